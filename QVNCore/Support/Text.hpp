@@ -1,0 +1,21 @@
+#pragma once
+// UTF-8 decoding and trimming as the system's readers need them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qvn {
+
+// Decodes bytes as UTF-8, replacing every invalid sequence with U+FFFD.
+std::string decodeUtf8Lossy(std::string_view bytes);
+
+// The bytes themselves when they are valid UTF-8, else nothing.
+std::optional<std::string> decodeUtf8Strict(std::string_view bytes);
+
+bool isValidUtf8(std::string_view bytes);
+
+// Removes Unicode white space and newlines from both ends.
+std::string trimWhitespaceAndNewlines(std::string_view text);
+
+} // namespace qvn

@@ -1,0 +1,34 @@
+#pragma once
+// The one way this system starts a child process. The executable path is
+// mapped onto this machine first (stand-ins, real tools, refusals), and the
+// child starts clean: default signal mask and dispositions, no inherited
+// descriptors beyond its three standard ones, no SUDO_* variables unless the
+// request sets them, and QVN_PLATFORM_ROOT naming the current root.
+
+#include <sys/types.h>
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qvn::platform {
+
+struct SpawnRequest {
+    std::string executable;             // absolute macOS or local path
+    std::vector<std::string> arguments; // without the program name
+    std::vector<std::pair<std::string, std::string>> environment; // set in the child
+    int stdinFd = -1;  // -1 inherits (a closed standard input is tolerated)
+    int stdoutFd = -1; // -1 inherits
+    int stderrFd = -1; // -1 inherits
+};
+
+// The child could not be started; what() is the launch error's description.
+class SpawnError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+pid_t spawnProcess(const SpawnRequest& request);
+
+} // namespace qvn::platform

@@ -1,0 +1,30 @@
+#include "QVNCore/Support/Text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace qvn {
+
+TEST(Text, LossyDecodingReplacesEachMaximalInvalidSubpart) {
+    const struct { std::string input, expected; } cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"\xE2\x82", "\xEF\xBF\xBD"},                       // truncated 3-byte sequence
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
+        {"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodeUtf8Lossy(c.input), c.expected) << c.input;
+        EXPECT_EQ(decodeUtf8Strict(c.input).has_value(), c.input == c.expected) << c.input;
+    }
+}
+
+TEST(Text, TrimsUnicodeWhitespaceAndNewlinesOnly) {
+    EXPECT_EQ(trimWhitespaceAndNewlines("  word \n"), "word");
+    EXPECT_EQ(trimWhitespaceAndNewlines("\xE3\x80\x80x y\xC2\xA0\t\r\n"), "x y");
+    EXPECT_EQ(trimWhitespaceAndNewlines(" \n\t "), "");
+    EXPECT_EQ(trimWhitespaceAndNewlines("\xFF "), "\xFF");
+}
+
+} // namespace qvn

@@ -1,0 +1,350 @@
+#include "platform/Libproc.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <string_view>
+
+namespace qvn::platform {
+namespace {
+
+// A sample reads every process, so the per-process reads below go through
+// fixed stack buffers and plain system calls only.
+constexpr std::size_t kStatBufferSize = 2048;
+constexpr std::size_t kStatusBufferSize = 16384;
+constexpr std::size_t kProcPathSize = 48;
+
+// Builds "/proc/<pid>/<name>" into `out`.
+void procPath(int pid, const char* name, char (&out)[kProcPathSize]) {
+    constexpr std::string_view prefix = "/proc/";
+    char* cursor = std::copy(prefix.begin(), prefix.end(), out);
+    cursor = std::to_chars(cursor, out + kProcPathSize, pid).ptr;
+    *cursor++ = '/';
+    const std::size_t nameLength = std::strlen(name);
+    std::memcpy(cursor, name, nameLength);
+    cursor[nameLength] = '\0';
+}
+
+// Reads as much of the file as fits; the byte count, or -1.
+ssize_t readSmallFile(const char* path, char* buffer, std::size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    std::size_t total = 0;
+    while (total < size) {
+        const ssize_t got = ::read(fd, buffer + total, size - total);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return -1;
+        }
+        if (got == 0) break;
+        total += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    return static_cast<ssize_t>(total);
+}
+
+bool readWholeFile(const char* path, std::string& out) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char chunk[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return got == 0;
+        }
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+template <typename Number>
+bool parseNumber(std::string_view text, Number& value) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc{};
+}
+
+long clockTicksPerSecond() {
+    static const long ticks = [] {
+        const long value = ::sysconf(_SC_CLK_TCK);
+        return value > 0 ? value : 100;
+    }();
+    return ticks;
+}
+
+// Seconds since 1970 at which the kernel booted; start times count from it.
+std::uint64_t bootTimeSeconds() {
+    static const std::uint64_t seconds = [] {
+        std::string stat;
+        if (!readWholeFile("/proc/stat", stat)) return std::uint64_t{0};
+        const std::size_t at = stat.find("\nbtime ");
+        std::uint64_t value = 0;
+        if (at != std::string::npos) parseNumber(std::string_view(stat).substr(at + 7), value);
+        return value;
+    }();
+    return seconds;
+}
+
+// The fields of /proc/<pid>/stat the records are filled from.
+struct StatFields {
+    char state = '?';
+    std::uint32_t ppid = 0;
+    std::uint64_t utime = 0;
+    std::uint64_t stime = 0;
+    std::uint64_t starttime = 0;
+    int policy = SCHED_OTHER;
+};
+
+// The command name in field 2 may hold spaces and parentheses, so fields are
+// counted from the last ')'.
+bool parseStat(std::string_view text, StatFields& fields) {
+    const std::size_t close = text.rfind(')');
+    if (close == std::string_view::npos) return false;
+    std::string_view rest = text.substr(close + 1);
+    int index = 2;
+    while (!rest.empty()) {
+        const std::size_t start = rest.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        rest.remove_prefix(start);
+        const std::size_t end = std::min(rest.find(' '), rest.size());
+        const std::string_view field = rest.substr(0, end);
+        rest.remove_prefix(end);
+        ++index;
+        switch (index) {
+        case 3: fields.state = field.front(); break;
+        case 4: if (!parseNumber(field, fields.ppid)) return false; break;
+        case 14: if (!parseNumber(field, fields.utime)) return false; break;
+        case 15: if (!parseNumber(field, fields.stime)) return false; break;
+        case 22: if (!parseNumber(field, fields.starttime)) return false; break;
+        case 41: parseNumber(field, fields.policy); return true;
+        default: break;
+        }
+    }
+    return index >= 22;
+}
+
+bool readStat(int pid, StatFields& fields) {
+    char path[kProcPathSize];
+    procPath(pid, "stat", path);
+    char buffer[kStatBufferSize];
+    const ssize_t length = readSmallFile(path, buffer, sizeof buffer);
+    if (length <= 0) return false;
+    return parseStat(std::string_view(buffer, static_cast<std::size_t>(length)), fields);
+}
+
+std::uint32_t runState(char letter) {
+    switch (letter) {
+    case 'T':
+    case 't': return kRunStateStopped;
+    case 'Z': return kRunStateZombie;
+    case 'R': return kRunStateRunnable;
+    default: return kRunStateSleeping;
+    }
+}
+
+// Value in bytes of a "Name:   123 kB" line of /proc/<pid>/status; 0 when absent.
+std::uint64_t statusBytes(std::string_view status, std::string_view key) {
+    std::size_t at = 0;
+    while (at < status.size()) {
+        const std::size_t end = std::min(status.find('\n', at), status.size());
+        const std::string_view line = status.substr(at, end - at);
+        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ':') {
+            std::string_view number = line.substr(key.size() + 1);
+            number.remove_prefix(std::min(number.find_first_not_of(" \t"), number.size()));
+            std::uint64_t kilobytes = 0;
+            parseNumber(number, kilobytes);
+            return kilobytes * 1024;
+        }
+        at = end + 1;
+    }
+    return 0;
+}
+
+int fillBsdInfo(const StatFields& stat, BsdInfo& info) {
+    const auto ticksPerSecond = static_cast<std::uint64_t>(clockTicksPerSecond());
+    info.pbi_ppid = stat.ppid;
+    info.pbi_start_tvsec = bootTimeSeconds() + stat.starttime / ticksPerSecond;
+    info.pbi_start_tvusec = stat.starttime % ticksPerSecond * 1'000'000 / ticksPerSecond;
+    return sizeof(BsdInfo);
+}
+
+int fillTaskInfo(const StatFields& stat, TaskInfo& info) {
+    info.pti_total_user = stat.utime;
+    info.pti_total_system = stat.stime;
+    info.pti_priority = stat.policy == SCHED_IDLE ? kPriorityBackground : kPriorityDefault;
+    return sizeof(TaskInfo);
+}
+
+std::size_t recordSize(int flavor) {
+    switch (flavor) {
+    case PROC_PIDTBSDINFO: return sizeof(BsdInfo);
+    case PROC_PIDTASKINFO: return sizeof(TaskInfo);
+    case PROC_PIDT_SHORTBSDINFO: return sizeof(BsdShortInfo);
+    default: return 0;
+    }
+}
+
+bool isAllDigits(const char* name) {
+    if (*name == '\0') return false;
+    for (; *name != '\0'; ++name) {
+        if (*name < '0' || *name > '9') return false;
+    }
+    return true;
+}
+
+bool readProcessArguments(int pid, std::string& out) {
+    char path[kProcPathSize];
+    std::string arguments;
+    procPath(pid, "cmdline", path);
+    if (!readWholeFile(path, arguments)) return false;
+    if (arguments.empty()) {
+        errno = EINVAL; // kernel threads and zombies have no argument area
+        return false;
+    }
+    if (arguments.back() != '\0') arguments.push_back('\0');
+    std::string environment;
+    procPath(pid, "environ", path);
+    if (!readWholeFile(path, environment)) return false;
+    char executable[4096];
+    const int executableLength = proc_pidpath(pid, executable, sizeof executable);
+    if (executableLength <= 0) return false;
+
+    const auto count = static_cast<std::uint32_t>(std::count(arguments.begin(), arguments.end(), '\0'));
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((count >> shift) & 0xFF));
+    out.append(executable, static_cast<std::size_t>(executableLength) + 1);
+    out += arguments;
+    out += environment;
+    return true;
+}
+
+} // namespace
+
+int proc_listpids(std::uint32_t type, std::uint32_t, void* buffer, int buffersize) {
+    if (type != PROC_ALL_PIDS || buffersize < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) return -1;
+    const std::size_t capacity = buffer == nullptr ? 0 : static_cast<std::size_t>(buffersize) / sizeof(int);
+    auto* slots = static_cast<int*>(buffer);
+    std::size_t seen = 0;
+    while (const dirent* entry = ::readdir(proc)) {
+        int pid = 0;
+        if (!isAllDigits(entry->d_name) || !parseNumber(entry->d_name, pid)) continue;
+        if (buffer != nullptr && seen == capacity) break;
+        if (buffer != nullptr) slots[seen] = pid;
+        ++seen;
+    }
+    ::closedir(proc);
+    return static_cast<int>(seen * sizeof(int));
+}
+
+int proc_pidinfo(int pid, int flavor, std::uint64_t, void* buffer, int buffersize) {
+    const std::size_t size = recordSize(flavor);
+    if (size == 0 || buffer == nullptr || buffersize < 0 || static_cast<std::size_t>(buffersize) < size) {
+        errno = EINVAL;
+        return 0;
+    }
+    StatFields stat;
+    if (!readStat(pid, stat)) {
+        errno = ESRCH;
+        return 0;
+    }
+    switch (flavor) {
+    case PROC_PIDTBSDINFO: return fillBsdInfo(stat, *static_cast<BsdInfo*>(buffer));
+    case PROC_PIDTASKINFO: return fillTaskInfo(stat, *static_cast<TaskInfo*>(buffer));
+    default:
+        static_cast<BsdShortInfo*>(buffer)->pbsi_status = runState(stat.state);
+        return sizeof(BsdShortInfo);
+    }
+}
+
+int proc_pid_rusage(int pid, int flavor, void* buffer) {
+    if (flavor != RUSAGE_INFO_V4 || buffer == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    char path[kProcPathSize];
+    procPath(pid, "status", path);
+    char text[kStatusBufferSize];
+    const ssize_t length = readSmallFile(path, text, sizeof text);
+    if (length <= 0) {
+        errno = ESRCH;
+        return -1;
+    }
+    const std::string_view status(text, static_cast<std::size_t>(length));
+    auto& usage = *static_cast<RusageInfoV4*>(buffer);
+    usage.ri_resident_size = statusBytes(status, "VmRSS");
+    usage.ri_phys_footprint =
+        statusBytes(status, "RssAnon") + statusBytes(status, "RssShmem") + statusBytes(status, "VmSwap");
+    return 0;
+}
+
+int proc_pidpath(int pid, void* buffer, std::uint32_t buffersize) {
+    if (buffer == nullptr || buffersize == 0) {
+        errno = EINVAL;
+        return 0;
+    }
+    char path[kProcPathSize];
+    procPath(pid, "exe", path);
+    auto* out = static_cast<char*>(buffer);
+    const ssize_t length = ::readlink(path, out, buffersize);
+    if (length <= 0) return 0;
+    if (static_cast<std::uint32_t>(length) >= buffersize) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    out[length] = '\0';
+    return static_cast<int>(length);
+}
+
+int mach_timebase_info(TimebaseInfo* info) {
+    // The CPU times are clock ticks; scale them to nanoseconds.
+    const auto ticksPerSecond = static_cast<std::uint64_t>(clockTicksPerSecond());
+    const std::uint64_t divisor = std::gcd(std::uint64_t{1'000'000'000}, ticksPerSecond);
+    info->numer = static_cast<std::uint32_t>(1'000'000'000 / divisor);
+    info->denom = static_cast<std::uint32_t>(ticksPerSecond / divisor);
+    return 0;
+}
+
+int sysctl(const int* name, unsigned namelen, void* oldp, std::size_t* oldlenp, const void* newp,
+           std::size_t newlen) {
+    if (newp != nullptr || newlen != 0) {
+        errno = EPERM;
+        return -1;
+    }
+    if (name == nullptr || namelen != 3 || name[0] != CTL_KERN || name[1] != KERN_PROCARGS2) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (oldlenp == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::string data;
+    if (!readProcessArguments(name[2], data)) return -1;
+    if (oldp != nullptr) {
+        const std::size_t copied = std::min(*oldlenp, data.size());
+        std::memcpy(oldp, data.data(), copied);
+        *oldlenp = copied;
+    } else {
+        *oldlenp = data.size();
+    }
+    return 0;
+}
+
+} // namespace qvn::platform

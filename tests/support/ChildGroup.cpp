@@ -1,0 +1,63 @@
+#include "support/ChildGroup.hpp"
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace qvn::testing {
+namespace {
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+ChildGroup::ChildGroup(std::vector<std::string> argv, std::optional<std::vector<std::string>> environment) {
+    // Orphaned grandchildren come to this process, where the destructor reaps them.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    std::vector<char*> arguments = pointersTo(argv);
+    std::vector<char*> variables = environment ? pointersTo(*environment) : std::vector<char*>{};
+    char** envp = environment ? variables.data() : environ;
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        ::setpgid(0, 0);
+        ::execve(arguments[0], arguments.data(), envp);
+        ::_exit(127);
+    }
+    ::setpgid(pid_, pid_);
+}
+
+ChildGroup::~ChildGroup() {
+    if (!reaped_) ::kill(-pid_, SIGKILL);
+    while (::waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
+    }
+}
+
+void ChildGroup::waitForExit() {
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace qvn::testing

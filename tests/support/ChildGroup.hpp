@@ -1,0 +1,40 @@
+#pragma once
+// A real child process in a process group of its own, for tests that look
+// at live processes. The test process adopts the group's orphans, so the
+// destructor can kill the whole group and leave no process and no zombie.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvn::testing {
+
+class ChildGroup {
+public:
+    // `argv[0]` is the program's absolute path; without `environment` the
+    // child inherits this process's variables.
+    explicit ChildGroup(std::vector<std::string> argv,
+                        std::optional<std::vector<std::string>> environment = std::nullopt);
+    ~ChildGroup();
+    ChildGroup(const ChildGroup&) = delete;
+    ChildGroup& operator=(const ChildGroup&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Reaps the leader; meant for programs that start no children.
+    void waitForExit();
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+// Polls `condition` until it holds or `limit` passes; the last answer.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+} // namespace qvn::testing

@@ -29,6 +29,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Starts the child and returns its pid; the caller reaps it. Throws
+// SpawnError when the path is refused (nothing runs) or the program could not
+// be executed (the child never ran it and has been reaped).
 pid_t spawnProcess(const SpawnRequest& request);
+
+// Both ends close on exec and never sit on descriptors 0-2, so a parent whose
+// standard input is closed cannot hand a pipe end to a child as stdin by
+// accident. Throws SpawnError.
+struct Pipe {
+    int readFd = -1;
+    int writeFd = -1;
+};
+Pipe makePipe();
 
 } // namespace qvn::platform

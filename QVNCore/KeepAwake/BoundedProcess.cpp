@@ -1,0 +1,277 @@
+#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+
+#include "QVNCore/Support/Text.hpp"
+#include "QVNCore/Workload/ProcessTree.hpp"
+#include "platform/Spawn.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/pidfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace qvn {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr auto kSignalGrace = std::chrono::seconds(1);
+// After the child has ended, a descendant may still hold the pipes open;
+// reading stops once they stay quiet this long.
+constexpr auto kQuietAfterExit = milliseconds(100);
+// Without a pidfd the child's end is noticed by polling this often.
+constexpr auto kExitPollSlice = milliseconds(10);
+// Keeps the deadline arithmetic finite for absurd limits (about 31 years).
+constexpr double kLongestLimitMilliseconds = 1e12;
+
+std::string describe(BoundedProcessError::Kind kind, double limitSeconds, const std::string& message) {
+    if (kind == BoundedProcessError::Kind::failed) return message.empty() ? "Command failed." : message;
+    std::array<char, 64> digits{};
+    const bool fitsWholeNumber = std::isfinite(limitSeconds) && std::fabs(limitSeconds) < 9.0e18;
+    const auto written = fitsWholeNumber
+                             ? std::to_chars(digits.begin(), digits.end(), static_cast<std::int64_t>(limitSeconds))
+                             : std::to_chars(digits.begin(), digits.end(), limitSeconds);
+    return "Command timed out after " + std::string(digits.data(), written.ptr) + " s.";
+}
+
+class ScopedFd {
+public:
+    explicit ScopedFd(int fd = -1) : fd_(fd) {}
+    ScopedFd(ScopedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ~ScopedFd() { reset(); }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    ScopedFd& operator=(ScopedFd&&) = delete;
+    int get() const { return fd_; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+Clock::time_point deadlineAfter(double seconds) {
+    const double limit = std::min(seconds * 1000.0, kLongestLimitMilliseconds);
+    const auto count = limit > 0 ? static_cast<std::int64_t>(limit) : 0;
+    return Clock::now() + milliseconds(count);
+}
+
+int pollMilliseconds(Clock::duration wait) {
+    const auto rounded = std::chrono::ceil<milliseconds>(wait).count();
+    return static_cast<int>(std::clamp<std::int64_t>(rounded, 0, 60'000));
+}
+
+// Reads what the pipe holds now; false once the writers are gone.
+bool readAvailable(int fd, std::string& sink) {
+    std::array<char, 65536> buffer{};
+    while (true) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got > 0) {
+            sink.append(buffer.data(), static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return got < 0 && errno == EAGAIN;
+        }
+    }
+}
+
+void signalTree(pid_t pid, int signal) {
+    if (pid == 0 || pid == 1) return;
+    const pid_t self = ::getpid();
+    for (pid_t member : LibprocProcessTree().descendants(pid)) {
+        if (member > 1 && member != self) ::kill(member, signal);
+    }
+}
+
+std::int32_t terminationStatus(int waitStatus) {
+    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+    if (WIFSIGNALED(waitStatus)) return WTERMSIG(waitStatus);
+    return waitStatus;
+}
+
+// A child that outlives even SIGKILL (stuck in the kernel) is reaped when it
+// finally ends, without holding up the caller.
+void reapLater(pid_t pid) {
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// One running child and the read ends of its two output pipes. Both pipes are
+// drained while the child runs, so a child that writes more than a pipe holds
+// never blocks on it.
+class ChildWatch {
+public:
+    ChildWatch(pid_t pid, ScopedFd stdoutRead, ScopedFd stderrRead)
+        : pid_(pid), exitFd_(::pidfd_open(pid, 0)), outputs_{{{std::move(stdoutRead), {}}, {std::move(stderrRead), {}}}} {
+        for (const Output& output : outputs_) setNonBlocking(output.fd.get());
+    }
+
+    pid_t pid() const { return pid_; }
+    bool ended() const { return waitStatus_.has_value(); }
+    int waitStatus() const { return *waitStatus_; }
+    const std::string& stdoutBytes() const { return outputs_[0].bytes; }
+    const std::string& stderrBytes() const { return outputs_[1].bytes; }
+
+    // True once the child has ended and been reaped; false when `until`
+    // passed first.
+    bool waitForExit(Clock::time_point until) {
+        while (!reapIfEnded()) {
+            const auto now = Clock::now();
+            if (now >= until) return false;
+            const auto slice = exitFd_.get() >= 0 ? until - now : std::min<Clock::duration>(until - now, kExitPollSlice);
+            pollOnce(slice);
+        }
+        return true;
+    }
+
+    // Reads what the child left in the pipes. Descendants that inherited them
+    // could keep them open for ever, so reading ends once they stay quiet for
+    // a moment, and at `until` at the latest.
+    void drain(Clock::time_point until) {
+        auto quietUntil = Clock::now() + kQuietAfterExit;
+        while (outputs_[0].isOpen() || outputs_[1].isOpen()) {
+            const auto now = Clock::now();
+            const auto stop = std::min(until, quietUntil);
+            if (now >= stop) return;
+            if (pollOnce(stop - now)) quietUntil = Clock::now() + kQuietAfterExit;
+        }
+    }
+
+private:
+    struct Output {
+        ScopedFd fd;
+        std::string bytes;
+        bool isOpen() const { return fd.get() >= 0; }
+    };
+
+    bool reapIfEnded() {
+        if (ended()) return true;
+        int status = 0;
+        pid_t got = 0;
+        do {
+            got = ::waitpid(pid_, &status, WNOHANG);
+        } while (got < 0 && errno == EINTR);
+        if (got != pid_) return false;
+        waitStatus_ = status;
+        exitFd_.reset();
+        return true;
+    }
+
+    // Waits up to `wait` for output or the child's end; true when it read
+    // something.
+    bool pollOnce(Clock::duration wait) {
+        std::array<pollfd, 3> watched{{
+            {outputs_[0].fd.get(), POLLIN, 0},
+            {outputs_[1].fd.get(), POLLIN, 0},
+            {exitFd_.get(), POLLIN, 0},
+        }};
+        if (::poll(watched.data(), watched.size(), pollMilliseconds(wait)) <= 0) return false;
+        bool readSomething = false;
+        for (std::size_t index = 0; index < outputs_.size(); ++index) {
+            if (watched[index].revents == 0) continue;
+            Output& output = outputs_[index];
+            const std::size_t before = output.bytes.size();
+            if (!readAvailable(output.fd.get(), output.bytes)) output.fd.reset();
+            readSomething = readSomething || output.bytes.size() > before;
+        }
+        return readSomething;
+    }
+
+    pid_t pid_;
+    ScopedFd exitFd_;
+    std::array<Output, 2> outputs_;
+    std::optional<int> waitStatus_;
+};
+
+// Starts the child with its two outputs on fresh pipes; the write ends close
+// here, so end of file means every writer is gone. Throws SpawnError.
+std::unique_ptr<ChildWatch> start(const std::string& executable, const std::vector<std::string>& arguments) {
+    const platform::Pipe stdoutPipe = platform::makePipe();
+    ScopedFd stdoutRead(stdoutPipe.readFd);
+    const ScopedFd stdoutWrite(stdoutPipe.writeFd);
+    const platform::Pipe stderrPipe = platform::makePipe();
+    ScopedFd stderrRead(stderrPipe.readFd);
+    const ScopedFd stderrWrite(stderrPipe.writeFd);
+    platform::SpawnRequest request;
+    request.executable = executable;
+    request.arguments = arguments;
+    request.stdoutFd = stdoutPipe.writeFd;
+    request.stderrFd = stderrPipe.writeFd;
+    const pid_t pid = platform::spawnProcess(request);
+    return std::make_unique<ChildWatch>(pid, std::move(stdoutRead), std::move(stderrRead));
+}
+
+[[noreturn]] void endTimedOut(ChildWatch& watch, double timeoutSeconds) {
+    signalTree(watch.pid(), SIGTERM);
+    if (!watch.waitForExit(Clock::now() + kSignalGrace)) {
+        signalTree(watch.pid(), SIGKILL);
+        if (!watch.waitForExit(Clock::now() + kSignalGrace)) reapLater(watch.pid());
+    }
+    throw BoundedProcessError::timedOut(timeoutSeconds);
+}
+
+BoundedProcessResult finish(const ChildWatch& watch) {
+    const std::int32_t status = terminationStatus(watch.waitStatus());
+    std::string stderrText = trimWhitespaceAndNewlines(decodeUtf8Lossy(watch.stderrBytes()));
+    if (status != 0) throw BoundedProcessError::failed(status, std::move(stderrText));
+    return {0, decodeUtf8Lossy(watch.stdoutBytes()), std::move(stderrText)};
+}
+
+} // namespace
+
+BoundedProcessError::BoundedProcessError(Kind kind, double limitSeconds, std::int32_t status, std::string message)
+    : std::runtime_error(describe(kind, limitSeconds, message)),
+      kind_(kind),
+      limitSeconds_(limitSeconds),
+      status_(status),
+      message_(std::move(message)) {}
+
+BoundedProcessError BoundedProcessError::timedOut(double limitSeconds) {
+    return BoundedProcessError(Kind::timedOut, limitSeconds, 0, {});
+}
+
+BoundedProcessError BoundedProcessError::failed(std::int32_t status, std::string message) {
+    return BoundedProcessError(Kind::failed, 0, status, std::move(message));
+}
+
+bool BoundedProcessError::operator==(const BoundedProcessError& other) const {
+    return kind_ == other.kind_ && limitSeconds_ == other.limitSeconds_ && status_ == other.status_ &&
+           message_ == other.message_;
+}
+
+BoundedProcessResult BoundedProcess::run(const std::string& executable, const std::vector<std::string>& arguments,
+                                         double timeoutSeconds) {
+    std::unique_ptr<ChildWatch> watch;
+    try {
+        watch = start(executable, arguments);
+    } catch (const platform::SpawnError& error) {
+        throw BoundedProcessError::failed(-1, error.what());
+    }
+    const auto deadline = deadlineAfter(timeoutSeconds);
+    if (!watch->waitForExit(deadline)) endTimedOut(*watch, timeoutSeconds);
+    watch->drain(std::max(deadline, Clock::now() + kQuietAfterExit));
+    return finish(*watch);
+}
+
+} // namespace qvn

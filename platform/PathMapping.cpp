@@ -1,0 +1,121 @@
+#include "platform/PathMapping.hpp"
+
+#include "platform/PlatformRoot.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+namespace qvn::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct StandIn {
+    std::string_view macPath;
+    std::string_view placeInRoot;
+};
+
+constexpr std::array kStandIns{
+    StandIn{"/usr/bin/pmset", "usr/bin/pmset"},
+    StandIn{"/usr/bin/sudo", "usr/bin/sudo"},
+    StandIn{"/usr/sbin/visudo", "usr/sbin/visudo"},
+    StandIn{"/usr/sbin/taskpolicy", "usr/sbin/taskpolicy"},
+    StandIn{"/bin/launchctl", "bin/launchctl"},
+    StandIn{"/usr/bin/osascript", "usr/bin/osascript"},
+    StandIn{"/usr/bin/memory_pressure", "usr/bin/memory_pressure"},
+    StandIn{"/usr/sbin/purge", "usr/sbin/purge"},
+    StandIn{"/usr/bin/caffeinate", "usr/bin/caffeinate"},
+    StandIn{"/sbin/shutdown", "sbin/shutdown"},
+    StandIn{"/usr/sbin/chown", "usr/sbin/chown"},
+    StandIn{"/usr/bin/install", "usr/bin/install"},
+    StandIn{"/System/Library/Frameworks/CoreServices.framework/Frameworks/"
+            "LaunchServices.framework/Support/lsregister",
+            "usr/bin/lsregister"},
+};
+
+// Linux programs that behave like their macOS namesakes for the arguments
+// this system passes.
+constexpr std::array<std::string_view, 7> kRealTools{
+    "/bin/sh", "/usr/bin/true", "/usr/bin/mktemp", "/bin/rm", "/usr/bin/base64", "/bin/chmod", "/usr/bin/du",
+};
+
+// The live system tools of this machine; nothing here may run unless listed
+// above.
+constexpr std::array<std::string_view, 4> kToolFolders{"/bin", "/sbin", "/usr/bin", "/usr/sbin"};
+
+constexpr std::array<std::string_view, 4> kSystemFolders{"/Applications", "/System", "/Library", "/etc/sudoers.d"};
+
+fs::path normalized(const fs::path& path) {
+    fs::path result = path.lexically_normal();
+    if (!result.has_filename() && result.has_relative_path()) result = result.parent_path();
+    return result;
+}
+
+bool isWithin(const fs::path& path, const fs::path& folder) {
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+}
+
+bool isInToolFolder(const fs::path& path) {
+    return std::any_of(kToolFolders.begin(), kToolFolders.end(),
+                       [&](std::string_view folder) { return isWithin(path, fs::path(folder)); });
+}
+
+MappedPath refusedPath(std::string_view macPath, std::string_view reason) {
+    return {PathRoute::refused, {}, "Refused " + std::string(macPath) + ": " + std::string(reason)};
+}
+
+MappedPath standInPath(std::string_view macPath, const fs::path& local) {
+    // A root such as "/" or "/usr" would turn a stand-in back into the live
+    // tool of the same name.
+    if (isInToolFolder(local)) {
+        return refusedPath(macPath, "the platform root would place its stand-in at the system tool " + local.string());
+    }
+    return {PathRoute::standIn, local, {}};
+}
+
+std::optional<fs::path> systemFolderPlace(const fs::path& path, const fs::path& root) {
+    for (std::string_view folder : kSystemFolders) {
+        if (isWithin(path, fs::path(folder))) return normalized(root / path.relative_path());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PathMapping::PathMapping(fs::path root, fs::path home)
+    : root_(normalized(root)), home_(home.empty() ? fs::path() : normalized(home)) {}
+
+PathMapping PathMapping::current() {
+    const char* home = std::getenv("HOME");
+    return PathMapping(platformRoot(), home != nullptr ? fs::path(home) : fs::path());
+}
+
+MappedPath PathMapping::map(std::string_view macPath) const {
+    const fs::path path = normalized(fs::path(macPath));
+    if (!path.is_absolute()) return refusedPath(macPath, "not an absolute path");
+
+    for (const StandIn& standIn : kStandIns) {
+        if (path == fs::path(standIn.macPath)) return standInPath(macPath, root_ / standIn.placeInRoot);
+    }
+    for (std::string_view tool : kRealTools) {
+        if (path == fs::path(tool)) return {PathRoute::realTool, path, {}};
+    }
+    if (isInToolFolder(path)) return refusedPath(macPath, "a system tool with no stand-in on this machine");
+    if (root_.is_absolute() && isWithin(path, root_)) return {PathRoute::insideRoot, path, {}};
+    if (home_.is_absolute() && home_ != home_.root_path() && isWithin(path, home_)) {
+        return {PathRoute::home, path, {}};
+    }
+    if (auto place = systemFolderPlace(path, root_)) return {PathRoute::systemFolder, *place, {}};
+    return {PathRoute::asIs, path, {}};
+}
+
+fs::path PathMapping::resolve(std::string_view macPath) const {
+    MappedPath mapped = map(macPath);
+    if (mapped.route == PathRoute::refused) throw PathRefusedError(mapped.refusal);
+    return std::move(mapped.local);
+}
+
+} // namespace qvn::platform

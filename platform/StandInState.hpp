@@ -1,0 +1,36 @@
+#pragma once
+// The simulated state a stand-in program keeps between runs: one JSON
+// object per stand-in in the platform root's var/ folder. Stand-ins run
+// concurrently (the helper serves requests in parallel), so changes are
+// serialised with a lock file and every write replaces the file atomically;
+// readers never see half a file.
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace qvn::platform {
+
+class StandInState {
+public:
+    // The file var/<name>.json under `root`.
+    StandInState(const std::filesystem::path& root, const std::string& name);
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // The stored object; an empty object when the file is missing or is not
+    // a JSON object.
+    nlohmann::json read() const;
+
+    // Reads, applies `change` and writes back while holding the lock, so
+    // concurrent updates are never lost. Throws std::system_error when the
+    // state cannot be written.
+    void update(const std::function<void(nlohmann::json&)>& change) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace qvn::platform

@@ -1,0 +1,37 @@
+// The pmset of the platform root: each subcommand is its own function so
+// that more -g reports can join the table.
+
+#include "PmsetTool.hpp"
+
+#include <iostream>
+#include <string>
+#include <system_error>
+
+namespace {
+
+int getReport(const qvn::pmset::Arguments& arguments) {
+    if (arguments.size() == 1) return qvn::pmset::printSettings(arguments);
+    return qvn::pmset::usage();
+}
+
+int dispatch(const qvn::pmset::Arguments& arguments) {
+    if (arguments.empty()) return qvn::pmset::usage();
+    const std::string& first = arguments.front();
+    if (first == "-g") return getReport(arguments);
+    if (first == "-a") return qvn::pmset::assignSettings(arguments);
+    if (first == "sleepnow") return qvn::pmset::sleepNow(arguments);
+    return qvn::pmset::usage();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const qvn::pmset::Arguments arguments(argv + 1, argv + argc);
+    try {
+        if (const auto failed = qvn::pmset::applyKnobs()) return *failed;
+        return dispatch(arguments);
+    } catch (const std::system_error& error) {
+        std::cerr << "pmset: " << error.what() << '\n';
+        return 1;
+    }
+}

@@ -22,6 +22,9 @@ public:
     std::unordered_set<pid_t> descendants(pid_t root) const override;
     // pid -> parent pid of every listed process above pid 1.
     static std::unordered_map<pid_t, pid_t> parentMap();
+    // The descendants of `root` in a given parent table; a cycle in the
+    // table ends the walk instead of looping.
+    static std::unordered_set<pid_t> descendantsIn(const std::unordered_map<pid_t, pid_t>& parents, pid_t root);
 };
 
 } // namespace qvn

@@ -21,6 +21,7 @@ namespace qvn::platform {
 namespace {
 
 using qvn::testing::ChildGroup;
+using qvn::testing::pidOfEndedProcess;
 using qvn::testing::waitUntil;
 
 std::string pathOf(pid_t pid) {
@@ -39,12 +40,6 @@ std::uint32_t runStateOf(pid_t pid) {
     BsdShortInfo info{};
     const int size = proc_pidinfo(pid, PROC_PIDT_SHORTBSDINFO, 0, &info, sizeof info);
     return size == sizeof info ? info.pbsi_status : 0;
-}
-
-pid_t reapedPid() {
-    ChildGroup child({"/bin/true"});
-    child.waitForExit();
-    return child.pid();
 }
 
 std::uint64_t processCpuNanos() {
@@ -73,7 +68,7 @@ TEST(Libproc, ListsPidsAsByteCountsWithinTheBuffer) {
 }
 
 TEST(Libproc, FailsForGonePidsAndShortBuffers) {
-    const pid_t gone = reapedPid();
+    const pid_t gone = pidOfEndedProcess();
     BsdInfo bsd{};
     TaskInfo task{};
     BsdShortInfo shortInfo{};
@@ -199,7 +194,7 @@ TEST(Libproc, SysctlRefusesOtherNamesWritesAndGonePids) {
     const int value = 1;
     EXPECT_EQ(sysctl(self, 3, nullptr, &size, &value, sizeof value), -1);
 
-    const int gone[3] = {CTL_KERN, KERN_PROCARGS2, reapedPid()};
+    const int gone[3] = {CTL_KERN, KERN_PROCARGS2, pidOfEndedProcess()};
     EXPECT_EQ(sysctl(gone, 3, nullptr, &size, nullptr, 0), -1);
 }
 

@@ -51,6 +51,12 @@ void ChildGroup::waitForExit() {
     reaped_ = true;
 }
 
+pid_t pidOfEndedProcess() {
+    ChildGroup child({"/bin/true"});
+    child.waitForExit();
+    return child.pid();
+}
+
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {

@@ -33,6 +33,9 @@ private:
     bool reaped_ = false;
 };
 
+// The pid of a child that has just ended and been reaped: no process has it.
+pid_t pidOfEndedProcess();
+
 // Polls `condition` until it holds or `limit` passes; the last answer.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -1,0 +1,94 @@
+#include "QVNCore/Workload/ProcessListing.hpp"
+
+#include "QVNCore/Support/Text.hpp"
+#include "platform/Libproc.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace qvn {
+namespace {
+
+const platform::TimebaseInfo& timebase() {
+    static const platform::TimebaseInfo info = [] {
+        platform::TimebaseInfo read{};
+        platform::mach_timebase_info(&read);
+        return read;
+    }();
+    return info;
+}
+
+std::optional<std::string> readPath(pid_t pid) {
+    std::array<char, 4096> buffer{};
+    if (platform::proc_pidpath(pid, buffer.data(), buffer.size()) <= 0) return std::nullopt;
+    const std::size_t length = ::strnlen(buffer.data(), buffer.size());
+    return decodeUtf8Lossy(std::string_view(buffer.data(), length));
+}
+
+std::chrono::system_clock::time_point instantFrom(std::uint64_t seconds, std::uint64_t microseconds) {
+    const double sinceEpoch = static_cast<double>(seconds) + static_cast<double>(microseconds) / 1'000'000.0;
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(sinceEpoch)));
+}
+
+} // namespace
+
+std::uint64_t machTimeToNanos(std::uint64_t units, std::uint32_t numer, std::uint32_t denom) {
+    if (denom == 0) return units;
+    return units * numer / denom;
+}
+
+std::vector<pid_t> LibprocProcessListing::allPids() const {
+    std::array<int, 8192> slots{};
+    const int bytes = platform::proc_listpids(platform::PROC_ALL_PIDS, 0, slots.data(), sizeof slots);
+    std::vector<pid_t> pids;
+    if (bytes <= 0) return pids;
+    const auto count = static_cast<std::size_t>(bytes) / sizeof(int);
+    for (std::size_t index = 0; index < count; ++index) {
+        if (slots[index] > 1) pids.push_back(slots[index]);
+    }
+    return pids;
+}
+
+std::optional<ProcessRecord> LibprocProcessListing::record(pid_t pid) const {
+    if (pid < 2) return std::nullopt;
+    platform::RusageInfoV4 usage{};
+    if (platform::proc_pid_rusage(pid, platform::RUSAGE_INFO_V4, &usage) != 0) return std::nullopt;
+    platform::TaskInfo task{};
+    if (platform::proc_pidinfo(pid, platform::PROC_PIDTASKINFO, 0, &task, sizeof task) != sizeof task) {
+        return std::nullopt;
+    }
+    ProcessRecord record;
+    record.pid = pid;
+    platform::BsdShortInfo shortInfo{};
+    if (platform::proc_pidinfo(pid, platform::PROC_PIDT_SHORTBSDINFO, 0, &shortInfo, sizeof shortInfo) ==
+        sizeof shortInfo) {
+        record.status = static_cast<std::int32_t>(shortInfo.pbsi_status);
+    }
+    platform::BsdInfo bsd{};
+    if (platform::proc_pidinfo(pid, platform::PROC_PIDTBSDINFO, 0, &bsd, sizeof bsd) == sizeof bsd) {
+        record.startedAt = instantFrom(bsd.pbi_start_tvsec, bsd.pbi_start_tvusec);
+    }
+    record.path = readPath(pid).value_or("");
+    const platform::TimebaseInfo& base = timebase();
+    record.cpuTimeNanos = machTimeToNanos(task.pti_total_user + task.pti_total_system, base.numer, base.denom);
+    record.footprintBytes = usage.ri_phys_footprint;
+    record.residentBytes = usage.ri_resident_size;
+    record.priority = task.pti_priority;
+    return record;
+}
+
+std::optional<pid_t> LibprocProcessListing::parent(pid_t pid) const {
+    platform::BsdInfo bsd{};
+    if (platform::proc_pidinfo(pid, platform::PROC_PIDTBSDINFO, 0, &bsd, sizeof bsd) != sizeof bsd) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(bsd.pbi_ppid);
+}
+
+std::optional<std::string> executablePath(pid_t pid) {
+    if (pid < 2) return std::nullopt;
+    return readPath(pid);
+}
+
+} // namespace qvn

@@ -1,0 +1,85 @@
+#include "QVNCore/Support/AtomicFile.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace qvn {
+namespace {
+
+[[noreturn]] void throwErrno(int error, const std::string& action, const std::filesystem::path& path) {
+    throw std::system_error(error, std::generic_category(), action + " " + path.string());
+}
+
+std::string randomSuffix() {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device source;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
+    std::string suffix(8, '0');
+    for (char& c : suffix) c = kAlphabet[pick(source)];
+    return suffix;
+}
+
+// Created with 0666 so that the umask gives the same bits a plain new file
+// would get; mkstemp's 0600 would silently tighten every file we replace.
+int createTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target;
+        temporary.replace_filename("." + target.filename().string() + ".tmp-" + randomSuffix());
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) throwErrno(errno, "Could not create a temporary file for", target);
+    }
+    throwErrno(EEXIST, "Could not create a temporary file for", target);
+}
+
+// Returns 0 or the errno of the first failing step.
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+int fillAndClose(int fd, std::string_view bytes, std::optional<std::filesystem::perms> mode) {
+    int error = writeAll(fd, bytes);
+    if (error == 0 && mode && ::fchmod(fd, static_cast<mode_t>(*mode)) != 0) error = errno;
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// Makes the rename itself durable. Some file systems refuse to sync a folder;
+// the file is whole either way, so that refusal is not a failure.
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::optional<std::filesystem::perms> mode) {
+    std::filesystem::path temporary;
+    const int fd = createTemporary(path, temporary);
+    int error = fillAndClose(fd, bytes, mode);
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        throwErrno(error, "Could not write", path);
+    }
+    syncFolder(path.parent_path());
+}
+
+} // namespace qvn

@@ -1,0 +1,34 @@
+#pragma once
+// JSON text in and out, the same way for every file and message of the
+// system. Reading keeps Booleans, integers and fractions apart (nlohmann's
+// kinds) and accepts only valid UTF-8. Writing sorts keys at every level,
+// writes text as UTF-8 (no \u escapes, "/" as is) and numbers so that they
+// read back as the same value; a fraction with no fractional part keeps its
+// kind and prints as "300.0".
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qvn {
+
+// JSON text that cannot be parsed, or a value that does not have the shape
+// its reader expects. what() says which.
+class JsonError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws JsonError on malformed JSON, invalid UTF-8, a number too large for a
+// double, or anything after the value.
+nlohmann::json parseJson(std::string_view text);
+
+// Two-space indentation, one member per line, ending in a newline.
+std::string toPrettyJson(const nlohmann::json& value);
+
+// No added white space and no trailing newline.
+std::string toCompactJson(const nlohmann::json& value);
+
+} // namespace qvn

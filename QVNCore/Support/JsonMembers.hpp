@@ -1,0 +1,55 @@
+#pragma once
+// Member readers for the system's lenient-per-member, strict-per-type file
+// formats: an absent member or a null gives nothing, a present value of the
+// wrong JSON kind throws JsonError naming the member.
+
+#include "QVNCore/Support/CheckedInteger.hpp"
+#include "QVNCore/Support/Json.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvn {
+
+// The member's value, or nullptr when `object` lacks it or holds null.
+const nlohmann::json* presentMember(const nlohmann::json& object, const std::string& key);
+
+[[noreturn]] void throwWrongKind(const std::string& key, const char* expected);
+
+std::optional<bool> optionalBool(const nlohmann::json& object, const std::string& key);
+
+// Any JSON number, integer or fraction.
+std::optional<double> optionalNumber(const nlohmann::json& object, const std::string& key);
+
+std::optional<std::string> optionalString(const nlohmann::json& object, const std::string& key);
+
+// Every element must be a string.
+std::optional<std::vector<std::string>> optionalStringArray(const nlohmann::json& object,
+                                                            const std::string& key);
+
+template <std::integral Int>
+std::optional<Int> optionalInteger(const nlohmann::json& object, const std::string& key) {
+    const nlohmann::json* value = presentMember(object, key);
+    if (value == nullptr) return std::nullopt;
+    const auto integer = checkedInteger<Int>(*value);
+    if (!integer) throwWrongKind(key, "an integer");
+    return integer;
+}
+
+// Every element must be an integer.
+template <std::integral Int>
+std::optional<std::vector<Int>> optionalIntegerArray(const nlohmann::json& object, const std::string& key) {
+    const nlohmann::json* value = presentMember(object, key);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_array()) throwWrongKind(key, "an array of integers");
+    std::vector<Int> integers;
+    for (const nlohmann::json& element : *value) {
+        const auto integer = checkedInteger<Int>(element);
+        if (!integer) throwWrongKind(key, "an array of integers");
+        integers.push_back(*integer);
+    }
+    return integers;
+}
+
+} // namespace qvn

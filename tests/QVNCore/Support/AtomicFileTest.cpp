@@ -1,0 +1,84 @@
+#include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/FileReading.hpp"
+
+#include "support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+fs::perms permissionBits(const fs::path& path) {
+    return fs::status(path).permissions() & fs::perms::mask;
+}
+
+TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
+    testing::TempDir dir;
+    const fs::path target = dir / "state.json";
+    writeFileAtomically(target, "a much longer first content\n");
+    writeFileAtomically(target, std::string("short\0bytes", 11));
+    EXPECT_EQ(readWholeFile(target), std::string("short\0bytes", 11));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"state.json"});
+}
+
+TEST(AtomicFile, AppliesTheGivenModeElseTheDefaultOfANewFile) {
+    testing::TempDir dir;
+    std::ofstream(dir / "plain") << "x";
+    writeFileAtomically(dir / "default", "x");
+    EXPECT_EQ(permissionBits(dir / "default"), permissionBits(dir / "plain"));
+
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0644), fs::perms(0440)}) {
+        writeFileAtomically(dir / "moded", "x", mode);
+        EXPECT_EQ(permissionBits(dir / "moded"), mode);
+    }
+}
+
+TEST(AtomicFile, FailureNamesThePathAndKeepsThePreviousState) {
+    testing::TempDir dir;
+    const fs::path missingFolder = dir / "absent" / "file.json";
+    try {
+        writeFileAtomically(missingFolder, "x");
+        FAIL() << "expected a failure";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+        EXPECT_NE(std::string(error.what()).find(missingFolder.string()), std::string::npos) << error.what();
+    }
+
+    // The rename fails over a non-empty folder: the temporary file must go.
+    fs::create_directories(dir / "occupied" / "inside");
+    EXPECT_THROW(writeFileAtomically(dir / "occupied", "x"), std::system_error);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"occupied"});
+    EXPECT_TRUE(fs::is_directory(dir / "occupied" / "inside"));
+}
+
+TEST(FileReading, ReadsAllBytesAndReportsWhatCannotBeRead) {
+    testing::TempDir dir;
+    const std::string large(300000, 'q');
+    writeFileAtomically(dir / "large", large);
+    EXPECT_EQ(readWholeFile(dir / "large"), large);
+
+    for (const fs::path& unreadable : {dir / "missing", dir.path()}) {
+        try {
+            readWholeFile(unreadable);
+            FAIL() << "expected a failure for " << unreadable;
+        } catch (const std::system_error& error) {
+            EXPECT_NE(std::string(error.what()).find(unreadable.string()), std::string::npos) << error.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace qvn

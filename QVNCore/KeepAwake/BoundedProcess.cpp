@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +115,10 @@ void reapLater(pid_t pid) {
     }).detach();
 }
 
+// Readable once the child has ended, so the wait wakes at once; -1 where the
+// kernel offers none.
+int openPidFd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 // One running child and the read ends of its two output pipes. Both pipes are
@@ -123,7 +127,7 @@ void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONB
 class ChildWatch {
 public:
     ChildWatch(pid_t pid, ScopedFd stdoutRead, ScopedFd stderrRead)
-        : pid_(pid), exitFd_(::pidfd_open(pid, 0)), outputs_{{{std::move(stdoutRead), {}}, {std::move(stderrRead), {}}}} {
+        : pid_(pid), exitFd_(openPidFd(pid)), outputs_{{{std::move(stdoutRead), {}}, {std::move(stderrRead), {}}}} {
         for (const Output& output : outputs_) setNonBlocking(output.fd.get());
     }
 

@@ -1,0 +1,124 @@
+#include "platform/PathMapping.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qvn::platform {
+namespace {
+
+struct MappingCase {
+    std::string macPath;
+    PathRoute route;
+    std::string local; // empty when refused
+};
+
+void PrintTo(const MappingCase& mappingCase, std::ostream* out) { *out << mappingCase.macPath; }
+
+class PathMappingTable : public ::testing::TestWithParam<MappingCase> {};
+
+const PathMapping kMapping("/qroot", "/home/ana");
+
+TEST_P(PathMappingTable, MapsToItsPlace) {
+    const MappingCase& expected = GetParam();
+    const MappedPath mapped = kMapping.map(expected.macPath);
+    EXPECT_EQ(mapped.route, expected.route);
+    EXPECT_EQ(mapped.local, std::filesystem::path(expected.local));
+    if (expected.route == PathRoute::refused) {
+        EXPECT_NE(mapped.refusal.find(expected.macPath), std::string::npos) << mapped.refusal;
+    } else {
+        EXPECT_EQ(mapped.refusal, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandIns, PathMappingTable,
+    ::testing::Values(
+        MappingCase{"/usr/bin/pmset", PathRoute::standIn, "/qroot/usr/bin/pmset"},
+        MappingCase{"/usr/bin/sudo", PathRoute::standIn, "/qroot/usr/bin/sudo"},
+        MappingCase{"/usr/sbin/visudo", PathRoute::standIn, "/qroot/usr/sbin/visudo"},
+        MappingCase{"/usr/sbin/taskpolicy", PathRoute::standIn, "/qroot/usr/sbin/taskpolicy"},
+        MappingCase{"/bin/launchctl", PathRoute::standIn, "/qroot/bin/launchctl"},
+        MappingCase{"/usr/bin/osascript", PathRoute::standIn, "/qroot/usr/bin/osascript"},
+        MappingCase{"/usr/bin/memory_pressure", PathRoute::standIn, "/qroot/usr/bin/memory_pressure"},
+        MappingCase{"/usr/sbin/purge", PathRoute::standIn, "/qroot/usr/sbin/purge"},
+        MappingCase{"/usr/bin/caffeinate", PathRoute::standIn, "/qroot/usr/bin/caffeinate"},
+        MappingCase{"/sbin/shutdown", PathRoute::standIn, "/qroot/sbin/shutdown"},
+        MappingCase{"/usr/sbin/chown", PathRoute::standIn, "/qroot/usr/sbin/chown"},
+        MappingCase{"/usr/bin/install", PathRoute::standIn, "/qroot/usr/bin/install"},
+        MappingCase{"/System/Library/Frameworks/CoreServices.framework/Frameworks/LaunchServices.framework/"
+                    "Support/lsregister",
+                    PathRoute::standIn, "/qroot/usr/bin/lsregister"},
+        // Spelled oddly, still the same tool.
+        MappingCase{"/usr//bin/./pmset", PathRoute::standIn, "/qroot/usr/bin/pmset"},
+        MappingCase{"//sbin/shutdown", PathRoute::standIn, "/qroot/sbin/shutdown"},
+        MappingCase{"/usr/lib/../../sbin/shutdown", PathRoute::standIn, "/qroot/sbin/shutdown"}));
+
+INSTANTIATE_TEST_SUITE_P(RealTools, PathMappingTable,
+                         ::testing::Values(MappingCase{"/bin/sh", PathRoute::realTool, "/bin/sh"},
+                                           MappingCase{"/usr/bin/true", PathRoute::realTool, "/usr/bin/true"},
+                                           MappingCase{"/usr/bin/mktemp", PathRoute::realTool, "/usr/bin/mktemp"},
+                                           MappingCase{"/bin/rm", PathRoute::realTool, "/bin/rm"},
+                                           MappingCase{"/usr/bin/base64", PathRoute::realTool, "/usr/bin/base64"},
+                                           MappingCase{"/bin/chmod", PathRoute::realTool, "/bin/chmod"},
+                                           MappingCase{"/usr/bin/du", PathRoute::realTool, "/usr/bin/du"}));
+
+INSTANTIATE_TEST_SUITE_P(Refused, PathMappingTable,
+                         ::testing::Values(MappingCase{"/usr/bin/yes", PathRoute::refused, ""},
+                                           MappingCase{"/sbin/reboot", PathRoute::refused, ""},
+                                           MappingCase{"/usr/sbin/halt", PathRoute::refused, ""},
+                                           MappingCase{"/bin/systemctl", PathRoute::refused, ""},
+                                           // The live tools' own Linux spellings.
+                                           MappingCase{"/usr/sbin/shutdown", PathRoute::refused, ""},
+                                           MappingCase{"/usr/bin/sh", PathRoute::refused, ""},
+                                           MappingCase{"/usr/bin/../../sbin/reboot", PathRoute::refused, ""},
+                                           MappingCase{"/sbin", PathRoute::refused, ""},
+                                           MappingCase{"sbin/shutdown", PathRoute::refused, ""},
+                                           MappingCase{"shutdown", PathRoute::refused, ""},
+                                           MappingCase{"", PathRoute::refused, ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PathMappingTable,
+    ::testing::Values(
+        MappingCase{"/Applications/Tools/X.app", PathRoute::systemFolder, "/qroot/Applications/Tools/X.app"},
+        MappingCase{"/System/Applications/Utilities", PathRoute::systemFolder,
+                    "/qroot/System/Applications/Utilities"},
+        MappingCase{"/etc/sudoers.d/quorvane-app-shutdown", PathRoute::systemFolder,
+                    "/qroot/etc/sudoers.d/quorvane-app-shutdown"},
+        MappingCase{"/Library/Caches/Homebrew", PathRoute::systemFolder, "/qroot/Library/Caches/Homebrew"},
+        MappingCase{"/home/ana/Library/LaunchAgents/a.plist", PathRoute::home,
+                    "/home/ana/Library/LaunchAgents/a.plist"},
+        MappingCase{"/qroot/usr/bin/pmset", PathRoute::insideRoot, "/qroot/usr/bin/pmset"},
+        MappingCase{"/qroot/var/pmset.json", PathRoute::insideRoot, "/qroot/var/pmset.json"},
+        MappingCase{"/tmp/com.qvn.helper.sock", PathRoute::asIs, "/tmp/com.qvn.helper.sock"},
+        MappingCase{"/work/build/bin/qvn-helper", PathRoute::asIs, "/work/build/bin/qvn-helper"},
+        // Names that only begin like a tool folder.
+        MappingCase{"/sbinx/tool", PathRoute::asIs, "/sbinx/tool"},
+        MappingCase{"/home/anabel/x", PathRoute::asIs, "/home/anabel/x"}));
+
+// A root or home that covers the system's own tool folders must never turn a
+// stand-in or a refusal into the live program.
+TEST(PathMapping, RootOrHomeOverSystemFoldersNeverReachesLiveTools) {
+    for (const char* root : {"/", "/usr", "/usr/"}) {
+        const PathMapping mapping(root, "/home/ana");
+        EXPECT_EQ(mapping.map("/sbin/shutdown").route, PathRoute::refused) << root;
+        EXPECT_EQ(mapping.map("/sbin/reboot").route, PathRoute::refused) << root;
+    }
+    EXPECT_EQ(PathMapping("/", "/home/ana").map("/usr/bin/pmset").route, PathRoute::refused);
+    const PathMapping homeAtTop("/qroot", "/");
+    EXPECT_EQ(homeAtTop.map("/sbin/reboot").route, PathRoute::refused);
+    EXPECT_EQ(homeAtTop.map("/Library/Caches").local, "/qroot/Library/Caches");
+}
+
+TEST(PathMapping, ResolveThrowsForRefusedPathsNamingThem) {
+    EXPECT_EQ(kMapping.resolve("/usr/bin/sudo"), "/qroot/usr/bin/sudo");
+    try {
+        kMapping.resolve("/sbin/reboot");
+        FAIL() << "refused path resolved";
+    } catch (const PathRefusedError& error) {
+        EXPECT_NE(std::string(error.what()).find("/sbin/reboot"), std::string::npos) << error.what();
+    }
+}
+
+} // namespace
+} // namespace qvn::platform

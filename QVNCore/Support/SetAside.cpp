@@ -1,0 +1,54 @@
+#include "QVNCore/Support/SetAside.hpp"
+
+#include "QVNCore/Support/TimeCodec.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <system_error>
+
+namespace qvn {
+namespace {
+
+constexpr int kMaximumAttempts = 1000;
+
+// "2026-12-14T05:52:54Z" as "20261214T055254Z": no characters that some
+// file browsers treat specially.
+std::string compactStamp(double secondsSince1970) {
+    std::string stamp;
+    for (const char c : formatIso8601(secondsSince1970)) {
+        if (c != '-' && c != ':') stamp += c;
+    }
+    return stamp;
+}
+
+std::filesystem::path candidate(const std::filesystem::path& file, const std::string& base, int attempt) {
+    std::string name = base;
+    if (attempt > 1) {
+        char digits[12];
+        name += '-';
+        name.append(digits, std::to_chars(digits, digits + sizeof digits, attempt).ptr);
+    }
+    std::filesystem::path target = file;
+    target.replace_filename(name);
+    return target;
+}
+
+} // namespace
+
+std::filesystem::path setAside(const std::filesystem::path& file, std::string_view label, double secondsSince1970) {
+    const std::string base =
+        file.filename().string() + "." + std::string(label) + "-" + compactStamp(secondsSince1970);
+    for (int attempt = 1; attempt <= kMaximumAttempts; ++attempt) {
+        const std::filesystem::path target = candidate(file, base, attempt);
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (errno != EEXIST) {
+            throw std::system_error(errno, std::generic_category(), "Could not set aside " + file.string());
+        }
+    }
+    throw std::system_error(EEXIST, std::generic_category(), "Could not set aside " + file.string());
+}
+
+} // namespace qvn

@@ -1,0 +1,39 @@
+// qvn-helper: the per-user daemon that switches system sleep and Low Power
+// Mode through `sudo -n pmset` for the app, one command per connection.
+
+#include "helper/HelperOptions.hpp"
+#include "helper/HelperServer.hpp"
+#include "helper/TerminationSignals.hpp"
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+constexpr const char* kVersion = "3.0.0";
+}
+
+int main(int argc, char** argv) {
+    // A client that leaves during the reply must not end the daemon.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const auto options = qvn::helper::parseHelperOptions(argc, argv);
+    if (options.printVersion) {
+        std::cout << "qvn-helper " << kVersion << std::endl;
+        return 0;
+    }
+
+    qvn::helper::TerminationSignals signals;
+    ::umask(077);
+    qvn::helper::HelperServer server(options.socketPath, options.isDefaultPath);
+    if (!server.start()) return 1;
+    server.serveInBackground();
+
+    signals.wait();
+    server.cleanUp();
+    // Request threads may still be running; leave without running static
+    // destructors under them.
+    std::_Exit(0);
+}

@@ -1,0 +1,102 @@
+#include "HelperDaemonProcess.hpp"
+
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "support/ProcessWait.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace qvn::testing {
+namespace {
+
+class Socket {
+public:
+    Socket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        if (fd_ < 0) throw std::runtime_error("socket failed");
+        const timeval timeout{15, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~Socket() { ::close(fd_); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return fd_; }
+
+    bool connect(const std::filesystem::path& path) const {
+        const auto address = helperSocketAddress(path.string());
+        return address && ::connect(fd_, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+HelperDaemonProcess::HelperDaemonProcess(std::vector<std::string> arguments, std::filesystem::path stderrFile)
+    : stderrFile_(std::move(stderrFile)) {
+    arguments.insert(arguments.begin(), QVN_BUILD_BIN_DIR "/qvn-helper");
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int errorFd = ::open(stderrFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (errorFd < 0) throw std::runtime_error("cannot open " + stderrFile_.string());
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(errorFd, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    ::close(errorFd);
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+}
+
+HelperDaemonProcess::~HelperDaemonProcess() {
+    if (reaped_) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+std::optional<int> HelperDaemonProcess::waitForExit(std::chrono::milliseconds limit) {
+    if (reaped_) return std::nullopt;
+    int status = 0;
+    waitUntil([&] { return (reaped_ = ::waitpid(pid_, &status, WNOHANG) == pid_); }, limit);
+    if (!reaped_) return std::nullopt;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string HelperDaemonProcess::errorOutput() const {
+    std::ifstream stream(stderrFile_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+bool HelperDaemonProcess::waitUntilListening(std::chrono::milliseconds limit) const {
+    return waitUntil([&] { return errorOutput().find("listening on ") != std::string::npos; }, limit);
+}
+
+std::string exchange(const std::filesystem::path& path, const std::string& request) {
+    Socket socket;
+    if (!socket.connect(path)) throw std::runtime_error("cannot connect to " + path.string());
+    if (!request.empty() && ::send(socket.fd(), request.data(), request.size(), MSG_NOSIGNAL) !=
+                                static_cast<ssize_t>(request.size())) {
+        throw std::runtime_error("short write");
+    }
+    ::shutdown(socket.fd(), SHUT_WR);
+    std::string reply;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(socket.fd(), buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<std::size_t>(count));
+    if (count < 0) throw std::runtime_error("read failed");
+    return reply;
+}
+
+} // namespace qvn::testing

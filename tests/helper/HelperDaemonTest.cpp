@@ -1,0 +1,274 @@
+#include "HelperDaemonProcess.hpp"
+
+#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "support/PlatformFixture.hpp"
+#include "support/ProcessWait.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <future>
+#include <memory>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HelperDaemonProcess;
+using std::chrono::seconds;
+
+class HelperDaemon : public testing::PlatformFixture {
+protected:
+    fs::path base() const { return root().parent_path(); }
+    fs::path socketPath() const { return base() / "helper.sock"; }
+
+    std::unique_ptr<HelperDaemonProcess> start(std::vector<std::string> arguments) {
+        const auto log = base() / ("helper-" + std::to_string(++started_) + ".err");
+        return std::make_unique<HelperDaemonProcess>(std::move(arguments), log);
+    }
+
+    std::unique_ptr<HelperDaemonProcess> serve() {
+        auto daemon = start({"--socket", socketPath().string()});
+        EXPECT_TRUE(daemon->waitUntilListening()) << daemon->errorOutput();
+        return daemon;
+    }
+
+    void allowPmset() const {
+        writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
+                      std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n");
+    }
+
+    void setKnobs(const nlohmann::json& knobs) const {
+        writeRootFile("var/pmset.json", nlohmann::json{{"knobs", knobs}}.dump());
+    }
+
+    std::string ask(const std::string& request) const { return testing::exchange(socketPath(), request); }
+
+    // Processes started from the platform root (sudo, pmset) still alive.
+    std::vector<pid_t> standInProcesses() const {
+        std::vector<pid_t> found;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::error_code error;
+            const auto executable = fs::read_symlink(entry.path() / "exe", error);
+            if (!error && executable.string().starts_with(root().string())) {
+                found.push_back(std::stoi(entry.path().filename().string()));
+            }
+        }
+        return found;
+    }
+
+    static std::string readText(const fs::path& path) {
+        std::ifstream stream(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    }
+
+    static ino_t inodeOf(const fs::path& path) {
+        struct stat status{};
+        return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    }
+
+private:
+    int started_ = 0;
+};
+
+TEST_F(HelperDaemon, VersionPrintsAndTouchesNothing) {
+    std::ofstream(socketPath()) << "keep";
+    const auto result = BoundedProcess::run(QVN_BUILD_BIN_DIR "/qvn-helper",
+                                            {"--socket", socketPath().string(), "--version"}, 10);
+    EXPECT_EQ(result.stdoutText, "qvn-helper 3.0.0\n");
+    EXPECT_EQ(readText(socketPath()), "keep");
+}
+
+TEST_F(HelperDaemon, ServesTheFirstSocketPathPrivatelyWithoutPidFile) {
+    const fs::path second = base() / "second.sock";
+    auto daemon = start({"--socket", socketPath().string(), "--socket", second.string()});
+    ASSERT_TRUE(daemon->waitUntilListening());
+
+    EXPECT_EQ(daemon->errorOutput(), "[qvn-helper] listening on " + socketPath().string() + ", pid " +
+                                         std::to_string(daemon->pid()) + "\n");
+    struct stat status{};
+    ASSERT_EQ(::lstat(socketPath().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_FALSE(fs::exists(home() / ".qvn"));
+    EXPECT_EQ(ask("STATUS"), "0");
+}
+
+TEST_F(HelperDaemon, PassesOnTheSudoRefusalWithoutARule) {
+    auto daemon = serve();
+    EXPECT_EQ(ask("DISABLE"), "ERR: sudo: a password is required");
+    EXPECT_EQ(ask("SLEEPNOW"), "ERR: sudo: a password is required");
+    EXPECT_EQ(ask("STATUS"), "0");
+}
+
+TEST_F(HelperDaemon, SwitchesSleepAndLowPowerModeThroughSudo) {
+    allowPmset();
+    auto daemon = serve();
+    const std::pair<const char*, const char*> steps[] = {
+        {"DISABLE", "OK"},         {"STATUS", "1"},          {"ENABLE", "OK"},
+        {"STATUS", "0"},           {"LOWPOWER_STATUS", "0"}, {"LOWPOWER_ON", "OK"},
+        {"LOWPOWER_STATUS", "1"},  {"LOWPOWER_OFF", "OK"},   {"LOWPOWER_STATUS", "0"},
+        {"SLEEPNOW", "OK"},
+    };
+    for (const auto& [request, reply] : steps) EXPECT_EQ(ask(request), reply) << request;
+    EXPECT_EQ(nlohmann::json::parse(*readRootFile("var/pmset.json"))["sleepNow"]["count"], 1);
+}
+
+TEST_F(HelperDaemon, AnswersOnlyTheExactWordsAfterTrimming) {
+    auto daemon = serve();
+    const std::pair<std::string, const char*> cases[] = {
+        {"STATUS\n", "0"}, {"  STATUS", "0"},    {"\tSTATUS \r\n", "0"},     {"status", "ERR"},
+        {"", "ERR"},       {"\n  \n", "ERR"},    {"STATUS STATUS", "ERR"},   {"\xff", "ERR"},
+    };
+    for (const auto& [request, reply] : cases) EXPECT_EQ(ask(request), reply) << '"' << request << '"';
+}
+
+TEST_F(HelperDaemon, RepliesWithTheErrorOfAFailedPmset) {
+    setKnobs({{"failWith", "pmset: the power settings are locked"}});
+    auto daemon = serve();
+    EXPECT_EQ(ask("STATUS"), "ERR: pmset: the power settings are locked");
+}
+
+TEST_F(HelperDaemon, TimesOutASlowPmsetAndLeavesNoProcessBehind) {
+    allowPmset();
+    setKnobs({{"delaySeconds", 30}});
+    auto daemon = serve();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ask("DISABLE"), "ERR: Command timed out after 4 s.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(8));
+    EXPECT_TRUE(testing::waitUntil([&] { return standInProcesses().empty(); }, seconds(3)));
+}
+
+TEST_F(HelperDaemon, ServesRequestsConcurrently) {
+    setKnobs({{"delaySeconds", 1.5}});
+    auto daemon = serve();
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::future<std::string>> replies;
+    for (int i = 0; i < 4; ++i) replies.push_back(std::async(std::launch::async, [&] { return ask("STATUS"); }));
+    for (auto& reply : replies) EXPECT_EQ(reply.get(), "0");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(4));
+}
+
+TEST_F(HelperDaemon, TerminationSignalsRemoveTheSocketAndExitZero) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        auto daemon = serve();
+        ASSERT_EQ(::kill(daemon->pid(), signal), 0);
+        EXPECT_EQ(daemon->waitForExit(), 0) << signal;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath()))) << signal;
+    }
+}
+
+TEST_F(HelperDaemon, ASecondInstanceTakesOverAndKeepsItsSocketWhenTheFirstStops) {
+    auto first = serve();
+    const ino_t firstSocket = inodeOf(socketPath());
+    auto second = serve();
+    const ino_t secondSocket = inodeOf(socketPath());
+    EXPECT_NE(firstSocket, secondSocket);
+
+    ASSERT_EQ(::kill(first->pid(), SIGTERM), 0);
+    EXPECT_EQ(first->waitForExit(), 0);
+    EXPECT_EQ(inodeOf(socketPath()), secondSocket);
+    EXPECT_EQ(ask("STATUS"), "0");
+
+    ASSERT_EQ(::kill(second->pid(), SIGTERM), 0);
+    EXPECT_EQ(second->waitForExit(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath())));
+}
+
+// Connects as the unprivileged account "nobody" from a forked child and
+// returns the reply it read, passed back through a pipe.
+std::string askAsAnotherAccount(const fs::path& socketPath, const std::string& request) {
+    int channel[2];
+    if (::pipe(channel) != 0) return "pipe failed";
+    const auto address = helperSocketAddress(socketPath.string());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
+            ::_exit(1);
+        }
+        [[maybe_unused]] auto sent = ::write(fd, request.data(), request.size());
+        ::shutdown(fd, SHUT_WR);
+        char buffer[256];
+        ssize_t count = 0;
+        while ((count = ::read(fd, buffer, sizeof buffer)) > 0) sent = ::write(channel[1], buffer, static_cast<size_t>(count));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string reply;
+    pollfd readable{channel[0], POLLIN, 0};
+    char buffer[256];
+    while (::poll(&readable, 1, 15000) == 1) {
+        const auto count = ::read(channel[0], buffer, sizeof buffer);
+        if (count <= 0) break;
+        reply.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? reply : "could not connect";
+}
+
+TEST_F(HelperDaemon, AnswersAnotherAccountErrAndRunsNothing) {
+    allowPmset();
+    auto daemon = serve();
+    // Opened up on purpose: the mode alone would stop the other account
+    // before the daemon could judge it.
+    fs::permissions(base(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(socketPath(), fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+
+    EXPECT_EQ(askAsAnotherAccount(socketPath(), "DISABLE"), "ERR");
+    EXPECT_EQ(ask("STATUS"), "0");
+}
+
+TEST_F(HelperDaemon, ServesPathsUpTo103BytesAndRefusesLongerOnes) {
+    const auto pathOfLength = [&](std::size_t length) {
+        const std::string folder = base().string() + "/";
+        return folder + std::string(length - folder.size(), 'a');
+    };
+    const std::string tooLong = pathOfLength(104);
+    auto refused = start({"--socket", tooLong});
+    EXPECT_EQ(refused->waitForExit(), 1);
+    EXPECT_EQ(refused->errorOutput(), "[qvn-helper] socket path too long: " + tooLong + "\n");
+    EXPECT_FALSE(fs::exists(tooLong));
+
+    const std::string longest = pathOfLength(103);
+    auto served = start({"--socket", longest});
+    ASSERT_TRUE(served->waitUntilListening());
+    EXPECT_EQ(testing::exchange(longest, "STATUS"), "0");
+}
+
+// Uses the shared default socket and the pid file in HOME: never beside
+// another DefaultSocket test.
+class HelperDaemonDefaultSocket : public HelperDaemon {};
+
+TEST_F(HelperDaemonDefaultSocket, ATrailingSocketOptionServesTheDefaultPathWithAPidFile) {
+    const fs::path defaultPath = "/tmp/com.qvn.helper.sock";
+    const fs::path pidFile = home() / ".qvn" / "qvn-helper.pid";
+    auto daemon = start({"--socket"});
+    ASSERT_TRUE(daemon->waitUntilListening()) << daemon->errorOutput();
+    EXPECT_EQ(readText(pidFile), std::to_string(daemon->pid()));
+    EXPECT_EQ(testing::exchange(defaultPath, "STATUS"), "0");
+
+    ASSERT_EQ(::kill(daemon->pid(), SIGTERM), 0);
+    EXPECT_EQ(daemon->waitForExit(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(defaultPath)));
+    EXPECT_FALSE(fs::exists(pidFile));
+}
+
+} // namespace
+} // namespace qvn

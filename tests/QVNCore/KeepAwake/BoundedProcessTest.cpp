@@ -1,0 +1,188 @@
+#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+
+#include "support/PlatformFixture.hpp"
+#include "support/ProcessWait.hpp"
+
+#include <signal.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <chrono>
+#include <string>
+#include <variant>
+
+namespace qvn {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using Clock = std::chrono::steady_clock;
+
+using Outcome = std::variant<BoundedProcessResult, BoundedProcessError>;
+
+Outcome runCatching(const std::string& executable, const std::vector<std::string>& arguments, double limit) {
+    try {
+        return BoundedProcess::run(executable, arguments, limit);
+    } catch (const BoundedProcessError& error) {
+        return error;
+    }
+}
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+pid_t parsePid(std::string_view text) {
+    pid_t pid = 0;
+    std::from_chars(text.data(), text.data() + text.size(), pid);
+    return pid;
+}
+
+struct OutcomeCase {
+    std::string name;
+    std::string executable;
+    std::vector<std::string> arguments;
+    Outcome expected;
+    std::string description; // of the error, when one is expected
+};
+
+void PrintTo(const OutcomeCase& outcomeCase, std::ostream* out) { *out << outcomeCase.name; }
+
+class BoundedProcessOutcome : public qvn::testing::PlatformFixture,
+                              public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(BoundedProcessOutcome, ReturnsOrThrowsAsTheChildEnded) {
+    const OutcomeCase& expected = GetParam();
+    const Outcome outcome = runCatching(expected.executable, expected.arguments, 4.0);
+    ASSERT_EQ(outcome.index(), expected.expected.index());
+    if (const auto* result = std::get_if<BoundedProcessResult>(&outcome)) {
+        EXPECT_EQ(*result, std::get<BoundedProcessResult>(expected.expected));
+    } else {
+        const auto& error = std::get<BoundedProcessError>(outcome);
+        EXPECT_EQ(error, std::get<BoundedProcessError>(expected.expected));
+        EXPECT_STREQ(error.what(), expected.description.c_str());
+    }
+}
+
+OutcomeCase shellCase(std::string name, std::string script, Outcome expected, std::string description = {}) {
+    return {std::move(name), "/bin/sh", {"-c", std::move(script)}, std::move(expected), std::move(description)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoundedProcessOutcome,
+    ::testing::Values(
+        OutcomeCase{"true", "/usr/bin/true", {}, BoundedProcessResult{0, "", ""}, ""},
+        shellCase("stdoutKeptStderrTrimmed", "printf 'a\\n'; printf '  word \\n' >&2",
+                  BoundedProcessResult{0, "a\n", "word"}),
+        shellCase("invalidUtf8Replaced", "printf 'x\\377y'; printf '\\377' >&2",
+                  BoundedProcessResult{0, "x\xEF\xBF\xBDy", "\xEF\xBF\xBD"}),
+        shellCase("silentFailure", "exit 3", BoundedProcessError::failed(3, ""), "Command failed."),
+        shellCase("complaint", "echo 'sudo: a password is required' >&2; echo ignored; exit 1",
+                  BoundedProcessError::failed(1, "sudo: a password is required"), "sudo: a password is required"),
+        shellCase("endedBySignal", "kill -KILL $$", BoundedProcessError::failed(SIGKILL, ""), "Command failed.")),
+    [](const auto& info) { return info.param.name; });
+
+class BoundedProcessTest : public qvn::testing::PlatformFixture {};
+
+TEST_F(BoundedProcessTest, PassesArgumentsUnchanged) {
+    const auto result =
+        BoundedProcess::run("/bin/sh", {"-c", "printf '%s|' \"$@\"", "sh", "two words", "", "$HOME", "*"}, 4.0);
+    EXPECT_EQ(result.stdoutText, "two words||$HOME|*|");
+}
+
+TEST_F(BoundedProcessTest, LaunchFailureCarriesMinusOneAndTheReason) {
+    const std::string missing = (home() / "no-such-tool").string();
+    try {
+        BoundedProcess::run(missing, {}, 4.0);
+        FAIL() << "ran a missing program";
+    } catch (const BoundedProcessError& error) {
+        EXPECT_EQ(error.kind(), BoundedProcessError::Kind::failed);
+        EXPECT_EQ(error.status(), -1);
+        EXPECT_THAT(error.message(), HasSubstr("No such file or directory"));
+        EXPECT_EQ(error.what(), error.message());
+    }
+}
+
+TEST_F(BoundedProcessTest, RefusedToolIsALaunchFailure) {
+    const auto marker = home() / "touched";
+    const Outcome outcome = runCatching("/usr/bin/touch", {marker.string()}, 4.0);
+    ASSERT_TRUE(std::holds_alternative<BoundedProcessError>(outcome));
+    EXPECT_EQ(std::get<BoundedProcessError>(outcome).status(), -1);
+    EXPECT_THAT(std::get<BoundedProcessError>(outcome).message(), HasSubstr("/usr/bin/touch"));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(BoundedProcessTest, TimedOutSleeperIsEndedAndReaped) {
+    const auto pidFile = home() / "sleeper.pid";
+    const auto start = Clock::now();
+    const Outcome outcome = runCatching("/bin/sh", {"-c", "echo $$ > '" + pidFile.string() + "'; exec sleep 10"}, 0.5);
+    const double elapsed = secondsSince(start);
+
+    ASSERT_TRUE(std::holds_alternative<BoundedProcessError>(outcome));
+    const auto& error = std::get<BoundedProcessError>(outcome);
+    EXPECT_EQ(error, BoundedProcessError::timedOut(0.5));
+    EXPECT_STREQ(error.what(), "Command timed out after 0 s.");
+    EXPECT_GE(elapsed, 0.5);
+    EXPECT_LT(elapsed, 1.4); // SIGTERM ends a sleeper at once
+    const auto sleeper = qvn::testing::waitForPidFile(pidFile, 1s);
+    ASSERT_TRUE(sleeper);
+    // The runner is its parent: no entry at all means it was reaped too.
+    EXPECT_FALSE(qvn::testing::processState(*sleeper)) << "left behind in state " << *qvn::testing::processState(*sleeper);
+}
+
+TEST_F(BoundedProcessTest, ChildIgnoringTermIsKilledWithItsGrandchild) {
+    const auto childFile = home() / "child.pid";
+    const auto grandchildFile = home() / "grandchild.pid";
+    const std::string script = "trap '' TERM; sleep 30 & echo $! > '" + grandchildFile.string() + "'; echo $$ > '" +
+                               childFile.string() + "'; wait";
+    const auto start = Clock::now();
+    const Outcome outcome = runCatching("/bin/sh", {"-c", script}, 0.5);
+    const double elapsed = secondsSince(start);
+
+    ASSERT_TRUE(std::holds_alternative<BoundedProcessError>(outcome));
+    EXPECT_EQ(std::get<BoundedProcessError>(outcome), BoundedProcessError::timedOut(0.5));
+    EXPECT_GE(elapsed, 1.4);
+    EXPECT_LT(elapsed, 2.4);
+    const auto child = qvn::testing::waitForPidFile(childFile, 1s);
+    const auto grandchild = qvn::testing::waitForPidFile(grandchildFile, 1s);
+    ASSERT_TRUE(child && grandchild);
+    EXPECT_FALSE(qvn::testing::processState(*child));
+    EXPECT_TRUE(qvn::testing::waitUntilGone(*grandchild, 2s));
+}
+
+TEST_F(BoundedProcessTest, OutputLargerThanAPipeIsReturnedWhole) {
+    constexpr std::size_t kMiB = 1024 * 1024;
+    const auto result = BoundedProcess::run("/bin/sh", {"-c", "yes 0123456789abcde | head -c 1048576"}, 10.0);
+    ASSERT_EQ(result.stdoutText.size(), kMiB);
+    EXPECT_THAT(result.stdoutText, StartsWith("0123456789abcde\n"));
+    EXPECT_EQ(result.stdoutText.find_first_not_of("0123456789abcde\n"), std::string::npos);
+}
+
+TEST_F(BoundedProcessTest, GrandchildHoldingThePipesDoesNotHoldTheRunner) {
+    const auto start = Clock::now();
+    const auto result = BoundedProcess::run("/bin/sh", {"-c", "sleep 30 & echo $!; echo started >&2"}, 5.0);
+    const double elapsed = secondsSince(start);
+
+    const pid_t grandchild = parsePid(result.stdoutText);
+    ASSERT_GT(grandchild, 1);
+    ::kill(grandchild, SIGKILL); // ours: started through the runner above
+    EXPECT_EQ(result.stderrText, "started");
+    EXPECT_LT(elapsed, 2.0);
+}
+
+TEST(BoundedProcessError, DescriptionsAndEquality) {
+    EXPECT_STREQ(BoundedProcessError::timedOut(4.0).what(), "Command timed out after 4 s.");
+    EXPECT_STREQ(BoundedProcessError::timedOut(59.99).what(), "Command timed out after 59 s.");
+    EXPECT_STREQ(BoundedProcessError::timedOut(0.5).what(), "Command timed out after 0 s.");
+    EXPECT_STREQ(BoundedProcessError::failed(7, "").what(), "Command failed.");
+    EXPECT_STREQ(BoundedProcessError::failed(7, "no rule").what(), "no rule");
+
+    EXPECT_EQ(BoundedProcessError::timedOut(0.5), BoundedProcessError::timedOut(0.5));
+    EXPECT_NE(BoundedProcessError::timedOut(0.5), BoundedProcessError::timedOut(1.0));
+    EXPECT_NE(BoundedProcessError::failed(1, "x"), BoundedProcessError::failed(2, "x"));
+    EXPECT_NE(BoundedProcessError::failed(1, "x"), BoundedProcessError::failed(1, "y"));
+}
+
+} // namespace
+} // namespace qvn

@@ -1,0 +1,178 @@
+#include "QVNCore/KeepAwake/HelperClient.hpp"
+
+#include "QVNCore/Async/OffMain.hpp"
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Support/Text.hpp"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace qvn {
+namespace {
+
+std::string errorText(int error) {
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+class ClientSocket {
+public:
+    ClientSocket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        if (fd_ < 0) throw HelperError::socket(errorText(errno));
+    }
+    ~ClientSocket() { ::close(fd_); }
+    ClientSocket(const ClientSocket&) = delete;
+    ClientSocket& operator=(const ClientSocket&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+void setTimeouts(int fd, double seconds) {
+    const double whole = std::floor(seconds);
+    const timeval timeout{static_cast<time_t>(whole), static_cast<suseconds_t>((seconds - whole) * 1'000'000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+void connectTo(int fd, const std::string& path) {
+    const auto address = helperSocketAddress(path);
+    if (!address) throw HelperError::socket("socket path too long");
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0) return;
+    const int error = errno;
+    if (error == ENOENT || error == ECONNREFUSED || error == ENXIO) throw HelperError::notRunning();
+    throw HelperError::socket(errorText(error));
+}
+
+// Power switches must come from the helper the user installed: a listener
+// of another account (a world-writable /tmp lets anyone bind the path first)
+// would otherwise receive the commands and forge the replies.
+void requireTrustedServer(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) throw HelperError::socket(errorText(errno));
+    if (peer.uid != ::geteuid() && peer.uid != 0) {
+        throw HelperError::socket("helper socket is served by another user");
+    }
+}
+
+[[noreturn]] void throwTransferError(int error) {
+    if (error == EAGAIN || error == EWOULDBLOCK) throw HelperError::timeout();
+    throw HelperError::socket(errorText(error));
+}
+
+void writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        errno = 0;
+        const auto count = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (count <= 0) throwTransferError(errno);
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+std::string readAll(int fd) {
+    std::string reply;
+    char buffer[4096];
+    for (;;) {
+        const auto count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0) return reply;
+        if (count < 0) throwTransferError(errno);
+        reply.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+bool isDetailPadding(std::string_view text) { return text.starts_with(':') || text.ends_with(':'); }
+
+// What follows "ERR", without colons and white space at either end.
+std::string errorDetail(std::string_view afterErr) {
+    std::string detail = trimWhitespaceAndNewlines(afterErr);
+    while (isDetailPadding(detail)) {
+        if (detail.starts_with(':')) detail.erase(0, 1);
+        if (detail.ends_with(':')) detail.pop_back();
+        detail = trimWhitespaceAndNewlines(detail);
+    }
+    return detail;
+}
+
+std::string interpret(std::string_view bytes) {
+    const auto text = decodeUtf8Strict(bytes);
+    if (!text) throw HelperError::invalidResponse("<non-UTF-8>");
+    std::string reply = trimWhitespaceAndNewlines(*text);
+    if (!reply.starts_with("ERR")) return reply;
+    const std::string detail = errorDetail(std::string_view(reply).substr(3));
+    throw HelperError::command(detail.empty() ? "Quorvane helper rejected the command." : detail);
+}
+
+} // namespace
+
+HelperError::HelperError(Kind kind, std::string payload, const std::string& description)
+    : std::runtime_error(description), kind_(kind), payload_(std::move(payload)) {}
+
+HelperError HelperError::invalidResponse(std::string reply) {
+    const std::string description = "Unexpected helper response: " + reply;
+    return {Kind::invalidResponse, std::move(reply), description};
+}
+
+HelperError HelperError::command(std::string detail) {
+    const std::string description = detail;
+    return {Kind::command, std::move(detail), description};
+}
+
+HelperError HelperError::socket(std::string reason) {
+    const std::string description = "Helper socket error: " + reason;
+    return {Kind::socket, std::move(reason), description};
+}
+
+HelperError HelperError::notRunning() {
+    return {Kind::notRunning, {}, "Quorvane helper is not running. Open the app to install or repair it."};
+}
+
+HelperError HelperError::timeout() { return {Kind::timeout, {}, "Quorvane helper timed out."}; }
+
+HelperClient::HelperClient(MainExecutor& executor, std::string socketPath, double timeoutSeconds)
+    : executor_(&executor), socketPath_(std::move(socketPath)), timeout_(timeoutSeconds) {}
+
+// Named locals rather than temporaries inside the co_await expressions:
+// GCC 12 destroys some such temporaries twice.
+Task<std::string> HelperClient::send(std::string command) {
+    auto work = [client = *this, command = std::move(command)] { return client.exchange(command); };
+    std::string reply = co_await offMain(*executor_, std::move(work));
+    co_return reply;
+}
+
+Task<bool> HelperClient::sleepDisabled() {
+    Task<std::string> status = send("STATUS");
+    const std::string reply = co_await std::move(status);
+    co_return parseFlag(reply);
+}
+
+Task<bool> HelperClient::lowPowerMode() {
+    Task<std::string> status = send("LOWPOWER_STATUS");
+    const std::string reply = co_await std::move(status);
+    co_return parseFlag(reply);
+}
+
+std::string HelperClient::exchange(std::string_view command) const {
+    ClientSocket socket;
+    setTimeouts(socket.fd(), timeout_);
+    connectTo(socket.fd(), socketPath_);
+    requireTrustedServer(socket.fd());
+    writeAll(socket.fd(), command);
+    ::shutdown(socket.fd(), SHUT_WR);
+    return interpret(readAll(socket.fd()));
+}
+
+bool HelperClient::parseFlag(std::string_view reply) {
+    const std::string trimmed = trimWhitespaceAndNewlines(reply);
+    if (trimmed == "1") return true;
+    if (trimmed == "0") return false;
+    throw HelperError::invalidResponse(std::string(reply));
+}
+
+} // namespace qvn

@@ -1,0 +1,76 @@
+#pragma once
+// The app's side of the helper socket: one command word per connection to
+// qvn-helper, its reply back or a HelperError whose text the user sees.
+
+#include "QVNCore/Async/MainExecutor.hpp"
+#include "QVNCore/Async/Task.hpp"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qvn {
+
+class HelperError : public std::runtime_error {
+public:
+    enum class Kind { invalidResponse, command, socket, notRunning, timeout };
+
+    static HelperError invalidResponse(std::string reply);
+    static HelperError command(std::string detail);
+    static HelperError socket(std::string reason);
+    static HelperError notRunning();
+    static HelperError timeout();
+
+    Kind kind() const { return kind_; }
+    const std::string& payload() const { return payload_; }
+    bool operator==(const HelperError& other) const { return kind_ == other.kind_ && payload_ == other.payload_; }
+
+private:
+    HelperError(Kind kind, std::string payload, const std::string& description);
+    Kind kind_;
+    std::string payload_;
+};
+
+// How the session store talks to the helper: the command word in, the
+// reply out, or a HelperError thrown at the co_await.
+class HelperSending {
+public:
+    virtual ~HelperSending() = default;
+    virtual Task<std::string> send(std::string command) = 0;
+};
+
+class HelperClient final : public HelperSending {
+public:
+    static constexpr const char* defaultSocketPath = "/tmp/com.qvn.helper.sock";
+
+    // Nothing is opened until a command is sent. Sends resume on `executor`.
+    explicit HelperClient(MainExecutor& executor, std::string socketPath = defaultSocketPath,
+                          double timeoutSeconds = 5.0);
+
+    const std::string& socketPath() const { return socketPath_; }
+    double timeout() const { return timeout_; }
+
+    // Runs the exchange on a worker thread; the caller's task waits without
+    // blocking its thread, and the exchange finishes even when nobody waits
+    // for it any more.
+    Task<std::string> send(std::string command) override;
+
+    Task<bool> sleepDisabled();
+    Task<bool> lowPowerMode();
+
+    // The blocking exchange behind send: writes the command's bytes as
+    // given, half-closes, and returns the reply trimmed; an "ERR" reply
+    // throws HelperError::command.
+    std::string exchange(std::string_view command) const;
+
+    // "1" (after trimming) is true, "0" false; anything else throws
+    // invalidResponse carrying the text as passed.
+    static bool parseFlag(std::string_view reply);
+
+private:
+    MainExecutor* executor_;
+    std::string socketPath_;
+    double timeout_;
+};
+
+} // namespace qvn

@@ -1,0 +1,250 @@
+#include "QVNCore/KeepAwake/HelperClient.hpp"
+
+#include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "support/ChildGroup.hpp"
+#include "support/PlatformFixture.hpp"
+#include "support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+int listenOn(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto address = helperSocketAddress(path.string());
+    if (fd < 0 || !address || ::bind(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0 ||
+        ::listen(fd, 4) != 0) {
+        throw std::runtime_error("cannot listen on " + path.string());
+    }
+    return fd;
+}
+
+std::string readToEnd(int fd) {
+    std::string bytes;
+    char buffer[256];
+    ssize_t count = 0;
+    while ((count = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(count));
+    return bytes;
+}
+
+// Serves one connection: reads the request to its end, then answers with
+// `reply`, or with nothing at all (keeping the connection open) when there
+// is none.
+class OneShotServer {
+public:
+    explicit OneShotServer(std::optional<std::string> reply)
+        : path_(folder_ / "helper.sock"), listenFd_(listenOn(path_)), thread_([this, reply] { serve(reply); }) {}
+
+    ~OneShotServer() {
+        ::shutdown(listenFd_, SHUT_RDWR);
+        thread_.join();
+        ::close(listenFd_);
+        if (connectionFd_ >= 0) ::close(connectionFd_);
+    }
+
+    const fs::path& path() const { return path_; }
+    // What the client sent, once the exchange is over.
+    const std::string& received() const { return received_; }
+
+private:
+    void serve(const std::optional<std::string>& reply) {
+        connectionFd_ = ::accept(listenFd_, nullptr, nullptr);
+        if (connectionFd_ < 0) return;
+        received_ = readToEnd(connectionFd_);
+        if (!reply) return;
+        [[maybe_unused]] const auto sent = ::write(connectionFd_, reply->data(), reply->size());
+        ::close(std::exchange(connectionFd_, -1));
+    }
+
+    testing::TempDir folder_;
+    fs::path path_;
+    int listenFd_;
+    int connectionFd_ = -1;
+    std::string received_;
+    std::thread thread_;
+};
+
+// Runs the task on the test's main executor until it ends; its result or
+// its exception.
+template <class T>
+T awaitOn(ManualExecutor& executor, Task<T> task) {
+    const auto handle = spawn(executor, std::move(task));
+    if (!executor.runUntil([&] { return handle.isDone(); })) throw std::runtime_error("the task did not end");
+    return handle.result();
+}
+
+std::optional<HelperError> errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const HelperError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+class HelperClientTest : public ::testing::Test {
+protected:
+    HelperClient client(const fs::path& path, double timeout = 5.0) { return HelperClient(executor_, path, timeout); }
+    template <class T>
+    T await(Task<T> task) {
+        return awaitOn(executor_, std::move(task));
+    }
+
+private:
+    ManualExecutor executor_;
+};
+
+TEST_F(HelperClientTest, InterpretsTheHelpersReplies) {
+    struct Case {
+        std::string reply;
+        std::optional<std::string> result;
+        std::optional<HelperError> error;
+    };
+    const Case cases[] = {
+        {"OK", "OK", {}},
+        {"1\n", "1", {}},
+        {"  0 \n", "0", {}},
+        {"ERR", {}, HelperError::command("Quorvane helper rejected the command.")},
+        {"ERR: \n", {}, HelperError::command("Quorvane helper rejected the command.")},
+        {"ERR: SleepDisabled missing", {}, HelperError::command("SleepDisabled missing")},
+        {"ERR: sudo: a password is required\n", {}, HelperError::command("sudo: a password is required")},
+        {"ERRONEOUS:", {}, HelperError::command("ONEOUS")},
+        {"\xff\xfe", {}, HelperError::invalidResponse("<non-UTF-8>")},
+        {"", "", {}},
+    };
+    for (const auto& c : cases) {
+        OneShotServer server(c.reply);
+        const auto client = this->client(server.path());
+        std::optional<std::string> result;
+        const auto error = errorOf([&] { result = client.exchange("STATUS"); });
+        EXPECT_EQ(result, c.result) << c.reply;
+        EXPECT_EQ(error, c.error) << c.reply;
+        EXPECT_EQ(server.received(), "STATUS");
+    }
+}
+
+TEST_F(HelperClientTest, DescribesErrorsForTheUser) {
+    EXPECT_STREQ(HelperError::command("Quorvane helper rejected the command.").what(),
+                 "Quorvane helper rejected the command.");
+    EXPECT_STREQ(HelperError::invalidResponse("yes").what(), "Unexpected helper response: yes");
+    EXPECT_STREQ(HelperError::socket("socket path too long").what(), "Helper socket error: socket path too long");
+    EXPECT_STREQ(HelperError::notRunning().what(),
+                 "Quorvane helper is not running. Open the app to install or repair it.");
+    EXPECT_STREQ(HelperError::timeout().what(), "Quorvane helper timed out.");
+}
+
+TEST_F(HelperClientTest, ReadsFlags) {
+    EXPECT_TRUE(HelperClient::parseFlag(" 1\n"));
+    EXPECT_FALSE(HelperClient::parseFlag("0"));
+    for (const char* other : {"yes", " 2\n", "", "01"}) {
+        EXPECT_EQ(errorOf([&] { HelperClient::parseFlag(other); }), HelperError::invalidResponse(other));
+    }
+
+    OneShotServer on("1\n");
+    auto onClient = client(on.path());
+    EXPECT_TRUE(await(onClient.sleepDisabled()));
+    EXPECT_EQ(on.received(), "STATUS");
+    OneShotServer off("0");
+    auto offClient = client(off.path());
+    EXPECT_FALSE(await(offClient.lowPowerMode()));
+    EXPECT_EQ(off.received(), "LOWPOWER_STATUS");
+    OneShotServer odd("yes");
+    auto oddClient = client(odd.path());
+    const auto error = errorOf([&] { await(oddClient.sleepDisabled()); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), "Unexpected helper response: yes");
+}
+
+TEST_F(HelperClientTest, ReportsAHelperThatIsNotRunning) {
+    testing::TempDir folder;
+    EXPECT_EQ(errorOf([&] { client(folder / "missing.sock").exchange("STATUS"); }), HelperError::notRunning());
+
+    // A socket file left behind by a helper that is gone.
+    ::close(listenOn(folder / "stale.sock"));
+    EXPECT_EQ(errorOf([&] { client(folder / "stale.sock").exchange("STATUS"); }), HelperError::notRunning());
+}
+
+TEST_F(HelperClientTest, RefusesSocketPathsLongerThanTheAddress) {
+    testing::TempDir folder;
+    const std::string prefix = folder.path().string() + "/";
+    const std::string tooLong = prefix + std::string(104 - prefix.size(), 's');
+    EXPECT_EQ(errorOf([&] { client(tooLong).exchange("STATUS"); }), HelperError::socket("socket path too long"));
+    const std::string longest = prefix + std::string(103 - prefix.size(), 's');
+    EXPECT_EQ(errorOf([&] { client(longest).exchange("STATUS"); }), HelperError::notRunning());
+}
+
+TEST_F(HelperClientTest, TimesOutWhenTheHelperNeverAnswers) {
+    OneShotServer silent(std::nullopt);
+    const auto started = Clock::now();
+    EXPECT_EQ(errorOf([&] { client(silent.path(), 0.5).exchange("STATUS"); }), HelperError::timeout());
+    const auto waited = Clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(450));
+    EXPECT_LT(waited, std::chrono::seconds(3));
+}
+
+TEST_F(HelperClientTest, RefusesAServerOfAnotherAccount) {
+    testing::TempDir folder;
+    fs::permissions(folder.path(), fs::perms::all);
+    const fs::path path = folder / "helper.sock";
+    const auto address = helperSocketAddress(path.string());
+    const pid_t server = ::fork();
+    if (server == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0 ||
+            ::chmod(path.c_str(), 0666) != 0 || ::listen(fd, 1) != 0) {
+            ::_exit(1);
+        }
+        const int connection = ::accept(fd, nullptr, nullptr);
+        [[maybe_unused]] const auto sent = ::write(connection, "1", 1);
+        ::_exit(0);
+    }
+    ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(path); }));
+    const auto error = errorOf([&] { client(path, 5.0).exchange("STATUS"); });
+    ::kill(server, SIGKILL);
+    ::waitpid(server, nullptr, 0);
+    EXPECT_EQ(error, HelperError::socket("helper socket is served by another user"));
+}
+
+class HelperClientWithDaemon : public testing::PlatformFixture {
+protected:
+    ManualExecutor executor;
+};
+
+TEST_F(HelperClientWithDaemon, TalksToTheRealHelper) {
+    const fs::path path = root().parent_path() / "helper.sock";
+    testing::ChildGroup daemon({QVN_BUILD_BIN_DIR "/qvn-helper", "--socket", path.string()});
+    HelperClient client(executor, path, 10.0);
+    ASSERT_TRUE(testing::waitUntil([&] { return !errorOf([&] { client.exchange("STATUS"); }); }));
+
+    EXPECT_EQ(errorOf([&] { awaitOn(executor, client.send("DISABLE")); }),
+              HelperError::command("sudo: a password is required"));
+    writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
+                  std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n");
+    EXPECT_EQ(awaitOn(executor, client.send("DISABLE")), "OK");
+    EXPECT_TRUE(awaitOn(executor, client.sleepDisabled()));
+    EXPECT_FALSE(awaitOn(executor, client.lowPowerMode()));
+    EXPECT_EQ(errorOf([&] { awaitOn(executor, client.send("status")); }),
+              HelperError::command("Quorvane helper rejected the command."));
+}
+
+} // namespace
+} // namespace qvn

@@ -8,8 +8,8 @@
 //           {Mode::full, "full", "Full"}, {Mode::eco, "eco", "Eco"}}};
 //   };
 //
-// and gets toString, parseEnum (exact, case-sensitive), allCases, title and
-// detail from it.
+// and gets toString, parseEnum (exact, case-sensitive), allCases, enumTitle
+// and enumDetail from it.
 
 #include <array>
 #include <optional>
@@ -62,13 +62,13 @@ std::vector<Enum> allCases() {
 }
 
 template <TextEnum Enum>
-constexpr std::string_view title(Enum value) {
+constexpr std::string_view enumTitle(Enum value) {
     return enumText(value).title;
 }
 
 // Nothing for the cases that have no detail text.
 template <TextEnum Enum>
-constexpr std::optional<std::string_view> detail(Enum value) {
+constexpr std::optional<std::string_view> enumDetail(Enum value) {
     const std::string_view text = enumText(value).detail;
     if (text.empty()) return std::nullopt;
     return text;

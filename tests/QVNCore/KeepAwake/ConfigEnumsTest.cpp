@@ -14,7 +14,7 @@ std::vector<std::string> storedTexts() {
     for (const Enum value : allCases<Enum>()) {
         texts.emplace_back(toString(value));
         EXPECT_EQ(parseEnum<Enum>(toString(value)), value) << toString(value);
-        EXPECT_FALSE(title(value).empty()) << toString(value);
+        EXPECT_FALSE(enumTitle(value).empty()) << toString(value);
     }
     return texts;
 }
@@ -43,10 +43,10 @@ TEST(ConfigEnums, ParsingIsExactAndCaseSensitive) {
 }
 
 TEST(ConfigEnums, DetailsAndFurtherMembers) {
-    EXPECT_EQ(detail(AppLanguage::english), std::nullopt);
-    EXPECT_EQ(detail(BackpackBasis::workload), std::nullopt);
-    EXPECT_EQ(detail(FrostAnimation::none), "The ice disappears immediately.");
-    EXPECT_EQ(title(AppLanguage::chinese), "\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD\xE6\x96\x87");
+    EXPECT_EQ(enumDetail(AppLanguage::english), std::nullopt);
+    EXPECT_EQ(enumDetail(BackpackBasis::workload), std::nullopt);
+    EXPECT_EQ(enumDetail(FrostAnimation::none), "The ice disappears immediately.");
+    EXPECT_EQ(enumTitle(AppLanguage::chinese), "\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD\xE6\x96\x87");
 
     EXPECT_EQ(appleLanguageCode(AppLanguage::system), std::nullopt);
     EXPECT_EQ(appleLanguageCode(AppLanguage::chinese), "zh-Hans");

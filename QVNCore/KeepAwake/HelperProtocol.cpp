@@ -1,5 +1,6 @@
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 

@@ -165,10 +165,12 @@ TEST(Libproc, PathIsTheExecutable) {
 
 TEST(Libproc, ProcArgsLaysOutCountPathArgumentsAndEnvironment) {
     ChildGroup child({"/bin/sleep", "30", "1s"}, std::vector<std::string>{"FOO=bar=baz", "EMPTY="});
-    waitForExec(child);
     int name[3] = {CTL_KERN, KERN_PROCARGS2, child.pid()};
     std::size_t size = 0;
-    ASSERT_EQ(sysctl(name, 3, nullptr, &size, nullptr, 0), 0);
+    // The executable changes before exec has laid out the new arguments.
+    ASSERT_TRUE(waitUntil([&] {
+        return pathOf(child.pid()) == sleepPath() && sysctl(name, 3, nullptr, &size, nullptr, 0) == 0;
+    }));
     std::string data(size, '\0');
     ASSERT_EQ(sysctl(name, 3, data.data(), &size, nullptr, 0), 0);
     ASSERT_EQ(size, data.size());

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
-#include <thread>
 
 extern char** environ;
 
@@ -57,13 +56,8 @@ pid_t pidOfEndedProcess() {
     return child.pid();
 }
 
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return condition();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+bool waitUntil(const std::function<bool()>& condition) {
+    return waitUntil(condition, std::chrono::seconds(10));
 }
 
 } // namespace qvn::testing

@@ -3,9 +3,10 @@
 // at live processes. The test process adopts the group's orphans, so the
 // destructor can kill the whole group and leave no process and no zombie.
 
+#include "support/ProcessWait.hpp"
+
 #include <sys/types.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,11 +34,10 @@ private:
     bool reaped_ = false;
 };
 
+// waitUntil with a patience of ten seconds.
+bool waitUntil(const std::function<bool()>& condition);
+
 // The pid of a child that has just ended and been reaped: no process has it.
 pid_t pidOfEndedProcess();
-
-// Polls `condition` until it holds or `limit` passes; the last answer.
-bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 } // namespace qvn::testing

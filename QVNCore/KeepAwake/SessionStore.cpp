@@ -1,0 +1,342 @@
+#include "QVNCore/KeepAwake/SessionStore.hpp"
+
+#include "QVNCore/Async/Sleep.hpp"
+#include "QVNCore/KeepAwake/SessionError.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace qvn {
+
+namespace {
+
+constexpr const char* kDisplayReason = "Quorvane keeps the display awake";
+
+void logLine(const std::string& message) { std::cerr << ("[QVN] " + message + "\n") << std::flush; }
+
+// Resets the flag however the start ends, a thrown error included.
+class StartInProgress {
+public:
+    explicit StartInProgress(bool& flag) : flag_(flag) { flag_ = true; }
+    ~StartInProgress() { flag_ = false; }
+    StartInProgress(const StartInProgress&) = delete;
+    StartInProgress& operator=(const StartInProgress&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// The keys that mirror the session; everything else in the record belongs
+// to the setters.
+struct SessionKeys {
+    bool isAwake;
+    std::int64_t remaining;
+    std::int64_t totalDuration;
+
+    explicit SessionKeys(const AppConfig& config)
+        : isAwake(config.isAwake), remaining(config.remaining), totalDuration(config.totalDuration) {}
+
+    void writeTo(AppConfig& config) const {
+        config.isAwake = isAwake;
+        config.remaining = remaining;
+        config.totalDuration = totalDuration;
+    }
+};
+
+} // namespace
+
+std::shared_ptr<SessionStore> SessionStore::create(MainExecutor& executor, Dependencies dependencies) {
+    return std::shared_ptr<SessionStore>(new SessionStore(executor, std::move(dependencies)));
+}
+
+SessionStore::SessionStore(MainExecutor& executor, Dependencies dependencies)
+    : executor_(executor),
+      configURL_(std::move(dependencies.configURL)),
+      helper_(std::move(dependencies.helper)),
+      power_(std::move(dependencies.power)),
+      display_(std::move(dependencies.display)),
+      notifier_(std::move(dependencies.notifier)),
+      clock_(std::move(dependencies.clock)),
+      graceDuration_(dependencies.graceDuration),
+      automaticallyTicks_(dependencies.automaticallyTicks),
+      config_(AppConfig::loadOrDefaults(configURL_)) {
+    // A grace period means nothing without forced sleep; the file keeps the
+    // flag until the next save.
+    if (!config_.forceSleep && config_.sleepGrace) config_.sleepGrace = false;
+    engine_.restore(config_.isAwake, config_.remaining, config_.totalDuration, clock_());
+}
+
+// The tasks would otherwise keep waking up for a store that is gone.
+SessionStore::~SessionStore() {
+    cancelTimer();
+    cancelGrace();
+}
+
+// MARK: common steps
+
+void SessionStore::saveConfig() {
+    try {
+        config_.save(configURL_);
+    } catch (const std::exception& error) {
+        logLine(std::string("config save failed: ") + error.what());
+    }
+}
+
+void SessionStore::applyDisplayState() {
+    display_->setDisplayAwake(engine_.isActive() && config_.keepDisplayAwake, kDisplayReason);
+}
+
+void SessionStore::publish() {
+    if (onChange_) onChange_(snapshot());
+}
+
+void SessionStore::goIdle() {
+    engine_.stop();
+    config_.isAwake = false;
+    config_.remaining = 0;
+    config_.totalDuration = 0;
+}
+
+void SessionStore::copySessionToConfig() {
+    config_.remaining = engine_.remaining;
+    config_.totalDuration = engine_.totalDuration;
+}
+
+Task<SessionStore::Exchange> SessionStore::exchange(std::string word) {
+    try {
+        std::string reply = co_await helper_->send(std::move(word));
+        co_return Exchange{true, std::move(reply)};
+    } catch (const std::exception& error) {
+        co_return Exchange{false, error.what()};
+    }
+}
+
+void SessionStore::recordOutcome(const Exchange& outcome) {
+    if (outcome.succeeded) {
+        lastError_.reset();
+    } else {
+        lastError_ = outcome.text;
+    }
+}
+
+// MARK: resume
+
+Task<void> SessionStore::resumeIfNeeded() {
+    const auto keepAlive = shared_from_this();
+    engine_.restore(config_.isAwake, config_.remaining, config_.totalDuration, clock_());
+
+    if (config_.isAwake && !engine_.isActive()) {
+        // The session ran out on disk while the app was not running.
+        recordOutcome(co_await exchange("ENABLE"));
+        if (engine_.isActive()) {
+            // A start ran during the exchange and owns the session now.
+            co_await exchange("DISABLE");
+            applyDisplayState();
+            publish();
+            startTimerIfNeeded();
+            co_return;
+        }
+        goIdle();
+        saveConfig();
+    } else if (engine_.isActive()) {
+        const std::int64_t generation = generation_;
+        const Exchange disabled = co_await exchange("DISABLE");
+        if (disabled.succeeded && (generation != generation_ || !engine_.isActive())) {
+            co_await exchange("ENABLE");
+            co_return;
+        }
+        // A failed DISABLE keeps the session; reconcile() retries it.
+        recordOutcome(disabled);
+        applyDisplayState();
+        publish();
+        startTimerIfNeeded();
+        co_return;
+    }
+    co_await resumeIdle();
+}
+
+Task<void> SessionStore::resumeIdle() {
+    // A private configuration folder means a test or a second instance,
+    // which must not take the machine's sleep flag from anybody.
+    if (std::getenv(kConfigDirVariable) == nullptr) {
+        const Exchange status = co_await exchange("STATUS");
+        bool sleepDisabled = false;
+        if (status.succeeded) {
+            try {
+                sleepDisabled = HelperClient::parseFlag(status.text);
+            } catch (const HelperError&) {
+            }
+        }
+        if (sleepDisabled && !engine_.isActive()) {
+            co_await exchange("ENABLE");
+            logLine("cleared a stale sleep-disabled flag with no session");
+        }
+    }
+    applyDisplayState();
+    publish();
+}
+
+// MARK: start and stop
+
+Task<void> SessionStore::start(std::int64_t seconds) {
+    if (seconds < 1) throw SessionError::invalidDuration();
+    co_await beginSession(seconds);
+}
+
+Task<void> SessionStore::startForever() { co_await beginSession(std::nullopt); }
+
+Task<void> SessionStore::beginSession(std::optional<std::int64_t> seconds) {
+    if (isStarting_) co_return;
+    const auto keepAlive = shared_from_this();
+    const StartInProgress starting(isStarting_);
+    leasesOverridden_ = false;
+    notifiedBatteryPercents_.clear();
+    const SessionEngine engineBefore = engine_;
+    const SessionKeys keysBefore(config_);
+    const std::int64_t generation = generation_;
+
+    if (seconds) {
+        engine_.startTimed(*seconds, clock_());
+    } else {
+        engine_.startForever(clock_());
+    }
+    config_.isAwake = true;
+    copySessionToConfig();
+    saveConfig();
+
+    const Exchange disabled = co_await exchange("DISABLE");
+    const bool superseded = generation != generation_;
+    if (superseded) {
+        // The stop that overtook this start decided the state.
+        if (disabled.succeeded) co_await exchange("ENABLE");
+        throw SessionError::helperUnavailable("Start cancelled.");
+    }
+    if (!disabled.succeeded) {
+        // Only the session is undone: a setter called during the wait has
+        // already reported success and stays.
+        engine_ = engineBefore;
+        keysBefore.writeTo(config_);
+        saveConfig();
+        lastError_ = disabled.text;
+        publish();
+        throw SessionError::helperUnavailable(disabled.text);
+    }
+    lastError_.reset();
+    applyDisplayState();
+    publish();
+    startTimerIfNeeded();
+}
+
+Task<void> SessionStore::stop(std::string reason) {
+    const auto keepAlive = shared_from_this();
+    ++generation_;
+    cancelTimer();
+    tickCount_ = 0;
+    cancelGrace();
+    leasesOverridden_ = true;
+    recordOutcome(co_await exchange("ENABLE"));
+    goIdle();
+    applyDisplayState();
+    saveConfig();
+    publish();
+    if (!reason.empty()) logLine("session stopped: " + reason);
+}
+
+Task<void> SessionStore::shutdown() {
+    if (engine_.isActive() || config_.isAwake || agentLeaseActive_) co_await stop("quit");
+}
+
+// MARK: ticking
+
+void SessionStore::startTimerIfNeeded() {
+    if (!automaticallyTicks_ || timerTask_) return;
+    timerTask_ = spawn(executor_, [weakStore = weak_from_this(), &executor = executor_](CancellationToken cancel) {
+        return tickLoop(weakStore, executor, std::move(cancel));
+    });
+}
+
+void SessionStore::cancelTimer() {
+    if (timerTask_) timerTask_->cancel();
+    timerTask_.reset();
+}
+
+// The pause runs from the end of one tick to the start of the next; the
+// engine's whole-second accounting keeps the countdown true to the clock.
+Task<void> SessionStore::tickLoop(std::weak_ptr<SessionStore> weakStore, MainExecutor& executor,
+                                  CancellationToken cancel) {
+    while (!cancel.isCancelled()) {
+        co_await sleepFor(executor, std::chrono::seconds(1), cancel);
+        if (const auto store = weakStore.lock()) co_await store->tick();
+    }
+}
+
+Task<void> SessionStore::tick() {
+    if (engine_.isActive()) {
+        const SessionSnapshot before = engine_.snapshot();
+        const bool expired = engine_.advance(clock_());
+        if (expired || engine_.snapshot() != before) {
+            copySessionToConfig();
+            saveConfig();
+            publish();
+        }
+        if (expired) {
+            co_await expireSession();
+            co_return;
+        }
+    } else if (!liveLease()) {
+        cancelTimer();
+        co_return;
+    }
+    ++tickCount_;
+    if (tickCount_ % 5 == 0) co_await reconcile();
+}
+
+Task<void> SessionStore::expireSession() {
+    const std::int64_t generation = generation_;
+    cancelTimer();
+    if (!liveLease()) {
+        recordOutcome(co_await exchange("ENABLE"));
+        if (generation != generation_) co_return;
+        if (engine_.isActive()) {
+            // A start during the exchange owns sleep now.
+            co_await exchange("DISABLE");
+            co_return;
+        }
+        if (liveLease()) co_await exchange("DISABLE");
+    }
+    finishExpiry();
+}
+
+void SessionStore::finishExpiry() {
+    goIdle();
+    applyDisplayState();
+    saveConfig();
+    publish();
+    // A lease that outlives the session still needs its ticks.
+    if (engine_.isActive() || liveLease()) startTimerIfNeeded();
+}
+
+Task<void> SessionStore::reconcile() {
+    if (!engine_.isActive() && !liveLease()) co_return;
+    const std::int64_t generation = generation_;
+    const Exchange disabled = co_await exchange("DISABLE");
+    if (!disabled.succeeded) {
+        if (lastError_ != disabled.text) {
+            lastError_ = disabled.text;
+            publish();
+        }
+        co_await checkBattery();
+        co_return;
+    }
+    if (generation != generation_ || (!engine_.isActive() && !liveLease())) {
+        co_await exchange("ENABLE");
+        co_return;
+    }
+    if (lastError_) {
+        lastError_.reset();
+        publish();
+    }
+    co_await checkBattery();
+}
+
+} // namespace qvn

@@ -1,0 +1,307 @@
+#include "QVNCore/KeepAwake/SessionError.hpp"
+#include "support/SessionStoreFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace qvn {
+namespace {
+
+using std::chrono::milliseconds;
+using Strings = std::vector<std::string>;
+
+constexpr const char* kRefusal = "sudo: a password is required";
+
+// The SessionError a finished start ended with, or nothing.
+std::optional<SessionError> failureOf(const SpawnHandle<void>& handle) {
+    EXPECT_TRUE(handle.isDone());
+    try {
+        handle.result();
+    } catch (const SessionError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+class SessionStoreTest : public testing::SessionStoreFixture {
+protected:
+    void SetUp() override {
+        SessionStoreFixture::SetUp();
+        makeStore();
+    }
+
+    void expectOnDisk(bool isAwake, std::int64_t remaining, std::int64_t totalDuration) const {
+        const auto saved = savedConfig();
+        ASSERT_TRUE(saved.is_object());
+        EXPECT_EQ(saved["isAwake"], isAwake);
+        EXPECT_EQ(saved["remaining"], remaining);
+        EXPECT_EQ(saved["totalDuration"], totalDuration);
+    }
+};
+
+TEST_F(SessionStoreTest, RefusesDurationsBelowOneSecondBeforeDoingAnything) {
+    for (const std::int64_t seconds : {0, -5}) {
+        const auto failure = failureOf(run(store().start(seconds)));
+        ASSERT_TRUE(failure) << seconds;
+        EXPECT_EQ(failure->kind(), SessionError::Kind::invalidDuration);
+        EXPECT_STREQ(failure->what(), "Duration must be a positive number of seconds.");
+    }
+    EXPECT_TRUE(helper->commands().empty());
+    EXPECT_TRUE(published.empty());
+    EXPECT_FALSE(std::filesystem::exists(configPath()));
+}
+
+TEST_F(SessionStoreTest, ATimedSessionCountsDownOnDiskAndGivesSleepBackWhenItRunsOut) {
+    EXPECT_FALSE(failureOf(run(store().start(3))));
+    EXPECT_EQ(helper->commands(), Strings{"DISABLE"});
+    EXPECT_EQ(store().snapshot(), (SessionSnapshot{SessionKind::timed, 3, 3}));
+    EXPECT_TRUE(display->isDisplayAwake());
+    expectOnDisk(true, 3, 3);
+
+    advanceSeconds(1);
+    expectOnDisk(true, 2, 3);
+    advanceSeconds(1);
+    expectOnDisk(true, 1, 3);
+    advanceSeconds(1);
+
+    EXPECT_EQ(helper->commands(), (Strings{"DISABLE", "ENABLE"}));
+    EXPECT_EQ(store().snapshot(), SessionSnapshot{});
+    EXPECT_FALSE(display->isDisplayAwake());
+    expectOnDisk(false, 0, 0);
+    EXPECT_EQ(published, (std::vector<SessionSnapshot>{{SessionKind::timed, 3, 3},
+                                                       {SessionKind::timed, 2, 3},
+                                                       {SessionKind::timed, 1, 3},
+                                                       {},
+                                                       {}}));
+    // The tick task has ended with the session.
+    advanceSeconds(10);
+    EXPECT_EQ(helper->commands().size(), 2u);
+    EXPECT_EQ(published.size(), 5u);
+}
+
+TEST_F(SessionStoreTest, TheCountdownFollowsTheWallClockNotTheNumberOfTicks) {
+    run(store().start(60));
+    advanceSeconds(1);
+    // The clock jumps 2.6 s ahead: 3.6 s elapsed count as 3, 0.6 s is carried.
+    shiftWallClock(milliseconds(2600));
+    advanceSeconds(1);
+    EXPECT_EQ(store().remaining(), 56);
+    advanceSeconds(1);
+    EXPECT_EQ(store().remaining(), 55);
+    expectOnDisk(true, 55, 60);
+
+    // A clock set back changes nothing, and writes nothing, until it catches up.
+    shiftWallClock(milliseconds(-5000));
+    const auto publishedBefore = published.size();
+    advanceSeconds(5);
+    EXPECT_EQ(store().remaining(), 55);
+    EXPECT_EQ(published.size(), publishedBefore);
+    advanceSeconds(1);
+    EXPECT_EQ(store().remaining(), 54);
+}
+
+TEST_F(SessionStoreTest, ReconcilesOnEveryFifthTickButNotOnTheTickThatEndsTheSession) {
+    run(store().startForever());
+    advanceSeconds(4);
+    EXPECT_EQ(helper->count("DISABLE"), 1u);
+    advanceSeconds(1);
+    EXPECT_EQ(helper->count("DISABLE"), 2u);
+    advanceSeconds(5);
+    EXPECT_EQ(helper->count("DISABLE"), 3u);
+    advanceSeconds(5);
+    EXPECT_EQ(helper->count("DISABLE"), 4u);
+    EXPECT_EQ(power->reads, 3);
+
+    // A stop resets the count; the session that follows runs out on what
+    // would have been its fifth tick.
+    run(store().stop(""));
+    run(store().start(5));
+    helper->clearCommands();
+    advanceSeconds(5);
+    EXPECT_EQ(helper->commands(), Strings{"ENABLE"});
+    EXPECT_FALSE(store().engine().isActive());
+}
+
+TEST_F(SessionStoreTest, AStopOvertakesAPendingStart) {
+    helper->hold("DISABLE");
+    const auto starting = spawn(executor, store().start(600));
+    executor.runUntilIdle();
+    ASSERT_EQ(helper->waiting(), 1u);
+    expectOnDisk(true, 600, 600);
+
+    ::testing::internal::CaptureStderr();
+    run(store().stop(""));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    expectOnDisk(false, 0, 0);
+    const auto publishedAfterStop = published;
+
+    helper->release();
+    executor.runUntilIdle();
+    const auto failure = failureOf(starting);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, SessionError::helperUnavailable("Start cancelled."));
+    EXPECT_EQ(helper->commands(), (Strings{"DISABLE", "ENABLE", "ENABLE"}));
+    EXPECT_EQ(store().snapshot(), SessionSnapshot{});
+    EXPECT_EQ(published, publishedAfterStop);
+    EXPECT_FALSE(store().lastError());
+    EXPECT_TRUE(store().leasesOverriddenUntilNextManualStart());
+}
+
+TEST_F(SessionStoreTest, ASecondStartWhileTheFirstWaitsIsDropped) {
+    helper->hold("DISABLE");
+    const auto first = spawn(executor, store().start(600));
+    const auto second = spawn(executor, store().startForever());
+    executor.runUntilIdle();
+    EXPECT_TRUE(second.isDone());
+    EXPECT_FALSE(failureOf(second));
+
+    helper->release();
+    executor.runUntilIdle();
+    EXPECT_FALSE(failureOf(first));
+    EXPECT_EQ(helper->commands(), Strings{"DISABLE"});
+    EXPECT_EQ(store().snapshot(), (SessionSnapshot{SessionKind::timed, 600, 600}));
+}
+
+TEST_F(SessionStoreTest, AStartReplacesARunningSessionCountedFromNow) {
+    run(store().startForever());
+    advanceSeconds(3);
+    run(store().start(600));
+    EXPECT_EQ(store().snapshot(), (SessionSnapshot{SessionKind::timed, 600, 600}));
+    expectOnDisk(true, 600, 600);
+    advanceSeconds(1);
+    EXPECT_EQ(store().remaining(), 599);
+}
+
+// A setter called while the start waits has reported success; the failed
+// start must take back only its own session.
+TEST_F(SessionStoreTest, AFailedStartUndoesOnlyTheSessionAndKeepsSettingsChangedMeanwhile) {
+    run(store().startForever());
+    helper->hold("DISABLE");
+    helper->fail("DISABLE", kRefusal);
+    const auto starting = spawn(executor, store().start(600));
+    executor.runUntilIdle();
+    expectOnDisk(true, 600, 600);
+
+    store().setThermalGuard(false);
+    store().setBatteryWarnPercents({20, 10});
+    store().setFrostEffect(FrostEffect::glass);
+    helper->release();
+    executor.runUntilIdle();
+
+    const auto failure = failureOf(starting);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, SessionError::helperUnavailable(kRefusal));
+    EXPECT_EQ(store().lastError(), kRefusal);
+    EXPECT_EQ(store().snapshot(), (SessionSnapshot{SessionKind::forever, -1, 0}));
+    EXPECT_EQ(published.back(), store().snapshot());
+    expectOnDisk(true, -1, 0);
+    const auto saved = savedConfig();
+    EXPECT_EQ(saved["thermalGuard"], false);
+    EXPECT_EQ(saved["batteryWarnPercents"], nlohmann::json({10, 20}));
+    EXPECT_EQ(saved["frostEffect"], "glass");
+    EXPECT_FALSE(store().currentConfig().thermalGuard);
+}
+
+TEST_F(SessionStoreTest, AFailedStartFromIdleLeavesTheStoreIdleWithTheError) {
+    helper->fail("DISABLE", kRefusal);
+    const auto failure = failureOf(run(store().start(600)));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), SessionError::Kind::helperUnavailable);
+    EXPECT_STREQ(failure->what(), kRefusal);
+    EXPECT_EQ(store().snapshot(), SessionSnapshot{});
+    EXPECT_EQ(published, std::vector<SessionSnapshot>{SessionSnapshot{}});
+    EXPECT_FALSE(display->isDisplayAwake());
+    expectOnDisk(false, 0, 0);
+
+    // The next successful exchange clears the error.
+    helper->succeed("DISABLE");
+    run(store().start(600));
+    EXPECT_FALSE(store().lastError());
+}
+
+TEST_F(SessionStoreTest, StopGivesSleepBackEvenWhenTheHelperFailsAndLogsItsReason) {
+    run(store().start(600));
+    helper->fail("ENABLE", kRefusal);
+    ::testing::internal::CaptureStderr();
+    run(store().stop("critical battery"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[QVN] session stopped: critical battery\n");
+    EXPECT_EQ(store().snapshot(), SessionSnapshot{});
+    EXPECT_EQ(store().lastError(), kRefusal);
+    EXPECT_FALSE(display->isDisplayAwake());
+    expectOnDisk(false, 0, 0);
+    advanceSeconds(10);
+    EXPECT_EQ(helper->commands(), (Strings{"DISABLE", "ENABLE"}));
+}
+
+TEST_F(SessionStoreTest, ShutdownStopsOnlyWhatKeepsTheMacAwake) {
+    run(store().shutdown());
+    EXPECT_TRUE(helper->commands().empty());
+
+    run(store().startForever());
+    ::testing::internal::CaptureStderr();
+    run(store().shutdown());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[QVN] session stopped: quit\n");
+    EXPECT_EQ(helper->commands(), (Strings{"DISABLE", "ENABLE"}));
+}
+
+TEST_F(SessionStoreTest, TheDisplayFollowsTheSessionAndItsSetting) {
+    store().setKeepDisplayAwake(true);
+    EXPECT_FALSE(display->isDisplayAwake());
+    run(store().startForever());
+    EXPECT_TRUE(display->isDisplayAwake());
+    store().setKeepDisplayAwake(false);
+    EXPECT_FALSE(display->isDisplayAwake());
+    store().setKeepDisplayAwake(true);
+    EXPECT_TRUE(display->isDisplayAwake());
+}
+
+TEST_F(SessionStoreTest, SettersSaveAndPublishAsTheirKeyRequires) {
+    store().setSleepGrace(true);  // ignored entirely while forceSleep is off
+    EXPECT_TRUE(published.empty());
+    EXPECT_FALSE(std::filesystem::exists(configPath()));
+
+    store().setBatteryWarnPercents({50, 2, 20, 50, 100, 3});
+    EXPECT_EQ(savedConfig()["batteryWarnPercents"], nlohmann::json({3, 20, 50}));
+    EXPECT_EQ(published.size(), 1u);
+
+    store().setForceSleep(true);
+    store().setSleepGrace(true);
+    EXPECT_TRUE(savedConfig()["sleepGrace"]);
+    store().setForceSleep(false);
+    EXPECT_FALSE(savedConfig()["sleepGrace"]);
+    EXPECT_EQ(published.size(), 4u);
+
+    store().setFrostEffect(FrostEffect::glass);
+    store().setFrostOverlay(true);
+    EXPECT_EQ(savedConfig()["frostEffect"], "glass");
+    store().setFrostOverlay(false);
+    EXPECT_EQ(savedConfig()["frostEffect"], "off");
+    store().setFrostOverlay(true);
+    EXPECT_EQ(savedConfig()["frostEffect"], "frost");
+    store().setWindowBounds(WindowBounds{1, 2, 300, 400});
+    store().setWindowBounds(std::nullopt);
+    EXPECT_TRUE(savedConfig()["windowBounds"].is_null());
+    store().setTourSeenVersion("3");
+    EXPECT_EQ(savedConfig()["tourSeenVersion"], "3");
+    // Window and frost settings do not publish.
+    EXPECT_EQ(published.size(), 5u);
+    EXPECT_FALSE(savedConfig()["isAwake"]);
+}
+
+TEST_F(SessionStoreTest, AFailedSaveIsLoggedAndTheChangeStaysInMemory) {
+    // A file where the configuration folder should be makes every save fail.
+    std::filesystem::remove_all(configPath().parent_path());
+    std::ofstream(configPath().parent_path()) << "in the way";
+    ::testing::internal::CaptureStderr();
+    store().setThermalGuard(false);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(log.starts_with("[QVN] config save failed: ")) << log;
+    EXPECT_EQ(std::ranges::count(log, '\n'), 1);
+    EXPECT_FALSE(store().currentConfig().thermalGuard);
+    EXPECT_EQ(published.size(), 1u);
+}
+
+} // namespace
+} // namespace qvn

@@ -1,0 +1,170 @@
+#include "platform/PowerAssertions.hpp"
+
+#include "platform/PlatformRoot.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <sstream>
+
+namespace qvn::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path registryFolder() { return platformRoot() / "var" / "power-assertions"; }
+
+fs::path entryPath(IOPMAssertionID id) {
+    return registryFolder() / (std::to_string(id) + ".json");
+}
+
+// The kernel's start time of a process in clock ticks since boot; it tells
+// a live owner from a later process that reuses its pid.
+std::optional<std::uint64_t> processStartTicks(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    char state = 0;
+    fields >> state;
+    if (state == 'Z' || state == 'X') return std::nullopt;
+    // After the state come fields 4 to 21; the start time is field 22.
+    for (int index = 4; index <= 22 && fields >> field; ++index) {
+        if (index != 22) continue;
+        std::uint64_t ticks = 0;
+        const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), ticks);
+        if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
+        return ticks;
+    }
+    return std::nullopt;
+}
+
+double secondsSince1970() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+IOPMAssertionID randomID() {
+    static thread_local std::mt19937 generator(std::random_device{}());
+    std::uniform_int_distribution<IOPMAssertionID> distribution(1, 0x7fffffff);
+    return distribution(generator);
+}
+
+bool writeWhole(int fd, const std::string& text) {
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
+        if (count <= 0) return false;
+        written += static_cast<std::size_t>(count);
+    }
+    return ::fsync(fd) == 0;
+}
+
+// Publishes `text` under `target` only when no entry of that name exists:
+// the entry is written to a private file first and then hard-linked, so a
+// reader never sees half an entry and two creators never share an id.
+enum class Publication { published, nameTaken, failed };
+
+Publication publishExclusively(const fs::path& target, const std::string& text) {
+    std::string temporary = (target.parent_path() / ".assertion-XXXXXX").string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return Publication::failed;
+    const bool complete = writeWhole(fd, text);
+    ::close(fd);
+    Publication result = Publication::failed;
+    if (complete) {
+        if (::link(temporary.c_str(), target.c_str()) == 0) {
+            result = Publication::published;
+        } else if (errno == EEXIST) {
+            result = Publication::nameTaken;
+        }
+    }
+    ::unlink(temporary.c_str());
+    return result;
+}
+
+std::optional<PowerAssertionEntry> readLiveEntry(const fs::path& path) {
+    std::ifstream file(path);
+    const auto json = nlohmann::json::parse(file, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    try {
+        PowerAssertionEntry entry{json.at("id").get<IOPMAssertionID>(), json.at("pid").get<pid_t>(),
+                                  json.at("type").get<std::string>(), json.at("name").get<std::string>(),
+                                  json.at("created").get<double>()};
+        if (processStartTicks(entry.ownerPid) != json.at("pidStart").get<std::uint64_t>()) {
+            return std::nullopt;
+        }
+        return entry;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+IOReturn IOPMAssertionCreateWithName(std::string_view type, std::uint32_t level, std::string_view name,
+                                     IOPMAssertionID* assertionID) {
+    if (assertionID == nullptr || type.empty()) return kIOReturnBadArgument;
+    const auto startTicks = processStartTicks(::getpid());
+    std::error_code error;
+    fs::create_directories(registryFolder(), error);
+    if (!startTicks || error) return kIOReturnError;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const IOPMAssertionID id = randomID();
+        const nlohmann::json entry = {{"id", id},
+                                      {"pid", ::getpid()},
+                                      {"pidStart", *startTicks},
+                                      {"type", std::string(type)},
+                                      {"name", std::string(name)},
+                                      {"level", level},
+                                      {"created", secondsSince1970()}};
+        switch (publishExclusively(entryPath(id), entry.dump())) {
+        case Publication::published:
+            *assertionID = id;
+            return kIOReturnSuccess;
+        case Publication::nameTaken:
+            continue;
+        case Publication::failed:
+            return kIOReturnError;
+        }
+    }
+    return kIOReturnError;
+}
+
+IOReturn IOPMAssertionRelease(IOPMAssertionID assertionID) {
+    if (assertionID == 0) return kIOReturnBadArgument;
+    std::error_code error;
+    return fs::remove(entryPath(assertionID), error) ? kIOReturnSuccess : kIOReturnBadArgument;
+}
+
+std::vector<PowerAssertionEntry> listPowerAssertions() {
+    std::vector<PowerAssertionEntry> entries;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(registryFolder(), error)) {
+        if (item.path().extension() != ".json") continue;
+        if (auto entry = readLiveEntry(item.path())) {
+            entries.push_back(std::move(*entry));
+        } else {
+            // The owner is gone (or the entry is unreadable): drop it so the
+            // registry does not grow with dead processes.
+            fs::remove(item.path(), error);
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.ownerPid != b.ownerPid ? a.ownerPid < b.ownerPid : a.createdAt < b.createdAt;
+    });
+    return entries;
+}
+
+} // namespace qvn::platform

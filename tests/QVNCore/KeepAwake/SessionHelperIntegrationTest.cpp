@@ -1,0 +1,183 @@
+// The session store against the real qvn-helper on a private socket, with
+// the platform root's sudo and pmset doing the switching.
+
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/KeepAwake/SessionStore.hpp"
+#include "support/ChildGroup.hpp"
+#include "support/PlatformFixture.hpp"
+#include "support/ProcessWait.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+class ACPower final : public PowerReading {
+public:
+    Task<PowerSnapshot> snapshot() override { co_return PowerSnapshot{true, 100}; }
+};
+
+// For a forked child, where the worker threads of the parent do not exist:
+// the exchange runs inline.
+class InlineHelper final : public HelperSending {
+public:
+    InlineHelper(MainExecutor& executor, const fs::path& socket) : client_(executor, socket.string()) {}
+    Task<std::string> send(std::string command) override { co_return client_.exchange(command); }
+
+private:
+    HelperClient client_;
+};
+
+// A child process that this test kills, reaped however the test ends.
+class KilledChild {
+public:
+    explicit KilledChild(pid_t pid) : pid_(pid) {}
+    ~KilledChild() { kill(); }
+    KilledChild(const KilledChild&) = delete;
+    KilledChild& operator=(const KilledChild&) = delete;
+
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_;
+};
+
+class SessionHelperIntegration : public testing::PlatformFixture {
+protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
+                      std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n",
+                      fs::perms::owner_read | fs::perms::group_read);
+        helperProcess_ = std::make_unique<testing::ChildGroup>(
+            std::vector<std::string>{QVN_BUILD_BIN_DIR "/qvn-helper", "--socket", socketPath().string()});
+        ASSERT_TRUE(testing::waitUntil([&] { return sleepDisabledByHelper().has_value(); }, seconds(10)));
+    }
+
+    void TearDown() override {
+        helperProcess_.reset();
+        PlatformFixture::TearDown();
+    }
+
+    fs::path socketPath() const { return root().parent_path() / "helper.sock"; }
+
+    // The helper's reply, asked from this thread.
+    std::string ask(std::string_view word) { return HelperClient(blockingOnly_, socketPath().string()).exchange(word); }
+
+    // What the helper answers to STATUS, or nothing while it does not serve.
+    std::optional<std::string> sleepDisabledByHelper() {
+        try {
+            return ask("STATUS");
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+    // The flag as the platform's own pmset reports it.
+    static std::optional<std::string> sleepDisabled() {
+        return pmsetValue(BoundedProcess::run("/usr/bin/pmset", {"-g"}, 10).stdoutText, "SleepDisabled");
+    }
+
+    static nlohmann::json savedConfig() {
+        std::ifstream stream(AppConfig::defaultStoreURL());
+        return stream ? nlohmann::json::parse(stream) : nlohmann::json();
+    }
+
+    std::shared_ptr<SessionStore> makeStore(ManualExecutor& executor, std::shared_ptr<HelperSending> helper) {
+        return SessionStore::create(
+            executor, {std::move(helper), AppConfig::defaultStoreURL(), std::make_shared<ACPower>(),
+                       std::make_shared<DisplayAssertion>(), std::make_shared<NoopNotifier>(),
+                       [&executor] { return WallTime{} + seconds(1'800'000'000) + (executor.now() - TimePoint{}); },
+                       60, true});
+    }
+
+    template <class T>
+    static bool runToEnd(ManualExecutor& executor, const SpawnHandle<T>& handle) {
+        return executor.runUntil([&] { return handle.isDone(); }, seconds(15));
+    }
+
+private:
+    ManualExecutor blockingOnly_;
+    std::unique_ptr<testing::ChildGroup> helperProcess_;
+};
+
+TEST_F(SessionHelperIntegration, ATimedSessionDisablesSleepCountsDownAndGivesSleepBack) {
+    ManualExecutor executor;
+    auto store = makeStore(executor, std::make_shared<HelperClient>(executor, socketPath().string()));
+    EXPECT_EQ(sleepDisabled(), "0");
+
+    const auto starting = spawn(executor, store->start(3));
+    ASSERT_TRUE(runToEnd(executor, starting));
+    EXPECT_NO_THROW(starting.result());
+    EXPECT_EQ(sleepDisabled(), "1");
+    EXPECT_EQ(savedConfig()["remaining"], 3);
+
+    for (const int remaining : {2, 1}) {
+        executor.advance(seconds(1));
+        EXPECT_EQ(savedConfig()["remaining"], remaining);
+        EXPECT_EQ(savedConfig()["isAwake"], true);
+    }
+    executor.advance(seconds(1));
+    ASSERT_TRUE(executor.runUntil([&] { return savedConfig()["isAwake"] == false; }, seconds(15)));
+    EXPECT_EQ(sleepDisabled(), "0");
+    EXPECT_FALSE(store->lastError());
+    EXPECT_EQ(store->snapshot(), SessionSnapshot{});
+}
+
+// The app is killed mid-session; the next launch finds the session on disk,
+// resumes it where it was and has sleep disabled again.
+TEST_F(SessionHelperIntegration, AKilledSessionResumesAtTheNextLaunch) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ManualExecutor executor;
+        auto store = makeStore(executor, std::make_shared<InlineHelper>(executor, socketPath()));
+        spawn(executor, store->start(600));
+        executor.runUntilIdle();
+        executor.advance(seconds(5));
+        for (;;) ::pause();
+    }
+    KilledChild child(pid);
+    ASSERT_TRUE(testing::waitUntil([] { return savedConfig()["remaining"] == 595; }, seconds(15)));
+    EXPECT_EQ(sleepDisabled(), "1");
+    child.kill();
+
+    // As after a restart of the Mac: sleep is enabled again.
+    ASSERT_EQ(ask("ENABLE"), "OK");
+    ASSERT_EQ(sleepDisabled(), "0");
+
+    ManualExecutor executor;
+    auto store = makeStore(executor, std::make_shared<HelperClient>(executor, socketPath().string()));
+    EXPECT_EQ(store->snapshot(), (SessionSnapshot{SessionKind::timed, 595, 600}));
+    ASSERT_TRUE(runToEnd(executor, spawn(executor, store->resumeIfNeeded())));
+    EXPECT_EQ(sleepDisabled(), "1");
+    EXPECT_FALSE(store->lastError());
+    executor.advance(seconds(1));
+    EXPECT_EQ(savedConfig()["remaining"], 594);
+
+    ASSERT_TRUE(runToEnd(executor, spawn(executor, store->stop(""))));
+    EXPECT_EQ(sleepDisabled(), "0");
+}
+
+} // namespace
+} // namespace qvn

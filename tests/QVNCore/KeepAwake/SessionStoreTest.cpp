@@ -41,6 +41,41 @@ protected:
     }
 };
 
+TEST_F(SessionStoreTest, ConstructionRestoresTheEngineAndWritesNothing) {
+    const nlohmann::json persisted = {{"forceSleep", false}, {"sleepGrace", true}, {"thermalGuard", false},
+                                      {"isAwake", true},     {"remaining", 50},    {"totalDuration", 60}};
+    writeConfig(persisted);
+    makeStore();
+    EXPECT_EQ(store().snapshot(), (SessionSnapshot{SessionKind::timed, 50, 60}));
+    // A grace period without forced sleep is dropped in memory only.
+    EXPECT_FALSE(store().currentConfig().sleepGrace);
+    EXPECT_FALSE(store().currentConfig().thermalGuard);
+    EXPECT_EQ(savedConfig(), persisted);
+    EXPECT_TRUE(helper->commands().empty());
+    EXPECT_TRUE(published.empty());
+}
+
+TEST_F(SessionStoreTest, AnUnreadableConfigurationIsKeptAsideBeforeTheFirstSave) {
+    writeConfig(nlohmann::json::array({"not", "a", "configuration"}));
+    ::testing::internal::CaptureStderr();
+    makeStore();
+    ::testing::internal::GetCapturedStderr();
+    AppConfig defaults;
+    defaults.sleepGrace = false;  // as for every configuration without forced sleep
+    EXPECT_EQ(store().currentConfig(), defaults);
+
+    store().setThermalGuard(false);
+    EXPECT_EQ(savedConfig()["thermalGuard"], false);
+    std::vector<std::string> keptAside;
+    for (const auto& entry : std::filesystem::directory_iterator(configPath().parent_path())) {
+        if (entry.path().filename() != "config.json") {
+            std::ifstream stream(entry.path());
+            keptAside.push_back(nlohmann::json::parse(stream).dump());
+        }
+    }
+    EXPECT_EQ(keptAside, std::vector<std::string>{R"(["not","a","configuration"])"});
+}
+
 TEST_F(SessionStoreTest, RefusesDurationsBelowOneSecondBeforeDoingAnything) {
     for (const std::int64_t seconds : {0, -5}) {
         const auto failure = failureOf(run(store().start(seconds)));

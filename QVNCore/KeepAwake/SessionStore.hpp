@@ -41,6 +41,9 @@ public:
     using WallClock = std::function<WallTime()>;
     using ChangeHandler = std::function<void(const SessionSnapshot&)>;
 
+    // The app passes a HelperClient on the default socket,
+    // AppConfig::defaultStoreURL(), a PMSetPowerReader, a DisplayAssertion
+    // and its own notifier; tests drive the clock and turn ticking off.
     struct Dependencies {
         std::shared_ptr<HelperSending> helper;
         std::filesystem::path configURL;
@@ -48,7 +51,7 @@ public:
         std::shared_ptr<DisplayAsserting> display;
         std::shared_ptr<SessionNotifying> notifier;
         WallClock clock = systemClock;
-        double graceDuration = 60;
+        double graceDuration = 60;  // seconds before a critical battery gives sleep back
         bool automaticallyTicks = true;
     };
 

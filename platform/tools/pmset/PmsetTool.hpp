@@ -5,6 +5,7 @@
 //
 // State: {"settings": {"SleepDisabled": 0|1, "lowpowermode": 0|1},
 //         "sleepNow": {"count": n, "lastRequested": seconds since 1970},
+//         "battery": {...} (see BatteryReport.hpp),
 //         "knobs": {"delaySeconds": s, "failWith": "text"}}
 // The knobs let tests make every pmset run slow or fail.
 

@@ -1,6 +1,7 @@
 // The pmset of the platform root: each subcommand is its own function so
 // that more -g reports can join the table.
 
+#include "BatteryReport.hpp"
 #include "PmsetTool.hpp"
 
 #include <iostream>
@@ -11,6 +12,7 @@ namespace {
 
 int getReport(const qvn::pmset::Arguments& arguments) {
     if (arguments.size() == 1) return qvn::pmset::printSettings(arguments);
+    if (arguments.size() == 2 && arguments[1] == "batt") return qvn::pmset::printBattery(arguments);
     return qvn::pmset::usage();
 }
 

@@ -159,6 +159,14 @@ TEST_F(SessionStoreTest, ReconcilesOnEveryFifthTickButNotOnTheTickThatEndsTheSes
     EXPECT_FALSE(store().engine().isActive());
 }
 
+TEST_F(SessionStoreTest, AStoreThatDoesNotTickLeavesTheCountdownToItsOwner) {
+    makeStore(60, false);
+    run(store().start(3));
+    advanceSeconds(10);
+    EXPECT_EQ(store().remaining(), 3);
+    EXPECT_EQ(helper->commands(), Strings{"DISABLE"});
+}
+
 TEST_F(SessionStoreTest, AStopOvertakesAPendingStart) {
     helper->hold("DISABLE");
     const auto starting = spawn(executor, store().start(600));

@@ -154,11 +154,12 @@ TEST_F(SessionHelperIntegration, AKilledSessionResumesAtTheNextLaunch) {
         auto store = makeStore(executor, std::make_shared<InlineHelper>(executor, socketPath()));
         spawn(executor, store->start(600));
         executor.runUntilIdle();
-        executor.advance(seconds(5));
+        // Four ticks: the fifth would send DISABLE again, racing the test's ENABLE.
+        executor.advance(seconds(4));
         for (;;) ::pause();
     }
     KilledChild child(pid);
-    ASSERT_TRUE(testing::waitUntil([] { return savedConfig()["remaining"] == 595; }, seconds(15)));
+    ASSERT_TRUE(testing::waitUntil([] { return savedConfig()["remaining"] == 596; }, seconds(15)));
     EXPECT_EQ(sleepDisabled(), "1");
     child.kill();
 
@@ -168,12 +169,12 @@ TEST_F(SessionHelperIntegration, AKilledSessionResumesAtTheNextLaunch) {
 
     ManualExecutor executor;
     auto store = makeStore(executor, std::make_shared<HelperClient>(executor, socketPath().string()));
-    EXPECT_EQ(store->snapshot(), (SessionSnapshot{SessionKind::timed, 595, 600}));
+    EXPECT_EQ(store->snapshot(), (SessionSnapshot{SessionKind::timed, 596, 600}));
     ASSERT_TRUE(runToEnd(executor, spawn(executor, store->resumeIfNeeded())));
     EXPECT_EQ(sleepDisabled(), "1");
     EXPECT_FALSE(store->lastError());
     executor.advance(seconds(1));
-    EXPECT_EQ(savedConfig()["remaining"], 594);
+    EXPECT_EQ(savedConfig()["remaining"], 595);
 
     ASSERT_TRUE(runToEnd(executor, spawn(executor, store->stop(""))));
     EXPECT_EQ(sleepDisabled(), "0");

@@ -33,8 +33,10 @@ struct SessionKeys {
     std::int64_t remaining;
     std::int64_t totalDuration;
 
-    explicit SessionKeys(const AppConfig& config)
-        : isAwake(config.isAwake), remaining(config.remaining), totalDuration(config.totalDuration) {}
+    static SessionKeys idle() { return {false, 0, 0}; }
+    static SessionKeys of(const AppConfig& config) {
+        return {config.isAwake, config.remaining, config.totalDuration};
+    }
 
     void writeTo(AppConfig& config) const {
         config.isAwake = isAwake;
@@ -189,10 +191,14 @@ Task<void> SessionStore::beginSession(std::optional<std::int64_t> seconds) {
     if (isStarting_) co_return;
     const auto keepAlive = shared_from_this();
     const StartInProgress starting(isStarting_);
+    ++startsBegun_;
     leasesOverridden_ = false;
     notifiedBatteryPercents_.clear();
-    const SessionEngine engineBefore = engine_;
-    const SessionKeys keysBefore(config_);
+    // A stop still waiting for the helper has already ended the old
+    // session, so a failed start falls back to idle, not to that session.
+    const bool stopPending = stopsInFlight_ > 0;
+    const SessionEngine engineBefore = stopPending ? SessionEngine{} : engine_;
+    const SessionKeys keysBefore = stopPending ? SessionKeys::idle() : SessionKeys::of(config_);
     const std::int64_t generation = generation_;
 
     if (seconds) {
@@ -218,7 +224,11 @@ Task<void> SessionStore::beginSession(std::optional<std::int64_t> seconds) {
         keysBefore.writeTo(config_);
         saveConfig();
         lastError_ = disabled.text;
+        applyDisplayState();
         publish();
+        // A lease declared while the start waited is live now; its ticks
+        // keep retrying DISABLE for it.
+        if (liveLease()) startTimerIfNeeded();
         throw SessionError::helperUnavailable(disabled.text);
     }
     lastError_.reset();
@@ -234,7 +244,19 @@ Task<void> SessionStore::stop(std::string reason) {
     tickCount_ = 0;
     cancelGrace();
     leasesOverridden_ = true;
-    recordOutcome(co_await exchange("ENABLE"));
+    const std::int64_t startsBefore = startsBegun_;
+    ++stopsInFlight_;
+    const Exchange enabled = co_await exchange("ENABLE");
+    --stopsInFlight_;
+    recordOutcome(enabled);
+    if (startsBegun_ != startsBefore && engine_.isActive()) {
+        // The user started again while sleep was being given back: the new
+        // session owns the state. A start that already finished may have had
+        // its DISABLE reach the helper before this ENABLE, so say it again;
+        // one still waiting decides for itself.
+        if (!isStarting_) co_await exchange("DISABLE");
+        co_return;
+    }
     goIdle();
     applyDisplayState();
     saveConfig();
@@ -318,6 +340,7 @@ void SessionStore::finishExpiry() {
 
 Task<void> SessionStore::reconcile() {
     if (!engine_.isActive() && !liveLease()) co_return;
+    const auto keepAlive = shared_from_this();
     const std::int64_t generation = generation_;
     const Exchange disabled = co_await exchange("DISABLE");
     if (!disabled.succeeded) {

@@ -187,6 +187,10 @@ private:
     bool isStarting_ = false;
     std::set<std::int64_t> notifiedBatteryPercents_;
     std::int64_t generation_ = 0;
+    // Counts starts, so a stop can tell that a newer start began while it
+    // waited (the generation only ever moves on a stop).
+    std::int64_t startsBegun_ = 0;
+    int stopsInFlight_ = 0;
     bool agentLeaseActive_ = false;
     bool leasesOverridden_ = false;
 };

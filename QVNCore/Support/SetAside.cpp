@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <system_error>
 
@@ -36,6 +37,16 @@ std::filesystem::path candidate(const std::filesystem::path& file, const std::st
     return target;
 }
 
+// Moves `file` to `target` unless something is there already; 0 or an
+// error number. Where the file system cannot rename without replacing, a
+// hard link followed by removing the old name gives the same guarantee.
+int moveWithoutReplacing(const std::filesystem::path& file, const std::filesystem::path& target) {
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::link(file.c_str(), target.c_str()) != 0) return errno;
+    return ::unlink(file.c_str()) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 std::filesystem::path setAside(const std::filesystem::path& file, std::string_view label, double secondsSince1970) {
@@ -43,9 +54,10 @@ std::filesystem::path setAside(const std::filesystem::path& file, std::string_vi
         file.filename().string() + "." + std::string(label) + "-" + compactStamp(secondsSince1970);
     for (int attempt = 1; attempt <= kMaximumAttempts; ++attempt) {
         const std::filesystem::path target = candidate(file, base, attempt);
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-        if (errno != EEXIST) {
-            throw std::system_error(errno, std::generic_category(), "Could not set aside " + file.string());
+        const int error = moveWithoutReplacing(file, target);
+        if (error == 0) return target;
+        if (error != EEXIST) {
+            throw std::system_error(error, std::generic_category(), "Could not set aside " + file.string());
         }
     }
     throw std::system_error(EEXIST, std::generic_category(), "Could not set aside " + file.string());

@@ -37,6 +37,24 @@ TEST_F(SessionLeaseTest, ALeaseHoldsTheMacAwakeWithoutASessionUntilReleased) {
     EXPECT_TRUE(helper->commands().empty());
 }
 
+TEST_F(SessionLeaseTest, ALeaseDeclaredDuringAFailingStartKeepsRetryingAfterIt) {
+    helper->hold("DISABLE");
+    helper->fail("DISABLE", kRefusal);
+    const auto starting = spawn(executor, store().start(600));
+    executor.runUntilIdle();
+    EXPECT_EQ(lease(true), (AgentLeaseOutcome{false, "manual session active"}));
+    helper->release();
+    executor.runUntilIdle();
+    ASSERT_TRUE(starting.isDone());
+    EXPECT_FALSE(store().engine().isActive());
+
+    helper->succeed("DISABLE");
+    helper->clearCommands();
+    advanceSeconds(5);
+    EXPECT_EQ(helper->commands(), Strings{"DISABLE"});
+    EXPECT_FALSE(store().lastError());
+}
+
 TEST_F(SessionLeaseTest, ALeaseIsRefusedOnACriticalBatteryAndGrantedAboveIt) {
     struct Case {
         PowerSnapshot power;

@@ -192,6 +192,43 @@ TEST_F(SessionStoreTest, AStopOvertakesAPendingStart) {
     EXPECT_TRUE(store().leasesOverriddenUntilNextManualStart());
 }
 
+TEST_F(SessionStoreTest, AStartDuringAPendingStopOwnsTheSessionAfterIt) {
+    run(store().startForever());
+    helper->hold("ENABLE");
+    const auto stopping = spawn(executor, store().stop(""));
+    executor.runUntilIdle();
+    run(store().start(600));
+    helper->release();
+    executor.runUntilIdle();
+
+    ASSERT_TRUE(stopping.isDone());
+    EXPECT_EQ(store().snapshot(), (SessionSnapshot{SessionKind::timed, 600, 600}));
+    expectOnDisk(true, 600, 600);
+    // Whatever order the helper ran them in, sleep ends up disabled.
+    EXPECT_EQ(helper->commands(), (Strings{"DISABLE", "ENABLE", "DISABLE", "DISABLE"}));
+    EXPECT_TRUE(display->isDisplayAwake());
+    advanceSeconds(1);
+    EXPECT_EQ(store().remaining(), 599);
+}
+
+TEST_F(SessionStoreTest, AStartFailingDuringAPendingStopFallsBackToIdleNotToTheStoppedSession) {
+    run(store().startForever());
+    helper->hold("ENABLE");
+    const auto stopping = spawn(executor, store().stop(""));
+    executor.runUntilIdle();
+    helper->fail("DISABLE", kRefusal);
+    const auto starting = run(store().start(600));
+    helper->release();
+    executor.runUntilIdle();
+
+    ASSERT_TRUE(failureOf(starting));
+    EXPECT_EQ(store().snapshot(), SessionSnapshot{});
+    expectOnDisk(false, 0, 0);
+    // The refused DISABLE changed nothing, so the stop's ENABLE stands.
+    EXPECT_EQ(helper->commands(), (Strings{"DISABLE", "ENABLE", "DISABLE"}));
+    EXPECT_FALSE(display->isDisplayAwake());
+}
+
 TEST_F(SessionStoreTest, ASecondStartWhileTheFirstWaitsIsDropped) {
     helper->hold("DISABLE");
     const auto first = spawn(executor, store().start(600));

@@ -1,0 +1,48 @@
+#include "QVNCore/Workload/TaskpolicyRunner.hpp"
+
+#include "QVNCore/Async/OffMain.hpp"
+#include "platform/Spawn.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace qvn {
+
+Task<bool> TaskpolicyRunner::apply(RuleMode mode, pid_t pid) {
+    if (isGuarded(pid)) co_return false;
+    const bool applied = co_await offMain(*executor_, [mode, pid] { return run(mode, pid); });
+    co_return applied;
+}
+
+bool TaskpolicyRunner::applySync(RuleMode mode, pid_t pid) {
+    if (isGuarded(pid)) return false;
+    return run(mode, pid);
+}
+
+bool TaskpolicyRunner::isGuarded(pid_t pid) { return pid < 2 || pid == ::getpid() || pid == ::getppid(); }
+
+bool TaskpolicyRunner::run(RuleMode mode, pid_t pid) {
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devNull < 0) return false;
+    pid_t child = -1;
+    try {
+        platform::SpawnRequest request{executable, taskpolicyArguments(mode, pid), {}};
+        request.stdoutFd = devNull;
+        request.stderrFd = devNull;
+        child = platform::spawnProcess(request);
+    } catch (const platform::SpawnError&) {
+        // A tool that cannot be launched applied nothing; the reason is not kept.
+    }
+    ::close(devNull);
+    if (child < 0) return false;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace qvn

@@ -1,0 +1,172 @@
+#include "platform/MachHost.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace qvn::platform {
+namespace {
+
+constexpr host_t kHostPort = 1;
+
+std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "name value" lines of /proc/vmstat; empty when the file cannot be read.
+std::map<std::string, std::uint64_t> kernelVMCounters() {
+    std::map<std::string, std::uint64_t> counters;
+    std::ifstream file("/proc/vmstat");
+    std::string name;
+    std::string value;
+    while (file >> name >> value) {
+        if (const auto number = parseUnsigned(value)) counters[name] = *number;
+    }
+    return counters;
+}
+
+std::uint64_t counter(const std::map<std::string, std::uint64_t>& counters, const std::string& name) {
+    const auto found = counters.find(name);
+    return found == counters.end() ? 0 : found->second;
+}
+
+std::uint32_t clampedPages(std::uint64_t pages) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(pages, std::numeric_limits<std::uint32_t>::max()));
+}
+
+std::uint64_t linuxPageSize() { return static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)); }
+
+// Linux has no wired count; what the kernel keeps resident for itself and
+// what may never be paged out come closest. Kernel stacks are counted in KiB.
+std::uint64_t wiredPages(const std::map<std::string, std::uint64_t>& counters) {
+    return counter(counters, "nr_unevictable") + counter(counters, "nr_slab_unreclaimable") +
+           counter(counters, "nr_page_table_pages") + counter(counters, "nr_kernel_stack") * 1024 / linuxPageSize();
+}
+
+bool fillVMStatistics(vm_statistics64& statistics) {
+    const auto counters = kernelVMCounters();
+    if (!counters.contains("nr_free_pages")) return false;
+    statistics.free_count = clampedPages(counter(counters, "nr_free_pages"));
+    statistics.active_count = clampedPages(counter(counters, "nr_active_anon") + counter(counters, "nr_active_file"));
+    statistics.inactive_count =
+        clampedPages(counter(counters, "nr_inactive_anon") + counter(counters, "nr_inactive_file"));
+    statistics.wire_count = clampedPages(wiredPages(counters));
+    // Pages held by zram and zswap's compressed pool.
+    statistics.compressor_page_count = clampedPages(counter(counters, "nr_zspages"));
+    return true;
+}
+
+std::optional<std::uint64_t> installedMemoryBytes() {
+    std::ifstream file("/proc/meminfo");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        std::string kibibytes;
+        if (fields >> name >> kibibytes && name == "MemTotal:") {
+            const auto value = parseUnsigned(kibibytes);
+            if (value) return *value * 1024;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// The swap areas of /proc/swaps, whose sizes are in KiB. No area at all is
+// a valid reading: no swap in use out of none.
+std::optional<xsw_usage> swapUsage() {
+    std::ifstream file("/proc/swaps");
+    std::string line;
+    if (!std::getline(file, line)) return std::nullopt;
+    xsw_usage usage{};
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string name, type, size, used;
+        if (!(fields >> name >> type >> size >> used)) return std::nullopt;
+        const auto sizeKiB = parseUnsigned(size);
+        const auto usedKiB = parseUnsigned(used);
+        if (!sizeKiB || !usedKiB) return std::nullopt;
+        usage.xsu_total += *sizeKiB * 1024;
+        usage.xsu_used += *usedKiB * 1024;
+    }
+    usage.xsu_avail = usage.xsu_total - std::min(usage.xsu_used, usage.xsu_total);
+    return usage;
+}
+
+int answer(const void* value, std::size_t size, void* oldp, std::size_t* oldlenp) {
+    if (oldp == nullptr) {
+        *oldlenp = size;
+        return 0;
+    }
+    if (*oldlenp < size) {
+        errno = ENOMEM;
+        return -1;
+    }
+    std::memcpy(oldp, value, size);
+    *oldlenp = size;
+    return 0;
+}
+
+int unavailable() {
+    errno = EIO;
+    return -1;
+}
+
+} // namespace
+
+host_t mach_host_self() { return kHostPort; }
+
+kern_return_t host_statistics64(host_t host, int flavor, integer_t* info, mach_msg_type_number_t* count) {
+    if (host != kHostPort || flavor != HOST_VM_INFO64 || info == nullptr || count == nullptr ||
+        *count < HOST_VM_INFO64_COUNT) {
+        return KERN_INVALID_ARGUMENT;
+    }
+    vm_statistics64 statistics{};
+    if (!fillVMStatistics(statistics)) return KERN_FAILURE;
+    std::memcpy(info, &statistics, sizeof statistics);
+    *count = HOST_VM_INFO64_COUNT;
+    return KERN_SUCCESS;
+}
+
+kern_return_t host_page_size(host_t host, vm_size_t* pageSize) {
+    if (host != kHostPort || pageSize == nullptr) return KERN_INVALID_ARGUMENT;
+    *pageSize = static_cast<vm_size_t>(linuxPageSize());
+    return KERN_SUCCESS;
+}
+
+int sysctlbyname(const char* name, void* oldp, std::size_t* oldlenp, const void* newp, std::size_t newlen) {
+    if (name == nullptr || oldlenp == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (newp != nullptr || newlen != 0) {
+        errno = EPERM;
+        return -1;
+    }
+    const std::string_view wanted(name);
+    if (wanted == "hw.memsize") {
+        const auto bytes = installedMemoryBytes();
+        return bytes ? answer(&*bytes, sizeof *bytes, oldp, oldlenp) : unavailable();
+    }
+    if (wanted == "vm.swapusage") {
+        const auto usage = swapUsage();
+        return usage ? answer(&*usage, sizeof *usage, oldp, oldlenp) : unavailable();
+    }
+    errno = ENOENT;
+    return -1;
+}
+
+} // namespace qvn::platform

@@ -1,0 +1,86 @@
+#include "platform/MachHost.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace qvn::platform {
+namespace {
+
+std::uint64_t physicalBytes() {
+    return static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST(MachHostTest, PageCountsFitTheInstalledMemory) {
+    vm_statistics64 statistics{};
+    mach_msg_type_number_t count = HOST_VM_INFO64_COUNT;
+    ASSERT_EQ(host_statistics64(mach_host_self(), HOST_VM_INFO64, reinterpret_cast<integer_t*>(&statistics), &count),
+              KERN_SUCCESS);
+    EXPECT_EQ(count, 62u);
+    vm_size_t pageSize = 0;
+    ASSERT_EQ(host_page_size(mach_host_self(), &pageSize), KERN_SUCCESS);
+    EXPECT_EQ(pageSize, static_cast<vm_size_t>(::sysconf(_SC_PAGESIZE)));
+
+    EXPECT_GT(statistics.free_count, 0u);
+    EXPECT_GT(statistics.active_count + statistics.inactive_count, 0u);
+    EXPECT_GT(statistics.wire_count, 0u);
+    const std::uint64_t pages = std::uint64_t{statistics.free_count} + statistics.active_count +
+                                statistics.inactive_count + statistics.wire_count + statistics.compressor_page_count;
+    EXPECT_LE(pages * pageSize, physicalBytes());
+}
+
+TEST(MachHostTest, RefusesShortBuffersAndOtherFlavors) {
+    vm_statistics64 statistics{};
+    mach_msg_type_number_t shortCount = HOST_VM_INFO64_COUNT - 1;
+    EXPECT_EQ(host_statistics64(mach_host_self(), HOST_VM_INFO64, reinterpret_cast<integer_t*>(&statistics),
+                                &shortCount),
+              KERN_INVALID_ARGUMENT);
+    mach_msg_type_number_t count = HOST_VM_INFO64_COUNT;
+    EXPECT_EQ(host_statistics64(mach_host_self(), 2, reinterpret_cast<integer_t*>(&statistics), &count),
+              KERN_INVALID_ARGUMENT);
+    EXPECT_EQ(host_page_size(mach_host_self(), nullptr), KERN_INVALID_ARGUMENT);
+}
+
+TEST(MachHostTest, InstalledMemoryAndSwapByName) {
+    std::size_t size = 0;
+    ASSERT_EQ(sysctlbyname("hw.memsize", nullptr, &size, nullptr, 0), 0);
+    EXPECT_EQ(size, sizeof(std::uint64_t));
+    std::uint64_t memory = 0;
+    ASSERT_EQ(sysctlbyname("hw.memsize", &memory, &size, nullptr, 0), 0);
+    // MemTotal leaves out what the kernel reserved at boot.
+    EXPECT_LE(memory, physicalBytes());
+    EXPECT_GT(memory, physicalBytes() / 2);
+
+    xsw_usage swap{};
+    size = sizeof swap;
+    ASSERT_EQ(sysctlbyname("vm.swapusage", &swap, &size, nullptr, 0), 0);
+    EXPECT_EQ(size, 32u);
+    EXPECT_LE(swap.xsu_used, swap.xsu_total);
+    EXPECT_EQ(swap.xsu_avail, swap.xsu_total - swap.xsu_used);
+}
+
+TEST(MachHostTest, SysctlByNameFailures) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool setting;
+        int error;
+    };
+    for (const auto& [name, size, setting, error] : {Case{"hw.memsize", 4, false, ENOMEM},
+                                                     Case{"vm.swapusage", 31, false, ENOMEM},
+                                                     Case{"hw.memsize", 8, true, EPERM},
+                                                     Case{"hw.perflevel0.logicalcpu", 8, false, ENOENT}}) {
+        std::uint8_t buffer[32] = {};
+        std::size_t length = size;
+        const std::uint64_t newValue = 1;
+        errno = 0;
+        EXPECT_EQ(sysctlbyname(name, buffer, &length, setting ? &newValue : nullptr, setting ? sizeof newValue : 0), -1)
+            << name;
+        EXPECT_EQ(errno, error) << name;
+    }
+}
+
+} // namespace
+} // namespace qvn::platform

@@ -1,0 +1,69 @@
+#include "QVNCore/Workload/ProcessLabel.hpp"
+
+#include "QVNCore/Workload/PathComponents.hpp"
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+
+namespace qvn::ProcessFilter {
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+// Composing the path lets plain byte comparisons stand for comparisons of
+// canonically equivalent text: a name stored decomposed still matches.
+std::string composed(std::string_view text) {
+    if (isAscii(text)) return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return std::string(text);
+    const icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::UnicodeString normal = nfc->normalize(unicode, status);
+    if (U_FAILURE(status)) return std::string(text);
+    std::string result;
+    normal.toUTF8String(result);
+    return result;
+}
+
+bool isHidden(std::string_view path) {
+    const bool systemLocation = std::any_of(hiddenPrefixes.begin(), hiddenPrefixes.end(),
+                                            [&](std::string_view prefix) { return path.starts_with(prefix); });
+    return systemLocation || path.find("/com.apple.") != std::string_view::npos;
+}
+
+// The first bundle component decides, so a helper app nested in another
+// bundle carries the outer app's name.
+std::optional<ProcessLabel> labelFromComponents(std::string_view path) {
+    const std::vector<std::string_view> components = pathComponents(path);
+    if (components.empty()) return std::nullopt;
+    const auto bundle = std::find_if(components.begin(), components.end(), isBundleComponent);
+    if (bundle == components.end()) return ProcessLabel{std::string(components.back()), ProcessLabel::Kind::binary};
+    const std::string_view name = bundle->substr(0, bundle->size() - 4);
+    if (name.empty()) return std::nullopt;
+    return ProcessLabel{std::string(name), ProcessLabel::Kind::app};
+}
+
+} // namespace
+
+const std::set<std::string, std::less<>>& neverNames() {
+    static const std::set<std::string, std::less<>> names{
+        "kernel_task", "launchd",       "WindowServer", "loginwindow", "Dock",    "Finder",
+        "SystemUIServer", "ControlCenter", "Spotlight",  "QuorvaneApp", "Electron",
+    };
+    return names;
+}
+
+std::optional<ProcessLabel> label(std::string_view path) {
+    const std::string text = composed(path);
+    if (!text.starts_with('/') || isHidden(text)) return std::nullopt;
+    std::optional<ProcessLabel> found = labelFromComponents(text);
+    if (!found || neverNames().contains(found->name)) return std::nullopt;
+    return found;
+}
+
+} // namespace qvn::ProcessFilter

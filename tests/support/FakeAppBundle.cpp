@@ -1,0 +1,44 @@
+#include "support/FakeAppBundle.hpp"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace qvn::testing {
+
+namespace fs = std::filesystem;
+
+FakeAppBundle::FakeAppBundle(const fs::path& folder, const std::string& name,
+                             const std::optional<std::string>& infoEntries, const std::string& executable) {
+    const fs::path bundle = folder / (name + ".app");
+    fs::create_directories(bundle / "Contents" / "MacOS");
+    path_ = fs::canonical(bundle);
+    executable_ = path_ / "Contents" / "MacOS" / (executable.empty() ? name : executable);
+    fs::copy_file(fs::canonical("/bin/sleep"), executable_);
+    if (!infoEntries) return;
+    std::ofstream plist(path_ / "Contents" / "Info.plist");
+    plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+             "<plist version=\"1.0\">\n<dict>\n"
+          << *infoEntries << "\n</dict>\n</plist>\n";
+    if (!plist.flush()) throw std::runtime_error("could not write " + (path_ / "Contents/Info.plist").string());
+}
+
+std::unique_ptr<ChildGroup> FakeAppBundle::launch() const {
+    auto child = std::make_unique<ChildGroup>(std::vector<std::string>{executable_.string(), "30"});
+    const std::string exe = "/proc/" + std::to_string(child->pid()) + "/exe";
+    const bool running = waitUntil([&] {
+        std::error_code error;
+        return fs::read_symlink(exe, error) == executable_;
+    });
+    if (!running) throw std::runtime_error("the fake app never ran " + executable_.string());
+    return child;
+}
+
+std::string plistText(const std::string& key, const std::string& value) {
+    return "<key>" + key + "</key><string>" + value + "</string>";
+}
+
+std::string plistTrue(const std::string& key) { return "<key>" + key + "</key><true/>"; }
+
+} // namespace qvn::testing

@@ -1,0 +1,39 @@
+#pragma once
+// An application bundle in a test's temporary folder whose executable is a
+// copy of /bin/sleep, so that it can run as a real app process.
+
+#include "support/ChildGroup.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qvn::testing {
+
+class FakeAppBundle {
+public:
+    // Writes `folder`/`name`.app with Contents/MacOS/`executable` (`name`
+    // when empty) and, unless `infoEntries` is absent, a Contents/Info.plist
+    // whose dictionary holds those XML entries.
+    FakeAppBundle(const std::filesystem::path& folder, const std::string& name,
+                  const std::optional<std::string>& infoEntries, const std::string& executable = "");
+
+    // The bundle folder, with symbolic links resolved as the process table
+    // shows it.
+    const std::filesystem::path& path() const { return path_; }
+
+    // Runs the executable for thirty seconds, once it has got past exec.
+    std::unique_ptr<ChildGroup> launch() const;
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path executable_;
+};
+
+// "<key>key</key><string>value</string>"
+std::string plistText(const std::string& key, const std::string& value);
+// "<key>key</key><true/>"
+std::string plistTrue(const std::string& key);
+
+} // namespace qvn::testing

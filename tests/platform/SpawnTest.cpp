@@ -98,8 +98,9 @@ private:
 class SpawnTest : public qvn::testing::PlatformFixture {};
 
 TEST_F(SpawnTest, RefusedToolRunsNothing) {
+    // Every spelling names touch, so any one that ran would leave the marker.
     const auto marker = home() / "touched";
-    for (const char* tool : {"/usr/bin/touch", "/usr/sbin/../bin/touch", "/sbin/reboot"}) {
+    for (const char* tool : {"/usr/bin/touch", "/usr/sbin/../bin/touch", "/bin/touch", "/sbin/../usr/bin/touch"}) {
         try {
             spawnProcess({tool, {marker.string()}, {}, -1, -1, -1});
             ADD_FAILURE() << tool << " was started";

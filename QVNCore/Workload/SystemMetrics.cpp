@@ -1,10 +1,10 @@
 #include "QVNCore/Workload/SystemMetrics.hpp"
 
 #include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/Support/RegexMatches.hpp"
 
 #include <charconv>
 #include <cmath>
-#include <regex>
 #include <string>
 
 namespace qvn {
@@ -25,17 +25,6 @@ double roundedToTenths(double value) { return std::round(value * 10) / 10; }
 
 std::int64_t roundedMiB(std::uint32_t pages, double mibPerPage) {
     return static_cast<std::int64_t>(std::round(pages * mibPerPage));
-}
-
-bool isNumberCharacter(char c) { return (c >= '0' && c <= '9') || c == '.'; }
-
-// The last run of digits and points in `text`.
-std::string_view lastNumberRun(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0 && !isNumberCharacter(text[end - 1])) --end;
-    std::size_t start = end;
-    while (start > 0 && isNumberCharacter(text[start - 1])) --start;
-    return text.substr(start, end - start);
 }
 
 std::optional<double> wholeDouble(std::string_view text) {
@@ -67,13 +56,12 @@ std::optional<double> NativeSystemMetrics::pressureFreePercent() const {
 }
 
 std::optional<double> NativeSystemMetrics::parseFreePercent(std::string_view memoryPressureOutput) {
-    const std::regex pattern(R"(free percentage:\s*([\d.]+))");
-    std::match_results<std::string_view::const_iterator> match;
-    if (!std::regex_search(memoryPressureOutput.begin(), memoryPressureOutput.end(), match, pattern)) {
-        return std::nullopt;
-    }
-    const std::string_view matched(match[0].first, match[0].second);
-    return wholeDouble(lastNumberRun(matched));
+    const auto matches = regexMatches(R"(free percentage:\s*([\d.]+))", memoryPressureOutput, RegexOption::none, 1);
+    if (!matches || matches->empty()) return std::nullopt;
+    // The figure is the last run of digits and points in the match; the
+    // phrase and the spaces before the group hold none, so it is the group.
+    const auto& figure = matches->front().groups.at(1);
+    return figure ? wholeDouble(*figure) : std::nullopt;
 }
 
 std::optional<SwapMetrics> NativeSystemMetrics::swap() const {

@@ -1,0 +1,62 @@
+#pragma once
+// The System Management Controller's user client, reached through the
+// IOKit service calls. Linux has no such controller, so the stand-in
+// answers key reads from the machine's temperature sensors: the CPU
+// package sensor (an hwmon chip such as coretemp or k10temp, else a CPU
+// thermal zone, else the ACPI zone) answers "TC0P" in "sp78". The platform
+// root's var/smc.json adds or replaces keys, so flows can be run and tried
+// on machines without sensors:
+//   {"temperatures": {"Tp09": 71.5}}                        a "flt " key
+//   {"keys": {"TC0D": {"type": "ui8 ", "bytes": [50]}}}      any raw answer
+// Keys are looked up afresh on every call. The service exists while the
+// controller has at least one key.
+
+// IOReturn and its codes are those of the power assertion calls.
+#include "platform/PowerAssertions.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace qvn::platform {
+
+using io_object_t = std::uint32_t;
+using io_service_t = io_object_t;
+using io_connect_t = io_object_t;
+using task_port_t = std::uint32_t;
+
+inline constexpr std::uint32_t kIOMainPortDefault = 0;
+inline constexpr IOReturn kIOReturnUnsupported = 0x2c7;
+inline constexpr IOReturn kIOReturnNotOpen = 0x2cd;
+
+// Tests point the stand-in at a fixture sysfs folder through this variable.
+inline constexpr const char* kSysFolderVariable = "QVN_SYS_DIR";
+
+// $QVN_SYS_DIR when set, else /sys.
+std::filesystem::path sysFolder();
+
+// What a matching dictionary asks for: a service of this class name.
+struct IOMatchingDictionary {
+    std::string serviceClass;
+};
+
+IOMatchingDictionary IOServiceMatching(const char* name);
+
+// A retained service, or 0 when none matches.
+io_service_t IOServiceGetMatchingService(std::uint32_t mainPort, const IOMatchingDictionary& matching);
+
+IOReturn IOServiceOpen(io_service_t service, task_port_t owningTask, std::uint32_t type, io_connect_t* connect);
+
+// Selector 2 takes and gives the controller's 80-byte parameter block.
+IOReturn IOConnectCallStructMethod(io_connect_t connection, std::uint32_t selector, const void* input,
+                                   std::size_t inputSize, void* output, std::size_t* outputSize);
+
+IOReturn IOServiceClose(io_connect_t connection);
+IOReturn IOObjectRelease(io_object_t object);
+
+// Services retained and connections open in this process, which callers
+// must give back.
+std::size_t smcObjectsInUse();
+
+} // namespace qvn::platform

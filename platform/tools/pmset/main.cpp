@@ -1,6 +1,7 @@
 // The pmset of the platform root: each subcommand is its own function so
 // that more -g reports can join the table.
 
+#include "AssertionsReport.hpp"
 #include "BatteryReport.hpp"
 #include "PmsetTool.hpp"
 
@@ -13,6 +14,7 @@ namespace {
 int getReport(const qvn::pmset::Arguments& arguments) {
     if (arguments.size() == 1) return qvn::pmset::printSettings(arguments);
     if (arguments.size() == 2 && arguments[1] == "batt") return qvn::pmset::printBattery(arguments);
+    if (arguments.size() == 2 && arguments[1] == "assertions") return qvn::pmset::printAssertions(arguments);
     return qvn::pmset::usage();
 }
 

@@ -1,0 +1,105 @@
+#include "QVNCore/Workload/SleepAssertionReader.hpp"
+
+#include "QVNCore/Support/Text.hpp"
+#include "QVNCore/Workload/SleepAssertionParser.hpp"
+
+#include "platform/Spawn.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace qvn {
+namespace {
+
+using platform::PropertyList;
+
+// The power manager keys its dictionary by pid numbers; the parser takes
+// text keys. Keys of any other type are dropped.
+PropertyList::Dictionary withTextKeys(const platform::PropertyListPairs& pairs) {
+    PropertyList::Dictionary dictionary;
+    for (const auto& [key, value] : pairs) {
+        if (const auto* number = key.as<std::int64_t>()) {
+            dictionary.insert_or_assign(std::to_string(*number), value);
+        } else if (const auto* text = key.as<std::string>()) {
+            dictionary.insert_or_assign(*text, value);
+        }
+    }
+    return dictionary;
+}
+
+std::string readToEnd(int fd) {
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+void reap(pid_t pid) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// pmset's standard output, or nothing when it cannot be started.
+std::optional<std::string> pmsetOutput() {
+    const Descriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (null.get() < 0) return std::nullopt;
+    try {
+        const auto pipe = platform::makePipe();
+        Descriptor readEnd(pipe.readFd);
+        Descriptor writeEnd(pipe.writeFd);
+        const pid_t pid =
+            platform::spawnProcess({"/usr/bin/pmset", {"-g", "assertions"}, {}, -1, writeEnd.get(), null.get()});
+        // Only the child may hold the write end, or the read never ends.
+        writeEnd.close();
+        auto bytes = readToEnd(readEnd.get());
+        reap(pid);
+        return bytes;
+    } catch (const platform::SpawnError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::vector<SleepAssertion> IOKitSleepAssertionReader::assertions() const {
+    platform::PropertyListPairs byProcess;
+    if (copy_(&byProcess) == platform::kIOReturnSuccess) {
+        return SleepAssertionParser::parse(withTextKeys(byProcess), std::chrono::system_clock::now());
+    }
+    return pmsetAssertions();
+}
+
+std::vector<SleepAssertion> IOKitSleepAssertionReader::pmsetAssertions() {
+    const auto output = pmsetOutput();
+    if (!output) return {};
+    return SleepAssertionParser::parse(decodeUtf8Lossy(*output));
+}
+
+} // namespace qvn

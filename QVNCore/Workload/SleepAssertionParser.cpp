@@ -58,7 +58,7 @@ const std::string* textAt(const PropertyList::Dictionary& assertion, const char*
     return found == assertion.end() ? nullptr : found->second.as<std::string>();
 }
 
-// A number key stays a number here only when it is a whole 32-bit value.
+// The owner's pid when the value is a whole number that fits 32 bits.
 std::optional<std::int32_t> pidAt(const PropertyList::Dictionary& assertion) {
     const auto found = assertion.find("AssertPID");
     if (found == assertion.end()) return std::nullopt;

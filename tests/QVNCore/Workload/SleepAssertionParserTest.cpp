@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ TEST(SleepAssertionParserTest, DictionaryFieldFallbacks) {
              Case{with({{"Process Name", integer(5)}, {"AssertName", integer(6)}, {"AssertStartWhen", integer(7)}}),
                   "pid 600", "", "\u2014"},
              Case{with({{"AssertStartWhen", startedBefore(0)}}), "pid 600", "", "0:00:00"},
+             // A start beyond any clock saturates rather than overflowing.
+             Case{with({{"AssertStartWhen", PropertyList{PropertyList::Date{-1e300}}}}), "pid 600", "",
+                  "2562047788015215:30:07"},
+             Case{with({{"AssertStartWhen", PropertyList{PropertyList::Date{std::nan("")}}}}), "pid 600", "",
+                  "0:00:00"},
          }) {
         const auto parsed = SleepAssertionParser::parse({{"600", list({assertion(members)})}}, kNow);
         ASSERT_EQ(parsed.size(), 1u) << name;

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace qvn::platform {
 namespace {
@@ -48,6 +50,9 @@ constexpr std::array<std::string_view, 4> kToolFolders{"/bin", "/sbin", "/usr/bi
 
 constexpr std::array<std::string_view, 4> kSystemFolders{"/Applications", "/System", "/Library", "/etc/sudoers.d"};
 
+// A relative root follows the working folder, which may well be "/".
+constexpr std::string_view kRelativeRoot = "the platform root is not an absolute path";
+
 fs::path normalized(const fs::path& path) {
     fs::path result = path.lexically_normal();
     if (!result.has_filename() && result.has_relative_path()) result = result.parent_path();
@@ -58,21 +63,53 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
     return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
 }
 
+// With a merged /usr, /bin and /sbin are links into /usr, so a resolved path
+// names the tool folders by their targets; both spellings count.
+std::vector<fs::path> toolFolderSpellings() {
+    std::vector<fs::path> spellings;
+    for (std::string_view folder : kToolFolders) {
+        spellings.emplace_back(folder);
+        std::error_code error;
+        const fs::path target = fs::weakly_canonical(fs::path(folder), error);
+        if (!error) spellings.push_back(target);
+    }
+    return spellings;
+}
+
 bool isInToolFolder(const fs::path& path) {
-    return std::any_of(kToolFolders.begin(), kToolFolders.end(),
-                       [&](std::string_view folder) { return isWithin(path, fs::path(folder)); });
+    static const std::vector<fs::path> folders = toolFolderSpellings();
+    return std::any_of(folders.begin(), folders.end(), [&](const fs::path& folder) { return isWithin(path, folder); });
 }
 
 MappedPath refusedPath(std::string_view macPath, std::string_view reason) {
     return {PathRoute::refused, {}, "Refused " + std::string(macPath) + ": " + std::string(reason)};
 }
 
-MappedPath standInPath(std::string_view macPath, const fs::path& local) {
+std::optional<fs::path> resolvedPath(const fs::path& path) {
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(path, error);
+    if (error) return std::nullopt;
+    return resolved;
+}
+
+// Links (the root itself, a folder inside it, or the stand-in file) could
+// still lead to a live system tool or anywhere else on the machine.
+std::optional<std::string> escapeFromRoot(const fs::path& root, const fs::path& local) {
+    const std::optional<fs::path> target = resolvedPath(local);
+    const std::optional<fs::path> resolvedRoot = resolvedPath(root);
+    if (!target || !resolvedRoot) return "its stand-in " + local.string() + " cannot be resolved";
+    if (isInToolFolder(*target)) return "its stand-in leads to the system tool " + target->string();
+    if (!isWithin(*target, *resolvedRoot)) return "its stand-in leads outside the platform root to " + target->string();
+    return std::nullopt;
+}
+
+MappedPath standInPath(std::string_view macPath, const fs::path& root, const fs::path& local) {
     // A root such as "/" or "/usr" would turn a stand-in back into the live
     // tool of the same name.
     if (isInToolFolder(local)) {
         return refusedPath(macPath, "the platform root would place its stand-in at the system tool " + local.string());
     }
+    if (auto escape = escapeFromRoot(root, local)) return refusedPath(macPath, *escape);
     return {PathRoute::standIn, local, {}};
 }
 
@@ -98,7 +135,9 @@ MappedPath PathMapping::map(std::string_view macPath) const {
     if (!path.is_absolute()) return refusedPath(macPath, "not an absolute path");
 
     for (const StandIn& standIn : kStandIns) {
-        if (path == fs::path(standIn.macPath)) return standInPath(macPath, root_ / standIn.placeInRoot);
+        if (path != fs::path(standIn.macPath)) continue;
+        if (!root_.is_absolute()) return refusedPath(macPath, kRelativeRoot);
+        return standInPath(macPath, root_, root_ / standIn.placeInRoot);
     }
     for (std::string_view tool : kRealTools) {
         if (path == fs::path(tool)) return {PathRoute::realTool, path, {}};
@@ -108,7 +147,10 @@ MappedPath PathMapping::map(std::string_view macPath) const {
     if (home_.is_absolute() && home_ != home_.root_path() && isWithin(path, home_)) {
         return {PathRoute::home, path, {}};
     }
-    if (auto place = systemFolderPlace(path, root_)) return {PathRoute::systemFolder, *place, {}};
+    if (auto place = systemFolderPlace(path, root_)) {
+        if (!root_.is_absolute()) return refusedPath(macPath, kRelativeRoot);
+        return {PathRoute::systemFolder, *place, {}};
+    }
     return {PathRoute::asIs, path, {}};
 }
 

@@ -60,9 +60,9 @@ std::string localExecutable(const std::string& executable) {
     const PathMapping mapping = PathMapping::current();
     MappedPath mapped = mapping.map(executable);
     if (mapped.route == PathRoute::refused) throw SpawnError(mapped.refusal);
-    const bool mappedByUs = mapped.route == PathRoute::standIn || mapped.route == PathRoute::realTool;
-    // A link elsewhere must not smuggle a live system tool past the table.
-    if (!mappedByUs) {
+    // A link elsewhere, a stand-in's included, must not smuggle a live system
+    // tool past the table; real tools are system tools by design.
+    if (mapped.route != PathRoute::realTool) {
         if (auto tool = linkedSystemTool(mapping, mapped.local)) {
             throw SpawnError("Refused " + executable + ": it leads to the system tool " + tool->string());
         }

@@ -1,7 +1,12 @@
 #include "platform/PathMapping.hpp"
 
+#include "support/TempDir.hpp"
+
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace qvn::platform {
@@ -108,6 +113,66 @@ TEST(PathMapping, RootOrHomeOverSystemFoldersNeverReachesLiveTools) {
     const PathMapping homeAtTop("/qroot", "/");
     EXPECT_EQ(homeAtTop.map("/sbin/reboot").route, PathRoute::refused);
     EXPECT_EQ(homeAtTop.map("/Library/Caches").local, "/qroot/Library/Caches");
+}
+
+TEST(PathMapping, RelativeRootPlacesNothing) {
+    for (const char* root : {".", "qroot", "./usr/.."}) {
+        const PathMapping mapping(root, "/home/ana");
+        EXPECT_EQ(mapping.map("/usr/bin/install").route, PathRoute::refused) << root;
+        EXPECT_EQ(mapping.map("/etc/sudoers.d/quorvane-app-shutdown").route, PathRoute::refused) << root;
+        EXPECT_EQ(mapping.map("/tmp/x").route, PathRoute::asIs) << root;
+    }
+}
+
+// Links anywhere on the way to a stand-in could hand back the live tool.
+class StandInLinks : public ::testing::Test {
+protected:
+    void makeFile(const std::filesystem::path& relativePath) const {
+        const auto file = base_ / relativePath;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "#!/bin/sh\n";
+    }
+    std::filesystem::path linkAt(const std::filesystem::path& relativePath, const std::filesystem::path& target) const {
+        const auto link = base_ / relativePath;
+        std::filesystem::create_directories(link.parent_path());
+        std::filesystem::create_symlink(target, link);
+        return link;
+    }
+    PathMapping mapping(const std::filesystem::path& root) const { return PathMapping(root, base_ / "home"); }
+    const std::filesystem::path& base() const { return base_.path(); }
+
+private:
+    qvn::testing::TempDir base_;
+};
+
+TEST_F(StandInLinks, RootLinkedToTheTopIsRefused) {
+    const auto root = linkAt("top", "/");
+    for (const char* tool : {"/usr/bin/install", "/sbin/shutdown", "/usr/sbin/chown", "/bin/launchctl"}) {
+        const MappedPath mapped = mapping(root).map(tool);
+        EXPECT_EQ(mapped.route, PathRoute::refused) << tool << " -> " << mapped.local;
+    }
+}
+
+TEST_F(StandInLinks, StandInLinkedOutOfTheRootIsRefused) {
+    makeFile("elsewhere/install");
+    const std::array<std::filesystem::path, 3> targets{"/usr/bin/touch", "/bin/touch", base() / "elsewhere/install"};
+    for (std::size_t index = 0; index < targets.size(); ++index) {
+        const std::filesystem::path root = "root" + std::to_string(index);
+        linkAt(root / "usr/bin/install", targets[index]);
+        const MappedPath mapped = mapping(base() / root).map("/usr/bin/install");
+        EXPECT_EQ(mapped.route, PathRoute::refused) << targets[index];
+    }
+}
+
+TEST_F(StandInLinks, LinksThatStayInsideTheRootAreKept) {
+    makeFile("root/libexec/install");
+    linkAt("root/usr/bin/install", "../../libexec/install");
+    linkAt("linked-root", base() / "root");
+    for (const auto& root : {base() / "root", base() / "linked-root"}) {
+        const MappedPath mapped = mapping(root).map("/usr/bin/install");
+        EXPECT_EQ(mapped.route, PathRoute::standIn) << root << ": " << mapped.refusal;
+        EXPECT_EQ(mapped.local, root / "usr/bin/install");
+    }
 }
 
 TEST(PathMapping, ResolveThrowsForRefusedPathsNamingThem) {

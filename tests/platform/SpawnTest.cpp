@@ -16,7 +16,9 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace qvn::platform {
 namespace {
@@ -95,6 +97,18 @@ private:
     int copy_;
 };
 
+// Puts the working folder back afterwards.
+class ScopedWorkingFolder {
+public:
+    explicit ScopedWorkingFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedWorkingFolder() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
+
 class SpawnTest : public qvn::testing::PlatformFixture {};
 
 TEST_F(SpawnTest, RefusedToolRunsNothing) {
@@ -117,6 +131,35 @@ TEST_F(SpawnTest, LinkToSystemToolIsRefused) {
     std::filesystem::create_symlink("/usr/bin/touch", link);
     EXPECT_THROW(spawnProcess({link.string(), {marker.string()}, {}, -1, -1, -1}), SpawnError);
     EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+// Each root would let the stand-in route reach a live program; the arguments
+// make that program leave the marker.
+TEST_F(SpawnTest, StandInThatLeavesTheRootRunsNothing) {
+    namespace fs = std::filesystem;
+    const auto marker = home() / "made";
+    const auto workingFolder = home() / "working";
+    fs::create_directories(workingFolder / "usr/bin");
+    fs::copy_file("/usr/bin/touch", workingFolder / "usr/bin/install");
+    fs::create_symlink("/", home() / "top");
+    fs::remove(root() / "usr/bin/install");
+    fs::create_symlink("/usr/bin/touch", root() / "usr/bin/install");
+    struct Case {
+        fs::path root;
+        std::vector<std::string> arguments;
+    };
+    const std::array<Case, 3> cases{{
+        {".", {marker.string()}},
+        {home() / "top", {"-D", "/dev/null", marker.string()}},
+        {root(), {marker.string()}},
+    }};
+
+    const ScopedWorkingFolder working(workingFolder);
+    for (const Case& escape : cases) {
+        setPlatformRootOverride(escape.root);
+        EXPECT_THROW(spawnProcess({"/usr/bin/install", escape.arguments, {}, -1, -1, -1}), SpawnError) << escape.root;
+        EXPECT_FALSE(fs::exists(marker)) << escape.root;
+    }
 }
 
 TEST_F(SpawnTest, ExecFailureIsASpawnErrorWithItsReason) {

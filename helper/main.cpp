@@ -18,6 +18,9 @@ constexpr const char* kVersion = "3.0.0";
 int main(int argc, char** argv) {
     // A client that leaves during the reply must not end the daemon.
     std::signal(SIGPIPE, SIG_IGN);
+    // An ignored SIGCHLD survives exec and would have the kernel reap our
+    // commands before their status could be read.
+    std::signal(SIGCHLD, SIG_DFL);
 
     const auto options = qvn::helper::parseHelperOptions(argc, argv);
     if (options.printVersion) {

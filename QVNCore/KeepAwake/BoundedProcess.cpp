@@ -91,14 +91,6 @@ bool readAvailable(int fd, std::string& sink) {
     }
 }
 
-void signalTree(pid_t pid, int signal) {
-    if (pid == 0 || pid == 1) return;
-    const pid_t self = ::getpid();
-    for (pid_t member : LibprocProcessTree().descendants(pid)) {
-        if (member > 1 && member != self) ::kill(member, signal);
-    }
-}
-
 std::int32_t terminationStatus(int waitStatus) {
     if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
     if (WIFSIGNALED(waitStatus)) return WTERMSIG(waitStatus);
@@ -119,6 +111,10 @@ void reapLater(pid_t pid) {
 // kernel offers none.
 int openPidFd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
 
+int sendThroughPidFd(int pidFd, int signal) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidFd, signal, nullptr, 0U));
+}
+
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 // One running child and the read ends of its two output pipes. Both pipes are
@@ -132,8 +128,9 @@ public:
     }
 
     pid_t pid() const { return pid_; }
-    bool ended() const { return waitStatus_.has_value(); }
-    int waitStatus() const { return *waitStatus_; }
+    bool ended() const { return ended_; }
+    // Nothing when the child was reaped elsewhere.
+    std::optional<int> waitStatus() const { return waitStatus_; }
     const std::string& stdoutBytes() const { return outputs_[0].bytes; }
     const std::string& stderrBytes() const { return outputs_[1].bytes; }
 
@@ -147,6 +144,17 @@ public:
             pollOnce(slice);
         }
         return true;
+    }
+
+    // Through the pidfd where there is one, which names this very process
+    // even if its pid were reused; nothing once the child has ended.
+    void signal(int signal) const {
+        if (ended_) return;
+        if (exitFd_.get() >= 0) {
+            sendThroughPidFd(exitFd_.get(), signal);
+        } else {
+            ::kill(pid_, signal);
+        }
     }
 
     // Reads what the child left in the pipes. Descendants that inherited them
@@ -176,8 +184,15 @@ private:
         do {
             got = ::waitpid(pid_, &status, WNOHANG);
         } while (got < 0 && errno == EINTR);
-        if (got != pid_) return false;
-        waitStatus_ = status;
+        // ECHILD: an ignored SIGCHLD (which survives exec) had the kernel
+        // reap the child, or another waiter did; either way it has ended, and
+        // its pid may already belong to someone else.
+        if (got == pid_) {
+            waitStatus_ = status;
+        } else if (got >= 0 || errno != ECHILD) {
+            return false;
+        }
+        ended_ = true;
         exitFd_.reset();
         return true;
     }
@@ -205,6 +220,7 @@ private:
     pid_t pid_;
     ScopedFd exitFd_;
     std::array<Output, 2> outputs_;
+    bool ended_ = false;
     std::optional<int> waitStatus_;
 };
 
@@ -226,17 +242,29 @@ std::unique_ptr<ChildWatch> start(const std::string& executable, const std::vect
     return std::make_unique<ChildWatch>(pid, std::move(stdoutRead), std::move(stderrRead));
 }
 
+// Only while the child is known to run: once it has been reaped, its pid and
+// those of its tree may belong to anyone.
+void signalTree(const ChildWatch& watch, int signal) {
+    if (watch.ended()) return;
+    const pid_t self = ::getpid();
+    for (pid_t member : LibprocProcessTree().descendants(watch.pid())) {
+        if (member > 1 && member != self && member != watch.pid()) ::kill(member, signal);
+    }
+    watch.signal(signal);
+}
+
 [[noreturn]] void endTimedOut(ChildWatch& watch, double timeoutSeconds) {
-    signalTree(watch.pid(), SIGTERM);
+    signalTree(watch, SIGTERM);
     if (!watch.waitForExit(Clock::now() + kSignalGrace)) {
-        signalTree(watch.pid(), SIGKILL);
+        signalTree(watch, SIGKILL);
         if (!watch.waitForExit(Clock::now() + kSignalGrace)) reapLater(watch.pid());
     }
     throw BoundedProcessError::timedOut(timeoutSeconds);
 }
 
 BoundedProcessResult finish(const ChildWatch& watch) {
-    const std::int32_t status = terminationStatus(watch.waitStatus());
+    if (!watch.waitStatus()) throw BoundedProcessError::failed(-1, "Command ended but its status could not be read.");
+    const std::int32_t status = terminationStatus(*watch.waitStatus());
     std::string stderrText = trimWhitespaceAndNewlines(decodeUtf8Lossy(watch.stderrBytes()));
     if (status != 0) throw BoundedProcessError::failed(status, std::move(stderrText));
     return {0, decodeUtf8Lossy(watch.stdoutBytes()), std::move(stderrText)};

@@ -3,11 +3,16 @@
 #include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <string>
@@ -149,6 +154,58 @@ TEST_F(BoundedProcessTest, ChildIgnoringTermIsKilledWithItsGrandchild) {
     ASSERT_TRUE(child && grandchild);
     EXPECT_FALSE(qvn::testing::processState(*child));
     EXPECT_TRUE(qvn::testing::waitUntilGone(*grandchild, 2s));
+}
+
+std::string readUntilClosed(int fd, std::chrono::milliseconds limit) {
+    std::string text;
+    const auto deadline = Clock::now() + limit;
+    std::array<char, 256> buffer{};
+    while (Clock::now() < deadline) {
+        pollfd watched{fd, POLLIN, 0};
+        if (::poll(&watched, 1, 100) <= 0) continue;
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got <= 0) break;
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+std::string describe(const Outcome& outcome) {
+    if (const auto* result = std::get_if<BoundedProcessResult>(&outcome)) {
+        return "result " + std::to_string(result->status);
+    }
+    const auto& error = std::get<BoundedProcessError>(outcome);
+    return "error " + std::to_string(error.status()) + " " + error.what();
+}
+
+// Runs `true` in a forked copy of this process whose SIGCHLD is ignored, as a
+// parent that ignored it leaves it across exec, so the kernel reaps the
+// command itself; this test process keeps its own disposition. The copy
+// reports its outcome and how long the run took.
+std::string runTrueWithChildSignalIgnored(double limit) {
+    std::array<int, 2> fds{};
+    if (::pipe2(fds.data(), O_CLOEXEC) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGCHLD, SIG_IGN);
+        const auto start = Clock::now();
+        const std::string outcome = describe(runCatching("/usr/bin/true", {}, limit));
+        const std::string report = outcome + (secondsSince(start) < limit / 2 ? " quickly" : " slowly");
+        [[maybe_unused]] const ssize_t written = ::write(fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    const std::string report = readUntilClosed(fds[0], std::chrono::milliseconds(static_cast<int>(limit * 1000) + 10'000));
+    ::close(fds[0]);
+    if (pid > 0) {
+        ::kill(pid, SIGKILL); // our own fork, finished or stuck
+        ::waitpid(pid, nullptr, 0);
+    }
+    return report;
+}
+
+TEST_F(BoundedProcessTest, CommandReapedByTheKernelEndsTheWaitAtOnce) {
+    EXPECT_EQ(runTrueWithChildSignalIgnored(10.0), "error -1 Command ended but its status could not be read. quickly");
 }
 
 TEST_F(BoundedProcessTest, OutputLargerThanAPipeIsReturnedWhole) {

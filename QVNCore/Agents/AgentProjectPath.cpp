@@ -12,10 +12,9 @@ namespace {
 std::string absoluteForm(const std::string& path) {
     if (path.front() == '/') return path;
     std::error_code error;
-    std::string base = std::filesystem::current_path(error).string();
-    if (error || base.empty()) base = "/";
-    if (base.back() != '/') base += '/';
-    return base + path;
+    const std::filesystem::path base = std::filesystem::current_path(error);
+    if (error || base.empty()) return "/" + path;
+    return (base / path).string();
 }
 
 // Dot segments resolved the way URLs resolve them: "." goes, ".." takes the

@@ -32,6 +32,7 @@ int refuseWithoutRoot() {
 int usage() {
     std::cerr << "Usage: pmset -g\n"
                  "       pmset -g batt\n"
+                 "       pmset -g assertions\n"
                  "       pmset -a <setting> <value> [<setting> <value> ...]\n"
                  "       pmset sleepnow\n";
     return 1;

@@ -47,6 +47,20 @@ TEST_F(PowerReader, ReadsWhatPmsetPrints) {
     EXPECT_EQ(read(), (PowerSnapshot{false, 85}));
 }
 
+TEST_F(PowerReader, ReadsTheStandInOnACAndOnBattery) {
+    writeRootFile("var/pmset.json", R"({"battery": {"source": "AC", "percent": 100}})");
+    EXPECT_EQ(read(), (PowerSnapshot{true, 100}));
+    writeRootFile("var/pmset.json", R"({"battery": {"source": "Battery", "percent": 85, "minutesRemaining": 192}})");
+    EXPECT_EQ(read(), (PowerSnapshot{false, 85}));
+    writeRootFile("var/pmset.json", R"({"battery": {"source": "AC"}})");
+    EXPECT_EQ(read(), (PowerSnapshot{true, std::nullopt}));
+}
+
+TEST_F(PowerReader, GarbageOutputHasNoACAndNoPercentage) {
+    replacePmset("printf 'IOPS error: %s\\n' '@#!'");
+    EXPECT_EQ(read(), (PowerSnapshot{false, std::nullopt}));
+}
+
 TEST_F(PowerReader, AFailingPmsetReadsAsACPower) {
     replacePmset("echo 'Now drawing from Battery Power 1%'; exit 1");
     EXPECT_EQ(read(), (PowerSnapshot{true, std::nullopt}));

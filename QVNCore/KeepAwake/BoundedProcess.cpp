@@ -2,6 +2,7 @@
 
 #include "QVNCore/Support/Text.hpp"
 #include "QVNCore/Workload/ProcessTree.hpp"
+#include "platform/Libproc.hpp"
 #include "platform/Spawn.hpp"
 
 #include <fcntl.h>
@@ -17,10 +18,12 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -32,7 +35,8 @@ constexpr auto kSignalGrace = std::chrono::seconds(1);
 // After the child has ended, a descendant may still hold the pipes open;
 // reading stops once they stay quiet this long.
 constexpr auto kQuietAfterExit = milliseconds(100);
-// Without a pidfd the child's end is noticed by polling this often.
+// Ends that no pidfd announces (the child's without one, its descendants')
+// are noticed by polling this often.
 constexpr auto kExitPollSlice = milliseconds(10);
 // Keeps the deadline arithmetic finite for absurd limits (about 31 years).
 constexpr double kLongestLimitMilliseconds = 1e12;
@@ -242,21 +246,71 @@ std::unique_ptr<ChildWatch> start(const std::string& executable, const std::vect
     return std::make_unique<ChildWatch>(pid, std::move(stdoutRead), std::move(stderrRead));
 }
 
-// Only while the child is known to run: once it has been reaped, its pid and
-// those of its tree may belong to anyone.
-void signalTree(const ChildWatch& watch, int signal) {
-    if (watch.ended()) return;
-    const pid_t self = ::getpid();
-    for (pid_t member : LibprocProcessTree().descendants(watch.pid())) {
-        if (member > 1 && member != self && member != watch.pid()) ::kill(member, signal);
+// A descendant as first seen, with its start time: a process that ends lets
+// its pid go to another, so a later signal goes only where both still match.
+struct TreeMember {
+    pid_t pid = 0;
+    std::uint64_t startSeconds = 0;
+    std::uint64_t startMicroseconds = 0;
+    bool operator==(const TreeMember&) const = default;
+};
+
+std::optional<TreeMember> memberNow(pid_t pid) {
+    platform::BsdInfo info{};
+    if (platform::proc_pidinfo(pid, platform::PROC_PIDTBSDINFO, 0, &info, sizeof info) != sizeof info) {
+        return std::nullopt;
     }
-    watch.signal(signal);
+    return TreeMember{pid, info.pbi_start_tvsec, info.pbi_start_tvusec};
 }
 
+bool isSameProcess(const TreeMember& member) { return memberNow(member.pid) == member; }
+
+bool isRunning(const TreeMember& member) {
+    platform::BsdShortInfo info{};
+    const bool listed =
+        platform::proc_pidinfo(member.pid, platform::PROC_PIDT_SHORTBSDINFO, 0, &info, sizeof info) == sizeof info;
+    return listed && info.pbsi_status != platform::kRunStateZombie && isSameProcess(member);
+}
+
+// Must run while the child does: once it has ended, its descendants belong to
+// init and no longer show up as its tree.
+std::vector<TreeMember> scanDescendants(const ChildWatch& watch) {
+    std::vector<TreeMember> members;
+    if (watch.ended()) return members;
+    const pid_t self = ::getpid();
+    for (pid_t pid : LibprocProcessTree().descendants(watch.pid())) {
+        if (pid <= 1 || pid == self || pid == watch.pid()) continue;
+        if (auto member = memberNow(pid)) members.push_back(*member);
+    }
+    return members;
+}
+
+void signalSameProcesses(const std::vector<TreeMember>& members, int signal) {
+    for (const TreeMember& member : members) {
+        if (isSameProcess(member)) ::kill(member.pid, signal);
+    }
+}
+
+void waitUntilGone(const std::vector<TreeMember>& members, Clock::time_point until) {
+    while (Clock::now() < until && std::any_of(members.begin(), members.end(), isRunning)) {
+        std::this_thread::sleep_for(kExitPollSlice);
+    }
+}
+
+// Descendants get SIGKILL after the grace even when the child itself ended
+// on SIGTERM: one that ignores it would otherwise be left behind.
 [[noreturn]] void endTimedOut(ChildWatch& watch, double timeoutSeconds) {
-    signalTree(watch, SIGTERM);
-    if (!watch.waitForExit(Clock::now() + kSignalGrace)) {
-        signalTree(watch, SIGKILL);
+    std::vector<TreeMember> tree = scanDescendants(watch);
+    signalSameProcesses(tree, SIGTERM);
+    watch.signal(SIGTERM);
+    const auto graceEnd = Clock::now() + kSignalGrace;
+    const bool childEnded = watch.waitForExit(graceEnd);
+    const std::vector<TreeMember> bornSince = scanDescendants(watch);
+    tree.insert(tree.end(), bornSince.begin(), bornSince.end());
+    waitUntilGone(tree, graceEnd);
+    signalSameProcesses(tree, SIGKILL);
+    if (!childEnded) {
+        watch.signal(SIGKILL);
         if (!watch.waitForExit(Clock::now() + kSignalGrace)) reapLater(watch.pid());
     }
     throw BoundedProcessError::timedOut(timeoutSeconds);

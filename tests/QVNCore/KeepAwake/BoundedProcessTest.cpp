@@ -156,6 +156,24 @@ TEST_F(BoundedProcessTest, ChildIgnoringTermIsKilledWithItsGrandchild) {
     EXPECT_TRUE(qvn::testing::waitUntilGone(*grandchild, 2s));
 }
 
+// The grandchild outlives its parent, so it is no longer in the child's tree
+// when the SIGKILL round comes.
+TEST_F(BoundedProcessTest, GrandchildIgnoringTermIsKilledAfterTheChildEnded) {
+    const auto grandchildFile = home() / "grandchild.pid";
+    const std::string script = "sh -c 'trap \"\" TERM; echo $$ > \"$1\"; exec sleep 30' grandchild '" +
+                               grandchildFile.string() + "' & wait";
+    const auto start = Clock::now();
+    const Outcome outcome = runCatching("/bin/sh", {"-c", script}, 2.0);
+    const double elapsed = secondsSince(start);
+
+    ASSERT_TRUE(std::holds_alternative<BoundedProcessError>(outcome));
+    EXPECT_EQ(std::get<BoundedProcessError>(outcome), BoundedProcessError::timedOut(2.0));
+    EXPECT_LT(elapsed, 5.0);
+    const auto grandchild = qvn::testing::waitForPidFile(grandchildFile, 1s);
+    ASSERT_TRUE(grandchild);
+    EXPECT_TRUE(qvn::testing::waitUntilGone(*grandchild, 2s));
+}
+
 std::string readUntilClosed(int fd, std::chrono::milliseconds limit) {
     std::string text;
     const auto deadline = Clock::now() + limit;

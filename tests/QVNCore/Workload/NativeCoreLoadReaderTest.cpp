@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvn {
@@ -72,6 +74,23 @@ TEST_F(NativeCoreLoadReaderTest, ChangedCpuCountSkipsOneReading) {
     EXPECT_EQ(reader.sample(), std::nullopt);
     writeTicks({{150, 350}, {20, 20}});
     EXPECT_EQ(reader.sample()->fractions, (std::vector<double>{0.5, 0.5}));
+}
+
+// Only the very first of many concurrent readings lacks an earlier one.
+TEST_F(NativeCoreLoadReaderTest, ConcurrentReadingsEachHaveTheirOwnEarlierReading) {
+    writeTicks({{100, 300}, {5, 5}});
+    NativeCoreLoadReader reader;
+    std::atomic<int> withoutSample = 0;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 8; ++thread) {
+        threads.emplace_back([&] {
+            for (int reading = 0; reading < 50; ++reading) {
+                if (!reader.sample()) ++withoutSample;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(withoutSample, 1);
 }
 
 TEST(NativeCoreLoadReader, PerformanceLevelsFollowTheCoreCounts) {

@@ -1,5 +1,6 @@
 #include "QVNCore/Workload/NativeCoreLoadReader.hpp"
 
+#include "platform/MachHost.hpp"
 #include "platform/MachProcessorInfo.hpp"
 
 #include <cstdint>

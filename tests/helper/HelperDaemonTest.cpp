@@ -224,6 +224,7 @@ std::string askAsAnotherAccount(const fs::path& socketPath, const std::string& r
 }
 
 TEST_F(HelperDaemon, AnswersAnotherAccountErrAndRunsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "connecting as another account needs root";
     allowPmset();
     auto daemon = serve();
     // Opened up on purpose: the mode alone would stop the other account

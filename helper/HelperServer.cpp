@@ -53,6 +53,12 @@ HelperServer::HelperServer(std::string socketPath, bool isDefaultPath)
     : socketPath_(std::move(socketPath)), isDefaultPath_(isDefaultPath) {}
 
 bool HelperServer::start() {
+    // An empty path binds an automatic abstract address that no client could
+    // ever find.
+    if (socketPath_.empty()) {
+        log("empty socket path");
+        return false;
+    }
     if (!helperSocketAddress(socketPath_)) {
         log("socket path too long: " + socketPath_);
         return false;

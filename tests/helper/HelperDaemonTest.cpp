@@ -253,6 +253,12 @@ TEST_F(HelperDaemon, ServesPathsUpTo103BytesAndRefusesLongerOnes) {
     EXPECT_EQ(testing::exchange(longest, "STATUS"), "0");
 }
 
+TEST_F(HelperDaemon, RefusesAnEmptySocketPath) {
+    auto refused = start({"--socket", ""});
+    EXPECT_EQ(refused->waitForExit(), 1);
+    EXPECT_EQ(refused->errorOutput(), "[qvn-helper] empty socket path\n");
+}
+
 // Uses the shared default socket and the pid file in HOME: never beside
 // another DefaultSocket test.
 class HelperDaemonDefaultSocket : public HelperDaemon {};

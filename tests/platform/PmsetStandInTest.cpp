@@ -96,5 +96,14 @@ TEST_F(PmsetStandIn, TheFailureKnobFailsEveryCommand) {
     EXPECT_EQ(error.message(), "pmset: IOPMSetSystemPowerSetting failed");
 }
 
+TEST_F(PmsetStandIn, MistypedStateFailsWithAMessage) {
+    for (const char* stateText : {R"({"knobs": {"delaySeconds": "soon"}})", R"({"knobs": "none"})"}) {
+        writeRootFile("var/pmset.json", stateText);
+        const auto error = failure("/usr/bin/pmset", {"-g"});
+        EXPECT_EQ(error.status(), 1) << stateText;
+        EXPECT_TRUE(error.message().starts_with("pmset: ")) << stateText << ": " << error.message();
+    }
+}
+
 } // namespace
 } // namespace qvn

@@ -5,9 +5,9 @@
 #include "BatteryReport.hpp"
 #include "PmsetTool.hpp"
 
+#include <exception>
 #include <iostream>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
     try {
         if (const auto failed = qvn::pmset::applyKnobs()) return *failed;
         return dispatch(arguments);
-    } catch (const std::system_error& error) {
+    } catch (const std::exception& error) {
+        // Also a knob of the wrong type in the state file: a failure to
+        // report, never an abort.
         std::cerr << "pmset: " << error.what() << '\n';
         return 1;
     }

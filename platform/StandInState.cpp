@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -48,7 +49,7 @@ void writeAll(int fd, const std::string& bytes) {
 
 void replaceAtomically(const std::filesystem::path& path, const std::string& bytes) {
     std::string temporary = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) throwErrno("create " + temporary);
     try {
         writeAll(fd, bytes);

@@ -85,11 +85,37 @@ MappedPath refusedPath(std::string_view macPath, std::string_view reason) {
     return {PathRoute::refused, {}, "Refused " + std::string(macPath) + ": " + std::string(reason)};
 }
 
+// The path with every link on the way followed, also links whose target
+// does not exist yet (writing through one would create that target).
 std::optional<fs::path> resolvedPath(const fs::path& path) {
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(path, error);
-    if (error) return std::nullopt;
-    return resolved;
+    constexpr int kMaximumLinks = 40;
+    std::vector<fs::path> pending(path.begin(), path.end());
+    std::reverse(pending.begin(), pending.end());
+    fs::path resolved;
+    int linksFollowed = 0;
+    while (!pending.empty()) {
+        fs::path part = std::move(pending.back());
+        pending.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            resolved = resolved.has_relative_path() ? resolved.parent_path() : resolved;
+            continue;
+        }
+        const fs::path next = resolved / part;
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(next, error))) {
+            resolved = next;
+            continue;
+        }
+        if (++linksFollowed > kMaximumLinks) return std::nullopt;
+        const fs::path target = fs::read_symlink(next, error);
+        if (error) return std::nullopt;
+        if (target.is_absolute()) resolved = target.root_path();
+        const fs::path relative = target.relative_path();
+        const std::vector<fs::path> parts(relative.begin(), relative.end());
+        pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    }
+    return resolved.lexically_normal();
 }
 
 // Links (the root itself, a folder inside it, or the stand-in file) could
@@ -111,6 +137,18 @@ MappedPath standInPath(std::string_view macPath, const fs::path& root, const fs:
     }
     if (auto escape = escapeFromRoot(root, local)) return refusedPath(macPath, *escape);
     return {PathRoute::standIn, local, {}};
+}
+
+// A system folder must land in the root's own copy, never in the machine's
+// folder of the same name (a root that is "/" or links there, or a link
+// inside the root that leads out of it).
+std::optional<std::string> systemFolderEscape(const fs::path& root, const fs::path& place) {
+    const std::optional<fs::path> resolvedRoot = resolvedPath(root);
+    const std::optional<fs::path> target = resolvedPath(place);
+    if (!resolvedRoot || !target) return "its place " + place.string() + " cannot be resolved";
+    if (*resolvedRoot == resolvedRoot->root_path()) return "the platform root is the machine's own root";
+    if (!isWithin(*target, *resolvedRoot)) return "its place leads outside the platform root to " + target->string();
+    return std::nullopt;
 }
 
 std::optional<fs::path> systemFolderPlace(const fs::path& path, const fs::path& root) {
@@ -143,13 +181,14 @@ MappedPath PathMapping::map(std::string_view macPath) const {
         if (path == fs::path(tool)) return {PathRoute::realTool, path, {}};
     }
     if (isInToolFolder(path)) return refusedPath(macPath, "a system tool with no stand-in on this machine");
+    if (auto place = systemFolderPlace(path, root_)) {
+        if (!root_.is_absolute()) return refusedPath(macPath, kRelativeRoot);
+        if (auto escape = systemFolderEscape(root_, *place)) return refusedPath(macPath, *escape);
+        return {PathRoute::systemFolder, *place, {}};
+    }
     if (root_.is_absolute() && isWithin(path, root_)) return {PathRoute::insideRoot, path, {}};
     if (home_.is_absolute() && home_ != home_.root_path() && isWithin(path, home_)) {
         return {PathRoute::home, path, {}};
-    }
-    if (auto place = systemFolderPlace(path, root_)) {
-        if (!root_.is_absolute()) return refusedPath(macPath, kRelativeRoot);
-        return {PathRoute::systemFolder, *place, {}};
     }
     return {PathRoute::asIs, path, {}};
 }

@@ -153,6 +153,16 @@ TEST_F(StandInLinks, RootLinkedToTheTopIsRefused) {
     }
 }
 
+TEST_F(StandInLinks, SystemFoldersNeverLandInTheMachinesOwn) {
+    linkAt("etc-root/etc/sudoers.d", "/etc/sudoers.d");
+    const std::array<std::filesystem::path, 3> roots{"/", linkAt("top-root", "/"), base() / "etc-root"};
+    for (const auto& root : roots) {
+        const MappedPath mapped = mapping(root).map("/etc/sudoers.d/quorvane-app-shutdown");
+        EXPECT_EQ(mapped.route, PathRoute::refused) << root << " -> " << mapped.local;
+    }
+    EXPECT_EQ(mapping(base() / "root").map("/etc/sudoers.d/x").local, base() / "root/etc/sudoers.d/x");
+}
+
 TEST_F(StandInLinks, StandInLinkedOutOfTheRootIsRefused) {
     makeFile("elsewhere/install");
     const std::array<std::filesystem::path, 3> targets{"/usr/bin/touch", "/bin/touch", base() / "elsewhere/install"};

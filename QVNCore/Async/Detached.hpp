@@ -1,5 +1,5 @@
 #pragma once
-// spawn: starts a task that nobody awaits, like Swift's `Task {}`. The start
+// spawn: starts a task that nobody awaits (fire and forget). The start
 // is posted to the executor (spawn itself never runs the task), the task
 // runs there until its first suspension, and its frame lives until it ends.
 // The returned SpawnHandle may be dropped; keep it to observe the end, read

@@ -1,6 +1,5 @@
 #pragma once
-// A value that tells its subscribers when it is set (a Swift @Published
-// property). Observers are called after the value has changed, in the
+// A value that tells its subscribers when it is set. Observers are called after the value has changed, in the
 // order they subscribed, with the value of the set that triggered them;
 // subscribing does not call the observer. An observer may set the value,
 // subscribe, or end any subscription (its own included) while it is called;

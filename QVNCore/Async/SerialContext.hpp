@@ -1,6 +1,6 @@
 #pragma once
 // An executor that runs its jobs one at a time, in posting order, on a base
-// executor: the Sampler's serial context, which behaves like a Swift actor.
+// executor: the Sampler's serial context, which behaves like an actor.
 // A coroutine running in the context holds it only between suspension
 // points: when it awaits sleepFor(context, ...) or offMain(context, ...), its
 // job ends and the next queued job (another operation, or the next step of

@@ -1,6 +1,6 @@
 #pragma once
 // Threads for blocking work (child processes, file scans, socket
-// exchanges), the Swift global concurrent pool. A thread is added whenever a
+// exchanges). A thread is added whenever a
 // job would otherwise wait, up to maxThreads; idle threads stay for the
 // next job. Most code uses it through offMain.
 

@@ -1,7 +1,7 @@
 #pragma once
 // co_await offMain(executor, fn): runs the blocking fn on a worker thread
-// and resumes the awaiting coroutine on `executor` with fn's result. An exception from fn is
-// rethrown at the co_await. The awaiting coroutine's frame outlives the
+// and resumes the awaiting coroutine on `executor` with fn's result. An
+// exception from fn is rethrown at the co_await. The awaiting coroutine's frame outlives the
 // call, so fn may capture the coroutine's locals by reference; nothing else
 // runs fn concurrently with the caller's own code, but fn must not touch
 // main-thread state.

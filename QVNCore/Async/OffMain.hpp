@@ -7,6 +7,10 @@
 // main-thread state.
 //
 //   const auto result = co_await offMain(executor, [&] { return BoundedProcess::run(path, args, 5); });
+//
+// GCC 12 destroys a temporary lambda that captures a std::string by value
+// twice when it is written inside the co_await expression; give such a
+// lambda a name first and pass it with std::move.
 
 #include "QVNCore/Async/Executor.hpp"
 #include "QVNCore/Async/WorkerPool.hpp"

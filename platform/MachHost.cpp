@@ -1,5 +1,7 @@
 #include "platform/MachHost.hpp"
 
+#include "platform/AppleSMC.hpp"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,7 +127,47 @@ int unavailable() {
     return -1;
 }
 
+// Number of processors in a kernel CPU list such as "0-7,16,18-19".
+std::optional<std::int32_t> countInCPUList(std::string_view list) {
+    std::int32_t count = 0;
+    while (!list.empty() && list.front() != '\n') {
+        const std::size_t comma = list.find(',');
+        std::string_view range = list.substr(0, comma);
+        while (!range.empty() && (range.back() == '\n' || range.back() == ' ')) range.remove_suffix(1);
+        const std::size_t dash = range.find('-');
+        std::int32_t first = 0;
+        const std::string_view low = range.substr(0, dash);
+        if (std::from_chars(low.data(), low.data() + low.size(), first).ec != std::errc()) return std::nullopt;
+        std::int32_t last = first;
+        if (dash != std::string_view::npos) {
+            const std::string_view high = range.substr(dash + 1);
+            if (std::from_chars(high.data(), high.data() + high.size(), last).ec != std::errc() || last < first) {
+                return std::nullopt;
+            }
+        }
+        count += last - first + 1;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return count > 0 ? std::optional(count) : std::nullopt;
+}
+
+// Hybrid processors list their performance and their efficiency cores under
+// two folders of their own; elsewhere both names are unknown, as on a Mac
+// without performance levels.
+std::optional<std::int32_t> perfLevelProcessors(std::string_view name) {
+    const char* folder = name == "hw.perflevel0.logicalcpu"   ? "cpu_core"
+                         : name == "hw.perflevel1.logicalcpu" ? "cpu_atom"
+                                                              : nullptr;
+    if (folder == nullptr) return std::nullopt;
+    std::ifstream file(sysFolder() / "devices" / folder / "cpus");
+    std::string list;
+    if (!std::getline(file, list)) return std::nullopt;
+    return countInCPUList(list);
+}
+
 } // namespace
+
 
 host_t mach_host_self() { return kHostPort; }
 
@@ -164,6 +206,9 @@ int sysctlbyname(const char* name, void* oldp, std::size_t* oldlenp, const void*
     if (wanted == "vm.swapusage") {
         const auto usage = swapUsage();
         return usage ? answer(&*usage, sizeof *usage, oldp, oldlenp) : unavailable();
+    }
+    if (const auto processors = perfLevelProcessors(wanted)) {
+        return answer(&*processors, sizeof *processors, oldp, oldlenp);
     }
     errno = ENOENT;
     return -1;

@@ -1,10 +1,17 @@
 #include "platform/MachHost.hpp"
 
+#include "platform/AppleSMC.hpp"
+#include "support/TempDir.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace qvn::platform {
 namespace {
@@ -80,6 +87,36 @@ TEST(MachHostTest, SysctlByNameFailures) {
             << name;
         EXPECT_EQ(errno, error) << name;
     }
+}
+
+} // namespace
+} // namespace qvn::platform
+
+namespace qvn::platform {
+namespace {
+
+// Performance levels come from the hybrid-processor folders of the sysfs
+// tree the variable points at.
+TEST(MachHostTest, PerformanceLevelsCountTheHybridCoreLists) {
+    qvn::testing::TempDir sys;
+    const auto writeList = [&](const char* folder, const char* list) {
+        std::filesystem::create_directories(sys / "devices" / folder);
+        std::ofstream(sys / "devices" / folder / "cpus") << list;
+    };
+    writeList("cpu_core", "0-7,16\n");
+    writeList("cpu_atom", "8-15\n");
+    ::setenv(kSysFolderVariable, sys.path().c_str(), 1);
+    const auto read = [](const char* name) -> std::optional<std::int32_t> {
+        std::int32_t value = 0;
+        std::size_t length = sizeof value;
+        if (sysctlbyname(name, &value, &length, nullptr, 0) != 0) return std::nullopt;
+        return value;
+    };
+    EXPECT_EQ(read("hw.perflevel0.logicalcpu"), 9);
+    EXPECT_EQ(read("hw.perflevel1.logicalcpu"), 8);
+    writeList("cpu_atom", "garbage\n");
+    EXPECT_EQ(read("hw.perflevel1.logicalcpu"), std::nullopt);
+    ::unsetenv(kSysFolderVariable);
 }
 
 } // namespace

@@ -1,0 +1,74 @@
+#include "QVNCore/Workload/SampleAccumulator.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qvn {
+
+namespace {
+
+constexpr std::int32_t stoppedStatus = 4;
+// Darwin's background band: below it a process runs on the efficiency cores.
+constexpr std::int32_t ecoPriorityLimit = 6;
+
+double seconds(std::chrono::system_clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+std::string coreState(const Accumulator& group) {
+    if (group.mainPriority && *group.mainPriority >= 0) {
+        return *group.mainPriority < ecoPriorityLimit ? "eco" : "full";
+    }
+    if (group.eco == 0) return group.knownPriority == 0 ? "unknown" : "full";
+    return group.eco == group.total ? "eco" : "partial";
+}
+
+} // namespace
+
+double cpuPercent(const ProcessRecord& record, const std::optional<PreviousSample>& previous,
+                  std::chrono::system_clock::time_point now) {
+    if (previous) {
+        const auto stored = previous->cpuByPid.find(record.pid);
+        const double elapsed = seconds(now - previous->date);
+        if (stored != previous->cpuByPid.end() && elapsed > 0.2 && record.cpuTimeNanos >= stored->second) {
+            return 100.0 * (static_cast<double>(record.cpuTimeNanos - stored->second) / 1e9) / elapsed;
+        }
+    }
+    if (record.startedAt) {
+        const double age = seconds(now - *record.startedAt);
+        if (age > 1.0) return 100.0 * (static_cast<double>(record.cpuTimeNanos) / 1e9) / age;
+    }
+    return 0;
+}
+
+void Accumulator::add(const ProcessRecord& record, double cpuPercent) {
+    pids.push_back(record.pid);
+    memBytes += record.footprintBytes;
+    cpu += cpuPercent;
+    ++total;
+    if (record.status == stoppedStatus) ++stopped;
+    if (record.priority >= 0) {
+        ++knownPriority;
+        if (record.priority < ecoPriorityLimit) ++eco;
+    }
+}
+
+SampledApp Accumulator::sampledApp(std::int64_t ramMB) const {
+    SampledApp app;
+    app.name = name;
+    app.bundleId = bundleId;
+    app.kind = kind;
+    app.memMB = std::llround(static_cast<double>(memBytes) / (1 << 20));
+    app.memPercent = std::round(static_cast<double>(app.memMB) / static_cast<double>(ramMB) * 1000) / 10;
+    app.cpu = std::round(std::max(cpu, 0.0) * 10) / 10;
+    app.processCount = total;
+    app.pids = pids;
+    std::sort(app.pids.begin(), app.pids.end());
+    app.frozen = stopped == total && stopped > 0;
+    app.partial = stopped > 0 && stopped < total;
+    app.core = coreState(*this);
+    app.origins = origins;
+    return app;
+}
+
+} // namespace qvn

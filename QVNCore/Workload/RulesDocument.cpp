@@ -1,0 +1,66 @@
+#include "QVNCore/Workload/RulesDocument.hpp"
+
+#include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/CheckedInteger.hpp"
+#include "QVNCore/Support/FileReading.hpp"
+#include "QVNCore/Support/Json.hpp"
+
+#include <cmath>
+#include <exception>
+#include <optional>
+
+namespace qvn {
+namespace {
+
+std::optional<nlohmann::json> readJson(const std::filesystem::path& location) {
+    try {
+        return parseJson(readWholeFile(location));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<AppRule> ruleFrom(const std::string& bundleId, const nlohmann::json& member) {
+    if (!member.is_object()) return std::nullopt;
+    const auto mode = member.find("mode");
+    if (mode == member.end() || !mode->is_string()) return std::nullopt;
+    const auto parsed = parseEnum<RuleMode>(mode->get<std::string>());
+    if (!parsed) return std::nullopt;
+
+    AppRule rule{*parsed, bundleId, 0};
+    const auto name = member.find("name");
+    if (name != member.end() && name->is_string()) rule.name = name->get<std::string>();
+    const auto addedAt = member.find("addedAt");
+    if (addedAt != member.end() && addedAt->is_number()) {
+        // A fraction counts by its whole part, as the time it was written.
+        const auto whole = addedAt->is_number_float() ? nlohmann::json(std::trunc(addedAt->get<double>())) : *addedAt;
+        rule.addedAt = checkedInteger<std::int64_t>(whole).value_or(0);
+    }
+    return rule;
+}
+
+} // namespace
+
+RulesDocument RulesDocument::load(const std::filesystem::path& location) {
+    RulesDocument document;
+    const auto json = readJson(location);
+    if (!json || !json->is_object()) return document;
+    const auto rules = json->find("rules");
+    if (rules == json->end() || !rules->is_object()) return document;
+    for (const auto& [bundleId, member] : rules->items()) {
+        if (auto rule = ruleFrom(bundleId, member)) document.rules.emplace(bundleId, std::move(*rule));
+    }
+    return document;
+}
+
+void RulesDocument::save(const std::filesystem::path& location) const {
+    nlohmann::json rulesJson = nlohmann::json::object();
+    for (const auto& [bundleId, rule] : rules) {
+        rulesJson[bundleId] = {{"mode", toString(rule.mode)}, {"name", rule.name}, {"addedAt", rule.addedAt}};
+    }
+    const nlohmann::json json = {{"version", 1}, {"rules", rulesJson}};
+    std::filesystem::create_directories(location.parent_path());
+    writeFileAtomically(location, toPrettyJson(json));
+}
+
+} // namespace qvn

@@ -1,0 +1,35 @@
+#pragma once
+// The user's per-app scheduling rules as "core-rules.json" holds them.
+
+#include "QVNCore/Workload/RuleMode.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace qvn {
+
+struct AppRule {
+    RuleMode mode = RuleMode::full;
+    std::string name;
+    std::int64_t addedAt = 0; // milliseconds since 1970; kept when the rule changes
+    bool operator==(const AppRule&) const = default;
+};
+
+struct RulesDocument {
+    int version = 1;
+    std::map<std::string, AppRule> rules; // by bundle identifier
+
+    // Never fails: a file that cannot be read or is not a rules object gives
+    // no rules, and a member that is not a usable rule is dropped.
+    static RulesDocument load(const std::filesystem::path& location);
+
+    // Pretty-printed with sorted keys, replacing the file atomically; the
+    // file always says version 1. Throws the file or encoding error.
+    void save(const std::filesystem::path& location) const;
+
+    bool operator==(const RulesDocument&) const = default;
+};
+
+} // namespace qvn

@@ -1,0 +1,211 @@
+#include "QVNCore/Workload/RulesStore.hpp"
+
+#include "QVNCore/KeepAwake/AppConfig.hpp"
+#include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/TimeCodec.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace qvn {
+
+RulesStore::RulesStore(std::filesystem::path rulesURL, std::filesystem::path appliedURL, TaskpolicyRunning& runner,
+                       const ProcessTreeReading& tree, const RunningAppListing& apps)
+    : rulesURL_(std::move(rulesURL)),
+      appliedURL_(std::move(appliedURL)),
+      document_(RulesDocument::load(rulesURL_)),
+      runner_(runner),
+      tree_(tree),
+      apps_(apps) {}
+
+std::filesystem::path RulesStore::defaultRulesURL() {
+    return AppConfig::defaultStoreURL().parent_path() / "core-rules.json";
+}
+
+std::filesystem::path RulesStore::defaultAppliedURL() {
+    return AppConfig::defaultStoreURL().parent_path() / "core-applied.json";
+}
+
+std::optional<RuleMode> RulesStore::desiredMode(std::optional<RuleMode> ruleMode, bool isFront) {
+    if (ruleMode != RuleMode::automatic) return ruleMode;
+    return isFront ? RuleMode::full : RuleMode::eco;
+}
+
+RulesState RulesStore::state() const {
+    RulesState state;
+    for (const auto& [bundleId, rule] : document_.rules) {
+        state.rules.push_back({bundleId, rule.name, rule.mode, rule.addedAt});
+    }
+    std::stable_sort(state.rules.begin(), state.rules.end(),
+                     [](const RulesState::Row& a, const RulesState::Row& b) { return a.addedAt < b.addedAt; });
+    return state;
+}
+
+std::optional<AppRule> RulesStore::rule(const std::string& bundleId) const {
+    const auto found = document_.rules.find(bundleId);
+    if (found == document_.rules.end()) return std::nullopt;
+    return found->second;
+}
+
+bool RulesStore::hasRule(const std::string& bundleId) const { return document_.rules.contains(bundleId); }
+
+Task<RuleChangeResult> RulesStore::set(std::string bundleId, std::optional<std::string> name, RuleMode mode,
+                                       std::optional<std::vector<pid_t>> pids) {
+    if (bundleId.empty()) co_return RuleChangeResult::invalid();
+
+    const auto existing = rule(bundleId);
+    AppRule updated{mode, bundleId, 0};
+    if (name) {
+        updated.name = *name;
+    } else if (existing) {
+        updated.name = existing->name;
+    }
+    updated.addedAt = existing ? existing->addedAt : millisecondsSince1970(currentSecondsSince1970());
+    document_.rules[bundleId] = updated;
+
+    try {
+        document_.save(rulesURL_);
+    } catch (const std::exception& error) {
+        lastError_ = error.what();
+        co_return RuleChangeResult::invalid();
+    }
+
+    const RuleMode applied = isFullLike(mode) ? mode : RuleMode::eco;
+    std::vector<pid_t> targets = pids.value_or(std::vector<pid_t>{});
+    if (!pids) targets = runningTreePids(bundleId);
+    co_await applyPids(std::move(targets), applied, false);
+    co_return RuleChangeResult::ok(mode);
+}
+
+Task<bool> RulesStore::remove(std::string bundleId, std::optional<std::vector<pid_t>> pids) {
+    if (document_.rules.erase(bundleId) == 0) co_return true;
+    try {
+        document_.save(rulesURL_);
+    } catch (const std::exception& error) {
+        lastError_ = error.what();
+        co_return false;
+    }
+    if (pids && !pids->empty()) co_await applyPids(*pids, RuleMode::full, false);
+    co_return true;
+}
+
+Task<void> RulesStore::tick(std::optional<std::string> frontBundleId) {
+    if (ticking_ || !needsTick()) co_return;
+    ticking_ = true;
+
+    std::map<std::string, RuleMode> desired;
+    const auto running = runningAppsById();
+    for (const auto& [bundleId, app] : running) {
+        const auto stored = rule(bundleId);
+        if (stored) desired[bundleId] = *desiredMode(stored->mode, frontBundleId == bundleId);
+    }
+
+    std::vector<pid_t> released;
+    for (const auto& [bundleId, entry] : controlled_) {
+        if (!desired.contains(bundleId)) released.insert(released.end(), entry.pids.begin(), entry.pids.end());
+    }
+
+    std::map<std::string, Controlled> next;
+    for (const auto& [bundleId, mode] : desired) {
+        const pid_t root = running.at(bundleId).pid;
+        const auto treePids = tree_.descendants(root);
+        const Controlled entry{{treePids.begin(), treePids.end()}, root, mode};
+        next[bundleId] = entry;
+        for (const pid_t pid : entry.pids) co_await applyIfChanged(pid, mode);
+    }
+    for (const pid_t pid : released) co_await applyIfChanged(pid, RuleMode::full);
+
+    forgetUncontrolled(next);
+    saveApplied();
+    controlled_ = std::move(next);
+    ticking_ = false;
+}
+
+Task<int> RulesStore::applyPids(std::vector<pid_t> pids, RuleMode mode, bool keep) {
+    const std::set<pid_t> unique(pids.begin(), pids.end());
+    int changed = 0;
+    for (const pid_t pid : unique) {
+        if (pid < 2 || pid == ::getpid() || pid == ::getppid()) continue;
+        if (!co_await runner_.apply(mode, pid)) continue;
+        lastApplied_[pid] = mode;
+        if (keep) {
+            pinned_.insert(pid);
+        } else {
+            pinned_.erase(pid);
+        }
+        backpackPinned_.erase(pid);
+        ++changed;
+    }
+    saveApplied();
+    co_return changed;
+}
+
+bool RulesStore::needsTick() const {
+    if (!controlled_.empty()) return true;
+    return std::any_of(document_.rules.begin(), document_.rules.end(), [](const auto& entry) {
+        return entry.second.mode == RuleMode::eco || entry.second.mode == RuleMode::automatic;
+    });
+}
+
+std::map<std::string, RunningApp> RulesStore::runningAppsById() const {
+    std::map<std::string, RunningApp> byId;
+    for (RunningApp& app : apps_.runningApps()) {
+        const auto found = byId.find(app.bundleId);
+        if (found == byId.end()) {
+            byId.emplace(app.bundleId, std::move(app));
+        } else if (app.bundlePath.size() < found->second.bundlePath.size()) {
+            found->second = std::move(app);
+        }
+    }
+    return byId;
+}
+
+std::vector<pid_t> RulesStore::runningTreePids(const std::string& bundleId) const {
+    std::vector<pid_t> pids;
+    for (const RunningApp& app : apps_.runningApps()) {
+        if (app.bundleId != bundleId) continue;
+        const auto tree = tree_.descendants(app.pid);
+        pids.insert(pids.end(), tree.begin(), tree.end());
+    }
+    return pids;
+}
+
+// A failed run records nothing, so the pid is tried again on the next tick.
+Task<void> RulesStore::applyIfChanged(pid_t pid, RuleMode mode) {
+    const auto recorded = lastApplied_.find(pid);
+    if (recorded != lastApplied_.end() && recorded->second == mode) co_return;
+    if (co_await runner_.apply(mode, pid)) lastApplied_[pid] = mode;
+}
+
+// Forgetting restores nothing: a helper that left a ruled tree while staying
+// alive keeps whatever mode it has.
+void RulesStore::forgetUncontrolled(const std::map<std::string, Controlled>& next) {
+    std::erase_if(lastApplied_, [&](const auto& entry) {
+        const pid_t pid = entry.first;
+        if (pinned_.contains(pid) || backpackPinned_.contains(pid)) return false;
+        return std::none_of(next.begin(), next.end(),
+                            [pid](const auto& controlled) { return controlled.second.pids.contains(pid); });
+    });
+}
+
+void RulesStore::saveApplied() {
+    nlohmann::json eco = nlohmann::json::object();
+    for (const auto& [pid, mode] : lastApplied_) {
+        if (mode == RuleMode::eco) eco[std::to_string(pid)] = toString(mode);
+    }
+    const std::string content = toCompactJson(eco);
+    if (lastSavedApplied_ == content) return;
+    try {
+        std::filesystem::create_directories(appliedURL_.parent_path());
+        writeFileAtomically(appliedURL_, content);
+        lastSavedApplied_ = content;
+    } catch (const std::exception& error) {
+        lastError_ = std::string("core-applied write failed: ") + error.what();
+    }
+}
+
+} // namespace qvn

@@ -1,0 +1,84 @@
+#include "QVNCore/Workload/RulesDocument.hpp"
+
+#include "QVNCore/Support/FileReading.hpp"
+#include "QVNCore/Support/Json.hpp"
+#include "support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace qvn {
+namespace {
+
+using testing::TempDir;
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+TEST(RulesStoreFileTest, SavesSortedPrettyJsonThatSaysVersionOneAndReadsBack) {
+    TempDir dir;
+    const auto file = dir / "deep" / "folder" / "core-rules.json";
+    RulesDocument document;
+    document.version = 7;
+    document.rules["com.b"] = {RuleMode::automatic, "Bee", 1700000000123};
+    document.rules["com.a"] = {RuleMode::boost, "Ay", 5};
+    document.save(file);
+
+    const std::string text = readWholeFile(file);
+    EXPECT_EQ(parseJson(text), parseJson(R"({"version":1,"rules":{
+        "com.a":{"mode":"boost","name":"Ay","addedAt":5},
+        "com.b":{"mode":"auto","name":"Bee","addedAt":1700000000123}}})"));
+    EXPECT_LT(text.find("\"rules\""), text.find("\"version\""));
+    EXPECT_LT(text.find("\"addedAt\""), text.find("\"mode\""));
+    EXPECT_NE(text.find('\n'), std::string::npos);
+
+    document.version = 1;
+    EXPECT_EQ(RulesDocument::load(file), document);
+}
+
+TEST(RulesStoreFileTest, AnythingButARulesObjectLoadsAsNoRules) {
+    TempDir dir;
+    const auto file = dir / "core-rules.json";
+    EXPECT_EQ(RulesDocument::load(file), RulesDocument{});
+    EXPECT_EQ(RulesDocument::load(dir.path()), RulesDocument{});
+    for (const char* text : {"", "{not json", "[]", "\"rules\"", R"({"version":1})", R"({"rules":[]})",
+                             R"({"rules":null})"}) {
+        writeText(file, text);
+        EXPECT_EQ(RulesDocument::load(file), RulesDocument{}) << text;
+    }
+}
+
+TEST(RulesStoreFileTest, EachMemberIsReadOnItsOwn) {
+    TempDir dir;
+    const auto file = dir / "core-rules.json";
+    writeText(file, R"({"version": 9, "extra": true, "rules": {
+        "com.array": [],
+        "com.nomode": {"name": "No mode"},
+        "com.numbermode": {"mode": 1},
+        "com.turbo": {"mode": "turbo"},
+        "com.upper": {"mode": "Eco"},
+        "com.bare": {"mode": "eco"},
+        "com.oddname": {"mode": "full", "name": 12, "addedAt": "soon"},
+        "com.fraction": {"mode": "auto", "name": "Frac", "addedAt": 1700000000123.9, "colour": "red"},
+        "com.huge": {"mode": "boost", "name": "Huge", "addedAt": 1e30}
+    }})");
+    const RulesDocument expected{1, {
+        {"com.bare", {RuleMode::eco, "com.bare", 0}},
+        {"com.oddname", {RuleMode::full, "com.oddname", 0}},
+        {"com.fraction", {RuleMode::automatic, "Frac", 1700000000123}},
+        {"com.huge", {RuleMode::boost, "Huge", 0}},
+    }};
+    EXPECT_EQ(RulesDocument::load(file), expected);
+}
+
+TEST(RulesStoreFileTest, SaveFailsWhenTheFolderCannotBeMade) {
+    TempDir dir;
+    writeText(dir / "blocker", "a file where the folder should be");
+    EXPECT_THROW(RulesDocument{}.save(dir / "blocker" / "core-rules.json"), std::exception);
+}
+
+} // namespace
+} // namespace qvn

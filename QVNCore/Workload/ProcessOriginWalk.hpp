@@ -1,0 +1,39 @@
+#pragma once
+// Who launched a bare binary's process: the nearest app among its
+// ancestors, else the nearest named process, else launchd or whatever the
+// walk last saw. The walk sees only the sample's own records, so it stops
+// at processes left out of the sample (this program's protected chain).
+
+#include "QVNCore/Workload/ProcessListing.hpp"
+#include "QVNCore/Workload/SampleSnapshot.hpp"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace qvn {
+
+using RecordMap = std::map<pid_t, ProcessRecord>;
+
+// Asks the listing for each pid's parent at most once, remembering "none"
+// too. Lives for one sample.
+class ParentCache {
+public:
+    explicit ParentCache(const ProcessListing& listing) : listing_(listing) {}
+    std::optional<pid_t> parent(pid_t pid);
+
+private:
+    const ProcessListing& listing_;
+    std::map<pid_t, std::optional<pid_t>> parents_;
+};
+
+inline constexpr int maxOriginAncestors = 12;
+
+// An origin with a count of 1.
+ProcessOrigin originOf(pid_t pid, const RecordMap& records, ParentCache& parents);
+
+// One origin per name, the first of a name giving its kind and chain;
+// largest count first, then by name.
+std::vector<ProcessOrigin> mergeOrigins(const std::vector<ProcessOrigin>& origins);
+
+} // namespace qvn

@@ -1,11 +1,7 @@
 #include "QVNCore/Workload/RulesStore.hpp"
 
 #include "QVNCore/KeepAwake/AppConfig.hpp"
-#include "QVNCore/Support/AtomicFile.hpp"
-#include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <exception>
@@ -125,25 +121,6 @@ Task<void> RulesStore::tick(std::optional<std::string> frontBundleId) {
     ticking_ = false;
 }
 
-Task<int> RulesStore::applyPids(std::vector<pid_t> pids, RuleMode mode, bool keep) {
-    const std::set<pid_t> unique(pids.begin(), pids.end());
-    int changed = 0;
-    for (const pid_t pid : unique) {
-        if (pid < 2 || pid == ::getpid() || pid == ::getppid()) continue;
-        if (!co_await runner_.apply(mode, pid)) continue;
-        lastApplied_[pid] = mode;
-        if (keep) {
-            pinned_.insert(pid);
-        } else {
-            pinned_.erase(pid);
-        }
-        backpackPinned_.erase(pid);
-        ++changed;
-    }
-    saveApplied();
-    co_return changed;
-}
-
 bool RulesStore::needsTick() const {
     if (!controlled_.empty()) return true;
     return std::any_of(document_.rules.begin(), document_.rules.end(), [](const auto& entry) {
@@ -190,22 +167,6 @@ void RulesStore::forgetUncontrolled(const std::map<std::string, Controlled>& nex
         return std::none_of(next.begin(), next.end(),
                             [pid](const auto& controlled) { return controlled.second.pids.contains(pid); });
     });
-}
-
-void RulesStore::saveApplied() {
-    nlohmann::json eco = nlohmann::json::object();
-    for (const auto& [pid, mode] : lastApplied_) {
-        if (mode == RuleMode::eco) eco[std::to_string(pid)] = toString(mode);
-    }
-    const std::string content = toCompactJson(eco);
-    if (lastSavedApplied_ == content) return;
-    try {
-        std::filesystem::create_directories(appliedURL_.parent_path());
-        writeFileAtomically(appliedURL_, content);
-        lastSavedApplied_ = content;
-    } catch (const std::exception& error) {
-        lastError_ = std::string("core-applied write failed: ") + error.what();
-    }
 }
 
 } // namespace qvn

@@ -1,0 +1,76 @@
+#include "QVNCore/Workload/SampleBuilder.hpp"
+
+#include "QVNCore/Workload/ProcessLabel.hpp"
+
+#include <algorithm>
+
+namespace qvn::SampleBuilder {
+
+namespace {
+
+Accumulator startGroup(const ProcessLabel& label) {
+    Accumulator group;
+    group.name = label.name;
+    group.kind = label.kind == ProcessLabel::Kind::binary ? "bin" : "app";
+    return group;
+}
+
+// Bundle identifier and main-executable priority, from the process's own
+// bundle; the app's other processes (helpers, renderers) do not count as main.
+void noteBundle(Accumulator& group, const ProcessRecord& record, const MetadataLookup& lookup) {
+    const std::optional<std::string> bundlePath = BundleIdentity::bundlePath(record.path);
+    if (!bundlePath) return;
+    const BundleMetadata metadata = lookup(*bundlePath);
+    if (!group.bundleId) group.bundleId = metadata.identifier;
+    if (metadata.executable && record.path == *bundlePath + "/Contents/MacOS/" + *metadata.executable) {
+        group.mainPriority = record.priority;
+    }
+}
+
+void addOrigins(std::map<std::string, Accumulator>& groups, const RecordMap& records, const ProcessListing& listing) {
+    ParentCache parents(listing);
+    for (auto& [name, group] : groups) {
+        if (group.kind != "bin") continue;
+        std::vector<ProcessOrigin> origins;
+        for (const pid_t pid : group.pids) origins.push_back(originOf(pid, records, parents));
+        group.origins = mergeOrigins(origins);
+    }
+}
+
+} // namespace
+
+RecordMap readRecords(const ProcessListing& listing, const std::set<pid_t>& protectedPids) {
+    RecordMap records;
+    for (const pid_t pid : listing.allPids()) {
+        if (pid < 2 || protectedPids.contains(pid)) continue;
+        if (auto record = listing.record(pid)) records.emplace(pid, std::move(*record));
+    }
+    return records;
+}
+
+Groups group(const RecordMap& records, const ProcessListing& listing, const std::optional<PreviousSample>& previous,
+             std::chrono::system_clock::time_point now, const MetadataLookup& metadata) {
+    Groups groups;
+    for (const auto& [pid, record] : records) {
+        if (record.path.empty()) continue;
+        const std::optional<ProcessLabel> label = ProcessFilter::label(record.path);
+        if (!label) continue;
+        groups.cpuByPid[pid] = record.cpuTimeNanos;
+        auto found = groups.byName.try_emplace(label->name, startGroup(*label)).first;
+        Accumulator& group = found->second;
+        if (label->kind == ProcessLabel::Kind::app) noteBundle(group, record, metadata);
+        group.add(record, cpuPercent(record, previous, now));
+    }
+    addOrigins(groups.byName, records, listing);
+    return groups;
+}
+
+std::vector<SampledApp> sampledApps(const std::map<std::string, Accumulator>& groups, std::int64_t ramMB) {
+    std::vector<SampledApp> apps;
+    for (const auto& [name, group] : groups) apps.push_back(group.sampledApp(std::max<std::int64_t>(ramMB, 1)));
+    std::stable_sort(apps.begin(), apps.end(),
+                     [](const SampledApp& a, const SampledApp& b) { return a.memMB > b.memMB; });
+    return apps;
+}
+
+} // namespace qvn::SampleBuilder

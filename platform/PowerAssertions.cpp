@@ -1,5 +1,6 @@
 #include "platform/PowerAssertions.hpp"
 
+#include "platform/Libproc.hpp"
 #include "platform/PlatformRoot.hpp"
 
 #include <fcntl.h>
@@ -7,14 +8,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
-#include <sstream>
 
 namespace qvn::platform {
 namespace {
@@ -27,27 +26,17 @@ fs::path entryPath(IOPMAssertionID id) {
     return registryFolder() / (std::to_string(id) + ".json");
 }
 
-// The kernel's start time of a process in clock ticks since boot; it tells
-// a live owner from a later process that reuses its pid.
-std::optional<std::uint64_t> processStartTicks(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    char state = 0;
-    fields >> state;
-    if (state == 'Z' || state == 'X') return std::nullopt;
-    // After the state come fields 4 to 21; the start time is field 22.
-    for (int index = 4; index <= 22 && fields >> field; ++index) {
-        if (index != 22) continue;
-        std::uint64_t ticks = 0;
-        const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), ticks);
-        if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
-        return ticks;
+// The start time of a live process in microseconds since 1970; it tells a
+// live owner from a later process that reuses its pid.
+std::optional<std::uint64_t> liveStartMicroseconds(pid_t pid) {
+    BsdShortInfo state{};
+    if (proc_pidinfo(pid, PROC_PIDT_SHORTBSDINFO, 0, &state, sizeof state) != sizeof state ||
+        state.pbsi_status == kRunStateZombie) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    BsdInfo info{};
+    if (proc_pidinfo(pid, PROC_PIDTBSDINFO, 0, &info, sizeof info) != sizeof info) return std::nullopt;
+    return info.pbi_start_tvsec * 1'000'000 + info.pbi_start_tvusec;
 }
 
 double secondsSince1970() {
@@ -102,7 +91,7 @@ std::optional<PowerAssertionEntry> readLiveEntry(const fs::path& path) {
         PowerAssertionEntry entry{json.at("id").get<IOPMAssertionID>(), json.at("pid").get<pid_t>(),
                                   json.at("type").get<std::string>(), json.at("name").get<std::string>(),
                                   json.at("created").get<double>()};
-        if (processStartTicks(entry.ownerPid) != json.at("pidStart").get<std::uint64_t>()) {
+        if (liveStartMicroseconds(entry.ownerPid) != json.at("pidStart").get<std::uint64_t>()) {
             return std::nullopt;
         }
         return entry;
@@ -116,15 +105,15 @@ std::optional<PowerAssertionEntry> readLiveEntry(const fs::path& path) {
 IOReturn IOPMAssertionCreateWithName(std::string_view type, std::uint32_t level, std::string_view name,
                                      IOPMAssertionID* assertionID) {
     if (assertionID == nullptr || type.empty()) return kIOReturnBadArgument;
-    const auto startTicks = processStartTicks(::getpid());
+    const auto ownerStart = liveStartMicroseconds(::getpid());
     std::error_code error;
     fs::create_directories(registryFolder(), error);
-    if (!startTicks || error) return kIOReturnError;
+    if (!ownerStart || error) return kIOReturnError;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const IOPMAssertionID id = randomID();
         const nlohmann::json entry = {{"id", id},
                                       {"pid", ::getpid()},
-                                      {"pidStart", *startTicks},
+                                      {"pidStart", *ownerStart},
                                       {"type", std::string(type)},
                                       {"name", std::string(name)},
                                       {"level", level},

@@ -2,17 +2,16 @@
 
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/HomeFolder.hpp"
 #include "helper/HelperConnection.hpp"
 #include "helper/HelperLog.hpp"
 
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -30,12 +29,6 @@ std::string decimal(long value) {
 }
 
 std::string errorText() { return std::strerror(errno); }
-
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-    if (const passwd* account = ::getpwuid(::getuid())) return account->pw_dir;
-    return {};
-}
 
 std::filesystem::path pidFilePath() { return homeFolder() / ".qvn" / "qvn-helper.pid"; }
 

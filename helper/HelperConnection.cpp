@@ -1,6 +1,6 @@
 #include "helper/HelperConnection.hpp"
 
-#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Support/Text.hpp"
 

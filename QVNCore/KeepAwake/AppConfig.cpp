@@ -2,7 +2,7 @@
 
 #include "QVNCore/Support/AtomicFile.hpp"
 #include "QVNCore/Support/FileReading.hpp"
-#include "QVNCore/Support/HomeFolder.hpp"
+#include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/JsonMembers.hpp"
 #include "QVNCore/Support/SetAside.hpp"
@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <iostream>
 #include <string_view>
 #include <system_error>
@@ -74,10 +73,7 @@ void reportSetAside(const std::filesystem::path& location, const std::string& re
 } // namespace
 
 std::filesystem::path AppConfig::defaultStoreURL() {
-    if (const char* folder = std::getenv(kConfigDirVariable); folder != nullptr && *folder != '\0') {
-        return std::filesystem::path(folder) / "config.json";
-    }
-    return homeFolder() / "Library" / "Application Support" / "quorvane-app" / "config.json";
+    return configFolder() / "config.json";
 }
 
 AppConfig AppConfig::load(const std::filesystem::path& location) {

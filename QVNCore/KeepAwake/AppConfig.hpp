@@ -2,7 +2,7 @@
 // The whole user configuration together with the persisted state of the
 // keep-awake session, stored as "config.json". Its folder holds every other
 // state file of the system. The session store is the only reader and writer
-// of the file; other stores take only the folder (defaultStoreURL()'s parent).
+// of the file; other stores take only the folder (configFolder()).
 
 #include "QVNCore/KeepAwake/BackpackSettings.hpp"
 #include "QVNCore/KeepAwake/ConfigEnums.hpp"
@@ -19,8 +19,6 @@
 #include <vector>
 
 namespace qvn {
-
-inline constexpr const char* kConfigDirVariable = "QVN_CONFIG_DIR";
 
 struct AppConfig {
     bool agentNativeRules = false;
@@ -54,9 +52,7 @@ struct AppConfig {
     // Written to the file for older builds, which know only this flag.
     bool frostOverlay() const { return frostEffect != FrostEffect::off; }
 
-    // "config.json" in $QVN_CONFIG_DIR when that is set and not empty, else
-    // in "Library/Application Support/quorvane-app" of the home folder. The
-    // variable is read at every call; nothing is created.
+    // "config.json" in the configuration folder (configFolder()).
     static std::filesystem::path defaultStoreURL();
 
     // The record stored at `location`, or the defaults when no file is

@@ -1,6 +1,6 @@
 #include "QVNCore/KeepAwake/DecisionLog.hpp"
 
-#include "QVNCore/KeepAwake/AppConfig.hpp"
+#include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Support/AtomicFile.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
@@ -120,7 +120,7 @@ void from_json(const nlohmann::json& json, DecisionEntry& entry) {
 }
 
 std::filesystem::path DecisionLog::defaultURL() {
-    return AppConfig::defaultStoreURL().parent_path() / "decisions.jsonl";
+    return configFolder() / "decisions.jsonl";
 }
 
 DecisionLog::DecisionLog(std::filesystem::path url, std::int64_t maxEntries, std::int64_t maxBytes)

@@ -2,7 +2,7 @@
 // What qvn-helper and its client agree on: where the socket lives, the one
 // limit on its path, and the command words with the replies they earn.
 
-#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
 
 #include <sys/socket.h>
 #include <sys/un.h>

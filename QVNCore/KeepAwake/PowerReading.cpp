@@ -1,7 +1,7 @@
 #include "QVNCore/KeepAwake/PowerReading.hpp"
 
 #include "QVNCore/Async/OffMain.hpp"
-#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
 
 #include <charconv>
 

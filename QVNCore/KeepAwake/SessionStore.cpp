@@ -2,6 +2,7 @@
 
 #include "QVNCore/Async/Sleep.hpp"
 #include "QVNCore/KeepAwake/SessionError.hpp"
+#include "QVNCore/Support/ConfigFolder.hpp"
 
 #include <cstdlib>
 #include <iostream>

@@ -2,7 +2,7 @@
 // Which agent tasks keep the Mac awake and which wait, decided afresh from
 // the declarations and the time on every call.
 
-#include "QVNCore/KeepAwake/AgentIntent.hpp"
+#include "QVNCore/Agents/AgentIntent.hpp"
 
 #include <chrono>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "QVNCore/Workload/RulesStore.hpp"
 
-#include "QVNCore/KeepAwake/AppConfig.hpp"
+#include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
 #include <algorithm>
@@ -19,11 +19,11 @@ RulesStore::RulesStore(std::filesystem::path rulesURL, std::filesystem::path app
       apps_(apps) {}
 
 std::filesystem::path RulesStore::defaultRulesURL() {
-    return AppConfig::defaultStoreURL().parent_path() / "core-rules.json";
+    return configFolder() / "core-rules.json";
 }
 
 std::filesystem::path RulesStore::defaultAppliedURL() {
-    return AppConfig::defaultStoreURL().parent_path() / "core-applied.json";
+    return configFolder() / "core-applied.json";
 }
 
 std::optional<RuleMode> RulesStore::desiredMode(std::optional<RuleMode> ruleMode, bool isFront) {

@@ -9,7 +9,7 @@
 // while taskpolicy runs, and other operations of the store may run then.
 
 #include "QVNCore/Async/Task.hpp"
-#include "QVNCore/Workload/ProcessTree.hpp"
+#include "QVNCore/Process/ProcessTree.hpp"
 #include "QVNCore/Workload/RuleMode.hpp"
 #include "QVNCore/Workload/RulesDocument.hpp"
 #include "QVNCore/Workload/RunningAppListing.hpp"

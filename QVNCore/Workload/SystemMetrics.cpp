@@ -1,6 +1,6 @@
 #include "QVNCore/Workload/SystemMetrics.hpp"
 
-#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/Support/RegexMatches.hpp"
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "HelperDaemonProcess.hpp"
 
-#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"

@@ -1,6 +1,7 @@
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 
 #include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 

@@ -2,7 +2,7 @@
 // the platform root's sudo and pmset doing the switching.
 
 #include "QVNCore/Async/ManualExecutor.hpp"
-#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/KeepAwake/SessionStore.hpp"
 #include "support/ChildGroup.hpp"

@@ -5,7 +5,7 @@
 
 #include "QVNCore/Async/Executor.hpp"
 #include "QVNCore/Async/Sleep.hpp"
-#include "QVNCore/Workload/ProcessTree.hpp"
+#include "QVNCore/Process/ProcessTree.hpp"
 #include "QVNCore/Workload/RunningAppListing.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 

@@ -1,4 +1,4 @@
-#include "QVNCore/KeepAwake/AgentIntent.hpp"
+#include "QVNCore/Agents/AgentIntent.hpp"
 
 #include "QVNCore/Support/Json.hpp"
 #include "support/TempDir.hpp"

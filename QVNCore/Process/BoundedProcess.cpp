@@ -1,7 +1,7 @@
-#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
 
 #include "QVNCore/Support/Text.hpp"
-#include "QVNCore/Workload/ProcessTree.hpp"
+#include "QVNCore/Process/ProcessTree.hpp"
 #include "platform/Libproc.hpp"
 #include "platform/Spawn.hpp"
 

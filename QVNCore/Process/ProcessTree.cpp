@@ -1,4 +1,4 @@
-#include "QVNCore/Workload/ProcessTree.hpp"
+#include "QVNCore/Process/ProcessTree.hpp"
 
 #include "platform/Libproc.hpp"
 

@@ -111,7 +111,8 @@ std::optional<std::string> existingPath(std::string_view line, const std::functi
         if (auto path = fileUrlPath(candidate)) candidate = std::move(*path);
     }
     candidate = withHomeExpanded(candidate);
-    if (!fileExists(candidate)) return std::nullopt;
+    // No path holds a NUL; asking about one would name the part before it.
+    if (candidate.find('\0') != std::string::npos || !fileExists(candidate)) return std::nullopt;
     return standardizedPath(candidate);
 }
 

@@ -99,6 +99,12 @@ TEST_F(FilePathTextTest, RelativePathsAndTrailingSlashesAreStandardized) {
     EXPECT_EQ(found, (Paths{file_, folder_.path().string()}));
 }
 
+TEST_F(FilePathTextTest, ANulNeverNamesTheFileBeforeIt) {
+    EXPECT_EQ(paths("file://" + file_ + "%00/x"), Paths{});
+    EXPECT_EQ(paths(file_ + std::string(1, '\0') + "/x"), Paths{});
+    EXPECT_EQ(asked_, Paths{});
+}
+
 TEST_F(FilePathTextTest, TextWithoutUsableLinesGivesNothing) {
     for (const std::string& text : std::vector<std::string>{"", "   \n\t\n\r\n", file_ + " " + spaced_, "/no/such/file",
                                    "\xE2\x80\xA8\xC2\x85\v\f"}) {

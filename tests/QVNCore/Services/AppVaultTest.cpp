@@ -1,5 +1,6 @@
 #include "QVNCore/Services/AppVault.hpp"
 
+#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "platform/HiddenFlag.hpp"
@@ -20,11 +21,6 @@ namespace fs = std::filesystem;
 
 // 2026-01-01T00:00:00Z, 788918400 seconds after 2001 began.
 constexpr double kVaultedAt = 1767225600.0;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -144,7 +140,7 @@ TEST_F(AppVaultTest, VaultAndRestoreRoundTrip) {
     EXPECT_FALSE(fs::exists(bundle));
     EXPECT_TRUE(fs::exists(destination("com.example.tool") / "Contents" / "Info.plist"));
     EXPECT_TRUE(platform::hasHiddenFlag(destination("com.example.tool")));
-    EXPECT_EQ(readFile(manifest_), "[\n"
+    EXPECT_EQ(readWholeFile(manifest_), "[\n"
                                    "  {\n"
                                    "    \"bundleId\": \"com.example.tool\",\n"
                                    "    \"hiddenAt\": 788918400.0,\n"
@@ -163,7 +159,7 @@ TEST_F(AppVaultTest, VaultAndRestoreRoundTrip) {
     EXPECT_FALSE(platform::hasHiddenFlag(bundle));
     EXPECT_FALSE(fs::exists(destination("com.example.tool")));
     EXPECT_EQ(reloaded.entries(), std::vector<VaultEntry>{});
-    EXPECT_EQ(readFile(manifest_), "[]\n");
+    EXPECT_EQ(readWholeFile(manifest_), "[]\n");
 }
 
 TEST_F(AppVaultTest, RefusalsComeBeforeAnythingMoves) {
@@ -245,7 +241,7 @@ TEST_F(AppVaultTest, UnreadableManifestIsNeverOverwritten) {
     EXPECT_EQ(vaultErrorOf([&] { vault.save(); }), refusal);
     EXPECT_EQ(std::string(refusal.what()),
               "The vault manifest at " + manifest_.string() + " was not loaded; refusing to overwrite it.");
-    EXPECT_EQ(readFile(manifest_), "[{\"bundleId\": ");
+    EXPECT_EQ(readWholeFile(manifest_), "[{\"bundleId\": ");
     EXPECT_TRUE(fs::exists(bundle));
 }
 

@@ -1,5 +1,6 @@
 #include "QVNCore/Services/FocusShield.hpp"
 
+#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "support/TempDir.hpp"
@@ -16,11 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kNow = 1767225600.0; // 2026-01-01T00:00:00Z
-
-std::string readFile(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 class FocusShieldTest : public ::testing::Test {
 protected:
@@ -100,7 +96,7 @@ TEST_F(FocusShieldTest, SessionsAtTheirEdges) {
     shield.stopSession();
     EXPECT_FALSE(shield.isActive(kNow));
     shield.save();
-    const nlohmann::json saved = parseJson(readFile(file_));
+    const nlohmann::json saved = parseJson(readWholeFile(file_));
     EXPECT_EQ(saved["sessionRunning"], false);
     EXPECT_FALSE(saved["config"].contains("sessionEnd"));
 }
@@ -111,7 +107,7 @@ TEST_F(FocusShieldTest, SavesPrettySortedAndLoadsBack) {
     shield.config.challenge = FocusChallenge::type;
     shield.startSession(30);
     shield.save();
-    EXPECT_EQ(readFile(shield.configURL()),
+    EXPECT_EQ(readWholeFile(shield.configURL()),
               "{\n"
               "  \"config\": {\n"
               "    \"blockedBundleIds\": [\n"

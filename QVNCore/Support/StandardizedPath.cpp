@@ -1,0 +1,21 @@
+#include "QVNCore/Support/StandardizedPath.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+namespace qvn {
+
+std::string standardizedPath(std::string_view path) {
+    namespace fs = std::filesystem;
+    fs::path absolute(path);
+    if (!absolute.is_absolute()) {
+        std::error_code error;
+        const fs::path current = fs::current_path(error);
+        absolute = (error ? fs::path("/") : current) / absolute;
+    }
+    fs::path normal = absolute.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal.string();
+}
+
+} // namespace qvn

@@ -1,6 +1,7 @@
 #include "QVNCore/Support/Text.hpp"
 
 #include <cstdint>
+#include <utility>
 
 namespace qvn {
 namespace {
@@ -109,6 +110,24 @@ std::string trimWhitespaceAndNewlines(std::string_view text) {
         end = start;
     }
     return std::string(text.substr(begin, end - begin));
+}
+
+std::vector<std::string> splitAtWhitespace(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    while (!text.empty()) {
+        bool complete = false;
+        char32_t c = 0;
+        const auto length = scanSequence(text, complete, c);
+        if (complete && isUnicodeWhitespaceOrNewline(c)) {
+            if (!piece.empty()) pieces.push_back(std::exchange(piece, {}));
+        } else {
+            piece.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+    if (!piece.empty()) pieces.push_back(std::move(piece));
+    return pieces;
 }
 
 } // namespace qvn

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvn {
 
@@ -17,5 +18,9 @@ bool isValidUtf8(std::string_view bytes);
 
 // Removes Unicode white space and newlines from both ends.
 std::string trimWhitespaceAndNewlines(std::string_view text);
+
+// The pieces between runs of Unicode white space and newlines, without empty
+// ones. Invalid UTF-8 sequences count as part of a piece.
+std::vector<std::string> splitAtWhitespace(std::string_view text);
 
 } // namespace qvn

@@ -1,6 +1,7 @@
 #include "QVNCore/Services/DiskCleanup.hpp"
 
 #include "QVNCore/Async/OffMain.hpp"
+#include "QVNCore/Support/Text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -103,11 +104,6 @@ PurgeResult runPurge(const MergedOutputRunning& runner) {
     return CleanupError::failed(result.output.empty() ? "purge failed" : result.output);
 }
 
-std::string decimal(std::int64_t value) {
-    std::array<char, 24> buffer{};
-    return std::string(buffer.data(), std::to_chars(buffer.begin(), buffer.end(), value).ptr);
-}
-
 std::string oneDecimal(double value) {
     std::array<char, 64> buffer{};
     return std::string(buffer.data(), std::to_chars(buffer.begin(), buffer.end(), value, std::chars_format::fixed, 1).ptr);
@@ -167,7 +163,7 @@ Task<PurgeResult> purgeCaches(Executor& executor) {
 }
 
 std::string format(std::int64_t kb) {
-    if (kb < 1024) return decimal(kb) + " KB";
+    if (kb < 1024) return decimalText(kb) + " KB";
     if (kb < 1'048'576) return oneDecimal(static_cast<double>(kb) / 1024.0) + " MB";
     return oneDecimal(static_cast<double>(kb) / 1'048'576.0) + " GB";
 }

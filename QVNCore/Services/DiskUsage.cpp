@@ -1,6 +1,6 @@
 #include "QVNCore/Services/DiskUsage.hpp"
 
-#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/Support/Text.hpp"
 
 #include <charconv>

@@ -1,5 +1,7 @@
 #include "QVNCore/Support/Text.hpp"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <utility>
 
@@ -110,6 +112,11 @@ std::string trimWhitespaceAndNewlines(std::string_view text) {
         end = start;
     }
     return std::string(text.substr(begin, end - begin));
+}
+
+std::string decimalText(std::int64_t value) {
+    std::array<char, 24> digits{};
+    return std::string(digits.data(), std::to_chars(digits.begin(), digits.end(), value).ptr);
 }
 
 std::vector<std::string> splitAtWhitespace(std::string_view text) {

@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 decoding and trimming as the system's readers need them.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ bool isValidUtf8(std::string_view bytes);
 
 // Removes Unicode white space and newlines from both ends.
 std::string trimWhitespaceAndNewlines(std::string_view text);
+
+// Base 10, whatever the locale.
+std::string decimalText(std::int64_t value);
 
 // The pieces between runs of Unicode white space and newlines, without empty
 // ones. Invalid UTF-8 sequences count as part of a piece.

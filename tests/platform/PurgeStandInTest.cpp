@@ -1,4 +1,4 @@
-#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
 #include "support/PlatformFixture.hpp"
 
 #include <gtest/gtest.h>

@@ -28,7 +28,8 @@ inline constexpr const char* kFeedbackURLVariable = "QVN_FEEDBACK_URL";
 
 class FeedbackStore {
 public:
-    // Seconds since 1970; judges the ages of queued entries.
+    // Seconds since 1970; judges the ages of queued entries. Called on worker
+    // threads.
     using NowFunction = std::function<double()>;
 
     // Under the reserved ".invalid" domain until the maker runs a service, so
@@ -57,6 +58,7 @@ public:
     // stays queued. Never fails.
     Task<void> flush() const;
 
+    // Defined with the operations that share it, in the source file.
     struct State;
 
 private:

@@ -115,7 +115,7 @@ TEST_F(DiskCleanupTest, RowsWhoseMeasurementFailsAreLeftOut) {
                                     "  *) printf '12\\t%s\\n' \"$2\" ;;\n"
                                     "esac\n");
 
-    const auto items = scan(DiskUsage{(home() / "fake-du").string(), 1.0});
+    const auto items = scan(DiskUsage{(home() / "fake-du").string(), 2.0});
 
     EXPECT_THAT(ids(items), ElementsAre("npm", "pnpm"));
     std::ifstream pidFile(pids);

@@ -2,6 +2,7 @@
 
 #include "QVNCore/Agents/AgentHarness.hpp"
 #include "QVNCore/Agents/AgentProjectPath.hpp"
+#include "QVNCore/Support/Characters.hpp"
 #include "QVNCore/Support/CheckedInteger.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
@@ -9,7 +10,6 @@
 #include "QVNCore/Support/Text.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
-#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -52,35 +52,6 @@ std::string composed(std::string_view text) {
     std::string result;
     normal.toUTF8String(result);
     return result;
-}
-
-// The UTF-16 offset after the first `limit` user-perceived characters (a
-// letter with its combining marks, a whole emoji), or the text's length when
-// it holds no more than that.
-int32_t offsetAfterCharacters(const icu::UnicodeString& text, std::int64_t limit) {
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return std::min<int32_t>(text.length(), static_cast<int32_t>(limit));
-    breaks->setText(text);
-    int32_t offset = 0;
-    for (std::int64_t count = 0; count < limit && offset < text.length(); ++count) offset = breaks->next();
-    return offset;
-}
-
-bool hasCharacterCountBetween(const std::string& text, std::int64_t least, std::int64_t most) {
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    return !text.empty() && offsetAfterCharacters(unicode, least - 1) < unicode.length() &&
-           offsetAfterCharacters(unicode, most) == unicode.length();
-}
-
-std::string leadingCharacters(const std::string& text, std::int64_t limit) {
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    const int32_t end = offsetAfterCharacters(unicode, limit);
-    if (end >= unicode.length()) return text;
-    std::string prefix;
-    unicode.tempSubString(0, end).toUTF8String(prefix);
-    return prefix;
 }
 
 // --- Lenient value readers ---------------------------------------------------

@@ -3,6 +3,7 @@
 #include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Support/AtomicFile.hpp"
 #include "QVNCore/Support/FileReading.hpp"
+#include "QVNCore/Support/Folders.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/JsonMembers.hpp"
 
@@ -19,18 +20,6 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
-
-// Missing folders are made one by one so that each gets the private mode.
-bool makeFolder(const std::filesystem::path& folder) {
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-    const std::filesystem::path parent = folder.parent_path();
-    if (parent != folder && !parent.empty() && !makeFolder(parent)) return false;
-    if (::mkdir(folder.c_str(), kFolderMode) == 0 || errno == EEXIST) {
-        return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    }
-    return false;
-}
 
 bool writeAll(int descriptor, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -130,7 +119,7 @@ DecisionLog::DecisionLog(std::filesystem::path url, std::int64_t maxEntries, std
 void DecisionLog::append(const DecisionEntry& entry) {
     const std::lock_guard guard(lock_);
     const std::filesystem::path folder = url_.parent_path();
-    if (!makeFolder(folder)) return;
+    if (createFolders(folder, kFolderMode)) return;
     ::chmod(folder.c_str(), kFolderMode);
     const int created = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
     if (created >= 0) ::close(created);

@@ -31,7 +31,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr auto kSignalGrace = std::chrono::seconds(1);
+// How long a child that was sent SIGKILL is waited for before it is left to
+// be reaped in the background.
+constexpr auto kKillPatience = std::chrono::seconds(1);
 // After the child has ended, a descendant may still hold the pipes open;
 // reading stops once they stay quiet this long.
 constexpr auto kQuietAfterExit = milliseconds(100);
@@ -299,11 +301,11 @@ void waitUntilGone(const std::vector<TreeMember>& members, Clock::time_point unt
 
 // Descendants get SIGKILL after the grace even when the child itself ended
 // on SIGTERM: one that ignores it would otherwise be left behind.
-[[noreturn]] void endTimedOut(ChildWatch& watch, double timeoutSeconds) {
+[[noreturn]] void endTimedOut(ChildWatch& watch, double timeoutSeconds, milliseconds signalGrace) {
     std::vector<TreeMember> tree = scanDescendants(watch);
     signalSameProcesses(tree, SIGTERM);
     watch.signal(SIGTERM);
-    const auto graceEnd = Clock::now() + kSignalGrace;
+    const auto graceEnd = Clock::now() + signalGrace;
     const bool childEnded = watch.waitForExit(graceEnd);
     const std::vector<TreeMember> bornSince = scanDescendants(watch);
     tree.insert(tree.end(), bornSince.begin(), bornSince.end());
@@ -311,7 +313,7 @@ void waitUntilGone(const std::vector<TreeMember>& members, Clock::time_point unt
     signalSameProcesses(tree, SIGKILL);
     if (!childEnded) {
         watch.signal(SIGKILL);
-        if (!watch.waitForExit(Clock::now() + kSignalGrace)) reapLater(watch.pid());
+        if (!watch.waitForExit(Clock::now() + kKillPatience)) reapLater(watch.pid());
     }
     throw BoundedProcessError::timedOut(timeoutSeconds);
 }
@@ -347,7 +349,7 @@ bool BoundedProcessError::operator==(const BoundedProcessError& other) const {
 }
 
 BoundedProcessResult BoundedProcess::run(const std::string& executable, const std::vector<std::string>& arguments,
-                                         double timeoutSeconds) {
+                                         double timeoutSeconds, milliseconds signalGrace) {
     std::unique_ptr<ChildWatch> watch;
     try {
         watch = start(executable, arguments);
@@ -355,7 +357,7 @@ BoundedProcessResult BoundedProcess::run(const std::string& executable, const st
         throw BoundedProcessError::failed(-1, error.what());
     }
     const auto deadline = deadlineAfter(timeoutSeconds);
-    if (!watch->waitForExit(deadline)) endTimedOut(*watch, timeoutSeconds);
+    if (!watch->waitForExit(deadline)) endTimedOut(*watch, timeoutSeconds, signalGrace);
     watch->drain(std::max(deadline, Clock::now() + kQuietAfterExit));
     return finish(*watch);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Runs one external command to completion under a hard time limit. At the
-// limit the child's whole process tree gets SIGTERM and, a second later,
-// SIGKILL.
+// limit the child's whole process tree gets SIGTERM and, after a grace
+// period (a second unless the caller gives another), SIGKILL.
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -39,9 +40,11 @@ private:
 };
 
 namespace BoundedProcess {
+inline constexpr std::chrono::milliseconds kDefaultSignalGrace{1000};
+
 // Blocks the calling thread; throws BoundedProcessError.
 BoundedProcessResult run(const std::string& executable, const std::vector<std::string>& arguments,
-                         double timeoutSeconds);
+                         double timeoutSeconds, std::chrono::milliseconds signalGrace = kDefaultSignalGrace);
 } // namespace BoundedProcess
 
 } // namespace qvn

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvn {
@@ -23,6 +24,13 @@ std::optional<bool> optionalBool(const nlohmann::json& object, const std::string
 std::optional<double> optionalNumber(const nlohmann::json& object, const std::string& key);
 
 std::optional<std::string> optionalString(const nlohmann::json& object, const std::string& key);
+
+// The value a member reader gave, or JsonError saying the member is missing.
+template <class T>
+T requireMember(std::optional<T> value, const std::string& key) {
+    if (!value) throw JsonError("\"" + key + "\" is missing");
+    return std::move(*value);
+}
 
 // Every element must be a string.
 std::optional<std::vector<std::string>> optionalStringArray(const nlohmann::json& object,

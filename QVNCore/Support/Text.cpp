@@ -1,6 +1,9 @@
 #include "QVNCore/Support/Text.hpp"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
+#include <utility>
 
 namespace qvn {
 namespace {
@@ -109,6 +112,29 @@ std::string trimWhitespaceAndNewlines(std::string_view text) {
         end = start;
     }
     return std::string(text.substr(begin, end - begin));
+}
+
+std::string decimalText(std::int64_t value) {
+    std::array<char, 24> digits{};
+    return std::string(digits.data(), std::to_chars(digits.begin(), digits.end(), value).ptr);
+}
+
+std::vector<std::string> splitAtWhitespace(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    while (!text.empty()) {
+        bool complete = false;
+        char32_t c = 0;
+        const auto length = scanSequence(text, complete, c);
+        if (complete && isUnicodeWhitespaceOrNewline(c)) {
+            if (!piece.empty()) pieces.push_back(std::exchange(piece, {}));
+        } else {
+            piece.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+    }
+    if (!piece.empty()) pieces.push_back(std::move(piece));
+    return pieces;
 }
 
 } // namespace qvn

@@ -1,9 +1,11 @@
 #pragma once
 // UTF-8 decoding and trimming as the system's readers need them.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvn {
 
@@ -17,5 +19,12 @@ bool isValidUtf8(std::string_view bytes);
 
 // Removes Unicode white space and newlines from both ends.
 std::string trimWhitespaceAndNewlines(std::string_view text);
+
+// Base 10, whatever the locale.
+std::string decimalText(std::int64_t value);
+
+// The pieces between runs of Unicode white space and newlines, without empty
+// ones. Invalid UTF-8 sequences count as part of a piece.
+std::vector<std::string> splitAtWhitespace(std::string_view text);
 
 } // namespace qvn

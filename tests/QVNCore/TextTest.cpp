@@ -27,4 +27,12 @@ TEST(Text, TrimsUnicodeWhitespaceAndNewlinesOnly) {
     EXPECT_EQ(trimWhitespaceAndNewlines("\xFF "), "\xFF");
 }
 
+TEST(Text, SplitsAtRunsOfUnicodeWhitespace) {
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(splitAtWhitespace("4096\t/home/x/.npm\n"), (Pieces{"4096", "/home/x/.npm"}));
+    EXPECT_EQ(splitAtWhitespace(" a\xC2\xA0\xE3\x80\x80" "b  c "), (Pieces{"a", "b", "c"}));
+    EXPECT_EQ(splitAtWhitespace(" \n "), Pieces{});
+    EXPECT_EQ(splitAtWhitespace("x\xFF y"), (Pieces{"x\xFF", "y"}));
+}
+
 } // namespace qvn

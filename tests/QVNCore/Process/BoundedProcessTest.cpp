@@ -28,9 +28,10 @@ using Clock = std::chrono::steady_clock;
 
 using Outcome = std::variant<BoundedProcessResult, BoundedProcessError>;
 
-Outcome runCatching(const std::string& executable, const std::vector<std::string>& arguments, double limit) {
+Outcome runCatching(const std::string& executable, const std::vector<std::string>& arguments, double limit,
+                    std::chrono::milliseconds grace = BoundedProcess::kDefaultSignalGrace) {
     try {
-        return BoundedProcess::run(executable, arguments, limit);
+        return BoundedProcess::run(executable, arguments, limit, grace);
     } catch (const BoundedProcessError& error) {
         return error;
     }
@@ -156,6 +157,22 @@ TEST_F(BoundedProcessTest, ChildIgnoringTermIsKilledWithItsGrandchild) {
     ASSERT_TRUE(child && grandchild);
     EXPECT_FALSE(qvn::testing::processState(*child));
     EXPECT_TRUE(qvn::testing::waitUntilGone(*grandchild, 2s));
+}
+
+// A longer grace than the default is waited for in full before SIGKILL.
+TEST_F(BoundedProcessTest, ChildIgnoringTermGetsTheGivenGrace) {
+    const auto childFile = home() / "child.pid";
+    const std::string script = "trap '' TERM; echo $$ > '" + childFile.string() + "'; while :; do sleep 0.05; done";
+    const auto start = Clock::now();
+    const Outcome outcome = runCatching("/bin/sh", {"-c", script}, 1.0, 2500ms);
+    const double elapsed = secondsSince(start);
+
+    ASSERT_TRUE(std::holds_alternative<BoundedProcessError>(outcome));
+    EXPECT_EQ(std::get<BoundedProcessError>(outcome), BoundedProcessError::timedOut(1.0));
+    EXPECT_GE(elapsed, 3.4);
+    const auto child = qvn::testing::waitForPidFile(childFile, 1s);
+    ASSERT_TRUE(child);
+    EXPECT_FALSE(qvn::testing::processState(*child));
 }
 
 // The grandchild outlives its parent, so it is no longer in the child's tree

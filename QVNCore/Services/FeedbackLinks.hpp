@@ -1,0 +1,10 @@
+#pragma once
+// Addresses of the maker's web site that the interface links to. The host
+// lies under the reserved ".invalid" domain until a real site exists, so no
+// link leads anywhere by accident.
+
+namespace qvn::FeedbackLinks {
+
+inline constexpr const char* tipURL = "https://quorvane.invalid/tip";
+
+} // namespace qvn::FeedbackLinks

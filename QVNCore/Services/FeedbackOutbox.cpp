@@ -1,0 +1,79 @@
+#include "QVNCore/Services/FeedbackOutbox.hpp"
+
+#include "QVNCore/Services/FeedbackRules.hpp"
+#include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/FileReading.hpp"
+#include "QVNCore/Support/Folders.hpp"
+#include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/TimeCodec.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr mode_t kFolderMode = 0700;
+constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write;
+
+std::vector<FeedbackEntry> readQueue(const fs::path& url) {
+    try {
+        const nlohmann::json array = parseJson(readWholeFile(url));
+        if (!array.is_array()) return {};
+        return array.get<std::vector<FeedbackEntry>>();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void keepNewest(std::vector<FeedbackEntry>& entries) {
+    if (entries.size() > FeedbackRules::maxQueuedEntries) {
+        entries.erase(entries.begin(), entries.end() - FeedbackRules::maxQueuedEntries);
+    }
+}
+
+void removeId(std::vector<FeedbackEntry>& entries, const std::string& id) {
+    std::erase_if(entries, [&](const FeedbackEntry& entry) { return entry.id == id; });
+}
+
+} // namespace
+
+std::vector<FeedbackEntry> FeedbackOutbox::load(double now) const {
+    std::vector<FeedbackEntry> entries = readQueue(url_);
+    const double oldest = now - FeedbackRules::maxQueueAgeSeconds;
+    std::erase_if(entries, [&](const FeedbackEntry& entry) { return entry.createdAt < oldest; });
+    keepNewest(entries);
+    return entries;
+}
+
+std::vector<FeedbackEntry> FeedbackOutbox::append(const FeedbackEntry& entry, double now) const {
+    std::vector<FeedbackEntry> entries = load(now);
+    removeId(entries, entry.id);
+    entries.push_back(entry);
+    keepNewest(entries);
+    save(entries);
+    return entries;
+}
+
+void FeedbackOutbox::save(const std::vector<FeedbackEntry>& entries) const {
+    const fs::path folder = url_.parent_path();
+    if (const std::error_code error = createFolders(folder, kFolderMode)) {
+        throw std::system_error(error, "Could not create " + folder.string());
+    }
+    writeFileAtomically(url_, toCompactJson(nlohmann::json(entries)), kFileMode);
+}
+
+void FeedbackOutbox::remove(const std::string& id) const {
+    std::vector<FeedbackEntry> entries = load(currentSecondsSince1970());
+    removeId(entries, id);
+    if (!entries.empty()) {
+        save(entries);
+        return;
+    }
+    std::error_code ignored;
+    fs::remove(url_, ignored);
+}
+
+} // namespace qvn

@@ -1,6 +1,10 @@
 #include "support/FakeAppBundle.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace qvn::testing {
@@ -33,6 +37,12 @@ std::unique_ptr<ChildGroup> FakeAppBundle::launch() const {
     });
     if (!running) throw std::runtime_error("the fake app never ran " + executable_.string());
     return child;
+}
+
+std::string uniqueSuffix() {
+    static std::atomic<int> counter{0};
+    std::random_device random;
+    return std::to_string(::getpid()) + "x" + std::to_string(++counter) + "x" + std::to_string(random() % 1000000);
 }
 
 std::string plistText(const std::string& key, const std::string& value) {

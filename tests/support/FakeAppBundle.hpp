@@ -31,6 +31,10 @@ private:
     std::filesystem::path executable_;
 };
 
+// A suffix no other run or test shares, for the names and bundle
+// identifiers of test apps: the system finds apps by both, machine-wide.
+std::string uniqueSuffix();
+
 // "<key>key</key><string>value</string>"
 std::string plistText(const std::string& key, const std::string& value);
 // "<key>key</key><true/>"

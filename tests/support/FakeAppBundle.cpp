@@ -28,8 +28,15 @@ FakeAppBundle::FakeAppBundle(const fs::path& folder, const std::string& name,
     if (!plist.flush()) throw std::runtime_error("could not write " + (path_ / "Contents/Info.plist").string());
 }
 
-std::unique_ptr<ChildGroup> FakeAppBundle::launch() const {
-    auto child = std::make_unique<ChildGroup>(std::vector<std::string>{executable_.string(), "30"});
+std::unique_ptr<ChildGroup> FakeAppBundle::launch() const { return started({executable_.string(), "30"}); }
+
+// An ignored signal stays ignored across exec.
+std::unique_ptr<ChildGroup> FakeAppBundle::launchIgnoringSigterm() const {
+    return started({"/bin/sh", "-c", "trap '' TERM; exec \"$0\" 30", executable_.string()});
+}
+
+std::unique_ptr<ChildGroup> FakeAppBundle::started(std::vector<std::string> argv) const {
+    auto child = std::make_unique<ChildGroup>(std::move(argv));
     const std::string exe = "/proc/" + std::to_string(child->pid()) + "/exe";
     const bool running = waitUntil([&] {
         std::error_code error;

@@ -25,8 +25,12 @@ public:
 
     // Runs the executable for thirty seconds, once it has got past exec.
     std::unique_ptr<ChildGroup> launch() const;
+    // The same with SIGTERM ignored, as an app that will not quit.
+    std::unique_ptr<ChildGroup> launchIgnoringSigterm() const;
 
 private:
+    std::unique_ptr<ChildGroup> started(std::vector<std::string> argv) const;
+
     std::filesystem::path path_;
     std::filesystem::path executable_;
 };

@@ -16,7 +16,8 @@ std::vector<RunningApplication> Workspace::runningApplications() const {
 
 std::vector<RunningApplication> Workspace::runningApplications(const std::string& bundleIdentifier) const {
     std::vector<RunningApplication> applications = runningApplications();
-    std::erase_if(applications, [&](const RunningApplication& app) { return app.bundleIdentifier != bundleIdentifier; });
+    std::erase_if(applications,
+                  [&](const RunningApplication& app) { return app.bundleIdentifier != bundleIdentifier; });
     return applications;
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <thread>
 
 namespace qvn::platform {
@@ -68,30 +69,31 @@ bool sendToApp(const RunningApplication& app, int signal, const char* action) {
     return sent;
 }
 
+// Records the request, and changes the desktop state while the app runs.
+bool recordAndChange(const char* action, const RunningApplication& app,
+                     const std::function<void(const WorkspaceState&)>& change) {
+    const WorkspaceState state = WorkspaceState::current();
+    state.record(action, app, false);
+    if (!stillRunning(app)) return false;
+    change(state);
+    return true;
+}
+
 } // namespace
 
 bool Workspace::activate(const RunningApplication& app) const {
-    const WorkspaceState state = WorkspaceState::current();
-    state.record("activate", app, false);
-    if (!stillRunning(app)) return false;
-    state.setFrontmost(app.processIdentifier);
-    return true;
+    return recordAndChange("activate", app,
+                           [&](const WorkspaceState& state) { state.setFrontmost(app.processIdentifier); });
 }
 
 bool Workspace::hide(const RunningApplication& app) const {
-    const WorkspaceState state = WorkspaceState::current();
-    state.record("hide", app, false);
-    if (!stillRunning(app)) return false;
-    state.setHidden(app.processIdentifier, true);
-    return true;
+    return recordAndChange("hide", app,
+                           [&](const WorkspaceState& state) { state.setHidden(app.processIdentifier, true); });
 }
 
 bool Workspace::unhide(const RunningApplication& app) const {
-    const WorkspaceState state = WorkspaceState::current();
-    state.record("unhide", app, false);
-    if (!stillRunning(app)) return false;
-    state.setHidden(app.processIdentifier, false);
-    return true;
+    return recordAndChange("unhide", app,
+                           [&](const WorkspaceState& state) { state.setHidden(app.processIdentifier, false); });
 }
 
 bool Workspace::isHidden(const RunningApplication& app) const {

@@ -34,7 +34,8 @@ bool WorkspaceState::isHidden(pid_t pid) const {
     const nlohmann::json state = file_.read();
     const auto hidden = state.find("hidden");
     if (hidden == state.end() || !hidden->is_array()) return false;
-    return std::any_of(hidden->begin(), hidden->end(), [pid](const nlohmann::json& entry) { return pidIn(entry) == pid; });
+    return std::any_of(hidden->begin(), hidden->end(),
+                       [pid](const nlohmann::json& entry) { return pidIn(entry) == pid; });
 }
 
 void WorkspaceState::setFrontmost(pid_t pid) const {
@@ -63,7 +64,8 @@ void WorkspaceState::record(const std::string& action, const RunningApplication&
                             {"bundlePath", app.bundlePath},
                             {"signalled", signalled}});
         if (requests.size() > kKeptRequests) {
-            requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(requests.size() - kKeptRequests));
+            const auto dropped = static_cast<std::ptrdiff_t>(requests.size() - kKeptRequests);
+            requests.erase(requests.begin(), requests.begin() + dropped);
         }
     });
 }

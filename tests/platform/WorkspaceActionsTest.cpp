@@ -128,7 +128,8 @@ TEST_F(WorkspaceActionsTest, TerminateReachesTheHelpersInTheBundleButNotOtherChi
     std::ofstream(bundle->path() / "Contents" / "Info.plist")
         << "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>" << plistText("CFBundleIdentifier", bundleId)
         << plistText("CFBundleExecutable", "Shell") << "</dict></plist>\n";
-    ChildGroup main({(macOS / "Shell").string(), "-c", "\"$0\" 31 & /bin/sleep 32 & wait", (macOS / "Helper").string()});
+    ChildGroup main(
+        {(macOS / "Shell").string(), "-c", "\"$0\" 31 & /bin/sleep 32 & wait", (macOS / "Helper").string()});
     const std::filesystem::path otherProgram = std::filesystem::canonical("/bin/sleep");
     pid_t helper = 0;
     pid_t other = 0;

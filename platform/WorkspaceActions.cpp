@@ -3,6 +3,7 @@
 #include "platform/Workspace.hpp"
 
 #include "platform/PathMapping.hpp"
+#include "platform/PlatformRoot.hpp"
 #include "platform/Spawn.hpp"
 #include "platform/WorkspaceBundle.hpp"
 #include "platform/WorkspaceState.hpp"
@@ -28,9 +29,12 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
 // Apps of this machine's own desktop are never signalled: only bundles in
 // the platform root (its Applications folders) or the home folder (where
 // ~/Applications lies and tests keep theirs).
+// A root at "/" would hold every app of the machine.
 bool maySignal(const RunningApplication& app) {
     const PathRoute route = PathMapping::current().map(app.bundlePath).route;
-    return route == PathRoute::insideRoot || route == PathRoute::home;
+    if (route == PathRoute::home) return true;
+    const fs::path root = platformRoot().lexically_normal();
+    return route == PathRoute::insideRoot && root != root.root_path();
 }
 
 // The main process, and the processes it started (at any depth) that run

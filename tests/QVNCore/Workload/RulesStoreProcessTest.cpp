@@ -47,7 +47,6 @@ protected:
                                                   plistText("CFBundleIdentifier", bundleId_) +
                                                       plistText("CFBundleExecutable", "Ruled" + suffix));
         app_ = bundle_->launch();
-        std::filesystem::create_directories(configDir());
         std::ofstream(RulesStore::defaultRulesURL())
             << R"({"rules":{")" << bundleId_ << R"(":{"mode":"eco","name":"Ruled"}}})";
     }

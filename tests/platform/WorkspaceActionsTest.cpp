@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -192,9 +193,10 @@ TEST_F(WorkspaceActionsTest, ActivationsAndTerminationsArriveOnTheExecutorWhileO
         EXPECT_TRUE(main.runUntil([&] { return !activated.empty(); }));
         EXPECT_EQ(activated, std::vector<RunningApplication>{app});
 
+        // Apps of other tests running beside this one may end meanwhile too.
         EXPECT_TRUE(workspace.forceTerminate(app));
-        EXPECT_TRUE(main.runUntil([&] { return !terminated.empty(); }));
-        EXPECT_EQ(terminated, std::vector<RunningApplication>{app});
+        EXPECT_TRUE(main.runUntil([&] { return std::ranges::count(terminated, app) > 0; }));
+        EXPECT_EQ(std::ranges::count(terminated, app), 1);
     }
     EXPECT_EQ(activated.size(), 1u);
 }

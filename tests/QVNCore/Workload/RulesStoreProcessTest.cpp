@@ -3,8 +3,8 @@
 
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/Process/ProcessTree.hpp"
 #include "QVNCore/Support/FileReading.hpp"
-#include "QVNCore/Workload/ProcessTree.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/PlatformFixture.hpp"

@@ -4,9 +4,18 @@
 // own executable when Info.plist names one); what it calls itself comes from
 // the bundle's Contents/Info.plist. Every call reads the process table
 // afresh.
+//
+// What a desktop keeps about its apps lives in the platform root's
+// var/workspace.json: "frontmost" (the pid of the frontmost app, which
+// activate sets and a test or a user may write), "hidden" (pids) and
+// "requests" (the latest activate, hide, unhide, terminate and open requests,
+// each with its pid, bundle path and whether a signal was sent).
 
 #include <sys/types.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,10 +36,69 @@ struct RunningApplication {
     bool operator==(const RunningApplication&) const = default;
 };
 
+enum class WorkspaceEvent {
+    activated,  // the frontmost pid changed to that of a running app
+    terminated, // an app seen running lost its main process
+};
+
+// Watches for one kind of event until it is destroyed; the destructor
+// returns once no delivery is under way. Move-only.
+class WorkspaceObservation {
+public:
+    WorkspaceObservation();
+    ~WorkspaceObservation();
+    WorkspaceObservation(WorkspaceObservation&&) noexcept;
+    WorkspaceObservation& operator=(WorkspaceObservation&&) noexcept;
+
+    struct Watcher;
+    explicit WorkspaceObservation(std::unique_ptr<Watcher> watcher);
+
+private:
+    std::unique_ptr<Watcher> watcher_;
+};
+
 class Workspace {
 public:
+    // Runs a job where the caller's state lives; the core passes a post to
+    // its main executor.
+    using Poster = std::function<void(std::function<void()>)>;
+    using Handler = std::function<void(const RunningApplication&)>;
+
     // In the kernel's pid order.
     std::vector<RunningApplication> runningApplications() const;
+    std::vector<RunningApplication> runningApplications(const std::string& bundleIdentifier) const;
+    // The app whose main process `pid` is; none for a helper, a plain
+    // program, an exited process (a zombie too) or no process.
+    std::optional<RunningApplication> runningApplication(pid_t pid) const;
+    // None when "frontmost" names no running app.
+    std::optional<RunningApplication> frontmostApplication() const;
+
+    // Each records the request; false when the app is no longer running.
+    bool activate(const RunningApplication& app) const; // makes it frontmost
+    bool hide(const RunningApplication& app) const;
+    bool unhide(const RunningApplication& app) const;
+    bool isHidden(const RunningApplication& app) const;
+
+    // SIGTERM (SIGKILL) to the app's main process and the helpers it started
+    // from its own bundle. Only apps whose bundle lies inside the platform
+    // root or the home folder are signalled; for any other app the request
+    // is recorded and nothing is sent. False when nothing was signalled.
+    bool terminate(const RunningApplication& app) const;
+    bool forceTerminate(const RunningApplication& app) const;
+    // True once the main process has gone (a zombie has) or now runs
+    // something else.
+    bool isTerminated(const RunningApplication& app) const;
+
+    // Starts the bundle's CFBundleExecutable with `arguments`, detached (a
+    // thread of this process reaps it), and makes it frontmost. None when
+    // the bundle names no executable or it cannot be started.
+    std::optional<RunningApplication> openApplication(const std::filesystem::path& bundle,
+                                                      const std::vector<std::string>& arguments = {}) const;
+
+    // Calls `handler` through `post` for each event until the observation
+    // is destroyed; a job posted before then does nothing once it has
+    // ended. A short poll watches the state file and the process table.
+    [[nodiscard]] WorkspaceObservation observe(WorkspaceEvent event, Poster post, Handler handler) const;
 };
 
 } // namespace qvn::platform

@@ -6,11 +6,9 @@
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/JsonMembers.hpp"
 #include "QVNCore/Support/SetAside.hpp"
-#include "QVNCore/Support/TimeCodec.hpp"
 
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <string_view>
 #include <system_error>
 
@@ -57,19 +55,6 @@ std::optional<WindowBounds> readWindowBounds(const nlohmann::json& object) {
     }
 }
 
-void reportSetAside(const std::filesystem::path& location, const std::string& reason) {
-    std::string line = "[QVN] ";
-    try {
-        const auto kept = setAside(location, "unreadable", currentSecondsSince1970());
-        line += "kept the unreadable configuration as " + kept.string() + " (" + reason + ")\n";
-    } catch (const std::system_error& error) {
-        if (error.code() == std::errc::no_such_file_or_directory) return;  // nothing left to protect
-        line += "could not keep the unreadable configuration aside: " + std::string(error.what()) + " (" +
-                reason + ")\n";
-    }
-    std::cerr << line << std::flush;
-}
-
 } // namespace
 
 std::filesystem::path AppConfig::defaultStoreURL() {
@@ -91,7 +76,7 @@ AppConfig AppConfig::loadOrDefaults(const std::filesystem::path& location) {
     try {
         return load(location);
     } catch (const std::exception& error) {
-        reportSetAside(location, error.what());
+        setAsideUnreadable(location, "configuration", error.what());
         return AppConfig();
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -61,6 +62,20 @@ std::filesystem::path setAside(const std::filesystem::path& file, std::string_vi
         }
     }
     throw std::system_error(EEXIST, std::generic_category(), "Could not set aside " + file.string());
+}
+
+void setAsideUnreadable(const std::filesystem::path& file, std::string_view what, std::string_view reason) {
+    std::string line = "[QVN] ";
+    try {
+        const auto kept = setAside(file, "unreadable", currentSecondsSince1970());
+        line += "kept the unreadable " + std::string(what) + " as " + kept.string() + " (" + std::string(reason) +
+                ")\n";
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::no_such_file_or_directory) return;  // nothing left to protect
+        line += "could not keep the unreadable " + std::string(what) + " aside: " + std::string(error.what()) +
+                " (" + std::string(reason) + ")\n";
+    }
+    std::cerr << line << std::flush;
 }
 
 } // namespace qvn

@@ -13,4 +13,9 @@ namespace qvn {
 // new path; throws std::system_error when the rename fails.
 std::filesystem::path setAside(const std::filesystem::path& file, std::string_view label, double secondsSince1970);
 
+// Sets a file the system could not read aside as "<name>.unreadable-<time>"
+// and says so on one "[QVN] " line naming what it held and why it was
+// unreadable. A file that is already gone is left alone silently.
+void setAsideUnreadable(const std::filesystem::path& file, std::string_view what, std::string_view reason);
+
 } // namespace qvn

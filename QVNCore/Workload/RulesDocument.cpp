@@ -8,16 +8,23 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <system_error>
 
 namespace qvn {
 namespace {
 
-std::optional<nlohmann::json> readJson(const std::filesystem::path& location) {
+// The "rules" object of the file; JsonError when there is none.
+nlohmann::json rulesObject(const std::filesystem::path& location) {
+    nlohmann::json json;
     try {
-        return parseJson(readWholeFile(location));
-    } catch (const std::exception&) {
-        return std::nullopt;
+        json = parseJson(readWholeFile(location));
+    } catch (const std::system_error& error) {
+        throw JsonError(error.what());
     }
+    if (!json.is_object()) throw JsonError("the file does not hold a JSON object");
+    const auto rules = json.find("rules");
+    if (rules == json.end() || !rules->is_object()) throw JsonError("\"rules\" is missing or not an object");
+    return *rules;
 }
 
 std::optional<AppRule> ruleFrom(const std::string& bundleId, const nlohmann::json& member) {
@@ -42,12 +49,19 @@ std::optional<AppRule> ruleFrom(const std::string& bundleId, const nlohmann::jso
 } // namespace
 
 RulesDocument RulesDocument::load(const std::filesystem::path& location) {
+    try {
+        return read(location);
+    } catch (const JsonError&) {
+        return {};
+    }
+}
+
+RulesDocument RulesDocument::read(const std::filesystem::path& location) {
     RulesDocument document;
-    const auto json = readJson(location);
-    if (!json || !json->is_object()) return document;
-    const auto rules = json->find("rules");
-    if (rules == json->end() || !rules->is_object()) return document;
-    for (const auto& [bundleId, member] : rules->items()) {
+    std::error_code error;
+    if (!std::filesystem::exists(location, error)) return document;
+    const nlohmann::json rules = rulesObject(location);
+    for (const auto& [bundleId, member] : rules.items()) {
         if (auto rule = ruleFrom(bundleId, member)) document.rules.emplace(bundleId, std::move(*rule));
     }
     return document;

@@ -24,6 +24,10 @@ struct RulesDocument {
     // Never fails: a file that cannot be read or is not a rules object gives
     // no rules, and a member that is not a usable rule is dropped.
     static RulesDocument load(const std::filesystem::path& location);
+    // The same, except that a file that is there but cannot be read or is
+    // not a rules object throws JsonError saying why, so the caller can keep
+    // it aside before a save replaces it.
+    static RulesDocument read(const std::filesystem::path& location);
 
     // Pretty-printed with sorted keys, replacing the file atomically; the
     // file always says version 1. Throws the file or encoding error.

@@ -1,6 +1,8 @@
 #include "QVNCore/Workload/RulesStore.hpp"
 
 #include "QVNCore/Support/ConfigFolder.hpp"
+#include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/SetAside.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
 #include <algorithm>
@@ -9,14 +11,28 @@
 
 namespace qvn {
 
-RulesStore::RulesStore(std::filesystem::path rulesURL, std::filesystem::path appliedURL, TaskpolicyRunning& runner,
-                       const ProcessTreeReading& tree, const RunningAppListing& apps)
+int RulesState::activeCount() const {
+    return static_cast<int>(std::count_if(rules.begin(), rules.end(), [](const Row& row) {
+        return row.mode == RuleMode::eco || row.mode == RuleMode::automatic;
+    }));
+}
+
+RulesStore::RulesStore(MainExecutor& executor, std::filesystem::path rulesURL, std::filesystem::path appliedURL,
+                       std::shared_ptr<TaskpolicyRunning> runner, std::shared_ptr<const ProcessTreeReading> tree,
+                       std::shared_ptr<const RunningAppListing> apps)
     : rulesURL_(std::move(rulesURL)),
       appliedURL_(std::move(appliedURL)),
-      document_(RulesDocument::load(rulesURL_)),
-      runner_(runner),
-      tree_(tree),
-      apps_(apps) {}
+      executor_(executor),
+      runner_(std::move(runner)),
+      tree_(std::move(tree)),
+      apps_(std::move(apps)),
+      changed_(executor) {
+    try {
+        document_ = RulesDocument::read(rulesURL_);
+    } catch (const JsonError& error) {
+        unreadableRules_ = error.what();
+    }
+}
 
 std::filesystem::path RulesStore::defaultRulesURL() {
     return configFolder() / "core-rules.json";
@@ -64,7 +80,7 @@ Task<RuleChangeResult> RulesStore::set(std::string bundleId, std::optional<std::
     document_.rules[bundleId] = updated;
 
     try {
-        document_.save(rulesURL_);
+        saveRules();
     } catch (const std::exception& error) {
         lastError_ = error.what();
         co_return RuleChangeResult::invalid();
@@ -80,7 +96,7 @@ Task<RuleChangeResult> RulesStore::set(std::string bundleId, std::optional<std::
 Task<bool> RulesStore::remove(std::string bundleId, std::optional<std::vector<pid_t>> pids) {
     if (document_.rules.erase(bundleId) == 0) co_return true;
     try {
-        document_.save(rulesURL_);
+        saveRules();
     } catch (const std::exception& error) {
         lastError_ = error.what();
         co_return false;
@@ -91,7 +107,15 @@ Task<bool> RulesStore::remove(std::string bundleId, std::optional<std::vector<pi
 
 Task<void> RulesStore::tick(std::optional<std::string> frontBundleId) {
     if (ticking_ || !needsTick()) co_return;
+    const auto alive = lifetime_.watch();
+    const std::uint64_t epoch = restoreEpoch_;
     ticking_ = true;
+    const bool settled = co_await untilSettled();
+    if (alive.isGone()) co_return;
+    if (!settled || epoch != restoreEpoch_) {
+        ticking_ = false;
+        co_return;
+    }
 
     std::map<std::string, RuleMode> desired;
     const auto running = runningAppsById();
@@ -105,15 +129,27 @@ Task<void> RulesStore::tick(std::optional<std::string> frontBundleId) {
         if (!desired.contains(bundleId)) released.insert(released.end(), entry.pids.begin(), entry.pids.end());
     }
 
+    std::vector<std::pair<pid_t, RuleMode>> runs;
     std::map<std::string, Controlled> next;
     for (const auto& [bundleId, mode] : desired) {
         const pid_t root = running.at(bundleId).pid;
-        const auto treePids = tree_.descendants(root);
+        const auto treePids = tree_->descendants(root);
         const Controlled entry{{treePids.begin(), treePids.end()}, root, mode};
         next[bundleId] = entry;
-        for (const pid_t pid : entry.pids) co_await applyIfChanged(pid, mode);
+        for (const pid_t pid : entry.pids) runs.emplace_back(pid, mode);
     }
-    for (const pid_t pid : released) co_await applyIfChanged(pid, RuleMode::full);
+    for (const pid_t pid : released) runs.emplace_back(pid, RuleMode::full);
+
+    for (const auto& [pid, mode] : runs) {
+        const bool goOn = co_await applyIfChanged(pid, mode, epoch);
+        if (alive.isGone()) co_return;
+        if (!goOn) {
+            // A restoreAll() began: what this tick applied stays recorded for it.
+            saveApplied();
+            ticking_ = false;
+            co_return;
+        }
+    }
 
     forgetUncontrolled(next);
     saveApplied();
@@ -130,7 +166,7 @@ bool RulesStore::needsTick() const {
 
 std::map<std::string, RunningApp> RulesStore::runningAppsById() const {
     std::map<std::string, RunningApp> byId;
-    for (RunningApp& app : apps_.runningApps()) {
+    for (RunningApp& app : apps_->runningApps()) {
         const auto found = byId.find(app.bundleId);
         if (found == byId.end()) {
             byId.emplace(app.bundleId, std::move(app));
@@ -143,19 +179,24 @@ std::map<std::string, RunningApp> RulesStore::runningAppsById() const {
 
 std::vector<pid_t> RulesStore::runningTreePids(const std::string& bundleId) const {
     std::vector<pid_t> pids;
-    for (const RunningApp& app : apps_.runningApps()) {
+    for (const RunningApp& app : apps_->runningApps()) {
         if (app.bundleId != bundleId) continue;
-        const auto tree = tree_.descendants(app.pid);
+        const auto tree = tree_->descendants(app.pid);
         pids.insert(pids.end(), tree.begin(), tree.end());
     }
     return pids;
 }
 
 // A failed run records nothing, so the pid is tried again on the next tick.
-Task<void> RulesStore::applyIfChanged(pid_t pid, RuleMode mode) {
+// False once a restoreAll() has begun since `epoch`: the tick applies no more.
+Task<bool> RulesStore::applyIfChanged(pid_t pid, RuleMode mode, std::uint64_t epoch) {
     const auto recorded = lastApplied_.find(pid);
-    if (recorded != lastApplied_.end() && recorded->second == mode) co_return;
-    if (co_await runner_.apply(mode, pid)) lastApplied_[pid] = mode;
+    if (recorded != lastApplied_.end() && recorded->second == mode) co_return true;
+    const auto alive = lifetime_.watch();
+    const bool applied = co_await run(mode, pid);
+    if (alive.isGone()) co_return false;
+    if (applied) lastApplied_[pid] = mode;
+    co_return epoch == restoreEpoch_;
 }
 
 // Forgetting restores nothing: a helper that left a ruled tree while staying
@@ -167,6 +208,15 @@ void RulesStore::forgetUncontrolled(const std::map<std::string, Controlled>& nex
         return std::none_of(next.begin(), next.end(),
                             [pid](const auto& controlled) { return controlled.second.pids.contains(pid); });
     });
+}
+
+// A rules file that was there but unreadable at start is kept aside before
+// the first save replaces it; its rules are not in memory.
+void RulesStore::saveRules() {
+    if (unreadableRules_) {
+        setAsideUnreadable(rulesURL_, "rules", *std::exchange(unreadableRules_, std::nullopt));
+    }
+    document_.save(rulesURL_);
 }
 
 } // namespace qvn

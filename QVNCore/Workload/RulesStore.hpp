@@ -7,9 +7,22 @@
 //
 // All state belongs to the main thread. The asynchronous operations suspend
 // while taskpolicy runs, and other operations of the store may run then.
+// After every suspension an operation checks that the store still exists and
+// ends without acting once it is gone.
+//
+// Ordering between operations: the crash restoration of the previous run and
+// restoreAll() go first. Ticks and applies wait for both; an operation that
+// was already suspended when restoreAll() began applies nothing more, and
+// restoreAll() waits for the taskpolicy runs under way, so every demotion
+// that lands is still in the bookkeeping when it gives the pids back. A pid
+// at eco is therefore always listed in "core-applied.json".
 
+#include "QVNCore/Async/LifetimeToken.hpp"
+#include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/Async/Task.hpp"
+#include "QVNCore/Async/WaitList.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
+#include "QVNCore/Workload/PinSet.hpp"
 #include "QVNCore/Workload/RuleMode.hpp"
 #include "QVNCore/Workload/RulesDocument.hpp"
 #include "QVNCore/Workload/RunningAppListing.hpp"
@@ -20,6 +33,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +50,10 @@ struct RulesState {
         bool operator==(const Row&) const = default;
     };
     std::vector<Row> rules; // ascending by addedAt
+
+    // The rules that need the rules timer: those whose mode is eco or auto.
+    int activeCount() const;
+
     bool operator==(const RulesState&) const = default;
 };
 
@@ -61,10 +79,12 @@ public:
         bool operator==(const Controlled&) const = default;
     };
 
-    // Reads the rules file; changes no process. The three readers must
-    // outlive the store.
-    RulesStore(std::filesystem::path rulesURL, std::filesystem::path appliedURL, TaskpolicyRunning& runner,
-               const ProcessTreeReading& tree, const RunningAppListing& apps);
+    // Reads the rules file; changes no process. The app passes a
+    // TaskpolicyRunner, a LibprocProcessTree and a WorkspaceAppListing.
+    // `executor` runs the crash restoration and must outlive the store.
+    RulesStore(MainExecutor& executor, std::filesystem::path rulesURL, std::filesystem::path appliedURL,
+               std::shared_ptr<TaskpolicyRunning> runner, std::shared_ptr<const ProcessTreeReading> tree,
+               std::shared_ptr<const RunningAppListing> apps);
     RulesStore(const RulesStore&) = delete;
     RulesStore& operator=(const RulesStore&) = delete;
 
@@ -95,38 +115,75 @@ public:
 
     // Puts each pid (once, never this program or its parent) into `mode`;
     // `keep` pins the pid so that it stays in the bookkeeping outside every
-    // ruled tree. Returns how many were changed.
+    // ruled tree (the thermal guard's pins). Returns how many were changed.
     Task<int> applyPids(std::vector<pid_t> pids, RuleMode mode, bool keep);
+    // The same, pinning each changed pid for Backpack Mode instead.
+    Task<int> applyBackpackPids(std::vector<pid_t> pids, RuleMode mode);
+    // Gives the pins of one caller full and drops them, failed runs too.
+    // Pins renewed meanwhile stay. Neither waits for the crash restoration.
+    Task<void> promotePinned();
+    Task<void> promoteBackpackPinned();
+    // Gives every pid the store knows full and empties the bookkeeping; the
+    // rules stay stored.
+    Task<void> restoreAll();
+    // Starts giving the pids the previous run left at eco back to full and
+    // returns at once; a second call while one runs does nothing.
+    void restoreStaleInBackground();
+    // Returns once no crash restoration runs.
+    Task<void> awaitStaleRestore();
 
     const std::filesystem::path& rulesURL() const { return rulesURL_; }
     const std::filesystem::path& appliedURL() const { return appliedURL_; }
     const RulesDocument& document() const { return document_; }
     const std::map<std::string, Controlled>& controlled() const { return controlled_; }
     const std::map<pid_t, RuleMode>& lastApplied() const { return lastApplied_; }
-    const std::set<pid_t>& pinned() const { return pinned_; }
+    std::set<pid_t> pinned() const { return pinned_.pids(); }
     const std::optional<std::string>& lastError() const { return lastError_; }
 
 private:
+    enum class PinTarget { none, pinned, backpack };
+
     bool needsTick() const;
     std::map<std::string, RunningApp> runningAppsById() const;
     std::vector<pid_t> runningTreePids(const std::string& bundleId) const;
-    Task<void> applyIfChanged(pid_t pid, RuleMode mode);
+    Task<bool> applyIfChanged(pid_t pid, RuleMode mode, std::uint64_t epoch);
     void forgetUncontrolled(const std::map<std::string, Controlled>& next);
+    void saveRules();
     void saveApplied();
+
+    Task<int> applyAndPin(std::vector<pid_t> pids, RuleMode mode, PinTarget target);
+    void recordPin(pid_t pid, PinTarget target);
+    Task<void> promote(PinSet RulesStore::*pins);
+    Task<bool> run(RuleMode mode, pid_t pid);
+    Task<bool> untilSettled();
+    Task<void> runStaleRestore(LifetimeToken::Watch alive);
+    Task<void> restoreStale();
 
     std::filesystem::path rulesURL_;
     std::filesystem::path appliedURL_;
     RulesDocument document_;
     std::map<std::string, Controlled> controlled_;
     std::map<pid_t, RuleMode> lastApplied_;
-    std::set<pid_t> pinned_;
-    std::set<pid_t> backpackPinned_;
+    PinSet pinned_;
+    PinSet backpackPinned_;
     std::optional<std::string> lastError_;
-    TaskpolicyRunning& runner_;
-    const ProcessTreeReading& tree_;
-    const RunningAppListing& apps_;
+    MainExecutor& executor_;
+    std::shared_ptr<TaskpolicyRunning> runner_;
+    std::shared_ptr<const ProcessTreeReading> tree_;
+    std::shared_ptr<const RunningAppListing> apps_;
     bool ticking_ = false;
     std::optional<std::string> lastSavedApplied_;
+    // Why the rules file that was there at start could not be read; it is
+    // set aside before the first save replaces it.
+    std::optional<std::string> unreadableRules_;
+
+    bool staleRestoring_ = false;       // the crash restoration runs
+    int pendingRestoreAlls_ = 0;        // restoreAll() calls not yet ended
+    bool restoringAll_ = false;         // one of them is giving pids back
+    std::uint64_t restoreEpoch_ = 0;    // counts restoreAll() calls
+    int runsUnderWay_ = 0;              // taskpolicy runs awaited now
+    WaitList changed_;                  // woken when any of the above drops
+    LifetimeToken lifetime_;            // last: the first to go
 };
 
 } // namespace qvn

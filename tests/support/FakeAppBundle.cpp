@@ -1,6 +1,10 @@
 #include "support/FakeAppBundle.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace qvn::testing {
@@ -24,8 +28,15 @@ FakeAppBundle::FakeAppBundle(const fs::path& folder, const std::string& name,
     if (!plist.flush()) throw std::runtime_error("could not write " + (path_ / "Contents/Info.plist").string());
 }
 
-std::unique_ptr<ChildGroup> FakeAppBundle::launch() const {
-    auto child = std::make_unique<ChildGroup>(std::vector<std::string>{executable_.string(), "30"});
+std::unique_ptr<ChildGroup> FakeAppBundle::launch() const { return started({executable_.string(), "30"}); }
+
+// An ignored signal stays ignored across exec.
+std::unique_ptr<ChildGroup> FakeAppBundle::launchIgnoringSigterm() const {
+    return started({"/bin/sh", "-c", "trap '' TERM; exec \"$0\" 30", executable_.string()});
+}
+
+std::unique_ptr<ChildGroup> FakeAppBundle::started(std::vector<std::string> argv) const {
+    auto child = std::make_unique<ChildGroup>(std::move(argv));
     const std::string exe = "/proc/" + std::to_string(child->pid()) + "/exe";
     const bool running = waitUntil([&] {
         std::error_code error;
@@ -33,6 +44,12 @@ std::unique_ptr<ChildGroup> FakeAppBundle::launch() const {
     });
     if (!running) throw std::runtime_error("the fake app never ran " + executable_.string());
     return child;
+}
+
+std::string uniqueSuffix() {
+    static std::atomic<int> counter{0};
+    std::random_device random;
+    return std::to_string(::getpid()) + "x" + std::to_string(++counter) + "x" + std::to_string(random() % 1000000);
 }
 
 std::string plistText(const std::string& key, const std::string& value) {

@@ -25,11 +25,19 @@ public:
 
     // Runs the executable for thirty seconds, once it has got past exec.
     std::unique_ptr<ChildGroup> launch() const;
+    // The same with SIGTERM ignored, as an app that will not quit.
+    std::unique_ptr<ChildGroup> launchIgnoringSigterm() const;
 
 private:
+    std::unique_ptr<ChildGroup> started(std::vector<std::string> argv) const;
+
     std::filesystem::path path_;
     std::filesystem::path executable_;
 };
+
+// A suffix no other run or test shares, for the names and bundle
+// identifiers of test apps: the system finds apps by both, machine-wide.
+std::string uniqueSuffix();
 
 // "<key>key</key><string>value</string>"
 std::string plistText(const std::string& key, const std::string& value);

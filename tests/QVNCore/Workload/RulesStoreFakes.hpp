@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@ struct PolicyRun {
     RuleMode mode;
     pid_t pid;
     bool operator==(const PolicyRun&) const = default;
+    friend void PrintTo(const PolicyRun& run, std::ostream* out) { *out << toString(run.mode) << " " << run.pid; }
 };
 
 class FakeTaskpolicy final : public TaskpolicyRunning {

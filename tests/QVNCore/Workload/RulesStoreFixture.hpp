@@ -31,9 +31,14 @@ protected:
     }
 
     RulesStore& store() {
-        if (!store_) store_ = std::make_unique<RulesStore>(rulesFile(), appliedFile(), runner, tree, apps);
+        if (!store_) store_ = std::make_unique<RulesStore>(executor, rulesFile(), appliedFile(), runner, tree, apps);
         return *store_;
     }
+    void dropStore() { store_.reset(); }
+
+    // Every later run waits a second on the executor's clock, so that a
+    // test can start other operations while one is suspended.
+    void useSlowRunner() { runner = std::make_shared<FakeTaskpolicy>(&executor); }
 
     // Runs the operation until it has ended; fails the test when it cannot.
     template <class T>
@@ -45,16 +50,16 @@ protected:
     }
 
     void addApp(const std::string& bundleId, pid_t pid, std::set<pid_t> descendants = {}) {
-        apps.apps.push_back({bundleId, bundleId, pid, "/Applications/" + bundleId + ".app"});
+        apps->apps.push_back({bundleId, bundleId, pid, "/Applications/" + bundleId + ".app"});
         descendants.insert(pid);
-        tree.trees[pid] = descendants;
+        tree->trees[pid] = descendants;
     }
 
     TempDir dir;
     ManualExecutor executor;
-    FakeTaskpolicy runner;
-    FakeProcessTree tree;
-    FakeAppListing apps;
+    std::shared_ptr<FakeTaskpolicy> runner = std::make_shared<FakeTaskpolicy>();
+    std::shared_ptr<FakeProcessTree> tree = std::make_shared<FakeProcessTree>();
+    std::shared_ptr<FakeAppListing> apps = std::make_shared<FakeAppListing>();
 
 private:
     std::unique_ptr<RulesStore> store_;

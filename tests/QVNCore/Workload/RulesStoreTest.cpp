@@ -67,7 +67,7 @@ TEST_F(RulesStoreTest, ANewRuleIsStoredAndDemotesTheRunningTreesAtOnce) {
     EXPECT_FALSE(store().hasRule("com.other"));
 
     const std::vector<PolicyRun> expected{{RuleMode::eco, 300}, {RuleMode::eco, 301}, {RuleMode::eco, 302}};
-    EXPECT_EQ(runner.runs, expected);
+    EXPECT_EQ(runner->runs, expected);
     EXPECT_EQ(store().lastApplied(), (std::map<pid_t, RuleMode>{
                                          {300, RuleMode::eco}, {301, RuleMode::eco}, {302, RuleMode::eco}}));
     EXPECT_EQ(parseJson(*fileText(appliedFile())), parseJson(R"({"300":"eco","301":"eco","302":"eco"})"));
@@ -95,11 +95,11 @@ TEST_F(RulesStoreTest, EachModeIsAppliedToTheGivenPidsOnly) {
                  {RuleMode::eco, RuleMode::eco},
                  {RuleMode::automatic, RuleMode::eco}};
     for (const auto& c : cases) {
-        runner.runs.clear();
+        runner->runs.clear();
         // Duplicates run once; pid 1, this program and its parent never run.
         const std::vector<pid_t> pids{501, 1, 501, ::getpid(), ::getppid(), 0};
         EXPECT_EQ(set("com.a", std::nullopt, c.mode, pids), RuleChangeResult::ok(c.mode));
-        EXPECT_EQ(runner.runs, (std::vector<PolicyRun>{{c.applied, 501}})) << toString(c.mode);
+        EXPECT_EQ(runner->runs, (std::vector<PolicyRun>{{c.applied, 501}})) << toString(c.mode);
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(RulesStoreTest, AnEmptyBundleIdentifierChangesNothing) {
     addApp("", 300);
     EXPECT_EQ(set("", "Nameless", RuleMode::eco), RuleChangeResult::invalid());
     EXPECT_TRUE(store().document().rules.empty());
-    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_TRUE(runner->runs.empty());
     EXPECT_FALSE(std::filesystem::exists(rulesFile()));
 }
 
@@ -123,23 +123,23 @@ TEST_F(RulesStoreTest, AnUnwritableRulesFileKeepsTheChangeInMemoryAndAppliesNoth
 
     EXPECT_FALSE(remove("com.a", std::vector<pid_t>{300}));
     EXPECT_FALSE(store().hasRule("com.a"));
-    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_TRUE(runner->runs.empty());
 }
 
 TEST_F(RulesStoreTest, RemoveGivesTheGivenPidsFullAndForgetsTheRule) {
     ASSERT_EQ(set("com.a", "A", RuleMode::eco, std::vector<pid_t>{300}), RuleChangeResult::ok(RuleMode::eco));
-    runner.runs.clear();
+    runner->runs.clear();
 
     EXPECT_TRUE(remove("com.a", std::vector<pid_t>{300, 301}));
     EXPECT_FALSE(store().hasRule("com.a"));
     EXPECT_EQ(rulesJson(), parseJson(R"({"version":1,"rules":{}})"));
-    EXPECT_EQ(runner.runs, (std::vector<PolicyRun>{{RuleMode::full, 300}, {RuleMode::full, 301}}));
+    EXPECT_EQ(runner->runs, (std::vector<PolicyRun>{{RuleMode::full, 300}, {RuleMode::full, 301}}));
     EXPECT_EQ(parseJson(*fileText(appliedFile())), nlohmann::json::object());
 }
 
 TEST_F(RulesStoreTest, RemovingAnAbsentRuleTouchesNothing) {
     EXPECT_TRUE(remove("com.none", std::vector<pid_t>{300}));
-    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_TRUE(runner->runs.empty());
     EXPECT_FALSE(std::filesystem::exists(rulesFile()));
 }
 
@@ -166,7 +166,7 @@ TEST_F(RulesStoreTest, StateListsTheRulesOldestFirst) {
         {"com.a", "A", RuleMode::eco, 30},
     }};
     EXPECT_EQ(store().state(), expected);
-    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_TRUE(runner->runs.empty());
     EXPECT_FALSE(std::filesystem::exists(appliedFile()));
 }
 

@@ -17,15 +17,15 @@ protected:
         std::ofstream(rulesFile()) << R"({"version":1,"rules":)" << rules << "}";
     }
     void tick(std::optional<std::string> front = std::nullopt) { finish(store().tick(std::move(front))); }
-    std::vector<PolicyRun> takeRuns() { return std::exchange(runner.runs, {}); }
+    std::vector<PolicyRun> takeRuns() { return std::exchange(runner->runs, {}); }
 };
 
 TEST_F(RulesStoreTickTest, OnlyFullAndBoostRulesWithNothingControlledLeaveTheTickIdle) {
     writeRules(R"({"com.a":{"mode":"full"},"com.b":{"mode":"boost"}})");
     addApp("com.a", 300);
     tick();
-    EXPECT_EQ(apps.reads, 0);
-    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_EQ(apps->reads, 0);
+    EXPECT_TRUE(runner->runs.empty());
     EXPECT_FALSE(std::filesystem::exists(appliedFile()));
 }
 
@@ -33,21 +33,21 @@ TEST_F(RulesStoreTickTest, AnEcoRuleDemotesTheTreeOnceAndThenOnlyNewOrFailedPids
     writeRules(R"({"com.a":{"mode":"eco"}})");
     addApp("com.a", 300, {301});
     addApp("com.free", 400, {401});
-    runner.failing = {301};
+    runner->failing = {301};
     tick();
     EXPECT_EQ(takeRuns(), (std::vector<PolicyRun>{{RuleMode::eco, 300}, {RuleMode::eco, 301}}));
     EXPECT_EQ(store().lastApplied(), (Modes{{300, RuleMode::eco}}));
     EXPECT_EQ(store().controlled(),
               (std::map<std::string, RulesStore::Controlled>{{"com.a", {{300, 301}, 300, RuleMode::eco}}}));
 
-    runner.failing.clear();
-    tree.trees[300] = {300, 301, 302};
+    runner->failing.clear();
+    tree->trees[300] = {300, 301, 302};
     tick();
     EXPECT_EQ(takeRuns(), (std::vector<PolicyRun>{{RuleMode::eco, 301}, {RuleMode::eco, 302}}));
     EXPECT_EQ(parseJson(*fileText(appliedFile())), parseJson(R"({"300":"eco","301":"eco","302":"eco"})"));
 
     tick();
-    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_TRUE(runner->runs.empty());
 }
 
 TEST_F(RulesStoreTickTest, AutoFollowsTheFrontmostApp) {
@@ -80,8 +80,8 @@ TEST_F(RulesStoreTickTest, AQuitAppsOldPidsAreTriedAtFullAndForgottenInTheSameTi
     tick();
     takeRuns();
 
-    apps.apps.clear();
-    runner.failing = {300, 301};
+    apps->apps.clear();
+    runner->failing = {300, 301};
     tick();
     EXPECT_EQ(takeRuns(), (std::vector<PolicyRun>{{RuleMode::full, 300}, {RuleMode::full, 301}}));
     EXPECT_TRUE(store().lastApplied().empty());
@@ -89,7 +89,7 @@ TEST_F(RulesStoreTickTest, AQuitAppsOldPidsAreTriedAtFullAndForgottenInTheSameTi
     EXPECT_EQ(*fileText(appliedFile()), "{}");
 
     tick();
-    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_TRUE(runner->runs.empty());
 }
 
 TEST_F(RulesStoreTickTest, AHelperThatLeavesTheTreeIsForgottenWithoutARun) {
@@ -97,9 +97,9 @@ TEST_F(RulesStoreTickTest, AHelperThatLeavesTheTreeIsForgottenWithoutARun) {
     addApp("com.a", 300, {301});
     tick();
     takeRuns();
-    tree.trees[300] = {300};
+    tree->trees[300] = {300};
     tick();
-    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_TRUE(runner->runs.empty());
     EXPECT_EQ(store().lastApplied(), (Modes{{300, RuleMode::eco}}));
 }
 
@@ -119,7 +119,7 @@ TEST_F(RulesStoreTickTest, PinnedPidsOutsideEveryTreeStayInTheBookkeeping) {
 
 TEST_F(RulesStoreTickTest, OfTwoInstancesTheShorterBundlePathIsRuled) {
     writeRules(R"({"com.a":{"mode":"eco"}})");
-    apps.apps = {{"com.a", "A", 300, "/Users/me/Downloads/A.app"},
+    apps->apps = {{"com.a", "A", 300, "/Users/me/Downloads/A.app"},
                  {"com.a", "A", 400, "/Applications/A.app"},
                  {"com.a", "A", 500, "/Applications/B.app"}};
     tick();
@@ -152,35 +152,29 @@ TEST_F(RulesStoreTickTest, AnUnwritableAppliedFileIsReportedAndTriedAgain) {
 
 class RulesStoreOverlapTest : public RulesStoreTickTest {
 protected:
-    RulesStoreOverlapTest() : slowRunner(&executor) {}
-    RulesStore& slowStore() {
-        if (!slowStore_) slowStore_ = std::make_unique<RulesStore>(rulesFile(), appliedFile(), slowRunner, tree, apps);
-        return *slowStore_;
-    }
-    testing::FakeTaskpolicy slowRunner;
-    std::unique_ptr<RulesStore> slowStore_;
+    RulesStoreOverlapTest() { useSlowRunner(); }
 };
 
 TEST_F(RulesStoreOverlapTest, ATickStartedWhileOneWaitsDoesNothing) {
     writeRules(R"({"com.a":{"mode":"eco"}})");
     addApp("com.a", 300, {301});
-    auto first = spawn(executor, slowStore().tick(std::nullopt));
+    auto first = spawn(executor, store().tick(std::nullopt));
     executor.runUntilIdle();
     ASSERT_FALSE(first.isDone());
 
-    auto second = spawn(executor, slowStore().tick(std::nullopt));
+    auto second = spawn(executor, store().tick(std::nullopt));
     executor.runUntilIdle();
     EXPECT_TRUE(second.isDone());
-    EXPECT_EQ(apps.reads, 1);
+    EXPECT_EQ(apps->reads, 1);
 
     executor.advance(std::chrono::seconds(2));
     EXPECT_TRUE(first.isDone());
-    EXPECT_EQ(slowRunner.runs, (std::vector<PolicyRun>{{RuleMode::eco, 300}, {RuleMode::eco, 301}}));
+    EXPECT_EQ(runner->runs, (std::vector<PolicyRun>{{RuleMode::eco, 300}, {RuleMode::eco, 301}}));
 
-    auto third = spawn(executor, slowStore().tick(std::nullopt));
+    auto third = spawn(executor, store().tick(std::nullopt));
     executor.runUntilIdle();
     EXPECT_TRUE(third.isDone());
-    EXPECT_EQ(apps.reads, 2);
+    EXPECT_EQ(apps->reads, 2);
 }
 
 } // namespace

@@ -1,0 +1,37 @@
+#pragma once
+// What the workspace reads of an application bundle and of the processes
+// that run one: shared by the listing, the actions and the watcher.
+
+#include "platform/Workspace.hpp"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvn::platform {
+
+struct BundleInfo {
+    std::optional<std::string> identifier;
+    std::optional<std::string> name;
+    std::optional<std::string> executable; // CFBundleExecutable
+    ActivationPolicy policy = ActivationPolicy::regular;
+};
+
+BundleInfo readBundle(const std::filesystem::path& bundle);
+
+// The bundle whose Contents/MacOS folder holds `executable`.
+std::optional<std::filesystem::path> bundleOfExecutable(const std::filesystem::path& executable);
+
+std::vector<pid_t> allPids();
+// None for no process and for a zombie, whose executable is gone.
+std::optional<std::filesystem::path> executableOf(pid_t pid);
+std::optional<pid_t> parentOf(pid_t pid);
+
+// The app `pid` runs, reading each bundle once through `bundles`.
+std::optional<RunningApplication> applicationOf(pid_t pid, std::map<std::filesystem::path, BundleInfo>& bundles);
+
+} // namespace qvn::platform

@@ -1,0 +1,38 @@
+#pragma once
+// The workspace's simulated desktop state in the platform root's
+// var/workspace.json: the frontmost pid, the hidden pids and the latest
+// requests made of the workspace.
+
+#include "platform/StandInState.hpp"
+#include "platform/Workspace.hpp"
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qvn::platform {
+
+class WorkspaceState {
+public:
+    explicit WorkspaceState(const std::filesystem::path& root) : file_(root, "workspace") {}
+    // In the current platform root.
+    static WorkspaceState current();
+
+    const std::filesystem::path& path() const { return file_.path(); }
+
+    // "frontmost" when it holds a pid above 0.
+    std::optional<pid_t> frontmost() const;
+    bool isHidden(pid_t pid) const;
+
+    void setFrontmost(pid_t pid) const;
+    void setHidden(pid_t pid, bool hidden) const;
+    // Appends to "requests", which keeps the latest hundred.
+    void record(const std::string& action, const RunningApplication& app, bool signalled) const;
+
+private:
+    StandInState file_;
+};
+
+} // namespace qvn::platform

@@ -1,0 +1,121 @@
+// The rules store over real processes and the taskpolicy stand-in: what it
+// demotes is undone on quit, and after a crash by the next start.
+
+#include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/Process/ProcessTree.hpp"
+#include "QVNCore/Support/FileReading.hpp"
+#include "QVNCore/Workload/RulesStore.hpp"
+#include "support/FakeAppBundle.hpp"
+#include "support/PlatformFixture.hpp"
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace qvn {
+namespace {
+
+using testing::FakeAppBundle;
+using testing::plistText;
+
+// Runs taskpolicy on the calling thread: a forked child has no worker threads.
+class BlockingTaskpolicy final : public TaskpolicyRunning {
+public:
+    explicit BlockingTaskpolicy(MainExecutor& executor) : runner_(executor) {}
+    Task<bool> apply(RuleMode mode, pid_t pid) override { co_return runner_.applySync(mode, pid); }
+    bool applySync(RuleMode mode, pid_t pid) override { return runner_.applySync(mode, pid); }
+
+private:
+    TaskpolicyRunner runner_;
+};
+
+class RulesStoreProcessTest : public testing::PlatformFixture {
+protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        const std::string suffix = testing::uniqueSuffix();
+        bundleId_ = "com.qvn.test.rules" + suffix;
+        bundle_ = std::make_unique<FakeAppBundle>(home(), "Ruled" + suffix,
+                                                  plistText("CFBundleIdentifier", bundleId_) +
+                                                      plistText("CFBundleExecutable", "Ruled" + suffix));
+        app_ = bundle_->launch();
+        std::ofstream(RulesStore::defaultRulesURL())
+            << R"({"rules":{")" << bundleId_ << R"(":{"mode":"eco","name":"Ruled"}}})";
+    }
+
+    std::unique_ptr<RulesStore> makeStore(std::shared_ptr<TaskpolicyRunning> runner) {
+        return std::make_unique<RulesStore>(executor, RulesStore::defaultRulesURL(), RulesStore::defaultAppliedURL(),
+                                            std::move(runner), std::make_shared<LibprocProcessTree>(),
+                                            std::make_shared<WorkspaceAppListing>());
+    }
+
+    template <class T>
+    void finish(Task<T> task) {
+        auto handle = spawn(executor, std::move(task));
+        EXPECT_TRUE(executor.runUntil([&] { return handle.isDone(); }));
+    }
+
+    std::string appliedText() const {
+        try {
+            return readWholeFile(RulesStore::defaultAppliedURL());
+        } catch (const std::exception&) {
+            return "";
+        }
+    }
+    std::string appPidEco() const { return R"({")" + std::to_string(app_->pid()) + R"(":"eco"})"; }
+
+    ManualExecutor executor;
+    std::string bundleId_;
+    std::unique_ptr<FakeAppBundle> bundle_;
+    std::unique_ptr<testing::ChildGroup> app_;
+};
+
+TEST_F(RulesStoreProcessTest, RestoreAllGivesTheDemotedAppBackOnQuit) {
+    auto store = makeStore(std::make_shared<TaskpolicyRunner>(executor));
+    finish(store->tick(std::nullopt));
+    EXPECT_EQ(::sched_getscheduler(app_->pid()), SCHED_IDLE);
+    EXPECT_EQ(appliedText(), appPidEco());
+
+    finish(store->restoreAll());
+    EXPECT_EQ(::sched_getscheduler(app_->pid()), SCHED_OTHER);
+    EXPECT_EQ(appliedText(), "{}");
+}
+
+TEST_F(RulesStoreProcessTest, TheNextStartUndoesWhatACrashedStoreLeftAtEco) {
+    const pid_t crashed = ::fork();
+    ASSERT_GE(crashed, 0);
+    if (crashed == 0) {
+        auto store = makeStore(std::make_shared<BlockingTaskpolicy>(executor));
+        auto tick = spawn(executor, store->tick(std::nullopt));
+        executor.runUntilIdle();
+        for (;;) ::pause();
+    }
+    const bool demoted = testing::waitUntil([&] { return appliedText() == appPidEco(); });
+    ::kill(crashed, SIGKILL);
+    ::waitpid(crashed, nullptr, 0);
+    ASSERT_TRUE(demoted) << appliedText();
+    EXPECT_EQ(::sched_getscheduler(app_->pid()), SCHED_IDLE);
+
+    auto store = makeStore(std::make_shared<TaskpolicyRunner>(executor));
+    store->restoreStaleInBackground();
+    auto tick = spawn(executor, store->tick(std::nullopt));
+    ASSERT_TRUE(executor.runUntil([&] { return !std::filesystem::exists(RulesStore::defaultAppliedURL()); }));
+    EXPECT_FALSE(tick.isDone());
+    EXPECT_EQ(::sched_getscheduler(app_->pid()), SCHED_OTHER);
+
+    EXPECT_TRUE(executor.runUntil([&] { return tick.isDone(); }));
+    EXPECT_EQ(::sched_getscheduler(app_->pid()), SCHED_IDLE);
+    EXPECT_EQ(appliedText(), appPidEco());
+    finish(store->restoreAll());
+}
+
+} // namespace
+} // namespace qvn

@@ -1,0 +1,219 @@
+#include "platform/Workspace.hpp"
+
+#include "platform/WorkspaceBundle.hpp"
+
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/Async/PostingTo.hpp"
+#include "support/FakeAppBundle.hpp"
+#include "support/PlatformFixture.hpp"
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvn::platform {
+namespace {
+
+using testing::ChildGroup;
+using testing::FakeAppBundle;
+using testing::plistText;
+
+class WorkspaceActionsTest : public testing::PlatformFixture {
+protected:
+    // A bundle with a name and identifier of its own in `folder`.
+    std::unique_ptr<FakeAppBundle> makeBundle(const std::filesystem::path& folder, bool withExecutable = true) {
+        const std::string suffix = testing::uniqueSuffix();
+        bundleId = "com.qvn.test.workspace" + suffix;
+        std::string entries = plistText("CFBundleIdentifier", bundleId) + plistText("CFBundleName", "App" + suffix);
+        if (withExecutable) entries += plistText("CFBundleExecutable", "App" + suffix);
+        return std::make_unique<FakeAppBundle>(folder, "App" + suffix, entries);
+    }
+    RunningApplication appOf(const ChildGroup& process) const {
+        const auto app = workspace.runningApplication(process.pid());
+        if (!app) throw std::runtime_error("not an app");
+        return *app;
+    }
+    nlohmann::json state() const { return nlohmann::json::parse(readRootFile("var/workspace.json").value_or("{}")); }
+    std::vector<std::string> requests() const {
+        std::vector<std::string> actions;
+        const nlohmann::json recorded = state();
+        for (const auto& request : recorded["requests"]) {
+            actions.push_back(request["action"].get<std::string>() + (request["signalled"].get<bool>() ? "!" : ""));
+        }
+        return actions;
+    }
+    void writeFrontmost(pid_t pid) const {
+        writeRootFile("var/workspace.json", R"({"frontmost": )" + std::to_string(pid) + "}");
+    }
+
+    Workspace workspace;
+    std::string bundleId;
+};
+
+TEST_F(WorkspaceActionsTest, FindsAppsByPidAndBundleIdentifier) {
+    const auto bundle = makeBundle(home());
+    const auto first = bundle->launch();
+    const auto second = bundle->launch();
+    ChildGroup plain({"/bin/sleep", "30"});
+
+    EXPECT_EQ(workspace.runningApplication(first->pid())->bundleIdentifier, bundleId);
+    EXPECT_FALSE(workspace.runningApplication(plain.pid()));
+    EXPECT_FALSE(workspace.runningApplication(testing::pidOfEndedProcess()));
+    const auto instances = workspace.runningApplications(bundleId);
+    ASSERT_EQ(instances.size(), 2u);
+    EXPECT_EQ(instances[0].processIdentifier, std::min(first->pid(), second->pid()));
+    EXPECT_TRUE(workspace.runningApplications("com.qvn.test.none" + testing::uniqueSuffix()).empty());
+}
+
+TEST_F(WorkspaceActionsTest, TheFrontmostAppIsThePidTheStateNames) {
+    const auto bundle = makeBundle(home());
+    const auto app = bundle->launch();
+    ChildGroup plain({"/bin/sleep", "30"});
+    EXPECT_FALSE(workspace.frontmostApplication());
+    writeFrontmost(app->pid());
+    EXPECT_EQ(workspace.frontmostApplication(), appOf(*app));
+    writeFrontmost(plain.pid());
+    EXPECT_FALSE(workspace.frontmostApplication());
+    writeRootFile("var/workspace.json", R"({"frontmost": "soon"})");
+    EXPECT_FALSE(workspace.frontmostApplication());
+}
+
+TEST_F(WorkspaceActionsTest, ActivateHideAndUnhideAreRecorded) {
+    const auto bundle = makeBundle(home());
+    const auto process = bundle->launch();
+    const RunningApplication app = appOf(*process);
+
+    EXPECT_TRUE(workspace.activate(app));
+    EXPECT_EQ(workspace.frontmostApplication(), app);
+    EXPECT_TRUE(workspace.hide(app));
+    EXPECT_TRUE(workspace.isHidden(app));
+    EXPECT_EQ(state()["hidden"], nlohmann::json::array({process->pid()}));
+    EXPECT_TRUE(workspace.unhide(app));
+    EXPECT_FALSE(workspace.isHidden(app));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"activate", "hide", "unhide"}));
+}
+
+TEST_F(WorkspaceActionsTest, TerminateEndsAnAppInTheHomeFolderAndForceTerminateOneThatIgnoresIt) {
+    const auto polite = makeBundle(home());
+    const auto quitting = polite->launch();
+    const RunningApplication quits = appOf(*quitting);
+    EXPECT_FALSE(workspace.isTerminated(quits));
+    EXPECT_TRUE(workspace.terminate(quits));
+    EXPECT_TRUE(testing::waitUntil([&] { return workspace.isTerminated(quits); }));
+
+    const auto stubborn = makeBundle(root() / "Applications");
+    const auto staying = stubborn->launchIgnoringSigterm();
+    const RunningApplication stays = appOf(*staying);
+    EXPECT_TRUE(workspace.terminate(stays));
+    EXPECT_FALSE(testing::waitUntil([&] { return workspace.isTerminated(stays); }, std::chrono::milliseconds(300)));
+    EXPECT_TRUE(workspace.forceTerminate(stays));
+    EXPECT_TRUE(testing::waitUntil([&] { return workspace.isTerminated(stays); }));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"terminate!", "terminate!", "forceTerminate!"}));
+
+    // Signals to a pid that is no longer the app's would reach a stranger.
+    EXPECT_FALSE(workspace.forceTerminate(quits));
+}
+
+TEST_F(WorkspaceActionsTest, TerminateReachesTheHelpersInTheBundleButNotOtherChildren) {
+    const auto bundle = makeBundle(home());
+    const std::filesystem::path macOS = bundle->path() / "Contents" / "MacOS";
+    std::filesystem::copy_file(std::filesystem::canonical("/bin/sh"), macOS / "Shell");
+    std::filesystem::copy_file(std::filesystem::canonical("/bin/sleep"), macOS / "Helper");
+    std::ofstream(bundle->path() / "Contents" / "Info.plist")
+        << "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>" << plistText("CFBundleIdentifier", bundleId)
+        << plistText("CFBundleExecutable", "Shell") << "</dict></plist>\n";
+    ChildGroup main(
+        {(macOS / "Shell").string(), "-c", "\"$0\" 31 & /bin/sleep 32 & wait", (macOS / "Helper").string()});
+    const std::filesystem::path otherProgram = std::filesystem::canonical("/bin/sleep");
+    pid_t helper = 0;
+    pid_t other = 0;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        for (const pid_t pid : allPids()) {
+            if (parentOf(pid) != main.pid()) continue;
+            const auto executable = executableOf(pid);
+            if (executable == macOS / "Helper") helper = pid;
+            if (executable == otherProgram) other = pid;
+        }
+        return helper != 0 && other != 0;
+    }));
+
+    const RunningApplication app = appOf(main);
+    EXPECT_TRUE(workspace.terminate(app));
+    EXPECT_TRUE(testing::waitUntil([&] { return workspace.isTerminated(app) && testing::isGone(helper); }));
+    EXPECT_FALSE(testing::isGone(other));
+}
+
+TEST_F(WorkspaceActionsTest, AnAppOutsideTheRootAndHomeIsOnlyRecorded) {
+    testing::TempDir elsewhere;
+    const auto bundle = makeBundle(elsewhere.path());
+    const auto process = bundle->launch();
+    const RunningApplication app = appOf(*process);
+    EXPECT_FALSE(workspace.terminate(app));
+    EXPECT_FALSE(workspace.forceTerminate(app));
+    EXPECT_FALSE(testing::waitUntil([&] { return workspace.isTerminated(app); }, std::chrono::milliseconds(300)));
+    EXPECT_EQ(requests(), (std::vector<std::string>{"terminate", "forceTerminate"}));
+}
+
+TEST_F(WorkspaceActionsTest, OpeningABundleStartsItsExecutableAndBringsItToTheFront) {
+    const auto bundle = makeBundle(root() / "Applications");
+    const std::string macPath = "/Applications/" + bundle->path().filename().string();
+    const auto opened = workspace.openApplication(macPath, {"30"});
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->bundlePath, bundle->path().string());
+    EXPECT_EQ(workspace.runningApplication(opened->processIdentifier), opened);
+    EXPECT_EQ(workspace.frontmostApplication(), opened);
+    EXPECT_TRUE(workspace.forceTerminate(*opened));
+    EXPECT_TRUE(testing::waitUntil([&] { return workspace.isTerminated(*opened); }));
+
+    const auto empty = makeBundle(home(), false);
+    EXPECT_FALSE(workspace.openApplication(empty->path()));
+    EXPECT_FALSE(workspace.openApplication("/usr/sbin/NoSuch.app"));
+}
+
+TEST_F(WorkspaceActionsTest, ActivationsAndTerminationsArriveOnTheExecutorWhileObserved) {
+    const auto bundle = makeBundle(home());
+    const auto process = bundle->launch();
+    const RunningApplication app = appOf(*process);
+    ManualExecutor main;
+    std::vector<RunningApplication> activated;
+    std::vector<RunningApplication> terminated;
+    {
+        const auto activations = workspace.observe(WorkspaceEvent::activated, postingTo(main),
+                                                   [&](const RunningApplication& a) { activated.push_back(a); });
+        const auto terminations = workspace.observe(WorkspaceEvent::terminated, postingTo(main),
+                                                    [&](const RunningApplication& a) { terminated.push_back(a); });
+        writeFrontmost(process->pid());
+        EXPECT_TRUE(main.runUntil([&] { return !activated.empty(); }));
+        EXPECT_EQ(activated, std::vector<RunningApplication>{app});
+
+        // Apps of other tests running beside this one may end meanwhile too.
+        EXPECT_TRUE(workspace.forceTerminate(app));
+        EXPECT_TRUE(main.runUntil([&] { return std::ranges::count(terminated, app) > 0; }));
+        EXPECT_EQ(std::ranges::count(terminated, app), 1);
+    }
+    EXPECT_EQ(activated.size(), 1u);
+}
+
+TEST_F(WorkspaceActionsTest, ADeliveryPostedBeforeTheObservationEndedDoesNothing) {
+    const auto bundle = makeBundle(home());
+    const auto process = bundle->launch();
+    ManualExecutor main;
+    int calls = 0;
+    auto observation =
+        workspace.observe(WorkspaceEvent::activated, postingTo(main), [&](const RunningApplication&) { ++calls; });
+    writeFrontmost(process->pid());
+    ASSERT_TRUE(testing::waitUntil([&] { return main.pendingCount() > 0; }));
+    observation = WorkspaceObservation();
+    main.runUntilIdle();
+    EXPECT_EQ(calls, 0);
+}
+
+} // namespace
+} // namespace qvn::platform

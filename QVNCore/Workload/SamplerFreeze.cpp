@@ -2,12 +2,12 @@
 
 #include "QVNCore/Workload/Sampler.hpp"
 
-#include "QVNCore/Support/TimeCodec.hpp"
 #include "QVNCore/Workload/SelfProtection.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 
 namespace qvn {
@@ -71,8 +71,8 @@ FreezeOutcome Sampler::freezeNow(SampledApp app) {
         return failure("could not freeze every part of " + name + "; nothing was frozen");
     }
     const auto procs = static_cast<int>(frozenTree->size());
-    frozen_[name] = FrozenEntry{std::move(*frozenTree), millisecondsSince1970(secondsSince1970(readers_.clock())),
-                                app.memMB};
+    const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(readers_.clock().time_since_epoch());
+    frozen_[name] = FrozenEntry{std::move(*frozenTree), at.count(), app.memMB};
     saveFrozenApps();
     return {true, procs, std::nullopt};
 }

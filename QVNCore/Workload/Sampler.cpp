@@ -4,6 +4,7 @@
 #include "QVNCore/Async/Sleep.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/Workload/ProcessLabel.hpp"
+#include "QVNCore/Workload/ProcessTree.hpp"
 #include "QVNCore/Workload/SampleBuilder.hpp"
 #include "QVNCore/Workload/SelfProtection.hpp"
 
@@ -182,28 +183,20 @@ std::vector<pid_t> Sampler::fallbackPids(const SampledApp& app) const {
 std::vector<pid_t> Sampler::processTree(const std::vector<pid_t>& roots) const {
     const ProcessListing& listing = *readers_.listing;
     const std::set<pid_t> protectedPids = SelfProtection::pids(listing);
-    std::map<pid_t, std::vector<pid_t>> children;
+    // Protected processes are left out of the table, so no walk reaches them.
+    std::unordered_map<pid_t, pid_t> parents;
     for (const pid_t pid : listing.allPids()) {
         if (pid < 2 || protectedPids.contains(pid)) continue;
         const std::optional<pid_t> parent = listing.parent(pid);
-        if (parent && *parent > 1) children[*parent].push_back(pid);
+        if (parent && *parent > 1) parents[pid] = *parent;
     }
-    std::set<pid_t> seen;
-    std::vector<pid_t> stack;
+    std::set<pid_t> tree;
     for (const pid_t root : roots) {
-        if (root < 2 || protectedPids.contains(root) || !seen.insert(root).second) continue;
-        stack.push_back(root);
-        while (!stack.empty()) {
-            const pid_t current = stack.back();
-            stack.pop_back();
-            const auto found = children.find(current);
-            if (found == children.end()) continue;
-            for (const pid_t child : found->second) {
-                if (seen.insert(child).second) stack.push_back(child);
-            }
-        }
+        if (root < 2 || protectedPids.contains(root) || tree.contains(root)) continue;
+        const std::unordered_set<pid_t> descendants = LibprocProcessTree::descendantsIn(parents, root);
+        tree.insert(descendants.begin(), descendants.end());
     }
-    return {seen.begin(), seen.end()};
+    return {tree.begin(), tree.end()};
 }
 
 bool Sampler::isStopped(pid_t pid) const {

@@ -103,7 +103,7 @@ FreezeOutcome Sampler::thawNamed(std::string name, std::optional<std::vector<Sam
     send(groups, SIGCONT);
     if (const std::vector<pid_t> stopped = stoppedAmong(tree); !stopped.empty()) {
         send(stopped, SIGCONT);
-        if (const std::vector<pid_t> still = stoppedAmong(stopped); !still.empty()) {
+        if (const std::vector<pid_t> still = stoppedAmong(tree); !still.empty()) {
             return {false, procs, std::to_string(still.size()) + " process(es) in " + name + " are still stopped"};
         }
     }

@@ -199,6 +199,11 @@ std::vector<pid_t> Sampler::processTree(const std::vector<pid_t>& roots) const {
     return {tree.begin(), tree.end()};
 }
 
+bool Sampler::anyProtected(const std::vector<pid_t>& pids) const {
+    const std::set<pid_t> protectedPids = SelfProtection::pids(*readers_.listing);
+    return std::any_of(pids.begin(), pids.end(), [&](pid_t pid) { return protectedPids.contains(pid); });
+}
+
 bool Sampler::isStopped(pid_t pid) const {
     const std::optional<ProcessRecord> record = readers_.listing->record(pid);
     return record && record->status == 4;

@@ -123,6 +123,10 @@ private:
     std::vector<std::string> frozenNamesNow();
     std::vector<pid_t> pidsNamed(std::string name);
     FreezeOutcome freezeNow(SampledApp app);
+    std::optional<std::vector<pid_t>> stopTree(const std::string& name, std::vector<pid_t> roots);
+    // The tree of the app's live processes, or of the last roots when none
+    // runs under its name any more.
+    std::vector<pid_t> currentTree(const std::string& name, std::vector<pid_t>& roots);
     FreezeOutcome thawListed(std::vector<pid_t> pids, std::string name);
     FreezeOutcome thawNamed(std::string name, std::optional<std::vector<SampledApp>> liveApps);
     int thawEverything(std::optional<std::vector<SampledApp>> liveApps);
@@ -142,6 +146,8 @@ private:
     // self-protection set; roots are kept whether or not they still run.
     std::vector<pid_t> processTree(const std::vector<pid_t>& roots) const;
     std::set<pid_t> processGroupsToResume(const std::vector<pid_t>& members) const;
+    // Whether any is this program or one that launched it.
+    bool anyProtected(const std::vector<pid_t>& pids) const;
     bool isStopped(pid_t pid) const;
     // A zombie has ended: it only waits for its parent to reap it.
     bool isAlive(pid_t pid) const;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <iterator>
 
 namespace qvn {
 
@@ -18,63 +19,59 @@ constexpr int kFreezePasses = 4;
 
 FreezeOutcome failure(std::string message) { return {false, 0, std::move(message)}; }
 
-bool containsAny(const std::set<pid_t>& set, const std::vector<pid_t>& pids) {
-    return std::any_of(pids.begin(), pids.end(), [&](pid_t pid) { return set.contains(pid); });
-}
-
 } // namespace
 
-// Stops the tree in passes, since a process may start a child while its
-// parent is being stopped; what cannot be stopped within the passes undoes
-// the whole freeze, so an app is never left half frozen by us.
 FreezeOutcome Sampler::freezeNow(SampledApp app) {
     const std::string& name = app.name;
     if (!isPauseable(name)) return failure(name + " is protected");
     std::vector<pid_t> roots = rootsOf(app);
     if (roots.empty()) return failure(name + " is not running");
-    if (containsAny(SelfProtection::pids(*readers_.listing), roots)) return failure(name + " is protected");
+    if (anyProtected(roots)) return failure(name + " is protected");
+    std::optional<std::vector<pid_t>> tree = stopTree(name, std::move(roots));
+    if (!tree) return failure("could not freeze every part of " + name + "; nothing was frozen");
 
+    const auto procs = static_cast<int>(tree->size());
+    const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(readers_.clock().time_since_epoch());
+    frozen_[name] = FrozenEntry{std::move(*tree), at.count(), app.memMB};
+    saveFrozenApps();
+    return {true, procs, std::nullopt};
+}
+
+// Stops in passes, since a process may start a child while its parent is
+// being stopped. What cannot be stopped within the passes undoes the whole
+// freeze, so no app is left half frozen by us; a process that was stopped
+// before stays stopped.
+std::optional<std::vector<pid_t>> Sampler::stopTree(const std::string& name, std::vector<pid_t> roots) {
     std::set<pid_t> stoppedBefore;
     std::set<pid_t> signalled;
-    std::optional<std::vector<pid_t>> frozenTree;
-    for (int pass = 0; pass < kFreezePasses && !frozenTree; ++pass) {
-        if (std::vector<pid_t> live = pidsNamed(name); !live.empty()) roots = std::move(live);
-        std::vector<pid_t> tree = processTree(roots);
+    for (int pass = 0; pass < kFreezePasses; ++pass) {
+        std::vector<pid_t> tree = currentTree(name, roots);
         std::vector<pid_t> targets;
         if (pass == 0) {
             for (const pid_t pid : stoppedAmong(tree)) stoppedBefore.insert(pid);
             targets = tree;
         } else {
-            for (const pid_t pid : aliveAmong(tree)) {
-                if (!isStopped(pid)) targets.push_back(pid);
-            }
+            std::copy_if(tree.begin(), tree.end(), std::back_inserter(targets),
+                         [this](pid_t pid) { return isAlive(pid) && !isStopped(pid); });
         }
-        if (targets.empty()) {
-            frozenTree = std::move(tree);
-            break;
-        }
+        if (targets.empty()) return tree;
         send(targets, SIGSTOP);
         signalled.insert(targets.begin(), targets.end());
     }
-    if (!frozenTree) {
-        if (std::vector<pid_t> live = pidsNamed(name); !live.empty()) roots = std::move(live);
-        std::vector<pid_t> tree = processTree(roots);
-        const bool allHeld = std::all_of(tree.begin(), tree.end(),
-                                         [this](pid_t pid) { return isStopped(pid) || !isAlive(pid); });
-        if (allHeld) frozenTree = std::move(tree);
+    std::vector<pid_t> tree = currentTree(name, roots);
+    if (std::all_of(tree.begin(), tree.end(), [this](pid_t pid) { return isStopped(pid) || !isAlive(pid); })) {
+        return tree;
     }
-    if (!frozenTree) {
-        std::vector<pid_t> resume;
-        std::set_difference(signalled.begin(), signalled.end(), stoppedBefore.begin(), stoppedBefore.end(),
-                            std::back_inserter(resume));
-        send(resume, SIGCONT);
-        return failure("could not freeze every part of " + name + "; nothing was frozen");
-    }
-    const auto procs = static_cast<int>(frozenTree->size());
-    const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(readers_.clock().time_since_epoch());
-    frozen_[name] = FrozenEntry{std::move(*frozenTree), at.count(), app.memMB};
-    saveFrozenApps();
-    return {true, procs, std::nullopt};
+    std::vector<pid_t> resume;
+    std::set_difference(signalled.begin(), signalled.end(), stoppedBefore.begin(), stoppedBefore.end(),
+                        std::back_inserter(resume));
+    send(resume, SIGCONT);
+    return std::nullopt;
+}
+
+std::vector<pid_t> Sampler::currentTree(const std::string& name, std::vector<pid_t>& roots) {
+    if (std::vector<pid_t> live = pidsNamed(name); !live.empty()) roots = std::move(live);
+    return processTree(roots);
 }
 
 FreezeOutcome Sampler::thawNamed(std::string name, std::optional<std::vector<SampledApp>> liveApps) {

@@ -4,7 +4,6 @@
 #include "QVNCore/Workload/Sampler.hpp"
 
 #include "QVNCore/Support/TimeCodec.hpp"
-#include "QVNCore/Workload/SelfProtection.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -59,10 +58,7 @@ std::optional<KillOutcome> Sampler::startKill(const SampledApp& app, double grac
         saveFrozenApps();
         return refusal(name + " is not running");
     }
-    const std::set<pid_t> protectedPids = SelfProtection::pids(*readers_.listing);
-    if (std::any_of(plan.roots.begin(), plan.roots.end(), [&](pid_t pid) { return protectedPids.contains(pid); })) {
-        return refusal(name + " is protected");
-    }
+    if (anyProtected(plan.roots)) return refusal(name + " is protected");
     const std::vector<pid_t> tree = processTree(plan.roots);
     plan.aliveAtStart = aliveAmong(tree);
     // A stopped process cannot act on SIGTERM.

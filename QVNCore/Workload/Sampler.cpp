@@ -2,9 +2,9 @@
 
 #include "QVNCore/Async/ResumeOn.hpp"
 #include "QVNCore/Async/Sleep.hpp"
-#include "QVNCore/KeepAwake/AppConfig.hpp"
+#include "QVNCore/Process/ProcessTree.hpp"
+#include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Workload/ProcessLabel.hpp"
-#include "QVNCore/Workload/ProcessTree.hpp"
 #include "QVNCore/Workload/SampleBuilder.hpp"
 #include "QVNCore/Workload/SelfProtection.hpp"
 
@@ -53,7 +53,7 @@ Sampler::Sampler(Executor& caller, Executor& contextBase, SamplerReaders readers
       frozen_(loadFrozen(frozenURL_)) {}
 
 std::filesystem::path Sampler::defaultFrozenURL() {
-    return AppConfig::defaultStoreURL().parent_path() / "frozen.json";
+    return configFolder() / "frozen.json";
 }
 
 int Sampler::signal(const std::vector<pid_t>& pids, int number) {

@@ -252,6 +252,23 @@ TEST_F(SamplerWithRecordingSignaller, ThawAllTakesRecordedAppsAndLiveOnesThatAre
     EXPECT_TRUE(loadFrozen(frozenURL_).empty());
 }
 
+TEST_F(SamplerWithRecordingSignaller, AKillGivesWayWhileItWaitsOutTheGrace) {
+    table_->add(process(100, kStuck), 1);
+    ignoresTerm_ = {100};
+    const auto sampler = makeSampler();
+    const auto kill = spawn(executor_, sampler->kill(sampled("Stuck", {}), 1));
+    executor_.runUntilIdle();
+
+    EXPECT_EQ(run(sampler->snapshot()).apps.size(), 1U);
+    EXPECT_FALSE(kill.isDone());
+    executor_.advance(900ms);
+    EXPECT_FALSE(kill.isDone());
+    executor_.advance(100ms);
+    ASSERT_TRUE(kill.isDone());
+    EXPECT_EQ(kill.result(), (KillOutcome{true, 0, 1, std::nullopt}));
+    EXPECT_EQ(calls_, (std::vector<Call>{{SIGTERM, {100}}, {SIGKILL, {100}}}));
+}
+
 // Whoever drops the last reference, an operation that has not run yet and a
 // kill waiting out its grace end without sending anything more.
 TEST_F(SamplerWithRecordingSignaller, ADroppedSamplerActsNoMore) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -85,6 +86,7 @@ protected:
     // `unstoppable_` ignore SIGSTOP, those in `unresumable_` SIGCONT and
     // those in `ignoresTerm_` SIGTERM.
     int record(const std::vector<pid_t>& pids, int signal) {
+        if (onSignal_) onSignal_();
         calls_.push_back({signal, std::vector<pid_t>(pids)});
         std::sort(calls_.back().pids.begin(), calls_.back().pids.end());
         int reached = 0;
@@ -129,6 +131,7 @@ protected:
     std::set<pid_t> unresumable_;
     std::set<pid_t> ignoresTerm_;
     std::vector<Call> calls_;
+    std::function<void()> onSignal_;
 };
 
 TEST_F(SamplerWithRecordingSignaller, AFreezeThatCannotStopEveryProcessUndoesOnlyWhatItStopped) {
@@ -288,6 +291,17 @@ TEST_F(SamplerWithRecordingSignaller, ADroppedSamplerActsNoMore) {
     EXPECT_EQ(freeze.result(), FreezeOutcome{});
     EXPECT_EQ(calls_, (std::vector<Call>{{SIGTERM, {100}}}));
     EXPECT_FALSE(std::filesystem::exists(frozenURL_));
+}
+
+TEST_F(SamplerWithRecordingSignaller, AnOperationRunningWhenTheOwnerLetsGoFinishes) {
+    table_->add(process(100, kStuck), 1);
+    auto sampler = makeSampler();
+    const auto freeze = spawn(executor_, sampler->freeze(sampled("Stuck", {})));
+    onSignal_ = [&sampler] { sampler.reset(); };
+
+    ASSERT_TRUE(executor_.runUntil([&] { return freeze.isDone(); }));
+    EXPECT_EQ(freeze.result(), (FreezeOutcome{true, 1, std::nullopt}));
+    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Stuck", {{100}, 0, 0}}}));
 }
 
 TEST(SamplerSignal, SignalsEachRealPidOnceAndSkipsTheSpecialOnes) {

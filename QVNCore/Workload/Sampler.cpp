@@ -1,26 +1,125 @@
 #include "QVNCore/Workload/Sampler.hpp"
 
 #include "QVNCore/Async/ResumeOn.hpp"
+#include "QVNCore/Async/Sleep.hpp"
+#include "QVNCore/Process/ProcessTree.hpp"
+#include "QVNCore/Support/ConfigFolder.hpp"
+#include "QVNCore/Workload/ProcessLabel.hpp"
 #include "QVNCore/Workload/SampleBuilder.hpp"
 #include "QVNCore/Workload/SelfProtection.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <iterator>
+#include <utility>
+
 namespace qvn {
 
-Sampler::Sampler(Executor& caller, Executor& contextBase, SamplerReaders readers)
-    : caller_(caller), context_(contextBase), readers_(std::move(readers)) {}
+namespace {
 
-Task<SampleSnapshot> Sampler::snapshot() {
-    return runOn(context_, snapshotInContext(), caller_);
+// qvn-helper's process name. Frozen, it would time out every later helper
+// command, so sleep would stay disabled; it stays visible in the table.
+constexpr std::string_view kHelperProcessName = "qvn-helper";
+
+} // namespace
+
+std::optional<pid_t> SamplerReaders::systemProcessGroup(pid_t pid) {
+    const pid_t group = ::getpgid(pid);
+    if (group < 0) return std::nullopt;
+    return group;
 }
 
-Task<SampleSnapshot> Sampler::snapshotInContext() {
-    co_return takeSample();
+std::shared_ptr<Sampler> Sampler::create(Executor& caller, Executor& contextBase, SamplerReaders readers) {
+    return create(caller, contextBase, std::move(readers), SamplerActions{});
 }
+
+std::shared_ptr<Sampler> Sampler::create(Executor& caller, Executor& contextBase, SamplerReaders readers,
+                                         SamplerActions actions) {
+    const bool thawOnInit = actions.thawOnInit;
+    std::shared_ptr<Sampler> sampler(new Sampler(caller, contextBase, std::move(readers), std::move(actions)));
+    if (thawOnInit) sampler->thawOnStart();
+    return sampler;
+}
+
+Sampler::Sampler(Executor& caller, Executor& contextBase, SamplerReaders readers, SamplerActions actions)
+    : caller_(caller),
+      context_(std::make_shared<SerialContext>(contextBase)),
+      readers_(std::move(readers)),
+      frozenURL_(std::move(actions.frozenURL)),
+      signaller_(std::move(actions.signaller)),
+      sleeper_(std::move(actions.sleeper)),
+      frozen_(loadFrozen(frozenURL_)) {}
+
+std::filesystem::path Sampler::defaultFrozenURL() {
+    return configFolder() / "frozen.json";
+}
+
+int Sampler::signal(const std::vector<pid_t>& pids, int number) {
+    const std::set<pid_t> distinct(pids.begin(), pids.end());
+    int reached = 0;
+    for (const pid_t pid : distinct) {
+        if (pid >= -1 && pid <= 1) continue;
+        if (::kill(pid, number) == 0) ++reached;
+    }
+    return reached;
+}
+
+Task<void> Sampler::sleepInContext(Executor& context, Duration duration) { co_await sleepFor(context, duration); }
+
+bool Sampler::isPauseable(std::string_view name) {
+    return !name.empty() && name != kHelperProcessName && !ProcessFilter::neverNames().contains(name);
+}
+
+// MARK: running in the context
+
+template <class T, class... Parameters, class... Arguments>
+Task<T> Sampler::whole(T (Sampler::*operation)(Parameters...), Arguments... arguments) {
+    return runOn(*context_, wholeIn(weak_from_this(), context_, operation, std::move(arguments)...), caller_);
+}
+
+// The context is held so that it still runs this once the sampler is gone.
+template <class T, class... Parameters, class... Arguments>
+Task<T> Sampler::wholeIn(std::weak_ptr<Sampler> weak, [[maybe_unused]] std::shared_ptr<SerialContext> context,
+                         T (Sampler::*operation)(Parameters...), Arguments... arguments) {
+    const auto self = weak.lock();
+    if (!self) co_return T{};
+    co_return ((*self).*operation)(std::move(arguments)...);
+}
+
+Task<SampleSnapshot> Sampler::snapshot() { return whole(&Sampler::takeSample); }
+
+Task<std::vector<std::string>> Sampler::frozenNames() { return whole(&Sampler::frozenNamesNow); }
+
+Task<std::vector<pid_t>> Sampler::pids(std::string name) { return whole(&Sampler::pidsNamed, std::move(name)); }
+
+Task<FreezeOutcome> Sampler::freeze(SampledApp app) { return whole(&Sampler::freezeNow, std::move(app)); }
+
+Task<FreezeOutcome> Sampler::thaw(std::vector<pid_t> pids, std::string name) {
+    return whole(&Sampler::thawListed, std::move(pids), std::move(name));
+}
+
+Task<FreezeOutcome> Sampler::thaw(std::string name, std::optional<std::vector<SampledApp>> liveApps) {
+    return whole(&Sampler::thawNamed, std::move(name), std::move(liveApps));
+}
+
+Task<int> Sampler::thawAll(std::optional<std::vector<SampledApp>> liveApps) {
+    return whole(&Sampler::thawEverything, std::move(liveApps));
+}
+
+Task<KillOutcome> Sampler::kill(SampledApp app, double grace) {
+    return runOn(*context_, killIn(weak_from_this(), context_, std::move(app), grace), caller_);
+}
+
+// MARK: sampling
 
 SampleSnapshot Sampler::takeSample() {
     const auto now = readers_.clock();
     const ProcessListing& listing = *readers_.listing;
     const RecordMap records = SampleBuilder::readRecords(listing, SelfProtection::pids(listing));
+    sampledStarts_.clear();
+    for (const auto& [pid, record] : records) sampledStarts_[pid] = record.startedAt;
     SampleBuilder::Groups groups = SampleBuilder::group(
         records, listing, previous_, now, [this](const std::string& path) { return cachedMetadata(path); });
     const bool cpuExact = previous_.has_value();
@@ -37,6 +136,115 @@ BundleMetadata Sampler::cachedMetadata(const std::string& bundlePath) {
     const auto cached = bundleMetadataCache_.find(bundlePath);
     if (cached != bundleMetadataCache_.end()) return cached->second;
     return bundleMetadataCache_.emplace(bundlePath, readers_.bundleMetadata(bundlePath)).first->second;
+}
+
+// MARK: processes
+
+std::vector<std::string> Sampler::frozenNamesNow() {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : frozen_) names.push_back(name);
+    return names;
+}
+
+std::vector<pid_t> Sampler::pidsNamed(std::string name) {
+    const ProcessListing& listing = *readers_.listing;
+    const std::set<pid_t> protectedPids = SelfProtection::pids(listing);
+    std::vector<pid_t> named;
+    for (const pid_t pid : listing.allPids()) {
+        if (pid < 2 || protectedPids.contains(pid)) continue;
+        const std::optional<ProcessRecord> record = listing.record(pid);
+        if (!record || record->path.empty()) continue;
+        const std::optional<ProcessLabel> label = ProcessFilter::label(record->path);
+        if (label && label->name == name) named.push_back(pid);
+    }
+    std::sort(named.begin(), named.end());
+    return named;
+}
+
+std::vector<pid_t> Sampler::rootsOf(const SampledApp& app) {
+    std::vector<pid_t> roots = pidsNamed(app.name);
+    return roots.empty() ? fallbackPids(app) : roots;
+}
+
+std::vector<pid_t> Sampler::fallbackPids(const SampledApp& app) const {
+    std::vector<pid_t> pids;
+    for (const pid_t pid : app.pids) {
+        if (pid < 2) continue;
+        const auto seen = sampledStarts_.find(pid);
+        if (seen != sampledStarts_.end()) {
+            const std::optional<ProcessRecord> now = readers_.listing->record(pid);
+            if (now && now->startedAt != seen->second) continue; // another process took the pid
+        }
+        pids.push_back(pid);
+    }
+    return pids;
+}
+
+std::vector<pid_t> Sampler::processTree(const std::vector<pid_t>& roots) const {
+    const ProcessListing& listing = *readers_.listing;
+    const std::set<pid_t> protectedPids = SelfProtection::pids(listing);
+    // Protected processes are left out of the table, so no walk reaches them.
+    std::unordered_map<pid_t, pid_t> parents;
+    for (const pid_t pid : listing.allPids()) {
+        if (pid < 2 || protectedPids.contains(pid)) continue;
+        const std::optional<pid_t> parent = listing.parent(pid);
+        if (parent && *parent > 1) parents[pid] = *parent;
+    }
+    std::set<pid_t> tree;
+    for (const pid_t root : roots) {
+        if (root < 2 || protectedPids.contains(root) || tree.contains(root)) continue;
+        const std::unordered_set<pid_t> descendants = LibprocProcessTree::descendantsIn(parents, root);
+        tree.insert(descendants.begin(), descendants.end());
+    }
+    return {tree.begin(), tree.end()};
+}
+
+bool Sampler::anyProtected(const std::vector<pid_t>& pids) const {
+    const std::set<pid_t> protectedPids = SelfProtection::pids(*readers_.listing);
+    return std::any_of(pids.begin(), pids.end(), [&](pid_t pid) { return protectedPids.contains(pid); });
+}
+
+bool Sampler::isStopped(pid_t pid) const {
+    const std::optional<ProcessRecord> record = readers_.listing->record(pid);
+    return record && record->status == 4;
+}
+
+bool Sampler::isAlive(pid_t pid) const {
+    const std::optional<ProcessRecord> record = readers_.listing->record(pid);
+    return record && record->status != 5;
+}
+
+std::vector<pid_t> Sampler::stoppedAmong(const std::vector<pid_t>& pids) const {
+    std::vector<pid_t> stopped;
+    std::copy_if(pids.begin(), pids.end(), std::back_inserter(stopped), [this](pid_t pid) { return isStopped(pid); });
+    return stopped;
+}
+
+std::vector<pid_t> Sampler::aliveAmong(const std::vector<pid_t>& pids) const {
+    std::vector<pid_t> alive;
+    std::copy_if(pids.begin(), pids.end(), std::back_inserter(alive), [this](pid_t pid) { return isAlive(pid); });
+    return alive;
+}
+
+int Sampler::send(const std::vector<pid_t>& pids, int signal) const {
+    if (pids.empty()) return 0;
+    return signaller_(pids, signal);
+}
+
+// MARK: frozen.json
+
+void Sampler::saveFrozenApps() const { saveFrozen(frozen_, frozenURL_); }
+
+// Whatever a previous run left frozen (after a crash, say) resumes before
+// anything else can happen; no group pass and no second look, as the app is
+// only starting.
+void Sampler::thawOnStart() {
+    if (frozen_.empty()) return;
+    std::vector<pid_t> recorded;
+    for (const auto& [name, entry] : frozen_) recorded.insert(recorded.end(), entry.pids.begin(), entry.pids.end());
+    send(processTree(recorded), SIGCONT);
+    frozen_.clear();
+    saveFrozenApps();
 }
 
 } // namespace qvn

@@ -12,12 +12,13 @@ namespace qvn::testing {
 namespace fs = std::filesystem;
 
 FakeAppBundle::FakeAppBundle(const fs::path& folder, const std::string& name,
-                             const std::optional<std::string>& infoEntries, const std::string& executable) {
+                             const std::optional<std::string>& infoEntries, const std::string& executable,
+                             const fs::path& program) {
     const fs::path bundle = folder / (name + ".app");
     fs::create_directories(bundle / "Contents" / "MacOS");
     path_ = fs::canonical(bundle);
     executable_ = path_ / "Contents" / "MacOS" / (executable.empty() ? name : executable);
-    fs::copy_file(fs::canonical("/bin/sleep"), executable_);
+    fs::copy_file(fs::canonical(program), executable_);
     if (!infoEntries) return;
     std::ofstream plist(path_ / "Contents" / "Info.plist");
     plist << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -28,7 +29,11 @@ FakeAppBundle::FakeAppBundle(const fs::path& folder, const std::string& name,
     if (!plist.flush()) throw std::runtime_error("could not write " + (path_ / "Contents/Info.plist").string());
 }
 
-std::unique_ptr<ChildGroup> FakeAppBundle::launch() const { return started({executable_.string(), "30"}); }
+std::unique_ptr<ChildGroup> FakeAppBundle::launch(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv{executable_.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return started(std::move(argv));
+}
 
 // An ignored signal stays ignored across exec.
 std::unique_ptr<ChildGroup> FakeAppBundle::launchIgnoringSigterm() const {

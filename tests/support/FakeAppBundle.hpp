@@ -1,6 +1,7 @@
 #pragma once
 // An application bundle in a test's temporary folder whose executable is a
-// copy of /bin/sleep, so that it can run as a real app process.
+// copy of /bin/sleep (or of another program), so that it can run as a real
+// app process.
 
 #include "support/ChildGroup.hpp"
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvn::testing {
 
@@ -17,14 +19,16 @@ public:
     // when empty) and, unless `infoEntries` is absent, a Contents/Info.plist
     // whose dictionary holds those XML entries.
     FakeAppBundle(const std::filesystem::path& folder, const std::string& name,
-                  const std::optional<std::string>& infoEntries, const std::string& executable = "");
+                  const std::optional<std::string>& infoEntries, const std::string& executable = "",
+                  const std::filesystem::path& program = "/bin/sleep");
 
     // The bundle folder, with symbolic links resolved as the process table
     // shows it.
     const std::filesystem::path& path() const { return path_; }
 
-    // Runs the executable for thirty seconds, once it has got past exec.
-    std::unique_ptr<ChildGroup> launch() const;
+    // Runs the executable with `arguments` (sleep's thirty seconds by
+    // default); returns once it has got past exec.
+    std::unique_ptr<ChildGroup> launch(const std::vector<std::string>& arguments = {"30"}) const;
     // The same with SIGTERM ignored, as an app that will not quit.
     std::unique_ptr<ChildGroup> launchIgnoringSigterm() const;
 

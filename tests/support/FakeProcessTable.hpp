@@ -17,6 +17,8 @@ public:
     void add(const ProcessRecord& record, std::optional<pid_t> parent);
     // Listed, but gone before its record is read.
     void addVanished(pid_t pid) { vanished_.insert(pid); }
+    // Changes the run state of a listed process, as a signal would.
+    void setStatus(pid_t pid, std::int32_t status) { records_.at(pid).status = status; }
 
     std::vector<pid_t> allPids() const override;
     std::optional<ProcessRecord> record(pid_t pid) const override;

@@ -61,7 +61,7 @@ ProcessRecord busy(pid_t pid, const std::string& path, std::uint64_t cpuNanos, W
 // the test moves and a bundle reader that counts its calls.
 class SamplerWithFakes : public ::testing::Test {
 protected:
-    Sampler makeSampler(std::int64_t ramMB) {
+    std::shared_ptr<Sampler> makeSampler(std::int64_t ramMB) {
         SamplerReaders readers;
         readers.listing = table_;
         readers.metrics = std::make_shared<FixedMetrics>(ramMB);
@@ -70,11 +70,11 @@ protected:
             ++metadataReads_[std::string(bundlePath)];
             return BundleMetadata{"com.example.editor", "Editor"};
         };
-        return Sampler(executor_, executor_, std::move(readers));
+        return Sampler::create(executor_, executor_, std::move(readers));
     }
 
-    SampleSnapshot sample(Sampler& sampler) {
-        auto handle = spawn(executor_, sampler.snapshot());
+    SampleSnapshot sample(const std::shared_ptr<Sampler>& sampler) {
+        auto handle = spawn(executor_, sampler->snapshot());
         EXPECT_TRUE(executor_.runUntil([&] { return handle.isDone(); }));
         return handle.result();
     }
@@ -104,7 +104,7 @@ TEST_F(SamplerWithFakes, GroupsTheProcessTableIntoAppsAndBareBinaries) {
     table_->add(process(104, "/usr/sbin/syncd", MiB), 1);
     table_->add(process(105, "", MiB), 1);
     table_->addVanished(106);
-    Sampler sampler = makeSampler(16384);
+    const auto sampler = makeSampler(16384);
 
     const SampleSnapshot snapshot = sample(sampler);
 
@@ -122,7 +122,7 @@ TEST_F(SamplerWithFakes, GroupsTheProcessTableIntoAppsAndBareBinaries) {
 TEST_F(SamplerWithFakes, CpuIsARateOnlyBetweenSamplesMoreThanAFifthOfASecondApart) {
     const WallTime start = now_;
     table_->add(busy(100, "/Users/me/bin/early", 1'000'000'000, start - seconds(10)), 1);
-    Sampler sampler = makeSampler(0);
+    const auto sampler = makeSampler(0);
 
     const SampleSnapshot first = sample(sampler);
     EXPECT_FALSE(first.cpuExact);
@@ -153,7 +153,7 @@ TEST_F(SamplerWithFakes, CpuIsARateOnlyBetweenSamplesMoreThanAFifthOfASecondApar
 TEST_F(SamplerWithFakes, ReadsEachBundleOnceForItsLife) {
     table_->add(process(100, kEditor, 0, 31), 1);
     table_->add(process(101, kEditorHelper, 0, 4), 100);
-    Sampler sampler = makeSampler(16384);
+    const auto sampler = makeSampler(16384);
     EXPECT_EQ(app(sample(sampler), "Editor").core, "full");
     table_->add(process(102, kEditor, 0, 4), 1); // a second copy of the main executable
     const SampledApp editor = app(sample(sampler), "Editor");
@@ -174,8 +174,8 @@ TEST(Sampler, SeesARealAppOffTheMainThread) {
     BackgroundExecutor background(executor);
     SamplerReaders readers;
     readers.metrics = std::make_shared<FixedMetrics>(16384);
-    Sampler sampler(executor, background, std::move(readers));
-    auto handle = spawn(executor, sampler.snapshot());
+    const auto sampler = Sampler::create(executor, background, std::move(readers));
+    auto handle = spawn(executor, sampler->snapshot());
     ASSERT_TRUE(executor.runUntil([&] { return handle.isDone(); }));
 
     const std::vector<SampledApp>& apps = handle.result().apps;

@@ -1,0 +1,165 @@
+// Freezing an app's process tree and resuming it.
+
+#include "QVNCore/Workload/Sampler.hpp"
+
+#include "QVNCore/Workload/SelfProtection.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <iterator>
+
+namespace qvn {
+
+namespace {
+
+constexpr int kFreezePasses = 4;
+
+FreezeOutcome failure(std::string message) { return {false, 0, std::move(message)}; }
+
+} // namespace
+
+FreezeOutcome Sampler::freezeNow(SampledApp app) {
+    const std::string& name = app.name;
+    if (!isPauseable(name)) return failure(name + " is protected");
+    std::vector<pid_t> roots = rootsOf(app);
+    if (roots.empty()) return failure(name + " is not running");
+    if (anyProtected(roots)) return failure(name + " is protected");
+    std::optional<std::vector<pid_t>> tree = stopTree(name, std::move(roots));
+    if (!tree) return failure("could not freeze every part of " + name + "; nothing was frozen");
+
+    const auto procs = static_cast<int>(tree->size());
+    const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(readers_.clock().time_since_epoch());
+    frozen_[name] = FrozenEntry{std::move(*tree), at.count(), app.memMB};
+    saveFrozenApps();
+    return {true, procs, std::nullopt};
+}
+
+// Stops in passes, since a process may start a child while its parent is
+// being stopped. What cannot be stopped within the passes undoes the whole
+// freeze, so no app is left half frozen by us; a process that was stopped
+// before stays stopped.
+std::optional<std::vector<pid_t>> Sampler::stopTree(const std::string& name, std::vector<pid_t> roots) {
+    std::set<pid_t> stoppedBefore;
+    std::set<pid_t> signalled;
+    for (int pass = 0; pass < kFreezePasses; ++pass) {
+        std::vector<pid_t> tree = currentTree(name, roots);
+        std::vector<pid_t> targets;
+        if (pass == 0) {
+            for (const pid_t pid : stoppedAmong(tree)) stoppedBefore.insert(pid);
+            targets = tree;
+        } else {
+            std::copy_if(tree.begin(), tree.end(), std::back_inserter(targets),
+                         [this](pid_t pid) { return isAlive(pid) && !isStopped(pid); });
+        }
+        if (targets.empty()) return tree;
+        send(targets, SIGSTOP);
+        signalled.insert(targets.begin(), targets.end());
+    }
+    std::vector<pid_t> tree = currentTree(name, roots);
+    if (std::all_of(tree.begin(), tree.end(), [this](pid_t pid) { return isStopped(pid) || !isAlive(pid); })) {
+        return tree;
+    }
+    std::vector<pid_t> resume;
+    std::set_difference(signalled.begin(), signalled.end(), stoppedBefore.begin(), stoppedBefore.end(),
+                        std::back_inserter(resume));
+    send(resume, SIGCONT);
+    return std::nullopt;
+}
+
+std::vector<pid_t> Sampler::currentTree(const std::string& name, std::vector<pid_t>& roots) {
+    if (std::vector<pid_t> live = pidsNamed(name); !live.empty()) roots = std::move(live);
+    return processTree(roots);
+}
+
+FreezeOutcome Sampler::thawNamed(std::string name, std::optional<std::vector<SampledApp>> liveApps) {
+    std::set<pid_t> wanted;
+    if (const auto entry = frozen_.find(name); entry != frozen_.end()) {
+        wanted.insert(entry->second.pids.begin(), entry->second.pids.end());
+    }
+    for (const pid_t pid : pidsNamed(name)) wanted.insert(pid);
+    if (liveApps) {
+        const auto live = std::find_if(liveApps->begin(), liveApps->end(),
+                                       [&](const SampledApp& app) { return app.name == name; });
+        if (live != liveApps->end()) wanted.insert(live->pids.begin(), live->pids.end());
+    }
+    if (wanted.empty()) {
+        frozen_.erase(name);
+        saveFrozenApps();
+        return {true, 0, std::nullopt};
+    }
+
+    const std::vector<pid_t> tree = processTree({wanted.begin(), wanted.end()});
+    const int procs = send(tree, SIGCONT);
+    // A process stopped from a terminal (or by job control) resumes only
+    // when its whole group is continued.
+    std::vector<pid_t> groups;
+    for (const pid_t group : processGroupsToResume(tree)) groups.push_back(-group);
+    send(groups, SIGCONT);
+    if (const std::vector<pid_t> stopped = stoppedAmong(tree); !stopped.empty()) {
+        send(stopped, SIGCONT);
+        if (const std::vector<pid_t> still = stoppedAmong(tree); !still.empty()) {
+            return {false, procs, std::to_string(still.size()) + " process(es) in " + name + " are still stopped"};
+        }
+    }
+    frozen_.erase(name);
+    saveFrozenApps();
+    return {procs > 0 || tree.empty(), procs, std::nullopt};
+}
+
+// The groups of the members and of up to three ancestors of each. The
+// groups of this program and of every process that launched it are spared:
+// those are the shell, terminal or launcher we run under, which no freeze
+// or kill ever touched.
+std::set<pid_t> Sampler::processGroupsToResume(const std::vector<pid_t>& members) const {
+    const ProcessListing& listing = *readers_.listing;
+    std::set<pid_t> spared{::getpgrp()};
+    for (const pid_t pid : SelfProtection::pids(listing)) {
+        if (const std::optional<pid_t> group = readers_.processGroup(pid)) spared.insert(*group);
+    }
+    std::set<pid_t> groups;
+    for (const pid_t member : members) {
+        std::optional<pid_t> current = member;
+        for (int examined = 0; examined < 4 && current && *current >= 2; ++examined) {
+            const std::optional<pid_t> group = readers_.processGroup(*current);
+            if (group && *group >= 2 && !spared.contains(*group)) groups.insert(*group);
+            current = listing.parent(*current);
+        }
+    }
+    return groups;
+}
+
+FreezeOutcome Sampler::thawListed(std::vector<pid_t> pids, std::string name) {
+    std::erase_if(pids, [](pid_t pid) { return pid < 2; });
+    if (pids.empty()) return failure(name + " is not running");
+    SampledApp listed{name, std::nullopt, "bin", 0, 0, 0, static_cast<std::int64_t>(pids.size()), pids,
+                      true, false, "unknown", {}};
+    const FreezeOutcome outcome = thawNamed(name, std::vector<SampledApp>{std::move(listed)});
+    if (!outcome.ok) return outcome;
+    const std::set<pid_t> thawed(pids.begin(), pids.end());
+    for (auto entry = frozen_.begin(); entry != frozen_.end();) {
+        std::erase_if(entry->second.pids, [&](pid_t pid) { return thawed.contains(pid); });
+        entry = entry->second.pids.empty() ? frozen_.erase(entry) : std::next(entry);
+    }
+    saveFrozenApps();
+    return outcome;
+}
+
+int Sampler::thawEverything(std::optional<std::vector<SampledApp>> liveApps) {
+    std::set<std::string> names;
+    for (const auto& [name, entry] : frozen_) names.insert(name);
+    if (liveApps) {
+        for (const SampledApp& app : *liveApps) {
+            if (app.frozen || app.partial) names.insert(app.name);
+        }
+    }
+    int thawed = 0;
+    for (const std::string& name : names) {
+        if (thawNamed(name, liveApps).ok) ++thawed;
+    }
+    return thawed;
+}
+
+} // namespace qvn

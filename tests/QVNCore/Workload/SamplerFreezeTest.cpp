@@ -1,0 +1,237 @@
+// Freeze, thaw and kill on real apps that the tests start: copies of sleep
+// and of the shell inside temporary app bundles, each in a process group of
+// its own, under names nothing else on the machine carries.
+
+#include "QVNCore/Workload/Sampler.hpp"
+
+#include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/Support/FileReading.hpp"
+#include "support/FakeAppBundle.hpp"
+#include "support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <random>
+
+namespace qvn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::processState;
+
+std::string uniqueName(const std::string& prefix) {
+    std::random_device random;
+    return prefix + "-" + std::to_string(random() % 1'000'000'000);
+}
+
+// The children of `parent` once it has `count` of them, each past exec.
+std::vector<pid_t> settledChildren(pid_t parent, std::size_t count, const std::string& bundleExecutable) {
+    const LibprocProcessListing listing;
+    std::vector<pid_t> children;
+    const bool settled = testing::waitUntil([&] {
+        children.clear();
+        for (const pid_t pid : listing.allPids()) {
+            if (listing.parent(pid) != parent) continue;
+            const auto record = listing.record(pid);
+            if (!record || record->path == bundleExecutable) return false;
+            children.push_back(pid);
+        }
+        return children.size() == count;
+    });
+    if (!settled) throw std::runtime_error("the app's children never settled");
+    return children;
+}
+
+bool isStoppedNow(pid_t pid) { return processState(pid) == 'T'; }
+
+bool resumes(pid_t pid) {
+    return testing::waitUntil([pid] { return !isStoppedNow(pid); });
+}
+
+class SamplerOnRealApps : public ::testing::Test {
+protected:
+    // An app running in its own group; `script` makes it a shell app
+    // ("sh -c script"), else it is a copy of sleep.
+    struct App {
+        std::string name;
+        std::unique_ptr<testing::FakeAppBundle> bundle;
+        std::unique_ptr<testing::ChildGroup> process;
+        std::vector<pid_t> tree; // ascending
+
+        pid_t main() const { return process->pid(); }
+        SampledApp sampled(std::int64_t memMB = 0) const {
+            SampledApp app;
+            app.name = name;
+            app.kind = "app";
+            app.memMB = memMB;
+            app.pids = {main()};
+            return app;
+        }
+    };
+
+    App launch(const std::string& prefix, const std::optional<std::string>& script = std::nullopt,
+               std::size_t children = 0) {
+        App app;
+        app.name = uniqueName(prefix);
+        const std::string id = "com.example." + app.name;
+        app.bundle = std::make_unique<testing::FakeAppBundle>(
+            folder_.path(), app.name, testing::plistText("CFBundleIdentifier", id), "",
+            script ? "/bin/sh" : "/bin/sleep");
+        app.process = script ? app.bundle->launch({"-c", *script}) : app.bundle->launch();
+        const std::string executable = (app.bundle->path() / "Contents" / "MacOS" / app.name).string();
+        app.tree = settledChildren(app.main(), children, executable);
+        app.tree.push_back(app.main());
+        std::sort(app.tree.begin(), app.tree.end());
+        return app;
+    }
+
+    std::shared_ptr<Sampler> makeSampler(bool thawOnInit = false) {
+        SamplerReaders readers;
+        readers.clock = [this] { return wallStart_ + (executor_.now() - TimePoint{}); };
+        SamplerActions actions;
+        actions.frozenURL = frozenURL_;
+        actions.thawOnInit = thawOnInit;
+        return Sampler::create(executor_, executor_, std::move(readers), std::move(actions));
+    }
+
+    template <class T>
+    T run(Task<T> task) {
+        auto handle = spawn(executor_, std::move(task));
+        EXPECT_TRUE(executor_.runUntil([&] { return handle.isDone(); }));
+        return handle.result();
+    }
+
+    // Moves the virtual clock in kill's steps until the kill ends.
+    KillOutcome finish(const SpawnHandle<KillOutcome>& handle) {
+        for (int step = 0; step < 100 && !handle.isDone(); ++step) {
+            executor_.runUntilIdle();
+            if (!handle.isDone()) executor_.advance(100ms);
+        }
+        EXPECT_TRUE(handle.isDone());
+        return handle.result();
+    }
+
+    testing::TempDir folder_;
+    std::filesystem::path frozenURL_ = folder_ / "config" / "frozen.json";
+    ManualExecutor executor_;
+    std::chrono::system_clock::time_point wallStart_ =
+        std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+};
+
+TEST_F(SamplerOnRealApps, FreezeStopsTheWholeTreeAndThawResumesIt) {
+    const App app = launch("Glacier", "sleep 30 & sleep 30 & wait", 2);
+    const auto sampler = makeSampler();
+
+    EXPECT_EQ(run(sampler->freeze(app.sampled(12))), (FreezeOutcome{true, 3, std::nullopt}));
+    for (const pid_t pid : app.tree) EXPECT_TRUE(isStoppedNow(pid)) << pid;
+    const auto wallNow = [this] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   (wallStart_ + (executor_.now() - TimePoint{})).time_since_epoch())
+            .count();
+    };
+    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{app.name, {app.tree, wallNow(), 12}}}));
+
+    executor_.advance(5s);
+    EXPECT_EQ(run(sampler->freeze(app.sampled(14))), (FreezeOutcome{true, 3, std::nullopt}));
+    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{app.name, {app.tree, wallNow(), 14}}}));
+    EXPECT_EQ(run(sampler->frozenNames()), std::vector<std::string>{app.name});
+
+    EXPECT_EQ(run(sampler->thaw(app.name, std::nullopt)), (FreezeOutcome{true, 3, std::nullopt}));
+    for (const pid_t pid : app.tree) EXPECT_TRUE(resumes(pid)) << pid;
+    EXPECT_TRUE(run(sampler->frozenNames()).empty());
+    EXPECT_EQ(readWholeFile(frozenURL_), "{}\n");
+}
+
+TEST_F(SamplerOnRealApps, RefusesTheSystemItselfAndWhatRunsIt) {
+    const auto sampler = makeSampler();
+    const auto app = [](std::string name, std::vector<pid_t> pids) {
+        SampledApp sampled;
+        sampled.name = std::move(name);
+        sampled.pids = std::move(pids);
+        return sampled;
+    };
+    const std::string self = uniqueName("Self");
+    const std::string launcher = uniqueName("Launcher");
+    const std::string gone = uniqueName("Gone");
+    const struct {
+        SampledApp app;
+        bool pauseable;
+        std::string error;
+    } cases[] = {
+        {app("Finder", {}), false, "Finder is protected"},
+        {app("qvn-helper", {}), false, "qvn-helper is protected"},
+        {app("", {}), false, " is protected"},
+        {app(self, {::getpid()}), true, self + " is protected"},
+        {app(launcher, {::getppid()}), true, launcher + " is protected"},
+        {app(gone, {0, 1}), true, gone + " is not running"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Sampler::isPauseable(c.app.name), c.pauseable) << c.app.name;
+        EXPECT_EQ(run(sampler->freeze(c.app)), (FreezeOutcome{false, 0, c.error})) << c.app.name;
+        EXPECT_EQ(run(sampler->kill(c.app, 0)), (KillOutcome{false, 0, 0, c.error})) << c.app.name;
+    }
+    EXPECT_FALSE(isStoppedNow(::getppid()));
+}
+
+TEST_F(SamplerOnRealApps, AStartAfterACrashResumesEveryRecordedApp) {
+    const App first = launch("Floe");
+    const App second = launch("Berg", "sleep 30 & wait", 1);
+    for (const pid_t pid : first.tree) ::kill(pid, SIGSTOP);
+    for (const pid_t pid : second.tree) ::kill(pid, SIGSTOP);
+    ASSERT_TRUE(testing::waitUntil([&] { return isStoppedNow(first.main()) && isStoppedNow(second.main()); }));
+    // The second app's child is found through its parent.
+    saveFrozen({{first.name, {first.tree, 1, 10}}, {second.name, {{second.main()}, 2, 20}}}, frozenURL_);
+
+    const auto sampler = makeSampler(true);
+
+    for (const pid_t pid : first.tree) EXPECT_TRUE(resumes(pid)) << pid;
+    for (const pid_t pid : second.tree) EXPECT_TRUE(resumes(pid)) << pid;
+    EXPECT_EQ(readWholeFile(frozenURL_), "{}\n");
+    EXPECT_TRUE(run(sampler->frozenNames()).empty());
+}
+
+TEST_F(SamplerOnRealApps, KillTerminatesAnAppThatEndsOnSigterm) {
+    const App app = launch("Drift");
+    const auto sampler = makeSampler();
+    const auto handle = spawn(executor_, sampler->kill(app.sampled(), 1));
+    executor_.runUntilIdle();
+    EXPECT_TRUE(testing::waitUntilGone(app.main(), 10s));
+    EXPECT_EQ(finish(handle), (KillOutcome{true, 1, 0, std::nullopt}));
+    EXPECT_LT(executor_.now() - TimePoint{}, 1s);
+}
+
+TEST_F(SamplerOnRealApps, KillForcesWhatOutlivesTheGrace) {
+    const std::string stubborn = "trap '' TERM; sleep 30 & wait";
+    for (const double grace : {1.0, 0.0, -3.0}) {
+        const App app = launch("Mule", stubborn, 1);
+        const auto sampler = makeSampler();
+        const TimePoint start = executor_.now();
+        const auto handle = spawn(executor_, sampler->kill(app.sampled(), grace));
+        EXPECT_EQ(finish(handle), (KillOutcome{true, 0, 2, std::nullopt})) << grace;
+        EXPECT_EQ(executor_.now() - start, std::chrono::duration_cast<Duration>(std::chrono::duration<double>(
+                                               std::max(grace, 0.0))))
+            << grace;
+        for (const pid_t pid : app.tree) EXPECT_TRUE(testing::waitUntilGone(pid, 10s)) << grace;
+    }
+}
+
+TEST_F(SamplerOnRealApps, KillingAFrozenAppResumesItFirstAndDropsItsEntry) {
+    const App app = launch("Icicle");
+    const auto sampler = makeSampler();
+    ASSERT_TRUE(run(sampler->freeze(app.sampled())).ok);
+
+    const auto handle = spawn(executor_, sampler->kill(app.sampled(), 1));
+    executor_.runUntilIdle();
+    EXPECT_TRUE(testing::waitUntilGone(app.main(), 10s));
+    EXPECT_EQ(finish(handle), (KillOutcome{true, 1, 0, std::nullopt}));
+    EXPECT_TRUE(run(sampler->frozenNames()).empty());
+    EXPECT_TRUE(loadFrozen(frozenURL_).empty());
+}
+
+} // namespace
+} // namespace qvn

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Everything the child needs, built before fork: after fork a threaded parent
-// leaves the child only async-signal-safe calls.
+// Everything the child needs, built before it starts: the child of a
+// threaded parent may make only async-signal-safe calls.
 struct ChildPlan {
     std::string path;
     std::vector<std::string> argumentTexts;
@@ -181,18 +183,31 @@ void reap(pid_t pid) {
     }
 }
 
-pid_t forkChild(const ChildPlan& plan) {
+// Enough for runChild, which calls only a few system call wrappers.
+constexpr std::size_t kChildStackBytes = 64 * 1024;
+
+int childEntry(void* plan) { runChild(*static_cast<const ChildPlan*>(plan)); }
+
+// The child shares the parent's memory until it execs or exits, and the
+// calling thread waits that long (CLONE_VM | CLONE_VFORK): unlike fork,
+// nothing of a large, threaded parent's address space is copied. The child
+// gets a stack of its own and a copy of the signal dispositions.
+pid_t startChild(const ChildPlan& plan) {
+    void* stack = ::mmap(nullptr, kChildStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK,
+                         -1, 0);
+    if (stack == MAP_FAILED) return -1;
     // Blocked until the child has reset its dispositions, so no handler of
     // the parent ever runs in the child.
     sigset_t all;
     sigset_t previous;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::fork();
-    if (pid == 0) runChild(plan);
-    const int forkError = errno;
+    const pid_t pid = ::clone(childEntry, static_cast<char*>(stack) + kChildStackBytes,
+                              CLONE_VM | CLONE_VFORK | SIGCHLD, const_cast<ChildPlan*>(&plan));
+    const int cloneError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errno = forkError;
+    ::munmap(stack, kChildStackBytes);
+    errno = cloneError;
     return pid;
 }
 
@@ -219,13 +234,13 @@ pid_t spawnProcess(const SpawnRequest& request) {
     }
     plan.errorFd = errorPipe.writeFd;
 
-    const pid_t pid = forkChild(plan);
-    const int forkError = errno;
+    const pid_t pid = startChild(plan);
+    const int startError = errno;
     ::close(errorPipe.writeFd);
     if (devNull >= 0) ::close(devNull);
     if (pid < 0) {
         ::close(errorPipe.readFd);
-        throw SpawnError(launchError(request.executable, forkError));
+        throw SpawnError(launchError(request.executable, startError));
     }
     const std::optional<int> execError = childLaunchError(errorPipe.readFd);
     ::close(errorPipe.readFd);

@@ -1,19 +1,33 @@
 // qvn-helper: the per-user daemon that switches system sleep and Low Power
 // Mode through `sudo -n pmset` for the app, one command per connection.
 
+#include "helper/HelperLog.hpp"
 #include "helper/HelperOptions.hpp"
 #include "helper/HelperServer.hpp"
 #include "helper/TerminationSignals.hpp"
+#include "platform/PlatformRoot.hpp"
 
 #include <sys/stat.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 namespace {
+
 constexpr const char* kVersion = "3.0.0";
+
+// On this machine every command runs a stand-in from the platform root; a
+// missing root would otherwise show only as launch errors naming macOS paths.
+void logStandInFolder() {
+    const std::filesystem::path root = qvn::platform::platformRoot();
+    std::error_code error;
+    const bool present = std::filesystem::is_directory(root, error);
+    qvn::helper::log("stand-ins from " + root.string() + (present ? "" : " (missing: every command will fail)"));
 }
+
+} // namespace
 
 int main(int argc, char** argv) {
     // A client that leaves during the reply must not end the daemon.
@@ -30,11 +44,13 @@ int main(int argc, char** argv) {
 
     qvn::helper::TerminationSignals signals;
     ::umask(077);
+    logStandInFolder();
     qvn::helper::HelperServer server(options.socketPath, options.isDefaultPath);
     if (!server.start()) return 1;
     server.serveInBackground();
 
     signals.wait();
+    server.stopAccepting();
     server.cleanUp();
     // Request threads may still be running; leave without running static
     // destructors under them.

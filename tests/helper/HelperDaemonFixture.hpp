@@ -5,6 +5,7 @@
 
 #include "HelperDaemonProcess.hpp"
 
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "support/PlatformFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ private:
 // serves that socket.
 class HelperDaemonDefaultSocket : public HelperDaemon {
 protected:
-    static constexpr const char* kDefaultPath = "/tmp/com.qvn.helper.sock";
+    static constexpr const char* kDefaultPath = kHelperDefaultSocketPath;
 
     void SetUp() override {
         HelperDaemon::SetUp();

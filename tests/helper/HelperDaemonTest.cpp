@@ -259,7 +259,7 @@ TEST_F(HelperDaemon, NamesAMissingStandInFolderAtStartUp) {
 }
 
 TEST_F(HelperDaemonDefaultSocket, ATrailingSocketOptionServesTheDefaultPathWithAPidFile) {
-    const fs::path defaultPath = "/tmp/com.qvn.helper.sock";
+    const fs::path defaultPath = kDefaultPath;
     const fs::path pidFile = home() / ".qvn" / "qvn-helper.pid";
     auto daemon = start({"--socket"});
     ASSERT_TRUE(daemon->waitUntilListening()) << daemon->errorOutput();

@@ -7,6 +7,7 @@
 #include "helper/TerminationSignals.hpp"
 #include "platform/PlatformRoot.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr const char* kVersion = "3.0.0";
+constexpr int kMallocArenas = 4;
 
 // On this machine every command runs a stand-in from the platform root; a
 // missing root would otherwise show only as launch errors naming macOS paths.
@@ -32,6 +34,10 @@ void logStandInFolder() {
 int main(int argc, char** argv) {
     // A client that leaves during the reply must not end the daemon.
     std::signal(SIGPIPE, SIG_IGN);
+    // Each worker thread would otherwise get a malloc arena of its own, and a
+    // burst would leave a reservation of gigabytes behind; a few shared
+    // arenas serve requests that allocate little.
+    ::mallopt(M_ARENA_MAX, kMallocArenas);
     // An ignored SIGCHLD survives exec and would have the kernel reap our
     // commands before their status could be read.
     std::signal(SIGCHLD, SIG_DFL);

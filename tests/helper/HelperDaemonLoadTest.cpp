@@ -94,6 +94,8 @@ TEST_F(HelperDaemon, AcceptsAgainOnceDescriptorsAreFree) {
 
 TEST_F(HelperDaemon, ServesMoreClientsThanWorkersWithBoundedThreads) {
     auto daemon = serve();
+    // After one request: the main and accept threads and at most one worker.
+    ASSERT_EQ(ask("STATUS"), "0");
     const long idleThreads = threads(daemon->pid());
 
     IdleClients idle(socketPath(), 1000);
@@ -101,7 +103,7 @@ TEST_F(HelperDaemon, ServesMoreClientsThanWorkersWithBoundedThreads) {
     // Every worker waits on an idle client; the rest of them queue.
     ASSERT_TRUE(testing::waitUntil([&] { return threads(daemon->pid()) >= 64; }, seconds(10)));
     auto status = std::async(std::launch::async, [&] { return ask("STATUS"); });
-    EXPECT_LE(threads(daemon->pid()), idleThreads + 64 + 2);
+    EXPECT_LE(threads(daemon->pid()), idleThreads + 64);
     EXPECT_EQ(status.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
 
     idle.closeAll();

@@ -4,7 +4,7 @@
 // round trip again after a burst of 1000 connections. Both sides use the
 // same stand-ins, in a temporary platform root that allows `pmset`.
 
-#include "QVNCore/KeepAwake/BoundedProcess.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/Spawn.hpp"

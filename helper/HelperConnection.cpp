@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace qvn::helper {
@@ -24,14 +25,18 @@ void setTimeouts(int fd) {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
+// No command word comes near this; a longer request is refused unread.
+constexpr std::size_t kLongestRequest = 64 * 1024;
+
 // A failed read, the receive time-out included, ends the request like the
-// end of the stream.
-std::string readRequest(int fd) {
+// end of the stream. Nothing when the request is too long.
+std::optional<std::string> readRequest(int fd) {
     std::string request;
     char buffer[4096];
     for (;;) {
         const auto count = ::read(fd, buffer, sizeof buffer);
         if (count <= 0) return request;
+        if (request.size() + static_cast<std::size_t>(count) > kLongestRequest) return std::nullopt;
         request.append(buffer, static_cast<std::size_t>(count));
     }
 }
@@ -66,18 +71,21 @@ std::string run(const HelperCommand& command) {
     }
 }
 
-std::string replyTo(const std::string& request, bool trustedPeer) {
+std::string replyTo(const std::string& request) {
     const auto command = helperCommand(trimWhitespaceAndNewlines(decodeUtf8Lossy(request)));
-    if (!command || !trustedPeer) return "ERR";
+    if (!command) return "ERR";
     return run(*command);
 }
 
 } // namespace
 
+// Another account's connection is answered before anything is read, so it
+// cannot make the daemon hold its request either.
 void serveConnection(int fd) {
     setTimeouts(fd);
-    const std::string request = readRequest(fd);
-    writeReply(fd, replyTo(request, peerIsOwnAccount(fd)));
+    std::optional<std::string> request;
+    if (peerIsOwnAccount(fd)) request = readRequest(fd);
+    writeReply(fd, request ? replyTo(*request) : "ERR");
     ::close(fd);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Serves one accepted connection: reads the request to the end of the
-// stream, runs its command and writes the reply, then closes the socket.
+// Serves one accepted connection: checks that the peer is of this account,
+// reads the request (64 KiB at most) to the end of the stream, runs its
+// command and writes the reply, then closes the socket.
 
 namespace qvn::helper {
 

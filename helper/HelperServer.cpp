@@ -6,21 +6,32 @@
 #include "helper/HelperConnection.hpp"
 #include "helper/HelperLog.hpp"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <chrono>
 #include <system_error>
-#include <thread>
 
 namespace qvn::helper {
 namespace {
 
 constexpr int kBacklog = 16;
+// Enough for bursts of concurrent requests, each mostly waiting on a child;
+// further connections wait for a free worker.
+constexpr std::size_t kWorkerThreads = 64;
+// Workers left idle this long end, so a burst leaves no threads behind.
+constexpr std::chrono::seconds kWorkerIdleLimit{5};
+// After an accept failure that a retry cannot mend at once (out of
+// descriptors or memory), accepting resumes after this pause.
+constexpr int kAcceptPauseMilliseconds = 50;
 
 std::string decimal(long value) {
     char buffer[24];
@@ -32,18 +43,43 @@ std::string errorText() { return std::strerror(errno); }
 
 std::filesystem::path pidFilePath() { return homeFolder() / ".qvn" / "qvn-helper.pid"; }
 
-void serveDetached(int fd) {
-    try {
-        std::thread(serveConnection, fd).detach();
-    } catch (const std::system_error&) {
-        ::close(fd);
+const char* fileKind(mode_t mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "not a socket";
+}
+
+bool isDanglingLink(const std::string& path, mode_t mode) {
+    struct stat target{};
+    return S_ISLNK(mode) && ::stat(path.c_str(), &target) != 0 && errno == ENOENT;
+}
+
+// A socket there is stale (or a running instance's, which this one takes
+// over); a user's file of the same name is never removed.
+bool clearSocketPath(const std::string& path) {
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) != 0) return true;
+    if (!S_ISSOCK(status.st_mode) && !isDanglingLink(path, status.st_mode)) {
+        log("not removing " + path + ": it is " + fileKind(status.st_mode) + ", not a socket");
+        return false;
     }
+    ::unlink(path.c_str());
+    return true;
 }
 
 } // namespace
 
 HelperServer::HelperServer(std::string socketPath, bool isDefaultPath)
-    : socketPath_(std::move(socketPath)), isDefaultPath_(isDefaultPath) {}
+    : socketPath_(std::move(socketPath)), isDefaultPath_(isDefaultPath), workers_(kWorkerThreads, kWorkerIdleLimit) {}
+
+HelperServer::~HelperServer() {
+    stopAccepting();
+    if (listenFd_ >= 0) ::close(listenFd_);
+    if (stopFd_ >= 0) ::close(stopFd_);
+}
 
 bool HelperServer::start() {
     // An empty path binds an automatic abstract address that no client could
@@ -56,8 +92,15 @@ bool HelperServer::start() {
         log("socket path too long: " + socketPath_);
         return false;
     }
-    ::unlink(socketPath_.c_str());
-    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (!clearSocketPath(socketPath_)) return false;
+    stopFd_ = ::eventfd(0, EFD_CLOEXEC);
+    if (stopFd_ < 0) {
+        log("eventfd() failed: " + errorText());
+        return false;
+    }
+    // Non-blocking, so a connection that vanished between poll and accept
+    // cannot hold up stopAccepting.
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listenFd_ < 0) {
         log("socket() failed: " + errorText());
         return false;
@@ -101,18 +144,54 @@ void HelperServer::writePidFile() const {
 }
 
 void HelperServer::serveInBackground() {
-    std::thread([this] { acceptLoop(); }).detach();
+    acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
-void HelperServer::acceptLoop() const {
-    for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-            serveDetached(fd);
-        } else if (errno != EINTR) {
-            return;
-        }
+void HelperServer::stopAccepting() {
+    if (!acceptThread_.joinable()) return;
+    const eventfd_t one = 1;
+    [[maybe_unused]] const auto written = ::write(stopFd_, &one, sizeof one);
+    acceptThread_.join();
+}
+
+bool HelperServer::waitForConnection() const {
+    std::array<pollfd, 2> watched{{{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}}};
+    while (::poll(watched.data(), watched.size(), -1) < 0) {
+        if (errno != EINTR) pause();
     }
+    return watched[1].revents == 0;
+}
+
+void HelperServer::pause() const {
+    pollfd stop{stopFd_, POLLIN, 0};
+    ::poll(&stop, 1, kAcceptPauseMilliseconds);
+}
+
+// Accepts for the life of the process: no failure ends the loop, or the app
+// could never give sleep back while launchd sees a live helper.
+void HelperServer::acceptLoop() {
+    bool failing = false;
+    while (waitForConnection()) acceptOne(failing);
+}
+
+// `failing` keeps a lasting failure to one log line until accepting works
+// again.
+void HelperServer::acceptOne(bool& failing) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+        failing = false;
+        try {
+            workers_.submit([fd] { serveConnection(fd); });
+        } catch (const std::system_error&) {
+            ::close(fd);
+        }
+        return;
+    }
+    const int error = errno;
+    if (error == EINTR || error == ECONNABORTED || error == EAGAIN || error == EWOULDBLOCK) return;
+    if (!failing) log("accept failed, pausing: " + std::string(std::strerror(error)));
+    failing = true;
+    pause();
 }
 
 void HelperServer::cleanUp() {

@@ -4,9 +4,8 @@
 #include "platform/PlatformRoot.hpp"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <array>
@@ -24,19 +23,6 @@ namespace qvn::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Everything the child needs, built before fork: after fork a threaded parent
-// leaves the child only async-signal-safe calls.
-struct ChildPlan {
-    std::string path;
-    std::vector<std::string> argumentTexts;
-    std::vector<std::string> environmentTexts;
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-    std::array<int, 3> standardSources{};
-    int errorFd = -1;
-    int openMax = 1024;
-};
 
 std::string errorText(int error) {
     const char* description = ::strerrordesc_np(error);
@@ -103,136 +89,100 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
-// Chooses the parent descriptor behind each of the child's 0, 1 and 2; a
-// closed one is replaced by /dev/null. Returns the /dev/null descriptor the
-// caller must close, or -1.
-int chooseStandardSources(const SpawnRequest& request, std::array<int, 3>& sources) {
+// Closes what it holds when it goes away.
+struct Descriptors {
+    std::vector<int> fds;
+    Descriptors() = default;
+    Descriptors(const Descriptors&) = delete;
+    Descriptors& operator=(const Descriptors&) = delete;
+    ~Descriptors() {
+        for (int fd : fds) ::close(fd);
+    }
+};
+
+// The descriptors behind the child's 0, 1 and 2, each a fresh close-on-exec
+// copy above 2, so that placing one standard descriptor never overwrites the
+// source of another and the placed ones lose close-on-exec. A closed standard
+// descriptor that the request does not replace reads as /dev/null.
+std::array<int, 3> liftStandardSources(const SpawnRequest& request, Descriptors& held) {
     const std::array<int, 3> requested{request.stdinFd, request.stdoutFd, request.stderrFd};
-    std::array<bool, 3> needsNull{};
-    for (int fd = 0; fd < 3; ++fd) {
-        sources[fd] = requested[fd] >= 0 ? requested[fd] : fd;
-        needsNull[fd] = requested[fd] < 0 && !isOpen(fd);
-    }
-    if (!needsNull[0] && !needsNull[1] && !needsNull[2]) return -1;
-    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull < 0) throw SpawnError("Could not open /dev/null: " + errorText(errno));
-    for (int fd = 0; fd < 3; ++fd) {
-        if (needsNull[fd]) sources[fd] = devNull;
-    }
-    return devNull;
-}
-
-[[noreturn]] void failChild(int errorFd, int error) {
-    [[maybe_unused]] ssize_t written = ::write(errorFd, &error, sizeof error);
-    ::_exit(127);
-}
-
-void resetSignals() {
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    ::sigemptyset(&defaultAction.sa_mask);
-    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &defaultAction, nullptr);
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-// Moves every source above 2 first, so that placing one standard descriptor
-// never overwrites the source of another.
-void placeStandardDescriptors(const ChildPlan& plan) {
     std::array<int, 3> lifted{};
+    int devNull = -1;
     for (int fd = 0; fd < 3; ++fd) {
-        lifted[fd] = ::fcntl(plan.standardSources[fd], F_DUPFD_CLOEXEC, 3);
-        if (lifted[fd] < 0) failChild(plan.errorFd, errno);
+        int source = requested[fd] >= 0 ? requested[fd] : fd;
+        if (requested[fd] < 0 && !isOpen(fd)) {
+            if (devNull < 0) devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            if (devNull < 0) throw SpawnError("Could not open /dev/null: " + errorText(errno));
+            held.fds.push_back(devNull);
+            source = devNull;
+        }
+        lifted[fd] = ::fcntl(source, F_DUPFD_CLOEXEC, 3);
+        if (lifted[fd] < 0) throw SpawnError("Could not pass a standard descriptor: " + errorText(errno));
+        held.fds.push_back(lifted[fd]);
     }
-    for (int fd = 0; fd < 3; ++fd) {
-        if (::dup2(lifted[fd], fd) < 0) failChild(plan.errorFd, errno);
+    return lifted;
+}
+
+class SpawnSettings {
+public:
+    SpawnSettings() {
+        ::posix_spawn_file_actions_init(&actions_);
+        ::posix_spawnattr_init(&attributes_);
     }
-}
-
-void closeInheritedOnExec(const ChildPlan& plan) {
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-    for (int fd = 3; fd < plan.openMax; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
-[[noreturn]] void runChild(const ChildPlan& plan) {
-    resetSignals();
-    placeStandardDescriptors(plan);
-    closeInheritedOnExec(plan);
-    ::execve(plan.path.c_str(), plan.argv.data(), plan.envp.data());
-    failChild(plan.errorFd, errno);
-}
-
-// The child writes its errno here when exec fails; a successful exec closes
-// the pipe, so end of file means the program runs.
-std::optional<int> childLaunchError(int errorReadFd) {
-    int error = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(errorReadFd, &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    if (got == static_cast<ssize_t>(sizeof error)) return error;
-    return std::nullopt;
-}
-
-void reap(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    ~SpawnSettings() {
+        ::posix_spawnattr_destroy(&attributes_);
+        ::posix_spawn_file_actions_destroy(&actions_);
     }
-}
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
 
-pid_t forkChild(const ChildPlan& plan) {
-    // Blocked until the child has reset its dispositions, so no handler of
-    // the parent ever runs in the child.
-    sigset_t all;
-    sigset_t previous;
-    ::sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::fork();
-    if (pid == 0) runChild(plan);
-    const int forkError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errno = forkError;
-    return pid;
-}
+    // Every signal at its default disposition and none blocked; standard
+    // descriptors placed; nothing else inherited. Answers an error number.
+    int prepare(const std::array<int, 3>& standardSources) {
+        // sigfillset leaves out the two signals the C library keeps for
+        // itself, and the child would then start with them ignored.
+        sigset_t all;
+        std::memset(&all, 0xff, sizeof all);
+        sigset_t none;
+        ::sigemptyset(&none);
+        int error = ::posix_spawnattr_setsigdefault(&attributes_, &all);
+        if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes_, &none);
+        if (error == 0) error = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        for (int fd = 0; fd < 3 && error == 0; ++fd) {
+            error = ::posix_spawn_file_actions_adddup2(&actions_, standardSources[fd], fd);
+        }
+        if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+        return error;
+    }
+
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
 
 } // namespace
 
+// posix_spawn starts the child without copying the parent's page tables (a
+// threaded, busy parent forks slowly) and reports a failed exec as its result.
 pid_t spawnProcess(const SpawnRequest& request) {
-    ChildPlan plan;
-    plan.path = localExecutable(request.executable);
-    plan.argumentTexts.push_back(plan.path);
-    plan.argumentTexts.insert(plan.argumentTexts.end(), request.arguments.begin(), request.arguments.end());
-    plan.environmentTexts = childEnvironment(request);
-    plan.argv = pointersTo(plan.argumentTexts);
-    plan.envp = pointersTo(plan.environmentTexts);
-    if (const long openMax = ::sysconf(_SC_OPEN_MAX); openMax > 0) plan.openMax = static_cast<int>(openMax);
+    const std::string path = localExecutable(request.executable);
+    std::vector<std::string> argumentTexts{path};
+    argumentTexts.insert(argumentTexts.end(), request.arguments.begin(), request.arguments.end());
+    std::vector<std::string> environmentTexts = childEnvironment(request);
+    const std::vector<char*> argv = pointersTo(argumentTexts);
+    const std::vector<char*> envp = pointersTo(environmentTexts);
 
-    const Pipe errorPipe = makePipe();
-    int devNull = -1;
-    try {
-        devNull = chooseStandardSources(request, plan.standardSources);
-    } catch (...) {
-        ::close(errorPipe.readFd);
-        ::close(errorPipe.writeFd);
-        throw;
+    Descriptors held;
+    SpawnSettings settings;
+    int error = settings.prepare(liftStandardSources(request, held));
+    pid_t pid = -1;
+    if (error == 0) {
+        error = ::posix_spawn(&pid, path.c_str(), settings.actions(), settings.attributes(), argv.data(), envp.data());
     }
-    plan.errorFd = errorPipe.writeFd;
-
-    const pid_t pid = forkChild(plan);
-    const int forkError = errno;
-    ::close(errorPipe.writeFd);
-    if (devNull >= 0) ::close(devNull);
-    if (pid < 0) {
-        ::close(errorPipe.readFd);
-        throw SpawnError(launchError(request.executable, forkError));
-    }
-    const std::optional<int> execError = childLaunchError(errorPipe.readFd);
-    ::close(errorPipe.readFd);
-    if (execError) {
-        reap(pid);
-        throw SpawnError(launchError(request.executable, *execError));
-    }
+    if (error != 0) throw SpawnError(launchError(request.executable, error));
     return pid;
 }
 

@@ -1,12 +1,15 @@
 #include "QVNCore/Async/WorkerPool.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
+#include <system_error>
 #include <utility>
 
 namespace qvn {
 
-WorkerPool::WorkerPool(std::size_t maxThreads) : maxThreads_(maxThreads < 1 ? 1 : maxThreads) {}
+WorkerPool::WorkerPool(std::size_t maxThreads, std::optional<std::chrono::milliseconds> idleLimit)
+    : maxThreads_(maxThreads < 1 ? 1 : maxThreads), idleLimit_(idleLimit) {}
 
 WorkerPool::~WorkerPool() {
     {
@@ -17,15 +20,30 @@ WorkerPool::~WorkerPool() {
     for (auto& thread : threads_) {
         thread.join();
     }
+    joinRetired();
 }
 
 void WorkerPool::submit(std::function<void()> job) {
+    joinRetired();
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
     if (jobs_.size() > idle_ && threads_.size() < maxThreads_) {
-        threads_.emplace_back([this] { work(); });
+        try {
+            threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // The threads there are will get to the job in turn.
+            if (threads_.empty()) {
+                jobs_.pop_back();
+                throw;
+            }
+        }
     }
     wake_.notify_one();
+}
+
+std::size_t WorkerPool::threadCount() {
+    std::lock_guard lock(mutex_);
+    return threads_.size();
 }
 
 WorkerPool& WorkerPool::shared() {
@@ -33,12 +51,26 @@ WorkerPool& WorkerPool::shared() {
     return *pool;
 }
 
+// False when the idle limit passed without a job.
+bool WorkerPool::waitForJob(std::unique_lock<std::mutex>& lock) {
+    const auto ready = [this] { return stopping_ || !jobs_.empty(); };
+    if (!idleLimit_) {
+        wake_.wait(lock, ready);
+        return true;
+    }
+    return wake_.wait_for(lock, *idleLimit_, ready);
+}
+
 void WorkerPool::work() {
     std::unique_lock lock(mutex_);
     while (true) {
         ++idle_;
-        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        const bool woken = waitForJob(lock);
         --idle_;
+        if (!woken) {
+            retire();
+            return;
+        }
         if (jobs_.empty()) {
             return;
         }
@@ -54,6 +86,24 @@ void WorkerPool::work() {
         }
         job = nullptr;
         lock.lock();
+    }
+}
+
+void WorkerPool::retire() {
+    const auto self = std::find_if(threads_.begin(), threads_.end(),
+                                   [](const std::thread& thread) { return thread.get_id() == std::this_thread::get_id(); });
+    retired_.push_back(std::move(*self));
+    threads_.erase(self);
+}
+
+void WorkerPool::joinRetired() {
+    std::vector<std::thread> finished;
+    {
+        std::lock_guard lock(mutex_);
+        finished.swap(retired_);
+    }
+    for (auto& thread : finished) {
+        thread.join();
     }
 }
 

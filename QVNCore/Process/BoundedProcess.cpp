@@ -82,9 +82,10 @@ int pollMilliseconds(Clock::duration wait) {
     return static_cast<int>(std::clamp<std::int64_t>(rounded, 0, 60'000));
 }
 
-// Reads what the pipe holds now; false once the writers are gone.
+// Reads what the pipe holds now; false once the writers are gone. The buffer
+// is left uninitialised: only what read() filled is ever looked at.
 bool readAvailable(int fd, std::string& sink) {
-    std::array<char, 65536> buffer{};
+    std::array<char, 65536> buffer;
     while (true) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got > 0) {

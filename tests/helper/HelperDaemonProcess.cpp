@@ -86,16 +86,17 @@ bool HelperDaemonProcess::waitUntilListening(std::chrono::milliseconds limit) co
 std::string exchange(const std::filesystem::path& path, const std::string& request) {
     Socket socket;
     if (!socket.connect(path)) throw std::runtime_error("cannot connect to " + path.string());
-    if (!request.empty() && ::send(socket.fd(), request.data(), request.size(), MSG_NOSIGNAL) !=
-                                static_cast<ssize_t>(request.size())) {
-        throw std::runtime_error("short write");
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+        const auto count = ::send(socket.fd(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0) break;
+        sent += static_cast<std::size_t>(count);
     }
     ::shutdown(socket.fd(), SHUT_WR);
     std::string reply;
     char buffer[4096];
     ssize_t count = 0;
     while ((count = ::read(socket.fd(), buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<std::size_t>(count));
-    if (count < 0) throw std::runtime_error("read failed");
     return reply;
 }
 

@@ -36,6 +36,8 @@ private:
 };
 
 // Connects, writes `request`, half-closes and reads the reply to the end.
+// A daemon that refuses a request unread may end the connection while it is
+// still written or read: the reply is then what arrived before.
 std::string exchange(const std::filesystem::path& path, const std::string& request);
 
 } // namespace qvn::testing

@@ -1,8 +1,7 @@
-#include "HelperDaemonProcess.hpp"
+#include "HelperDaemonFixture.hpp"
 
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
-#include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <future>
 #include <memory>
@@ -24,63 +24,7 @@
 namespace qvn {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::HelperDaemonProcess;
 using std::chrono::seconds;
-
-class HelperDaemon : public testing::PlatformFixture {
-protected:
-    fs::path base() const { return root().parent_path(); }
-    fs::path socketPath() const { return base() / "helper.sock"; }
-
-    std::unique_ptr<HelperDaemonProcess> start(std::vector<std::string> arguments) {
-        const auto log = base() / ("helper-" + std::to_string(++started_) + ".err");
-        return std::make_unique<HelperDaemonProcess>(std::move(arguments), log);
-    }
-
-    std::unique_ptr<HelperDaemonProcess> serve() {
-        auto daemon = start({"--socket", socketPath().string()});
-        EXPECT_TRUE(daemon->waitUntilListening()) << daemon->errorOutput();
-        return daemon;
-    }
-
-    void allowPmset() const {
-        writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
-                      std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n");
-    }
-
-    void setKnobs(const nlohmann::json& knobs) const {
-        writeRootFile("var/pmset.json", nlohmann::json{{"knobs", knobs}}.dump());
-    }
-
-    std::string ask(const std::string& request) const { return testing::exchange(socketPath(), request); }
-
-    // Processes started from the platform root (sudo, pmset) still alive.
-    std::vector<pid_t> standInProcesses() const {
-        std::vector<pid_t> found;
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            std::error_code error;
-            const auto executable = fs::read_symlink(entry.path() / "exe", error);
-            if (!error && executable.string().starts_with(root().string())) {
-                found.push_back(std::stoi(entry.path().filename().string()));
-            }
-        }
-        return found;
-    }
-
-    static std::string readText(const fs::path& path) {
-        std::ifstream stream(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
-
-    static ino_t inodeOf(const fs::path& path) {
-        struct stat status{};
-        return ::lstat(path.c_str(), &status) == 0 ? status.st_ino : 0;
-    }
-
-private:
-    int started_ = 0;
-};
 
 TEST_F(HelperDaemon, VersionPrintsAndTouchesNothing) {
     std::ofstream(socketPath()) << "keep";
@@ -95,8 +39,8 @@ TEST_F(HelperDaemon, ServesTheFirstSocketPathPrivatelyWithoutPidFile) {
     auto daemon = start({"--socket", socketPath().string(), "--socket", second.string()});
     ASSERT_TRUE(daemon->waitUntilListening());
 
-    EXPECT_EQ(daemon->errorOutput(), "[qvn-helper] listening on " + socketPath().string() + ", pid " +
-                                         std::to_string(daemon->pid()) + "\n");
+    EXPECT_EQ(daemon->errorOutput(), standInLine() + "[qvn-helper] listening on " + socketPath().string() +
+                                         ", pid " + std::to_string(daemon->pid()) + "\n");
     struct stat status{};
     ASSERT_EQ(::lstat(socketPath().c_str(), &status), 0);
     EXPECT_TRUE(S_ISSOCK(status.st_mode));
@@ -187,8 +131,11 @@ TEST_F(HelperDaemon, ASecondInstanceTakesOverAndKeepsItsSocketWhenTheFirstStops)
     EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath())));
 }
 
-// Connects as the unprivileged account "nobody" from a forked child and
-// returns the reply it read, passed back through a pipe.
+// Connects as the unprivileged account "nobody" from a forked child, writes
+// `request` without half-closing and returns the reply it read, passed back
+// through a pipe. A daemon that read the request before judging the peer
+// would wait for its end until the 30-second time-out, longer than this
+// waits for a reply.
 std::string askAsAnotherAccount(const fs::path& socketPath, const std::string& request) {
     int channel[2];
     if (::pipe(channel) != 0) return "pipe failed";
@@ -202,7 +149,6 @@ std::string askAsAnotherAccount(const fs::path& socketPath, const std::string& r
             ::_exit(1);
         }
         [[maybe_unused]] auto sent = ::write(fd, request.data(), request.size());
-        ::shutdown(fd, SHUT_WR);
         char buffer[256];
         ssize_t count = 0;
         while ((count = ::read(fd, buffer, sizeof buffer)) > 0) sent = ::write(channel[1], buffer, static_cast<size_t>(count));
@@ -244,7 +190,7 @@ TEST_F(HelperDaemon, ServesPathsUpTo103BytesAndRefusesLongerOnes) {
     const std::string tooLong = pathOfLength(104);
     auto refused = start({"--socket", tooLong});
     EXPECT_EQ(refused->waitForExit(), 1);
-    EXPECT_EQ(refused->errorOutput(), "[qvn-helper] socket path too long: " + tooLong + "\n");
+    EXPECT_EQ(refused->errorOutput(), standInLine() + "[qvn-helper] socket path too long: " + tooLong + "\n");
     EXPECT_FALSE(fs::exists(tooLong));
 
     const std::string longest = pathOfLength(103);
@@ -256,15 +202,64 @@ TEST_F(HelperDaemon, ServesPathsUpTo103BytesAndRefusesLongerOnes) {
 TEST_F(HelperDaemon, RefusesAnEmptySocketPath) {
     auto refused = start({"--socket", ""});
     EXPECT_EQ(refused->waitForExit(), 1);
-    EXPECT_EQ(refused->errorOutput(), "[qvn-helper] empty socket path\n");
+    EXPECT_EQ(refused->errorOutput(), standInLine() + "[qvn-helper] empty socket path\n");
 }
 
-// Uses the shared default socket and the pid file in HOME: never beside
-// another DefaultSocket test.
-class HelperDaemonDefaultSocket : public HelperDaemon {};
+// Start-up replaces only what a helper leaves behind; a user's file of the
+// same name ends start-up instead.
+TEST_F(HelperDaemon, ReplacesOnlyASocketOrALinkToNothingAtItsPath) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* refusal; // nullptr: served
+    };
+    const Case cases[] = {
+        {"regular file", [](const fs::path& path) { std::ofstream(path) << "notes"; }, "a regular file"},
+        {"folder", [](const fs::path& path) { fs::create_directory(path); }, "a folder"},
+        {"link to a file",
+         [&](const fs::path& path) {
+             std::ofstream(base() / "target") << "notes";
+             fs::create_symlink(base() / "target", path);
+         },
+         "a symbolic link"},
+        {"link to nothing", [&](const fs::path& path) { fs::create_symlink(base() / "nowhere", path); }, nullptr},
+        {"socket of a killed helper",
+         [&](const fs::path&) {
+             auto killed = serve();
+             ::kill(killed->pid(), SIGKILL);
+             killed->waitForExit();
+         },
+         nullptr},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        fs::remove_all(socketPath());
+        each.make(socketPath());
+        const auto before = fs::symlink_status(socketPath()).type();
+        auto daemon = start({"--socket", socketPath().string()});
+        if (each.refusal != nullptr) {
+            EXPECT_EQ(daemon->waitForExit(), 1);
+            EXPECT_EQ(daemon->errorOutput(), standInLine() + "[qvn-helper] not removing " + socketPath().string() +
+                                                 ": it is " + each.refusal + ", not a socket\n");
+            EXPECT_EQ(fs::symlink_status(socketPath()).type(), before);
+        } else {
+            ASSERT_TRUE(daemon->waitUntilListening()) << daemon->errorOutput();
+            EXPECT_EQ(ask("STATUS"), "0");
+        }
+    }
+    EXPECT_EQ(readText(base() / "target"), "notes");
+}
+
+TEST_F(HelperDaemon, NamesAMissingStandInFolderAtStartUp) {
+    const fs::path missing = base() / "no-root";
+    ::setenv("QVN_PLATFORM_ROOT", missing.c_str(), 1);
+    auto daemon = serve();
+    EXPECT_EQ(daemon->errorOutput().substr(0, daemon->errorOutput().find('\n') + 1),
+              "[qvn-helper] stand-ins from " + missing.string() + " (missing: every command will fail)\n");
+}
 
 TEST_F(HelperDaemonDefaultSocket, ATrailingSocketOptionServesTheDefaultPathWithAPidFile) {
-    const fs::path defaultPath = "/tmp/com.qvn.helper.sock";
+    const fs::path defaultPath = kDefaultPath;
     const fs::path pidFile = home() / ".qvn" / "qvn-helper.pid";
     auto daemon = start({"--socket"});
     ASSERT_TRUE(daemon->waitUntilListening()) << daemon->errorOutput();

@@ -1,0 +1,130 @@
+// The helper under load: descriptors running out, more idle clients than
+// workers, oversized requests.
+
+#include "HelperDaemonFixture.hpp"
+
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "support/ProcessWait.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <optional>
+#include <sstream>
+
+namespace qvn {
+namespace {
+
+using std::chrono::seconds;
+
+// Connections that send nothing and keep the daemon's workers waiting for
+// their requests until they close.
+class IdleClients {
+public:
+    // Stops early when the daemon's backlog stays full for a second.
+    IdleClients(const fs::path& path, int count) {
+        for (int opened = 0; opened < count; ++opened) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (!testing::waitUntil([&] { return connect(fd, path); }, std::chrono::seconds(1))) {
+                ::close(fd);
+                break;
+            }
+            fds_.push_back(fd);
+        }
+    }
+    ~IdleClients() { closeAll(); }
+    IdleClients(const IdleClients&) = delete;
+    IdleClients& operator=(const IdleClients&) = delete;
+
+    std::size_t size() const { return fds_.size(); }
+    void closeAll() {
+        for (int fd : fds_) ::close(fd);
+        fds_.clear();
+    }
+
+private:
+    static bool connect(int fd, const fs::path& path) {
+        const auto address = helperSocketAddress(path.string());
+        return ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0;
+    }
+
+    std::vector<int> fds_;
+};
+
+// A field of /proc/<pid>/status ("Threads", "VmRSS") as a number.
+std::optional<long> statusField(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with(name + ":")) continue;
+        std::istringstream value(line.substr(name.size() + 1));
+        long number = 0;
+        if (value >> number) return number;
+    }
+    return std::nullopt;
+}
+
+long threads(pid_t pid) { return statusField(pid, "Threads").value_or(-1); }
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(HelperDaemon, AcceptsAgainOnceDescriptorsAreFree) {
+    auto daemon = serve();
+    const rlimit few{64, 64};
+    ASSERT_EQ(::prlimit(daemon->pid(), RLIMIT_NOFILE, &few, nullptr), 0);
+
+    IdleClients idle(socketPath(), 100);
+    ASSERT_GT(idle.size(), 64u);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return daemon->errorOutput().find("accept failed, pausing: Too many open files") != std::string::npos; },
+        seconds(10)));
+    idle.closeAll();
+
+    EXPECT_TRUE(testing::waitUntil([&] { return ask("STATUS") == "0"; }, seconds(10)));
+    EXPECT_EQ(occurrences(daemon->errorOutput(), "accept failed"), 1u) << daemon->errorOutput();
+}
+
+TEST_F(HelperDaemon, ServesMoreClientsThanWorkersWithBoundedThreads) {
+    auto daemon = serve();
+    // After one request: the main and accept threads and at most one worker.
+    ASSERT_EQ(ask("STATUS"), "0");
+    const long idleThreads = threads(daemon->pid());
+
+    IdleClients idle(socketPath(), 1000);
+    ASSERT_GT(idle.size(), 200u);
+    // Every worker waits on an idle client; the rest of them queue.
+    ASSERT_TRUE(testing::waitUntil([&] { return threads(daemon->pid()) >= 64; }, seconds(10)));
+    auto status = std::async(std::launch::async, [&] { return ask("STATUS"); });
+    EXPECT_LE(threads(daemon->pid()), idleThreads + 64);
+    EXPECT_EQ(status.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+
+    idle.closeAll();
+    EXPECT_EQ(status.get(), "0");
+    // Idle workers end after a few seconds.
+    EXPECT_TRUE(testing::waitUntil([&] { return threads(daemon->pid()) <= idleThreads; }, seconds(20)))
+        << threads(daemon->pid()) << " threads, " << idleThreads << " before the burst";
+}
+
+// No command word comes near 64 KiB; a longer request is refused without
+// being held in memory.
+TEST_F(HelperDaemon, RefusesRequestsLongerThan64KiB) {
+    auto daemon = serve();
+    const auto padded = [](std::size_t length) { return "STATUS" + std::string(length - 6, ' '); };
+    const std::pair<std::string, const char*> cases[] = {
+        {padded(64 * 1024), "0"},
+        {padded(64 * 1024 + 1), "ERR"},
+        {padded(1024 * 1024), "ERR"},
+    };
+    for (const auto& [request, reply] : cases) EXPECT_EQ(ask(request), reply) << request.size() << " bytes";
+}
+
+} // namespace
+} // namespace qvn

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <random>
 
 namespace qvn {
 namespace {
@@ -24,10 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::processState;
 
-std::string uniqueName(const std::string& prefix) {
-    std::random_device random;
-    return prefix + "-" + std::to_string(random() % 1'000'000'000);
-}
+std::string uniqueName(const std::string& prefix) { return prefix + "-" + testing::uniqueSuffix(); }
 
 // The children of `parent` once it has `count` of them, each past exec.
 std::vector<pid_t> settledChildren(pid_t parent, std::size_t count, const std::string& bundleExecutable) {

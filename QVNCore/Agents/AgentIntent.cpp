@@ -9,6 +9,7 @@
 #include "QVNCore/Support/JsonMembers.hpp"
 #include "QVNCore/Support/Text.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
+#include "QVNCore/Support/UnicodeText.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -32,14 +33,6 @@ constexpr std::int64_t kMaxIdCharacters = 80;
 constexpr std::int64_t kLargestSecondsTime = 10'000'000'000;
 
 // --- Unicode text ------------------------------------------------------------
-
-std::string lowercased(std::string_view text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    std::string result;
-    unicode.toLower(icu::Locale::getRoot()).toUTF8String(result);
-    return result;
-}
 
 std::string composed(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;

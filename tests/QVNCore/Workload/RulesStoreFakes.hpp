@@ -1,13 +1,13 @@
 #pragma once
-// Stand-ins for the rules store's three readers: a runner that writes down
-// each run instead of starting taskpolicy, and a process table and app list
-// that the test sets up.
+// Stand-ins for the rules store's readers: a runner that writes down each
+// run instead of starting taskpolicy, and an app list that the test sets up
+// (the process tree comes from the shared support fakes).
 
 #include "QVNCore/Async/Executor.hpp"
 #include "QVNCore/Async/Sleep.hpp"
-#include "QVNCore/Process/ProcessTree.hpp"
 #include "QVNCore/Workload/RunningAppListing.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
+#include "support/FakeProcessTree.hpp"
 
 #include <chrono>
 #include <map>
@@ -45,16 +45,6 @@ public:
 
 private:
     Executor* executor_;
-};
-
-class FakeProcessTree final : public ProcessTreeReading {
-public:
-    std::unordered_set<pid_t> descendants(pid_t root) const override {
-        const auto found = trees.find(root);
-        if (found == trees.end()) return {root};
-        return {found->second.begin(), found->second.end()};
-    }
-    std::map<pid_t, std::set<pid_t>> trees; // root -> root and descendants
 };
 
 class FakeAppListing final : public RunningAppListing {

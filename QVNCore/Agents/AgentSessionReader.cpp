@@ -12,6 +12,22 @@ namespace {
 // Parent walks stop after this many steps, so a scan's cost stays bounded.
 constexpr int kMaxAncestors = 32;
 
+// Shows `visit` the ancestors of `pid`, nearest first, until it answers
+// true; the walk ends at a missing parent, one below pid 2, a loop, or after
+// the bound.
+template <class Visit>
+bool anyAncestor(const ProcessListing& listing, pid_t pid, Visit visit) {
+    std::set<pid_t> seen{pid};
+    pid_t current = pid;
+    for (int step = 0; step < kMaxAncestors; ++step) {
+        const std::optional<pid_t> parent = listing.parent(current);
+        if (!parent || *parent < 2 || !seen.insert(*parent).second) return false;
+        if (visit(*parent)) return true;
+        current = *parent;
+    }
+    return false;
+}
+
 RecordMap readRecords(const ProcessListing& listing) {
     RecordMap records;
     for (const pid_t pid : listing.allPids()) {
@@ -60,17 +76,10 @@ std::vector<AgentSession> LibprocAgentSessionReader::sessions() const {
 
 bool LibprocAgentSessionReader::isNested(pid_t pid, AgentHarness harness,
                                          const std::map<pid_t, AgentHarness>& harnesses) const {
-    std::set<pid_t> seen{pid};
-    pid_t current = pid;
-    for (int step = 0; step < kMaxAncestors; ++step) {
-        const std::optional<pid_t> parent = listing_.parent(current);
-        if (!parent || *parent < 2 || seen.contains(*parent)) return false;
-        const auto ancestor = harnesses.find(*parent);
-        if (ancestor != harnesses.end() && ancestor->second == harness) return true;
-        seen.insert(*parent);
-        current = *parent;
-    }
-    return false;
+    return anyAncestor(listing_, pid, [&](pid_t ancestor) {
+        const auto found = harnesses.find(ancestor);
+        return found != harnesses.end() && found->second == harness;
+    });
 }
 
 AgentSession LibprocAgentSessionReader::session(pid_t root, const ProcessRecord& record, AgentHarness harness,
@@ -103,16 +112,9 @@ LaunchingApp LibprocAgentSessionReader::sourceApp(pid_t rootPid, const RecordMap
         if (record == records.end()) return std::nullopt;
         return LaunchingApps::enclosing(record->second.path);
     };
-    if (auto app = enclosingAt(rootPid)) return *app;
-    std::set<pid_t> visited{rootPid};
-    pid_t current = rootPid;
-    for (int step = 0; step < kMaxAncestors; ++step) {
-        const std::optional<pid_t> parent = listing_.parent(current);
-        if (!parent || *parent < 2 || !visited.insert(*parent).second) break;
-        if (auto app = enclosingAt(*parent)) return *app;
-        current = *parent;
-    }
-    return LaunchingApps::launchd();
+    std::optional<LaunchingApp> app = enclosingAt(rootPid);
+    if (!app) anyAncestor(listing_, rootPid, [&](pid_t ancestor) { return (app = enclosingAt(ancestor)).has_value(); });
+    return app.value_or(LaunchingApps::launchd());
 }
 
 } // namespace qvn

@@ -113,7 +113,9 @@ LaunchingApp LibprocAgentSessionReader::sourceApp(pid_t rootPid, const RecordMap
         return LaunchingApps::enclosing(record->second.path);
     };
     std::optional<LaunchingApp> app = enclosingAt(rootPid);
-    if (!app) anyAncestor(listing_, rootPid, [&](pid_t ancestor) { return (app = enclosingAt(ancestor)).has_value(); });
+    if (!app) {
+        anyAncestor(listing_, rootPid, [&](pid_t ancestor) { return (app = enclosingAt(ancestor)).has_value(); });
+    }
     return app.value_or(LaunchingApps::launchd());
 }
 

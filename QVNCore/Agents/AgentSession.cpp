@@ -1,13 +1,12 @@
 #include "QVNCore/Agents/AgentSession.hpp"
 
+#include "QVNCore/Support/TimeCodec.hpp"
+
 namespace qvn {
 
 std::string AgentSession::identifier(pid_t rootPid,
                                      std::optional<std::chrono::system_clock::time_point> startedAt) {
-    std::int64_t seconds = 0;
-    if (startedAt) {
-        seconds = std::chrono::duration_cast<std::chrono::seconds>(startedAt->time_since_epoch()).count();
-    }
+    const std::int64_t seconds = startedAt ? wholeSecondsSince1970(secondsSince1970(*startedAt)) : 0;
     return std::to_string(rootPid) + ":" + std::to_string(seconds);
 }
 

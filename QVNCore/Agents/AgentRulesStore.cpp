@@ -257,16 +257,7 @@ Task<void> AgentRulesStore::tickRun(Weak weak) {
     for (const auto& [id, wanted] : desired) {
         next[id] = Controlled{trees[id], wanted.root, wanted.mode, wanted.target};
         for (const pid_t pid : trees[id]) {
-            {
-                const auto self = stillCurrent(weak, generation);
-                if (!self) co_return;
-                const auto recorded = self->lastApplied_.find(pid);
-                if (recorded != self->lastApplied_.end() && recorded->second == wanted.mode) continue;
-            }
-            const std::optional<bool> applied = co_await runPolicy(weak, wanted.mode, pid);
-            const auto self = weak.lock();
-            if (!self) co_return;
-            if (applied == true) self->lastApplied_[pid] = wanted.mode;
+            if (!co_await applyIfChanged(weak, generation, pid, wanted.mode)) co_return;
         }
     }
 
@@ -282,18 +273,8 @@ Task<void> AgentRulesStore::tickRun(Weak weak) {
         for (const auto& [pid, mode] : self->lastApplied_) released.insert(pid);
     }
     for (const pid_t pid : released) {
-        {
-            const auto self = stillCurrent(weak, generation);
-            if (!self) co_return;
-            const auto recorded = self->lastApplied_.find(pid);
-            if (still.contains(pid) || (recorded != self->lastApplied_.end() && recorded->second == RuleMode::full)) {
-                continue;
-            }
-        }
-        const std::optional<bool> applied = co_await runPolicy(weak, RuleMode::full, pid);
-        const auto self = weak.lock();
-        if (!self) co_return;
-        if (applied == true) self->lastApplied_[pid] = RuleMode::full;
+        if (still.contains(pid)) continue;
+        if (!co_await applyIfChanged(weak, generation, pid, RuleMode::full)) co_return;
     }
 
     const auto self = stillCurrent(weak, generation);
@@ -302,6 +283,23 @@ Task<void> AgentRulesStore::tickRun(Weak weak) {
     std::erase_if(self->lastApplied_, [&](const auto& entry) { return !still.contains(entry.first); });
     self->controlled_ = std::move(next);
     self->ticking_ = false;
+}
+
+// A failed run records nothing, so a wanted mode is tried again next tick.
+Task<bool> AgentRulesStore::applyIfChanged(Weak weak, std::uint64_t generation, pid_t pid, RuleMode mode) {
+    {
+        const auto self = stillCurrent(weak, generation);
+        if (!self) co_return false;
+        const auto recorded = self->lastApplied_.find(pid);
+        if (recorded != self->lastApplied_.end() && recorded->second == mode) co_return true;
+    }
+    const std::optional<bool> applied = co_await runPolicy(weak, mode, pid);
+    const auto self = weak.lock();
+    if (!self) co_return false;
+    // Recorded even when a restore has begun meanwhile: the restore then
+    // puts this process back too.
+    if (applied == true) self->lastApplied_[pid] = mode;
+    co_return true;
 }
 
 Task<void> AgentRulesStore::restoreRun(Weak weak) {

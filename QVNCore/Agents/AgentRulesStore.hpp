@@ -130,6 +130,9 @@ private:
     // The store while the tick begun in `generation` may go on; a tick that
     // a restore overtook is ended here.
     static std::shared_ptr<AgentRulesStore> stillCurrent(const Weak& weak, std::uint64_t generation);
+    // Runs taskpolicy unless `pid` is recorded at `mode`, and records a
+    // success. False when the tick must end.
+    static Task<bool> applyIfChanged(Weak weak, std::uint64_t generation, pid_t pid, RuleMode mode);
     // One taskpolicy run, counted as under way while it lasts; nothing when
     // the store is gone by its end.
     static Task<std::optional<bool>> runPolicy(Weak weak, RuleMode mode, pid_t pid);

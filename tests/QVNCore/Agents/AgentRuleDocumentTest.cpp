@@ -3,24 +3,19 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "support/TempDir.hpp"
+#include "support/TextFile.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 namespace qvn {
 namespace {
 
 using testing::TempDir;
 
-void writeText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 AgentRuleDocument loadText(const TempDir& dir, const std::string& text) {
     const auto file = dir / "agent-rules.json";
-    writeText(file, text);
+    testing::writeTextFile(file, text);
     return AgentRuleDocument::load(file);
 }
 
@@ -33,12 +28,12 @@ TEST(AgentRuleDocument, AnythingButARulesObjectLoadsAsNoRulesAndIsReportedUnusab
     EXPECT_EQ(AgentRuleDocument::load(file), AgentRuleDocument{});
     for (const char* text : {"", "{not json", "[]", "{}", R"({"version":1})", R"({"rules":{}})",
                              R"({"rules":[{"target":"project","value":"/a","mode":"eco","addedAt":1},"x"]})"}) {
-        writeText(file, text);
+        testing::writeTextFile(file, text);
         const auto loaded = AgentRuleDocument::loadReporting(file);
         EXPECT_EQ(loaded.document, AgentRuleDocument{}) << text;
         EXPECT_TRUE(loaded.unusable) << text;
     }
-    writeText(file, R"({"rules":[]})");
+    testing::writeTextFile(file, R"({"rules":[]})");
     EXPECT_FALSE(AgentRuleDocument::loadReporting(file).unusable);
 }
 

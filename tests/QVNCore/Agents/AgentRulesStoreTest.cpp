@@ -2,8 +2,8 @@
 
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "support/TextFile.hpp"
 
-#include <fstream>
 
 namespace qvn {
 namespace {
@@ -15,10 +15,6 @@ class AgentRulesStoreTest : public testing::AgentRulesStoreFixture {
 protected:
     std::int64_t nowMs() const { return 1'800'000'000'000; }
 
-    void writeFile(const std::filesystem::path& path, const std::string& text) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path) << text;
-    }
     std::vector<std::filesystem::path> configFiles() const {
         std::vector<std::filesystem::path> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir / "config")) names.push_back(entry.path().filename());
@@ -75,7 +71,7 @@ TEST_F(AgentRulesStoreTest, DeclarationsSteerSessionsWithoutRules) {
     finish(store().tick());
     EXPECT_TRUE(takeRuns().empty()) << "without an intents file only ruled sessions are steered";
 
-    writeFile(intentsFile(), R"({"intents":[{"id":"a","project":"/code/app","mode":"eco","ttlSeconds":600,
+    testing::writeTextFile(intentsFile(), R"({"intents":[{"id":"a","project":"/code/app","mode":"eco","ttlSeconds":600,
         "createdAt":1800000000}]})");
     finish(store().tick());
     EXPECT_EQ(takeRuns(), (std::vector<PolicyRun>{{RuleMode::eco, 400}}));
@@ -172,7 +168,7 @@ TEST_F(AgentRulesStoreTest, AFailedWriteLeavesTheRulesAsTheyWere) {
 TEST_F(AgentRulesStoreTest, AFileThatHeldNoRulesIsKeptAsideBeforeTheFirstSave) {
     const std::string original = R"({"version":1,"rules":[{"target":"project","value":"/kept","mode":"eco",
         "addedAt":1},"a stray string"]})";
-    writeFile(rulesFile(), original);
+    testing::writeTextFile(rulesFile(), original);
     EXPECT_TRUE(store().rules().empty());
     EXPECT_EQ(readWholeFile(rulesFile()), original) << "loading changes nothing";
 

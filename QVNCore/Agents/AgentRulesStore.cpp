@@ -18,6 +18,13 @@ namespace {
 
 void logLine(const std::string& message) { std::cerr << ("[QVN] " + message + "\n") << std::flush; }
 
+// How a project or harness target is stored: the canonical folder, or the
+// name in lower case.
+std::string storedValue(const AgentRuleTarget& target) {
+    return target.kind == AgentRuleTarget::Kind::project ? AgentProjectPath::canonical(target.value)
+                                                         : lowercased(target.value);
+}
+
 std::set<pid_t> treeOf(const ProcessTreeReading& tree, pid_t root) {
     const auto pids = tree.descendants(root);
     return {pids.begin(), pids.end()};
@@ -83,7 +90,9 @@ RuleMode AgentRulesStore::resolve(RuleMode mode, const AgentSession& session) co
 
 AgentRulesState AgentRulesStore::state() const {
     AgentRulesState state;
-    for (const AgentSession& session : sessions_) state.sessions.push_back({session, match(session), declaration(session)});
+    for (const AgentSession& session : sessions_) {
+        state.sessions.push_back({session, match(session), declaration(session)});
+    }
     state.rules = rules();
     return state;
 }
@@ -103,39 +112,7 @@ Task<bool> AgentRulesStore::remove(AgentRuleTarget target) { return removeRun(we
 Task<RuleChangeResult> AgentRulesStore::setRun(Weak weak, AgentRuleTarget target, RuleMode mode) {
     {
         const auto self = weak.lock();
-        if (!self) co_return RuleChangeResult::invalid();
-        switch (target.kind) {
-        case AgentRuleTarget::Kind::session: {
-            if (target.value.empty()) co_return RuleChangeResult::invalid();
-            const auto existing = self->sessionRules_.find(target.value);
-            const std::int64_t addedAt =
-                existing != self->sessionRules_.end() ? existing->second.addedAt : self->nowMilliseconds();
-            self->sessionRules_[target.value] = AgentRule{"session", target.value, mode, addedAt};
-            break;
-        }
-        case AgentRuleTarget::Kind::project:
-        case AgentRuleTarget::Kind::harness: {
-            const bool isProject = target.kind == AgentRuleTarget::Kind::project;
-            const std::string value =
-                isProject ? AgentProjectPath::canonical(target.value) : lowercased(target.value);
-            const bool known = isProject || std::any_of(detectedHarnesses.begin(), detectedHarnesses.end(),
-                                                        [&](AgentHarness harness) { return toString(harness) == value; });
-            if (value.empty() || !known) co_return RuleChangeResult::invalid();
-            const std::string kind(toString(target.kind));
-            const std::int64_t now = self->nowMilliseconds();
-            const bool saved = self->saveChanged([&](AgentRuleDocument& document) {
-                const auto existing = std::find_if(document.rules.begin(), document.rules.end(),
-                                                   [&](const AgentRule& rule) { return rule.target == kind && rule.value == value; });
-                if (existing != document.rules.end()) {
-                    existing->mode = mode;
-                } else {
-                    document.rules.push_back({kind, value, mode, now});
-                }
-            });
-            if (!saved) co_return RuleChangeResult::invalid();
-            break;
-        }
-        }
+        if (!self || !self->storeRule(target, mode)) co_return RuleChangeResult::invalid();
     }
     co_await tickRun(weak);
     co_return RuleChangeResult::ok(mode);
@@ -145,23 +122,53 @@ Task<bool> AgentRulesStore::removeRun(Weak weak, AgentRuleTarget target) {
     {
         const auto self = weak.lock();
         if (!self) co_return true;
-        if (target.kind == AgentRuleTarget::Kind::session) {
-            if (self->sessionRules_.erase(target.value) == 0) co_return true;
-        } else {
-            const std::string kind(toString(target.kind));
-            const std::string value = target.kind == AgentRuleTarget::Kind::project
-                                          ? AgentProjectPath::canonical(target.value)
-                                          : lowercased(target.value);
-            if (value.empty()) co_return true;
-            const auto matches = [&](const AgentRule& rule) { return rule.target == kind && rule.value == value; };
-            const bool present = std::any_of(self->document_.rules.begin(), self->document_.rules.end(), matches);
-            if (present && !self->saveChanged([&](AgentRuleDocument& document) { std::erase_if(document.rules, matches); })) {
-                co_return false;
-            }
+        switch (self->dropRule(target)) {
+        case Removal::nothingToLookAt: co_return true;
+        case Removal::writeFailed: co_return false;
+        case Removal::done: break;
         }
     }
     co_await tickRun(weak);
     co_return true;
+}
+
+bool AgentRulesStore::storeRule(const AgentRuleTarget& target, RuleMode mode) {
+    if (target.kind == AgentRuleTarget::Kind::session) {
+        if (target.value.empty()) return false;
+        const auto existing = sessionRules_.find(target.value);
+        const std::int64_t addedAt = existing != sessionRules_.end() ? existing->second.addedAt : nowMilliseconds();
+        sessionRules_[target.value] = AgentRule{"session", target.value, mode, addedAt};
+        return true;
+    }
+    const std::string value = storedValue(target);
+    const bool knownHarness = std::any_of(detectedHarnesses.begin(), detectedHarnesses.end(),
+                                          [&](AgentHarness harness) { return toString(harness) == value; });
+    if (value.empty() || (target.kind == AgentRuleTarget::Kind::harness && !knownHarness)) return false;
+    const std::string kind(toString(target.kind));
+    const std::int64_t now = nowMilliseconds();
+    return saveChanged([&](AgentRuleDocument& document) {
+        const auto existing = std::find_if(document.rules.begin(), document.rules.end(), [&](const AgentRule& rule) {
+            return rule.target == kind && rule.value == value;
+        });
+        if (existing != document.rules.end()) {
+            existing->mode = mode;
+        } else {
+            document.rules.push_back({kind, value, mode, now});
+        }
+    });
+}
+
+AgentRulesStore::Removal AgentRulesStore::dropRule(const AgentRuleTarget& target) {
+    if (target.kind == AgentRuleTarget::Kind::session) {
+        return sessionRules_.erase(target.value) == 0 ? Removal::nothingToLookAt : Removal::done;
+    }
+    const std::string value = storedValue(target);
+    if (value.empty()) return Removal::nothingToLookAt;
+    const std::string kind(toString(target.kind));
+    const auto matches = [&](const AgentRule& rule) { return rule.target == kind && rule.value == value; };
+    if (std::none_of(document_.rules.begin(), document_.rules.end(), matches)) return Removal::done;
+    const bool saved = saveChanged([&](AgentRuleDocument& document) { std::erase_if(document.rules, matches); });
+    return saved ? Removal::done : Removal::writeFailed;
 }
 
 bool AgentRulesStore::saveChanged(const std::function<void(AgentRuleDocument&)>& change) {

@@ -120,6 +120,7 @@ private:
         AgentRuleTarget target;
     };
     class RunsEnded;
+    enum class Removal { nothingToLookAt, done, writeFailed };
 
     AgentRulesStore(MainExecutor& executor, Dependencies dependencies);
 
@@ -137,6 +138,9 @@ private:
     // the store is gone by its end.
     static Task<std::optional<bool>> runPolicy(Weak weak, RuleMode mode, pid_t pid);
 
+    // False for an invalid target or a failed write.
+    bool storeRule(const AgentRuleTarget& target, RuleMode mode);
+    Removal dropRule(const AgentRuleTarget& target);
     std::map<std::string, Desired> desiredModes() const;
     // Applies `change` to the document and saves it; on failure puts the
     // document back and records the error.

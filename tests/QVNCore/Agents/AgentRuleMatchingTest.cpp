@@ -90,16 +90,21 @@ TEST(AgentRuleMatching, DeclarationsByRootPidThenProjectThenHarness) {
         std::optional<std::string> expectedId;
     } cases[] = {
         {"the root pid beats a newer project intent",
-         {withPid(intent("a", 10), 42), withProject(intent("b", 20), "/code/app")}, "a"},
+         {withPid(intent("a", 10), 42), withProject(intent("b", 20), "/code/app")},
+         "a"},
         {"the newest for the root pid", {withPid(intent("a", 10), 42), withPid(intent("b", 20), 42)}, "b"},
         {"the newer of two for one project",
-         {withProject(intent("a", 10), "/code/app"), withProject(intent("b", 20), "/code/app")}, "b"},
-        {"equal times: the smaller id", {withProject(intent("a", 10), "/code/app"), withProject(intent("b", 10), "/code/app")},
+         {withProject(intent("a", 10), "/code/app"), withProject(intent("b", 20), "/code/app")},
+         "b"},
+        {"equal times: the smaller id",
+         {withProject(intent("a", 10), "/code/app"), withProject(intent("b", 10), "/code/app")},
          "a"},
         {"the longer folder even when older",
-         {withProject(intent("a", 10), "/code/app"), withProject(intent("b", 20), "/code")}, "a"},
+         {withProject(intent("a", 10), "/code/app"), withProject(intent("b", 20), "/code")},
+         "a"},
         {"a project intent beats a newer harness intent",
-         {withProject(intent("a", 10), "/code"), withHarness(intent("b", 20), "claude")}, "a"},
+         {withProject(intent("a", 10), "/code"), withHarness(intent("b", 20), "claude")},
+         "a"},
         {"the harness last", {withHarness(intent("a", 10), "claude"), withHarness(intent("b", 20), "codex")}, "a"},
         {"nothing that names the session",
          {withPid(intent("a", 10), 7), withProject(intent("b", 10), "/code/application"),
@@ -136,12 +141,14 @@ TEST(AgentRuleMatching, AutoIsFullOnlyWhileTheLaunchingAppIsInFront) {
 
 TEST(AgentRuleMatching, RulesAreListedByTimeThenTargetThenValue) {
     const SessionRules sessionRules{{"9:1", rule("session", "9:1", RuleMode::eco, 5)}};
-    const AgentRuleDocument document{1, {rule("project", "/b", RuleMode::eco, 5), rule("project", "/a", RuleMode::eco, 5),
-                                         rule("harness", "codex", RuleMode::eco, 5), rule("harness", "claude", RuleMode::eco, 1)}};
-    const std::vector<AgentRule> expected{rule("harness", "claude", RuleMode::eco, 1),
-                                          rule("harness", "codex", RuleMode::eco, 5),
-                                          rule("project", "/a", RuleMode::eco, 5), rule("project", "/b", RuleMode::eco, 5),
-                                          rule("session", "9:1", RuleMode::eco, 5)};
+    const AgentRuleDocument document{1,
+                                     {rule("project", "/b", RuleMode::eco, 5), rule("project", "/a", RuleMode::eco, 5),
+                                      rule("harness", "codex", RuleMode::eco, 5),
+                                      rule("harness", "claude", RuleMode::eco, 1)}};
+    const std::vector<AgentRule> expected{
+        rule("harness", "claude", RuleMode::eco, 1), rule("harness", "codex", RuleMode::eco, 5),
+        rule("project", "/a", RuleMode::eco, 5), rule("project", "/b", RuleMode::eco, 5),
+        rule("session", "9:1", RuleMode::eco, 5)};
     EXPECT_EQ(sortedRules(sessionRules, document), expected);
 }
 

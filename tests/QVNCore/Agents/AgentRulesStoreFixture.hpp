@@ -106,7 +106,8 @@ protected:
 
     TempDir dir;
     ManualExecutor executor;
-    std::chrono::system_clock::time_point wallNow = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
+    std::chrono::system_clock::time_point wallNow =
+        std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
     std::shared_ptr<FakeSessionReader> reader = std::make_shared<FakeSessionReader>();
     std::shared_ptr<FakeProcessTree> tree = std::make_shared<FakeProcessTree>();
     std::shared_ptr<FakeTaskpolicy> runner = std::make_shared<FakeTaskpolicy>();

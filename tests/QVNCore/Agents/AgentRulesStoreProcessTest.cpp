@@ -40,8 +40,9 @@ TEST_F(AgentRulesStoreProcessTest, AnEcoProjectRuleMovesTheSessionToTheIdleClass
     fs::copy_file(fs::canonical("/bin/sh"), bin / "claude");
     const fs::path project = fs::canonical(home()) / "project";
     fs::create_directories(project);
-    testing::ChildGroup session({(bin / "claude").string(), "-c", "cd \"$0\" || exit 1\nsleep 30; true", project.string()},
-                                std::vector<std::string>{"PATH=/usr/bin:/bin"});
+    testing::ChildGroup session(
+        {(bin / "claude").string(), "-c", "cd \"$0\" || exit 1\nsleep 30; true", project.string()},
+        std::vector<std::string>{"PATH=/usr/bin:/bin"});
     ASSERT_TRUE(testing::waitUntil([&] { return tree->descendants(session.pid()).size() == 2; }));
 
     const auto store = AgentRulesStore::create(

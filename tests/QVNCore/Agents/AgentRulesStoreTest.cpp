@@ -17,7 +17,9 @@ protected:
 
     std::vector<std::filesystem::path> configFiles() const {
         std::vector<std::filesystem::path> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir / "config")) names.push_back(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "config")) {
+            names.push_back(entry.path().filename());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -28,7 +30,8 @@ TEST_F(AgentRulesStoreTest, ARuleChangeAppliesOnceAndASteadyStateRunsNothing) {
     EXPECT_EQ(finish(store().set(Target::project(" /code/app/ "), RuleMode::eco)), RuleChangeResult::ok(RuleMode::eco));
     EXPECT_EQ(takeRuns(), (std::vector<PolicyRun>{{RuleMode::eco, 100}, {RuleMode::eco, 101}, {RuleMode::eco, 102}}));
     const AgentRulesStore::Controlled controlled{{100, 101, 102}, 100, RuleMode::eco, Target::project("/code/app")};
-    EXPECT_EQ(store().controlled(), (std::map<std::string, AgentRulesStore::Controlled>{{"100:1700000000", controlled}}));
+    EXPECT_EQ(store().controlled(),
+              (std::map<std::string, AgentRulesStore::Controlled>{{"100:1700000000", controlled}}));
 
     finish(store().tick());
     finish(store().tick());
@@ -55,7 +58,8 @@ TEST_F(AgentRulesStoreTest, ReleasedTreesGoBackToFullAndFailedReleasesAreForgott
     tree->trees[200] = {200, 201};
     runner->failing = {201};
     EXPECT_TRUE(finish(store().remove(Target::project("/code/a"))));
-    EXPECT_EQ(takeRuns(), (std::vector<PolicyRun>{{RuleMode::full, 200}, {RuleMode::full, 201}, {RuleMode::full, 202}}));
+    EXPECT_EQ(takeRuns(),
+              (std::vector<PolicyRun>{{RuleMode::full, 200}, {RuleMode::full, 201}, {RuleMode::full, 202}}));
     EXPECT_EQ(store().lastApplied(), (std::map<pid_t, RuleMode>{{300, RuleMode::full}}));
 
     // The session under full ends: 300 is already at full and is left alone.

@@ -2,9 +2,9 @@
 // What the agent rules say about the sessions found at the last tick: the
 // rule and the declaration that apply to each, and every rule in one list.
 
+#include "QVNCore/Agents/AgentIntent.hpp"
 #include "QVNCore/Agents/AgentRule.hpp"
 #include "QVNCore/Agents/AgentSession.hpp"
-#include "QVNCore/KeepAwake/AgentIntent.hpp"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "QVNCore/Agents/AgentProjectPath.hpp"
 #include "QVNCore/Async/OffMain.hpp"
-#include "QVNCore/KeepAwake/AppConfig.hpp"
+#include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Support/SetAside.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
@@ -67,11 +67,11 @@ AgentRulesStore::~AgentRulesStore() {
 }
 
 std::filesystem::path AgentRulesStore::defaultRulesURL() {
-    return AppConfig::defaultStoreURL().parent_path() / "agent-rules.json";
+    return configFolder() / "agent-rules.json";
 }
 
 std::filesystem::path AgentRulesStore::defaultIntentsURL() {
-    return AppConfig::defaultStoreURL().parent_path() / "agent-intents.json";
+    return configFolder() / "agent-intents.json";
 }
 
 // MARK: matching

@@ -16,14 +16,14 @@
 // operations hold it only weakly while they wait. Once it is gone they end
 // without acting.
 
+#include "QVNCore/Agents/AgentIntent.hpp"
 #include "QVNCore/Agents/AgentRuleDocument.hpp"
 #include "QVNCore/Agents/AgentRuleMatching.hpp"
 #include "QVNCore/Agents/AgentRulesState.hpp"
 #include "QVNCore/Agents/AgentSessionReader.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/Async/Task.hpp"
-#include "QVNCore/KeepAwake/AgentIntent.hpp"
-#include "QVNCore/Workload/ProcessTree.hpp"
+#include "QVNCore/Process/ProcessTree.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 

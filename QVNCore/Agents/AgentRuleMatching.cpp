@@ -1,7 +1,7 @@
 #include "QVNCore/Agents/AgentRuleMatching.hpp"
 
 #include "QVNCore/Agents/AgentProjectPath.hpp"
-#include "QVNCore/Support/UnicodeText.hpp"
+#include "QVNCore/Support/Characters.hpp"
 
 #include <algorithm>
 #include <tuple>
@@ -57,8 +57,8 @@ std::optional<AgentIntent> declaration(const AgentSession& session, const std::v
                 return intent.project && AgentProjectPath::matches(*intent.project, session.projectPath);
             },
             [](const AgentIntent& candidate, const AgentIntent& current) {
-                const std::size_t candidateLength = characterCount(*candidate.project);
-                const std::size_t currentLength = characterCount(*current.project);
+                const std::int64_t candidateLength = characterCount(*candidate.project);
+                const std::int64_t currentLength = characterCount(*current.project);
                 if (candidateLength != currentLength) return candidateLength > currentLength;
                 return candidate.createdAt > current.createdAt;
             });

@@ -193,8 +193,28 @@ std::size_t recordSize(int flavor) {
     case PROC_PIDTBSDINFO: return sizeof(BsdInfo);
     case PROC_PIDTASKINFO: return sizeof(TaskInfo);
     case PROC_PIDT_SHORTBSDINFO: return sizeof(BsdShortInfo);
+    case PROC_PIDVNODEPATHINFO: return sizeof(VnodePathInfo);
     default: return 0;
     }
+}
+
+// The working folder from /proc/<pid>/cwd; a path that does not fit with
+// its NUL is no answer rather than a cut one.
+int fillVnodePathInfo(int pid, VnodePathInfo& info) {
+    char path[kProcPathSize];
+    procPath(pid, "cwd", path);
+    char* out = info.pvi_cdir.vip_path;
+    const ssize_t length = ::readlink(path, out, sizeof info.pvi_cdir.vip_path);
+    if (length <= 0) {
+        errno = ESRCH;
+        return 0;
+    }
+    if (static_cast<std::size_t>(length) >= sizeof info.pvi_cdir.vip_path) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    out[length] = '\0';
+    return sizeof(VnodePathInfo);
 }
 
 bool isAllDigits(const char* name) {
@@ -259,6 +279,7 @@ int proc_pidinfo(int pid, int flavor, std::uint64_t, void* buffer, int buffersiz
         errno = EINVAL;
         return 0;
     }
+    if (flavor == PROC_PIDVNODEPATHINFO) return fillVnodePathInfo(pid, *static_cast<VnodePathInfo*>(buffer));
     StatFields stat;
     if (!readStat(pid, stat)) {
         errno = ESRCH;

@@ -17,6 +17,7 @@ inline constexpr std::uint32_t PROC_ALL_PIDS = 1;
 // proc_pidinfo flavors
 inline constexpr int PROC_PIDTBSDINFO = 3;
 inline constexpr int PROC_PIDTASKINFO = 4;
+inline constexpr int PROC_PIDVNODEPATHINFO = 9;
 inline constexpr int PROC_PIDT_SHORTBSDINFO = 13;
 
 // proc_pid_rusage flavor
@@ -65,6 +66,20 @@ struct RusageInfoV4 {
     std::uint8_t padding[280];
 };
 static_assert(sizeof(RusageInfoV4) == 296);
+
+// A folder as a vnode: only its path is filled, NUL-terminated.
+struct VnodeInfoPath {
+    std::uint8_t vip_vi[152];
+    char vip_path[1024];
+};
+static_assert(sizeof(VnodeInfoPath) == 1176);
+
+// The current folder (pvi_cdir) of a process; the root folder is not filled.
+struct VnodePathInfo {
+    VnodeInfoPath pvi_cdir;
+    std::uint8_t pvi_rdir[sizeof(VnodeInfoPath)];
+};
+static_assert(sizeof(VnodePathInfo) == 2352);
 
 struct TimebaseInfo {
     std::uint32_t numer;

@@ -5,6 +5,8 @@
 
 #include "QVNCore/Support/EnumTexts.hpp"
 
+#include <array>
+#include <optional>
 #include <string_view>
 
 namespace qvn {
@@ -22,5 +24,13 @@ struct EnumTexts<AgentHarness> {
 };
 
 std::string_view displayName(AgentHarness harness);
+
+// The harnesses that discovery recognises, in case order.
+inline constexpr std::array<AgentHarness, 3> detectedHarnesses{AgentHarness::claude, AgentHarness::codex,
+                                                               AgentHarness::opencode};
+
+// The harness an executable runs, told by its file name alone: lower-cased,
+// a trailing ".exe" dropped, then exactly one of the detected names.
+std::optional<AgentHarness> detectHarness(std::string_view executablePath);
 
 } // namespace qvn

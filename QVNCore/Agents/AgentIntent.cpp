@@ -9,6 +9,7 @@
 #include "QVNCore/Support/JsonMembers.hpp"
 #include "QVNCore/Support/Text.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
+#include "QVNCore/Support/UnicodeText.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -32,14 +33,6 @@ constexpr std::int64_t kMaxIdCharacters = 80;
 constexpr std::int64_t kLargestSecondsTime = 10'000'000'000;
 
 // --- Unicode text ------------------------------------------------------------
-
-std::string lowercased(std::string_view text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    std::string result;
-    unicode.toLower(icu::Locale::getRoot()).toUTF8String(result);
-    return result;
-}
 
 std::string composed(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
@@ -301,20 +294,16 @@ void to_json(nlohmann::json& json, const AgentIntent& intent) {
 
 void from_json(const nlohmann::json& json, AgentIntent& intent) {
     if (!json.is_object()) throw JsonError("an agent intent is not an object");
-    const auto required = [](auto value, const char* key) {
-        if (!value) throw JsonError(std::string("\"") + key + "\" is missing");
-        return *value;
-    };
     AgentIntent read;
-    read.id = required(optionalString(json, "id"), "id");
+    read.id = requiredMember(optionalString(json, "id"), "id");
     read.harness = optionalString(json, "harness");
     read.project = optionalString(json, "project");
     read.rootPid = optionalInteger<std::int32_t>(json, "rootPid");
-    const auto mode = parseEnum<RuleMode>(required(optionalString(json, "mode"), "mode"));
+    const auto mode = parseEnum<RuleMode>(requiredMember(optionalString(json, "mode"), "mode"));
     if (!mode) throwWrongKind("mode", "a scheduling mode");
     read.mode = *mode;
     read.maxConcurrent = optionalInteger<std::int64_t>(json, "maxConcurrent");
-    read.ttlSeconds = required(optionalInteger<std::int64_t>(json, "ttlSeconds"), "ttlSeconds");
+    read.ttlSeconds = requiredMember(optionalInteger<std::int64_t>(json, "ttlSeconds"), "ttlSeconds");
     read.reason = optionalString(json, "reason");
     if (const auto state = optionalString(json, "state")) {
         const auto parsed = parseEnum<AgentTaskState>(*state);
@@ -322,7 +311,7 @@ void from_json(const nlohmann::json& json, AgentIntent& intent) {
         read.state = *parsed;
     }
     read.wakeLease = optionalBool(json, "wakeLease").value_or(false);
-    read.createdAt = required(optionalInteger<std::int64_t>(json, "createdAt"), "createdAt");
+    read.createdAt = requiredMember(optionalInteger<std::int64_t>(json, "createdAt"), "createdAt");
     intent = std::move(read);
 }
 

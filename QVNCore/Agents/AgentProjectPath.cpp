@@ -52,4 +52,18 @@ std::string canonical(std::string_view path) {
     return result;
 }
 
+std::string name(std::string_view path) {
+    std::string_view folder = path;
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    const std::size_t slash = folder.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? folder : folder.substr(slash + 1);
+    return std::string(last.empty() ? path : last);
+}
+
+bool matches(std::string_view rule, std::string_view path) {
+    if (rule.empty() || path.empty()) return false;
+    if (path == rule) return true;
+    return path.size() > rule.size() && path.starts_with(rule) && path[rule.size()] == '/';
+}
+
 } // namespace qvn::AgentProjectPath

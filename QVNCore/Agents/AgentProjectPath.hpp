@@ -13,4 +13,13 @@ namespace qvn::AgentProjectPath {
 // "/" unless the path is "/" itself. Never fails.
 std::string canonical(std::string_view path);
 
+// The folder's last path component, the path itself when that is empty
+// ("/"), or empty text for an empty path.
+std::string name(std::string_view path);
+
+// Whether the folder `rule` covers `path`: both non-empty, and equal or the
+// path lies inside the rule. Both are compared as given, by text, so callers
+// pass canonical forms.
+bool matches(std::string_view rule, std::string_view path);
+
 } // namespace qvn::AgentProjectPath

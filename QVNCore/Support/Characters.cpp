@@ -29,6 +29,18 @@ int32_t offsetAfterCharacters(const icu::UnicodeString& text, std::int64_t limit
 
 } // namespace
 
+std::int64_t characterCount(std::string_view text) {
+    const icu::UnicodeString unicode = fromUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return unicode.length();
+    breaks->setText(unicode);
+    std::int64_t count = 0;
+    while (breaks->next() != icu::BreakIterator::DONE) ++count;
+    return count;
+}
+
 std::string leadingCharacters(std::string_view text, std::int64_t limit) {
     const icu::UnicodeString unicode = fromUtf8(text);
     const int32_t end = offsetAfterCharacters(unicode, limit);

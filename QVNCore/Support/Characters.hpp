@@ -8,6 +8,8 @@
 
 namespace qvn {
 
+std::int64_t characterCount(std::string_view text);
+
 // The text's first `limit` characters, or all of it when it holds no more.
 std::string leadingCharacters(std::string_view text, std::int64_t limit);
 

@@ -41,4 +41,13 @@ std::optional<Int> checkedInteger(const nlohmann::json& value) {
     return std::nullopt;
 }
 
+// A JSON number with any fraction dropped toward zero, as a time written
+// with a fraction counts by its whole part; nothing for another kind, a
+// value that is not finite, or one the type cannot hold.
+template <std::integral Int>
+std::optional<Int> truncatedInteger(const nlohmann::json& value) {
+    if (value.is_number_float()) return checkedInteger<Int>(std::trunc(value.get<double>()));
+    return checkedInteger<Int>(value);
+}
+
 } // namespace qvn

@@ -36,6 +36,14 @@ T requireMember(std::optional<T> value, const std::string& key) {
 std::optional<std::vector<std::string>> optionalStringArray(const nlohmann::json& object,
                                                             const std::string& key);
 
+// The value of a member read with one of the readers here; throws JsonError
+// saying the member is missing when there is none.
+template <class Value>
+Value requiredMember(std::optional<Value> value, const std::string& key) {
+    if (!value) throw JsonError("\"" + key + "\" is missing");
+    return std::move(*value);
+}
+
 template <std::integral Int>
 std::optional<Int> optionalInteger(const nlohmann::json& object, const std::string& key) {
     const nlohmann::json* value = presentMember(object, key);

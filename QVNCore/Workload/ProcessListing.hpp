@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct ProcessRecord {
     std::optional<std::chrono::system_clock::time_point> startedAt;
     bool operator==(const ProcessRecord&) const = default;
 };
+
+// One reading of the table, by pid, shared by the walks over it.
+using RecordMap = std::map<pid_t, ProcessRecord>;
 
 class ProcessListing {
 public:

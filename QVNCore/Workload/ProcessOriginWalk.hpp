@@ -13,8 +13,6 @@
 
 namespace qvn {
 
-using RecordMap = std::map<pid_t, ProcessRecord>;
-
 // Asks the listing for each pid's parent at most once, remembering "none"
 // too. Lives for one sample.
 class ParentCache {

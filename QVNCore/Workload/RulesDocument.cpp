@@ -5,7 +5,6 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 
-#include <cmath>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -38,11 +37,7 @@ std::optional<AppRule> ruleFrom(const std::string& bundleId, const nlohmann::jso
     const auto name = member.find("name");
     if (name != member.end() && name->is_string()) rule.name = name->get<std::string>();
     const auto addedAt = member.find("addedAt");
-    if (addedAt != member.end() && addedAt->is_number()) {
-        // A fraction counts by its whole part, as the time it was written.
-        const auto whole = addedAt->is_number_float() ? nlohmann::json(std::trunc(addedAt->get<double>())) : *addedAt;
-        rule.addedAt = checkedInteger<std::int64_t>(whole).value_or(0);
-    }
+    if (addedAt != member.end()) rule.addedAt = truncatedInteger<std::int64_t>(*addedAt).value_or(0);
     return rule;
 }
 

@@ -1,10 +1,7 @@
 #include "QVNCore/Workload/RunningAppListing.hpp"
 
 #include "QVNCore/Support/NaturalCompare.hpp"
-
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "QVNCore/Support/Characters.hpp"
 
 #include <algorithm>
 #include <map>
@@ -16,20 +13,6 @@ namespace {
 
 using platform::ActivationPolicy;
 using platform::RunningApplication;
-
-// User-perceived characters, so an accented letter counts once however it
-// is encoded.
-std::size_t characterCount(const std::string& text) {
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> breaks(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return static_cast<std::size_t>(unicode.length());
-    breaks->setText(unicode);
-    std::size_t count = 0;
-    while (breaks->next() != icu::BreakIterator::DONE) ++count;
-    return count;
-}
 
 bool isListed(const RunningApplication& application) {
     if (!application.bundleIdentifier || application.bundleIdentifier->empty()) return false;

@@ -1,6 +1,7 @@
 #include "platform/Libproc.hpp"
 
 #include "support/ChildGroup.hpp"
+#include "support/TempDir.hpp"
 
 #include <sched.h>
 #include <unistd.h>
@@ -198,6 +199,29 @@ TEST(Libproc, SysctlRefusesOtherNamesWritesAndGonePids) {
 
     const int gone[3] = {CTL_KERN, KERN_PROCARGS2, pidOfEndedProcess()};
     EXPECT_EQ(sysctl(gone, 3, nullptr, &size, nullptr, 0), -1);
+}
+
+std::string currentFolderOf(pid_t pid, int size = sizeof(VnodePathInfo)) {
+    VnodePathInfo info{};
+    if (proc_pidinfo(pid, PROC_PIDVNODEPATHINFO, 0, &info, size) != sizeof info) return "<no answer>";
+    return info.pvi_cdir.vip_path;
+}
+
+TEST(Libproc, VnodePathInfoGivesTheWorkingFolder) {
+    const qvn::testing::TempDir dir;
+    const std::filesystem::path folder = std::filesystem::canonical(dir.path()) / "my project";
+    // A folder too deep for the record's 1,024 bytes, given as no answer.
+    std::filesystem::path deep = folder;
+    while (deep.string().size() < 1100) deep /= std::string(100, 'd');
+    std::filesystem::create_directories(deep);
+    ChildGroup inFolder({"/bin/sh", "-c", "cd \"$0\" && exec /bin/sleep 30", folder.string()});
+    ChildGroup tooDeep({"/bin/sh", "-c", "cd \"$0\" && exec /bin/sleep 30", deep.string()});
+
+    EXPECT_TRUE(waitUntil([&] { return currentFolderOf(inFolder.pid()) == folder.string(); }));
+    EXPECT_TRUE(waitUntil([&] { return pathOf(tooDeep.pid()) == sleepPath(); }));
+    EXPECT_EQ(currentFolderOf(tooDeep.pid()), "<no answer>");
+    EXPECT_EQ(currentFolderOf(inFolder.pid(), sizeof(VnodePathInfo) - 1), "<no answer>");
+    EXPECT_EQ(currentFolderOf(pidOfEndedProcess()), "<no answer>");
 }
 
 } // namespace

@@ -29,10 +29,11 @@ FakeAppBundle::FakeAppBundle(const fs::path& folder, const std::string& name,
     if (!plist.flush()) throw std::runtime_error("could not write " + (path_ / "Contents/Info.plist").string());
 }
 
-std::unique_ptr<ChildGroup> FakeAppBundle::launch(const std::vector<std::string>& arguments) const {
+std::unique_ptr<ChildGroup> FakeAppBundle::launch(const std::vector<std::string>& arguments,
+                                                  std::optional<std::vector<std::string>> environment) const {
     std::vector<std::string> argv{executable_.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return started(std::move(argv));
+    return started(std::move(argv), std::move(environment));
 }
 
 // An ignored signal stays ignored across exec.
@@ -40,8 +41,9 @@ std::unique_ptr<ChildGroup> FakeAppBundle::launchIgnoringSigterm() const {
     return started({"/bin/sh", "-c", "trap '' TERM; exec \"$0\" 30", executable_.string()});
 }
 
-std::unique_ptr<ChildGroup> FakeAppBundle::started(std::vector<std::string> argv) const {
-    auto child = std::make_unique<ChildGroup>(std::move(argv));
+std::unique_ptr<ChildGroup> FakeAppBundle::started(std::vector<std::string> argv,
+                                                   std::optional<std::vector<std::string>> environment) const {
+    auto child = std::make_unique<ChildGroup>(std::move(argv), std::move(environment));
     const std::string exe = "/proc/" + std::to_string(child->pid()) + "/exe";
     const bool running = waitUntil([&] {
         std::error_code error;

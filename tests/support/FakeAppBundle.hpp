@@ -27,13 +27,16 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     // Runs the executable with `arguments` (sleep's thirty seconds by
-    // default); returns once it has got past exec.
-    std::unique_ptr<ChildGroup> launch(const std::vector<std::string>& arguments = {"30"}) const;
+    // default); returns once it has got past exec. Without `environment` it
+    // inherits this process's variables.
+    std::unique_ptr<ChildGroup> launch(const std::vector<std::string>& arguments = {"30"},
+                                       std::optional<std::vector<std::string>> environment = std::nullopt) const;
     // The same with SIGTERM ignored, as an app that will not quit.
     std::unique_ptr<ChildGroup> launchIgnoringSigterm() const;
 
 private:
-    std::unique_ptr<ChildGroup> started(std::vector<std::string> argv) const;
+    std::unique_ptr<ChildGroup> started(std::vector<std::string> argv,
+                                        std::optional<std::vector<std::string>> environment = std::nullopt) const;
 
     std::filesystem::path path_;
     std::filesystem::path executable_;

@@ -24,5 +24,24 @@ TEST(AgentHarness, ParsingIsExact) {
     }
 }
 
+TEST(AgentHarness, DetectsByTheExecutableNameAlone) {
+    const std::pair<const char*, std::optional<AgentHarness>> cases[] = {
+        {"/opt/bin/Claude", AgentHarness::claude},
+        {"CODEX.EXE", AgentHarness::codex},
+        {"opencode", AgentHarness::opencode},
+        {"/usr/local/bin/claude/", AgentHarness::claude},
+        {"/Users/me/Claude.app/Contents/MacOS/node", std::nullopt},
+        {"claude-code", std::nullopt},
+        {"claude.exe.bak", std::nullopt},
+        {"node", std::nullopt},
+        {"/usr/bin/unknown", std::nullopt},
+        {".exe", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(detectHarness(path), expected) << path;
+    EXPECT_EQ(std::vector(detectedHarnesses.begin(), detectedHarnesses.end()),
+              (std::vector{AgentHarness::claude, AgentHarness::codex, AgentHarness::opencode}));
+}
+
 } // namespace
 } // namespace qvn

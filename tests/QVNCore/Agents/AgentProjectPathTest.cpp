@@ -34,5 +34,27 @@ TEST(AgentProjectPath, RelativePathIsTakenFromTheCurrentFolder) {
     EXPECT_EQ(AgentProjectPath::canonical("work/./app/"), expected);
 }
 
+TEST(AgentProjectPath, NameIsTheLastComponent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""}, {"/", "/"}, {"/Users/me/app", "app"}, {"/Users/me/my app", "my app"}, {"app", "app"},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(AgentProjectPath::name(path), expected) << path;
+}
+
+TEST(AgentProjectPath, RuleCoversItsFolderAndWhatLiesInside) {
+    const struct {
+        const char* rule;
+        const char* path;
+        bool covers;
+    } cases[] = {
+        {"/a/b", "/a/b", true},  {"/a/b", "/a/b/c", true}, {"/a/b", "/a/bc", false},
+        {"/a/b", "/a", false},   {"/a/b", "/A/B", false},  {"", "", false},
+        {"", "/a", false},       {"/a", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AgentProjectPath::matches(c.rule, c.path), c.covers) << c.rule << " / " << c.path;
+    }
+}
+
 } // namespace
 } // namespace qvn

@@ -3,20 +3,15 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "support/TempDir.hpp"
+#include "support/TextFile.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 namespace qvn {
 namespace {
 
 using testing::TempDir;
-
-void writeText(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
 
 TEST(RulesStoreFileTest, SavesSortedPrettyJsonThatSaysVersionOneAndReadsBack) {
     TempDir dir;
@@ -46,7 +41,7 @@ TEST(RulesStoreFileTest, AnythingButARulesObjectLoadsAsNoRules) {
     EXPECT_EQ(RulesDocument::load(dir.path()), RulesDocument{});
     for (const char* text : {"", "{not json", "[]", "\"rules\"", R"({"version":1})", R"({"rules":[]})",
                              R"({"rules":null})"}) {
-        writeText(file, text);
+        testing::writeTextFile(file, text);
         EXPECT_EQ(RulesDocument::load(file), RulesDocument{}) << text;
     }
 }
@@ -54,7 +49,7 @@ TEST(RulesStoreFileTest, AnythingButARulesObjectLoadsAsNoRules) {
 TEST(RulesStoreFileTest, EachMemberIsReadOnItsOwn) {
     TempDir dir;
     const auto file = dir / "core-rules.json";
-    writeText(file, R"({"version": 9, "extra": true, "rules": {
+    testing::writeTextFile(file, R"({"version": 9, "extra": true, "rules": {
         "com.array": [],
         "com.nomode": {"name": "No mode"},
         "com.numbermode": {"mode": 1},
@@ -76,7 +71,7 @@ TEST(RulesStoreFileTest, EachMemberIsReadOnItsOwn) {
 
 TEST(RulesStoreFileTest, SaveFailsWhenTheFolderCannotBeMade) {
     TempDir dir;
-    writeText(dir / "blocker", "a file where the folder should be");
+    testing::writeTextFile(dir / "blocker", "a file where the folder should be");
     EXPECT_THROW(RulesDocument{}.save(dir / "blocker" / "core-rules.json"), std::exception);
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+// The project and harness rules as "agent-rules.json" keeps them. Session
+// rules are never written: a session ends with its process tree.
+
+#include "QVNCore/Agents/AgentRule.hpp"
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace qvn {
+
+struct AgentRuleDocument {
+    int version = 1;
+    std::vector<AgentRule> rules; // document order decides ties in matching
+
+    // The target texts the file holds.
+    static constexpr std::array<std::string_view, 2> persistedTargets{"project", "harness"};
+    static bool isPersisted(std::string_view target);
+
+    // What a load found: `unusable` when the file exists but is not a rules
+    // object (unreadable, malformed, another shape, an element that is not an
+    // object), so that a save would write over something the user may want.
+    struct Loaded;
+
+    // Never fails: whatever cannot be read gives no rules. Elements are read
+    // leniently one by one; a later element for the same target and value
+    // takes the earlier one's place.
+    static AgentRuleDocument load(const std::filesystem::path& location);
+    static Loaded loadReporting(const std::filesystem::path& location);
+
+    // Only the persisted targets, pretty-printed with sorted keys, version 1,
+    // replacing the file atomically; creates the folder. Throws the error met.
+    void save(const std::filesystem::path& location) const;
+
+    bool operator==(const AgentRuleDocument&) const = default;
+};
+
+struct AgentRuleDocument::Loaded {
+    AgentRuleDocument document;
+    bool unusable = false;
+};
+
+} // namespace qvn

@@ -1,0 +1,12 @@
+#pragma once
+// Text operations that need the Unicode tables (through ICU).
+
+#include <string>
+#include <string_view>
+
+namespace qvn {
+
+// Lower case by the root locale's rules.
+std::string lowercased(std::string_view text);
+
+} // namespace qvn

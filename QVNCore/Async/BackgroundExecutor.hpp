@@ -15,6 +15,7 @@ class BackgroundExecutor final : public Executor {
 public:
     explicit BackgroundExecutor(Executor& clock, WorkerPool& pool = WorkerPool::shared())
         : clock_(clock), pool_(pool) {}
+    ~BackgroundExecutor() override { close(); }
 
     void post(Job job) override { pool_.submit(std::move(job)); }
 

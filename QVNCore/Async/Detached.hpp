@@ -15,9 +15,10 @@
 //       co_await sleepFor(executor_, std::chrono::seconds(1), cancel); });
 //   h.cancel();
 //
-// Jobs dropped by a dying executor take a not yet started task's frame with
-// them; a task suspended forever keeps its frame, so tests run theirs to the
-// end.
+// Jobs dropped by a closed executor take the task's frames with them,
+// whether it had started or not; the handle then reports CancelledError. A
+// task suspended forever on something else keeps its frame, so tests run
+// theirs to the end.
 
 #include "QVNCore/Async/Cancellation.hpp"
 #include "QVNCore/Async/Executor.hpp"
@@ -115,8 +116,22 @@ concept TaskFactory = requires(F& factory, const CancellationToken& token) {
 
 // `factory` lives in this frame, so a capturing lambda stays alive while the
 // task it returned runs.
+// Marks the task ended as cancelled when its frames are destroyed before it
+// ended (its executor closed under it).
+template <class T>
+struct EndWhenDestroyed {
+    SpawnState<T>& state;
+    ~EndWhenDestroyed() {
+        if (!state.done.load(std::memory_order_acquire)) {
+            state.error = std::make_exception_ptr(CancelledError());
+            state.done.store(true, std::memory_order_release);
+        }
+    }
+};
+
 template <class T, class F>
 DetachedCoroutine drive(F factory, std::shared_ptr<SpawnState<T>> state) {
+    const EndWhenDestroyed<T> endGuard{*state};
     const CancellationToken token = state->cancellation.token();
     std::exception_ptr error;
     try {

@@ -7,6 +7,7 @@ namespace qvn {
 ManualExecutor::ManualExecutor(TimePoint start) : now_(start) {}
 
 ManualExecutor::~ManualExecutor() {
+    close();
     // A job's destructor may post (a dropped coroutine frame releasing its
     // state), so the queue is emptied outside the lock.
     std::map<Key, Job> dropped;

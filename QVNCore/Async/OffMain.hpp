@@ -4,7 +4,8 @@
 // exception from fn is rethrown at the co_await. The awaiting coroutine's frame outlives the
 // call, so fn may capture the coroutine's locals by reference; nothing else
 // runs fn concurrently with the caller's own code, but fn must not touch
-// main-thread state.
+// main-thread state. When the executor has closed by the time fn returns,
+// the coroutine does not resume: its frames are destroyed.
 //
 //   const auto result = co_await offMain(executor, [&] { return BoundedProcess::run(path, args, 5); });
 //
@@ -13,11 +14,13 @@
 // lambda a name first and pass it with std::move.
 
 #include "QVNCore/Async/Executor.hpp"
+#include "QVNCore/Async/Resumption.hpp"
 #include "QVNCore/Async/WorkerPool.hpp"
 
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -36,13 +39,15 @@ public:
 
     bool await_ready() const noexcept { return false; }
 
-    void await_suspend(std::coroutine_handle<> awaiting) {
+    template <class Promise>
+    void await_suspend(std::coroutine_handle<Promise> awaiting) {
         // The worker finishes with the post; from then on the coroutine may
-        // run, so neither side touches this awaiter after it.
-        pool_->submit([this, awaiting] {
-            Executor* const executor = executor_;
+        // run, so neither side touches this awaiter after it. An executor
+        // closed meanwhile drops the resumption, which ends the coroutine.
+        auto resumption = std::make_shared<Resumption>(awaiting);
+        pool_->submit([this, back = executor_->handle(), resumption] {
             run();
-            executor->post([awaiting] { awaiting.resume(); });
+            back.post([resumption] { resumption->resume(); });
         });
     }
 

@@ -9,6 +9,7 @@
 // executors must outlive the call.
 
 #include "QVNCore/Async/Executor.hpp"
+#include "QVNCore/Async/Resumption.hpp"
 #include "QVNCore/Async/Task.hpp"
 
 #include <coroutine>
@@ -25,8 +26,9 @@ class ResumeOnAwaiter {
 public:
     explicit ResumeOnAwaiter(Executor& executor) : executor_(&executor) {}
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> awaiting) const {
-        executor_->post([awaiting] { awaiting.resume(); });
+    template <class Promise>
+    void await_suspend(std::coroutine_handle<Promise> awaiting) const {
+        postResumption(executor_->handle(), awaiting);
     }
     void await_resume() const noexcept {}
 

@@ -8,7 +8,7 @@ namespace qvn {
 
 // Shared with the jobs posted to the base, which may outlive the context.
 struct SerialContext::State {
-    explicit State(Executor& base) : base(base) {}
+    explicit State(Executor& base) : base(base.handle()) {}
 
     static void enqueue(const std::shared_ptr<State>& state, Job job) {
         std::lock_guard lock(state->mutex);
@@ -47,16 +47,17 @@ struct SerialContext::State {
         job();
     }
 
-    Executor& base;
+    ExecutorHandle base;
     std::mutex mutex;
     std::deque<Job> jobs;
     bool active = false;  // a runNext is posted or running
     bool closed = false;
 };
 
-SerialContext::SerialContext(Executor& base) : state_(std::make_shared<State>(base)) {}
+SerialContext::SerialContext(Executor& base) : base_(base), state_(std::make_shared<State>(base)) {}
 
 SerialContext::~SerialContext() {
+    close();
     std::deque<Job> dropped;
     std::lock_guard lock(state_->mutex);
     state_->closed = true;
@@ -69,6 +70,6 @@ void SerialContext::postAfter(Duration delay, Job job) {
     state_->base.postAfter(delay, [state = state_, job = std::move(job)] { State::enqueue(state, job); });
 }
 
-TimePoint SerialContext::now() const { return state_->base.now(); }
+TimePoint SerialContext::now() const { return base_.now(); }
 
 } // namespace qvn

@@ -11,8 +11,9 @@
 //   SerialContext context(executor);   // or on a BackgroundExecutor
 //   Task<Snapshot> Sampler::snapshot() { return runOn(context_, takeSample(), main_); }
 //
-// Thread-safe. Jobs still queued when the context is destroyed are dropped;
-// do not destroy it while one of its jobs runs.
+// Thread-safe. Jobs still queued when the context is destroyed are dropped
+// (a dropped resumption ends its coroutine), and so are jobs that come due
+// once its base has closed; do not destroy it while one of its jobs runs.
 
 #include "QVNCore/Async/Executor.hpp"
 
@@ -33,6 +34,7 @@ public:
 
 private:
     struct State;
+    Executor& base_;
     std::shared_ptr<State> state_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "QVNCore/Async/Cancellation.hpp"
 #include "QVNCore/Async/Executor.hpp"
+#include "QVNCore/Async/Resumption.hpp"
 
 #include <atomic>
 #include <coroutine>
@@ -27,26 +28,23 @@ public:
 
     bool await_ready() const { return token_.isCancelled(); }
 
-    void await_suspend(std::coroutine_handle<> awaiting) {
+    template <class Promise>
+    void await_suspend(std::coroutine_handle<Promise> awaiting) {
         // Whichever of the timer and the cancellation comes first resumes
         // the coroutine. Both may run on other threads, and the coroutine may
         // resume before this function returns, so after the first line only
         // locals are touched.
-        auto state = state_ = std::make_shared<State>(awaiting, *executor_);
+        auto state = state_ = std::make_shared<State>(awaiting, executor_->handle());
         const CancellationToken token = token_;
         const Duration duration = duration_;
         std::lock_guard lock(state->mutex);
-        state->registration = token.onCancel([state] {
-            if (!state->finished.exchange(true)) {
-                state->cancelled = true;
-                state->executor.post([state] { state->awaiting.resume(); });
+        // Weakly: the registration lives in the state.
+        state->registration = token.onCancel([weak = std::weak_ptr<State>(state)] {
+            if (const auto state = weak.lock()) {
+                state->executor.post([wake = std::make_shared<Wake>(state, true)] { wake->run(); });
             }
         });
-        state->executor.postAfter(duration, [state] {
-            if (!state->finished.exchange(true)) {
-                state->awaiting.resume();
-            }
-        });
+        state->executor.postAfter(duration, [wake = std::make_shared<Wake>(state, false)] { wake->run(); });
     }
 
     void await_resume() {
@@ -62,13 +60,41 @@ public:
 
 private:
     struct State {
-        State(std::coroutine_handle<> awaiting, Executor& executor) : awaiting(awaiting), executor(executor) {}
-        std::coroutine_handle<> awaiting;
-        Executor& executor;
+        template <class Promise>
+        State(std::coroutine_handle<Promise> awaiting, ExecutorHandle executor)
+            : resumption(awaiting), executor(std::move(executor)) {}
+        Resumption resumption;
+        ExecutorHandle executor;
         std::atomic<bool> finished{false};
-        bool cancelled = false;  // written before the resumption is posted
+        bool cancelled = false;  // written before the resumption
         std::mutex mutex;        // orders the registration's setting and reset
         CancellationRegistration registration;
+    };
+
+    // The first wake to run resumes the sleeper. One that is dropped unrun
+    // (the executor closed) before any other ran ends the sleeper instead.
+    class Wake {
+    public:
+        Wake(std::shared_ptr<State> state, bool cancelled) : state_(std::move(state)), cancelled_(cancelled) {}
+        Wake(const Wake&) = delete;
+        Wake& operator=(const Wake&) = delete;
+        ~Wake() {
+            if (!ran_ && !state_->finished.exchange(true)) {
+                state_->resumption.end();
+            }
+        }
+        void run() {
+            ran_ = true;
+            if (!state_->finished.exchange(true)) {
+                state_->cancelled = cancelled_;
+                state_->resumption.resume();
+            }
+        }
+
+    private:
+        std::shared_ptr<State> state_;
+        bool cancelled_;
+        bool ran_ = false;
     };
 
     Executor* executor_;

@@ -63,11 +63,17 @@ public:
 
     // Runs the task until it ends or first suspends; true when it has
     // already ended, so `awaiting` goes on without suspending.
-    bool start(std::coroutine_handle<> self, std::coroutine_handle<> awaiting) noexcept {
+    bool start(std::coroutine_handle<> self, std::coroutine_handle<> awaiting,
+               std::coroutine_handle<> owner) noexcept {
         continuation_ = awaiting;
+        owner_ = owner;
         self.resume();
         return handOff();
     }
+
+    // The coroutine at the top of the chain of awaits this task runs in,
+    // which owns every frame below it (each awaiter owns the task it awaits).
+    std::coroutine_handle<> owner() const noexcept { return owner_; }
 
 protected:
     void rethrowIfFailed() const {
@@ -81,6 +87,7 @@ private:
     bool handOff() noexcept { return handedOff_.exchange(true, std::memory_order_acq_rel); }
 
     std::coroutine_handle<> continuation_;
+    std::coroutine_handle<> owner_;
     std::exception_ptr exception_;
     std::atomic<bool> handedOff_{false};
 };
@@ -114,6 +121,43 @@ public:
     void takeResult() const { rethrowIfFailed(); }
 };
 
+// The coroutine that owns the frame of `awaiting`: a task's owner, or the
+// awaiting coroutine itself when it is not a task (the one spawn starts).
+// Destroying it destroys the whole chain of suspended frames.
+template <class Promise>
+std::coroutine_handle<> frameOwner(std::coroutine_handle<Promise> awaiting) noexcept {
+    if constexpr (std::derived_from<Promise, TaskPromiseBase>) {
+        return awaiting.promise().owner();
+    } else {
+        return awaiting;
+    }
+}
+
+// What co_await on a task returns: it owns the task's frame from then on.
+template <class T>
+class TaskAwaiter {
+public:
+    using Handle = std::coroutine_handle<TaskPromise<T>>;
+
+    explicit TaskAwaiter(Handle handle) noexcept : handle_(handle) {}
+    TaskAwaiter(TaskAwaiter&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    TaskAwaiter& operator=(TaskAwaiter&&) = delete;
+    ~TaskAwaiter() {
+        if (handle_) {
+            handle_.destroy();
+        }
+    }
+    bool await_ready() const noexcept { return false; }
+    template <class Promise>
+    bool await_suspend(std::coroutine_handle<Promise> awaiting) noexcept {
+        return !handle_.promise().start(handle_, awaiting, frameOwner(awaiting));
+    }
+    T await_resume() { return handle_.promise().takeResult(); }
+
+private:
+    Handle handle_;
+};
+
 } // namespace detail
 
 template <class T>
@@ -143,28 +187,9 @@ public:
     // Starts the task; the awaiter resumes when it ends, with its result or
     // its exception. The awaiter runs the task inline on its own thread
     // until the task's first suspension. Awaiting consumes the task.
-    auto operator co_await() && noexcept {
-        class Awaiter {
-        public:
-            explicit Awaiter(Handle handle) noexcept : handle_(handle) {}
-            Awaiter(Awaiter&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
-            Awaiter& operator=(Awaiter&&) = delete;
-            ~Awaiter() {
-                if (handle_) {
-                    handle_.destroy();
-                }
-            }
-            bool await_ready() const noexcept { return false; }
-            bool await_suspend(std::coroutine_handle<> awaiting) noexcept {
-                return !handle_.promise().start(handle_, awaiting);
-            }
-            T await_resume() { return handle_.promise().takeResult(); }
-
-        private:
-            Handle handle_;
-        };
+    detail::TaskAwaiter<T> operator co_await() && noexcept {
         assert(handle_ && "awaiting an empty or already awaited Task");
-        return Awaiter(std::exchange(handle_, {}));
+        return detail::TaskAwaiter<T>(std::exchange(handle_, {}));
     }
 
 private:

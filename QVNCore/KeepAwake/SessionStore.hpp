@@ -162,7 +162,7 @@ private:
                                CancellationToken cancel);
     void startGrace();
     void cancelGrace();
-    Task<void> finishGrace();
+    Task<void> finishGrace(PowerSnapshot power);
     Task<void> restoreSleepForBattery();
 
     // Saves and publishes after a setter changed the configuration.

@@ -167,12 +167,21 @@ void SessionStore::startGrace() {
     });
 }
 
+// Holds the store weakly across each wait: a store dropped meanwhile ends
+// the grace period without a word to the helper.
 Task<void> SessionStore::graceRun(std::weak_ptr<SessionStore> weakStore, MainExecutor& executor, Duration delay,
                                   CancellationToken cancel) {
-    const auto store = weakStore.lock();
-    if (!store) co_return;
     co_await sleepFor(executor, delay, cancel);
-    co_await store->finishGrace();
+    std::shared_ptr<PowerReading> power;
+    if (const auto store = weakStore.lock()) {
+        store->graceTask_.reset();
+        if (!store->engine_.isActive() && !store->liveLease()) co_return;
+        power = store->power_;
+    } else {
+        co_return;
+    }
+    const PowerSnapshot snapshot = co_await power->snapshot();
+    if (const auto store = weakStore.lock()) co_await store->finishGrace(snapshot);
 }
 
 void SessionStore::cancelGrace() {
@@ -180,10 +189,7 @@ void SessionStore::cancelGrace() {
     graceTask_.reset();
 }
 
-Task<void> SessionStore::finishGrace() {
-    graceTask_.reset();
-    if (!engine_.isActive() && !liveLease()) co_return;
-    const PowerSnapshot power = co_await power_->snapshot();
+Task<void> SessionStore::finishGrace(PowerSnapshot power) {
     if (!engine_.isActive() && !liveLease()) co_return;
     // At the end of the wait, a charge that cannot be read counts as critical.
     const bool stillCritical = !power.onAC && (!power.percent || *power.percent <= kCriticalPercent);

@@ -61,6 +61,8 @@ protected:
 
     SessionStore& makeStore(double graceDuration = 60, bool automaticallyTicks = true);
     SessionStore& store() { return *store_; }
+    // Drops the one owning reference, as the app does when it quits.
+    std::weak_ptr<SessionStore> dropStore() { return std::exchange(store_, nullptr); }
     // The store as another launch of the app would build it.
     void relaunch() { makeStore(); }
 

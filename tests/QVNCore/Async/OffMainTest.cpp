@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -30,6 +33,39 @@ TEST(OffMain, RunsOnAWorkerAndResumesOnTheExecutorWithTheResult) {
     EXPECT_EQ(handle.result(), "from the worker");
     EXPECT_NE(workerThread, mainThread);
     EXPECT_EQ(resumedOn, mainThread);
+}
+
+// Tells when the coroutine frame that holds it is destroyed.
+struct FrameMarker {
+    std::atomic<bool>* gone;
+    ~FrameMarker() { *gone = true; }
+};
+
+TEST(OffMain, WorkThatEndsAfterItsExecutorClosedResumesNothingAndFreesTheFrames) {
+    auto executor = std::make_unique<ManualExecutor>();
+    std::atomic<bool> started{false};
+    std::atomic<bool> resumed{false};
+    std::atomic<bool> frameGone{false};
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto inner = [&]() -> Task<void> {
+        const FrameMarker marker{&frameGone};
+        co_await offMain(*executor, [&] {
+            started = true;
+            released.wait();
+        });
+        resumed = true;
+    };
+    const auto handle = spawn(*executor, [&]() -> Task<void> { co_await inner(); });
+    ASSERT_TRUE(executor->runUntil([&] { return started.load(); }, 10s));
+    executor.reset();
+    release.set_value();
+    const auto deadline = Clock::now() + 10s;
+    while (!frameGone && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(frameGone);
+    EXPECT_FALSE(resumed);
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_THROW(handle.result(), CancelledError);
 }
 
 TEST(OffMain, RethrowsTheWorkersExceptionAtTheAwait) {

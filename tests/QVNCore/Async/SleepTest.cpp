@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,28 @@ Task<void> worker(ManualExecutor& executor, std::string name, Duration step, std
         co_await sleepFor(executor, step);
         log.push_back(name + std::to_string(round) + " ends");
     }
+}
+
+TEST(SleepFor, ASleepWhoseExecutorClosesEndsWithoutResumingAndALaterCancelDoesNothing) {
+    struct FrameMarker {
+        bool* gone;
+        ~FrameMarker() { *gone = true; }
+    };
+    auto executor = std::make_unique<ManualExecutor>();
+    bool resumed = false;
+    bool frameGone = false;
+    const auto handle = spawn(*executor, [&](CancellationToken cancel) -> Task<void> {
+        const FrameMarker marker{&frameGone};
+        co_await sleepFor(*executor, 1s, cancel);
+        resumed = true;
+    });
+    executor->runUntilIdle();
+    executor.reset();
+    EXPECT_TRUE(frameGone);
+    handle.cancel();
+    EXPECT_FALSE(resumed);
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_THROW(handle.result(), CancelledError);
 }
 
 TEST(SleepFor, TwoTasksInterleaveExactlyAtTheirSuspensionPoints) {

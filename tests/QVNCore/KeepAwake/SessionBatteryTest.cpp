@@ -127,6 +127,14 @@ TEST_F(SessionGraceTest, NoChargerPutsTheMacToSleepWhenTheGracePeriodEnds) {
                                            "SLEEPNOW"}));
 }
 
+TEST_F(SessionGraceTest, AStoreDroppedDuringTheGracePeriodSendsNothing) {
+    const std::weak_ptr<SessionStore> dropped = dropStore();
+    EXPECT_TRUE(dropped.expired());
+    advanceSeconds(60);
+    EXPECT_EQ(helper->commands(), Strings{});
+    EXPECT_EQ(executor.pendingCount(), 0u);
+}
+
 TEST_F(SessionGraceTest, TurningForcedSleepOffCancelsItSilently) {
     store().setForceSleep(false);
     EXPECT_FALSE(store().graceActive());

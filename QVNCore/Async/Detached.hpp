@@ -6,7 +6,7 @@
 // the result or cancel.
 //
 // An exception other than CancelledError that ends a spawned task is written
-// to standard error with the "[QVN] " prefix (and kept in the handle), so it
+// to the log with the "[QVN] " prefix (and kept in the handle), so it
 // never vanishes silently. CancelledError is a normal end and is only kept.
 //
 //   spawn(executor, store.refresh());                       // a Task<T>
@@ -23,16 +23,17 @@
 #include "QVNCore/Async/Cancellation.hpp"
 #include "QVNCore/Async/Executor.hpp"
 #include "QVNCore/Async/Task.hpp"
+#include "QVNCore/Support/Log.hpp"
 
 #include <atomic>
 #include <concepts>
 #include <coroutine>
 #include <exception>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -86,9 +87,9 @@ inline void reportSpawnFailure(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const CancelledError&) {
     } catch (const std::exception& exception) {
-        std::cerr << "[QVN] a spawned task ended with an exception: " << exception.what() << std::endl;
+        logLine(std::string("[QVN] a spawned task ended with an exception: ") + exception.what());
     } catch (...) {
-        std::cerr << "[QVN] a spawned task ended with an unknown exception" << std::endl;
+        logLine("[QVN] a spawned task ended with an unknown exception");
     }
 }
 

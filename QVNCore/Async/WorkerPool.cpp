@@ -1,8 +1,10 @@
 #include "QVNCore/Async/WorkerPool.hpp"
 
+#include "QVNCore/Support/Log.hpp"
+
 #include <algorithm>
 #include <exception>
-#include <iostream>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -80,9 +82,9 @@ void WorkerPool::work() {
         try {
             job();
         } catch (const std::exception& exception) {
-            std::cerr << "[QVN] a worker job ended with an exception: " << exception.what() << std::endl;
+            logLine(std::string("[QVN] a worker job ended with an exception: ") + exception.what());
         } catch (...) {
-            std::cerr << "[QVN] a worker job ended with an unknown exception" << std::endl;
+            logLine("[QVN] a worker job ended with an unknown exception");
         }
         job = nullptr;
         lock.lock();

@@ -3,9 +3,9 @@
 #include "QVNCore/Async/Sleep.hpp"
 #include "QVNCore/KeepAwake/SessionError.hpp"
 #include "QVNCore/Support/ConfigFolder.hpp"
+#include "QVNCore/Support/Log.hpp"
 
 #include <cstdlib>
-#include <iostream>
 
 namespace qvn {
 
@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kDisplayReason = "Quorvane keeps the display awake";
 
-void logLine(const std::string& message) { std::cerr << ("[QVN] " + message + "\n") << std::flush; }
+void logMessage(const std::string& message) { logLine("[QVN] " + message); }
 
 // Resets the flag however the start ends, a thrown error included.
 class StartInProgress {
@@ -81,7 +81,7 @@ void SessionStore::saveConfig() {
     try {
         config_.save(configURL_);
     } catch (const std::exception& error) {
-        logLine(std::string("config save failed: ") + error.what());
+        logMessage(std::string("config save failed: ") + error.what());
     }
 }
 
@@ -172,7 +172,7 @@ Task<void> SessionStore::resumeIdle() {
         }
         if (sleepDisabled && !engine_.isActive()) {
             co_await exchange("ENABLE");
-            logLine("cleared a stale sleep-disabled flag with no session");
+            logMessage("cleared a stale sleep-disabled flag with no session");
         }
     }
     applyDisplayState();
@@ -262,7 +262,7 @@ Task<void> SessionStore::stop(std::string reason) {
     applyDisplayState();
     saveConfig();
     publish();
-    if (!reason.empty()) logLine("session stopped: " + reason);
+    if (!reason.empty()) logMessage("session stopped: " + reason);
 }
 
 Task<void> SessionStore::shutdown() {

@@ -1,5 +1,6 @@
 #include "QVNCore/Support/SetAside.hpp"
 
+#include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
-#include <iostream>
 #include <string>
 #include <system_error>
 
@@ -69,13 +69,13 @@ void setAsideUnreadable(const std::filesystem::path& file, std::string_view what
     try {
         const auto kept = setAside(file, "unreadable", currentSecondsSince1970());
         line += "kept the unreadable " + std::string(what) + " as " + kept.string() + " (" + std::string(reason) +
-                ")\n";
+                ")";
     } catch (const std::system_error& error) {
         if (error.code() == std::errc::no_such_file_or_directory) return;  // nothing left to protect
         line += "could not keep the unreadable " + std::string(what) + " aside: " + std::string(error.what()) +
-                " (" + std::string(reason) + ")\n";
+                " (" + std::string(reason) + ")";
     }
-    std::cerr << line << std::flush;
+    logLine(line);
 }
 
 } // namespace qvn

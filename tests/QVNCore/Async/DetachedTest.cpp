@@ -1,6 +1,7 @@
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Async/Sleep.hpp"
+#include "QVNCore/Support/Log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ Task<void> holding(std::shared_ptr<int> probe) {
 
 TEST(Spawn, ReportsAnUnhandledExceptionOnStandardErrorAndKeepsIt) {
     ManualExecutor executor;
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     const auto handle = spawn(executor, throwing());
     executor.runUntilIdle();
-    const std::string printed = ::testing::internal::GetCapturedStderr();
+    const std::string printed = logged.text();
     EXPECT_EQ(printed, "[QVN] a spawned task ended with an exception: boom\n");
     ASSERT_TRUE(handle.isDone());
     EXPECT_THROW(handle.result(), std::runtime_error);
@@ -36,16 +37,16 @@ TEST(Spawn, ReportsAnUnhandledExceptionOnStandardErrorAndKeepsIt) {
 
 TEST(Spawn, ReportsADroppedHandlesExceptionToo) {
     ManualExecutor executor;
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     spawn(executor, throwing());
     executor.runUntilIdle();
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("[QVN] "), std::string::npos);
+    EXPECT_NE(logged.text().find("[QVN] "), std::string::npos);
 }
 
 TEST(Spawn, CancelReachesTheFactorysTokenAndEndsQuietly) {
     ManualExecutor executor;
     bool woke = false;
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     const auto handle = spawn(executor, [&](CancellationToken cancel) -> Task<void> {
         co_await sleepFor(executor, 1h, cancel);
         woke = true;
@@ -54,7 +55,7 @@ TEST(Spawn, CancelReachesTheFactorysTokenAndEndsQuietly) {
     EXPECT_FALSE(handle.isDone());
     handle.cancel();
     executor.runUntilIdle();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(logged.text(), "");
     ASSERT_TRUE(handle.isDone());
     EXPECT_FALSE(woke);
     EXPECT_THROW(handle.result(), CancelledError);

@@ -1,4 +1,5 @@
 #include "support/SessionStoreFixture.hpp"
+#include "QVNCore/Support/Log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,9 @@ TEST_F(SessionBatteryTest, WithoutProtectionTheCriticalNoticeComesOnceAndTheSess
 TEST_F(SessionBatteryTest, WithoutForcedSleepSleepIsGivenBackAtOnce) {
     run(store().startForever());
     onBattery(2);
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     EXPECT_EQ(titlesAfterCheck(), Strings{"Battery critical " + kDash + " restoring sleep"});
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[QVN] session stopped: critical battery\n");
+    EXPECT_EQ(logged.text(), "[QVN] session stopped: critical battery\n");
     EXPECT_FALSE(store().engine().isActive());
     EXPECT_EQ(helper->commands(), (Strings{"DISABLE", "DISABLE", "ENABLE"}));
 }
@@ -111,13 +112,13 @@ TEST_F(SessionGraceTest, ABatteryRisingAboveTwoPercentAlsoEndsIt) {
 
 TEST_F(SessionGraceTest, NoChargerPutsTheMacToSleepWhenTheGracePeriodEnds) {
     notifier->posted.clear();
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     // The checks during the grace period announce nothing new.
     advanceSeconds(29);
     EXPECT_TRUE(notifier->posted.empty());
     EXPECT_TRUE(store().graceActive());
     advanceSeconds(1);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[QVN] session stopped: critical battery\n");
+    EXPECT_EQ(logged.text(), "[QVN] session stopped: critical battery\n");
     EXPECT_EQ(notifier->titles(), Strings{"Battery critical " + kDash + " sleeping now"});
     EXPECT_EQ(notifier->posted[0].second, "No charger in 60 seconds. The Mac is sleeping to protect its data.");
     EXPECT_FALSE(store().engine().isActive());
@@ -139,9 +140,8 @@ TEST_F(SessionGraceTest, TurningForcedSleepOffCancelsItSilently) {
     store().setForceSleep(false);
     EXPECT_FALSE(store().graceActive());
     // Still critical and now without a grace period: sleep is given back.
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     EXPECT_EQ(titlesAfterCheck(), Strings{});
-    ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(store().engine().isActive());
     EXPECT_EQ(helper->count("SLEEPNOW"), 0u);
 }
@@ -152,9 +152,8 @@ TEST_F(SessionBatteryTest, ALeaseAloneIsAlwaysProtectedWithoutGrace) {
     store().setSleepGrace(true);
     ASSERT_TRUE(run(store().setAgentLeaseActive(true)).result().effective);
     onBattery(1);
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     EXPECT_EQ(titlesAfterCheck(), Strings{"Battery critical " + kDash + " 1%"});
-    ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(store().agentLeaseActive());
     EXPECT_TRUE(store().leasesOverriddenUntilNextManualStart());
     EXPECT_FALSE(store().graceActive());

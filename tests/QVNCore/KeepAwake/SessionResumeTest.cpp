@@ -1,4 +1,5 @@
 #include "support/SessionStoreFixture.hpp"
+#include "QVNCore/Support/Log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -151,9 +152,9 @@ TEST_F(SessionStaleFlagTest, ClearsASleepDisabledFlagThatNoSessionOwns) {
             helper->succeed("ENABLE");
         }
         makeStore();
-        ::testing::internal::CaptureStderr();
+        const RecordingLogSink logged;
         run(store().resumeIfNeeded());
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.log);
+        EXPECT_EQ(logged.text(), c.log);
         EXPECT_EQ(helper->commands(), c.commands);
         EXPECT_FALSE(store().lastError());
         EXPECT_EQ(published, std::vector<SessionSnapshot>{SessionSnapshot{}});

@@ -1,5 +1,6 @@
 #include "QVNCore/KeepAwake/SessionError.hpp"
 #include "support/SessionStoreFixture.hpp"
+#include "QVNCore/Support/Log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,8 @@ TEST_F(SessionStoreTest, ConstructionRestoresTheEngineAndWritesNothing) {
 
 TEST_F(SessionStoreTest, AnUnreadableConfigurationIsKeptAsideBeforeTheFirstSave) {
     writeConfig(nlohmann::json::array({"not", "a", "configuration"}));
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     makeStore();
-    ::testing::internal::GetCapturedStderr();
     AppConfig defaults;
     defaults.sleepGrace = false;  // as for every configuration without forced sleep
     EXPECT_EQ(store().currentConfig(), defaults);
@@ -174,9 +174,9 @@ TEST_F(SessionStoreTest, AStopOvertakesAPendingStart) {
     ASSERT_EQ(helper->waiting(), 1u);
     expectOnDisk(true, 600, 600);
 
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     run(store().stop(""));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(logged.text(), "");
     expectOnDisk(false, 0, 0);
     const auto publishedAfterStop = published;
 
@@ -304,9 +304,9 @@ TEST_F(SessionStoreTest, AFailedStartFromIdleLeavesTheStoreIdleWithTheError) {
 TEST_F(SessionStoreTest, StopGivesSleepBackEvenWhenTheHelperFailsAndLogsItsReason) {
     run(store().start(600));
     helper->fail("ENABLE", kRefusal);
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     run(store().stop("critical battery"));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[QVN] session stopped: critical battery\n");
+    EXPECT_EQ(logged.text(), "[QVN] session stopped: critical battery\n");
     EXPECT_EQ(store().snapshot(), SessionSnapshot{});
     EXPECT_EQ(store().lastError(), kRefusal);
     EXPECT_FALSE(display->isDisplayAwake());
@@ -320,9 +320,9 @@ TEST_F(SessionStoreTest, ShutdownStopsOnlyWhatKeepsTheMacAwake) {
     EXPECT_TRUE(helper->commands().empty());
 
     run(store().startForever());
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     run(store().shutdown());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[QVN] session stopped: quit\n");
+    EXPECT_EQ(logged.text(), "[QVN] session stopped: quit\n");
     EXPECT_EQ(helper->commands(), (Strings{"DISABLE", "ENABLE"}));
 }
 
@@ -374,9 +374,9 @@ TEST_F(SessionStoreTest, AFailedSaveIsLoggedAndTheChangeStaysInMemory) {
     // A file where the configuration folder should be makes every save fail.
     std::filesystem::remove_all(configPath().parent_path());
     std::ofstream(configPath().parent_path()) << "in the way";
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     store().setThermalGuard(false);
-    const std::string log = ::testing::internal::GetCapturedStderr();
+    const std::string log = logged.text();
     EXPECT_TRUE(log.starts_with("[QVN] config save failed: ")) << log;
     EXPECT_EQ(std::ranges::count(log, '\n'), 1);
     EXPECT_FALSE(store().currentConfig().thermalGuard);

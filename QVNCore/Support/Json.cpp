@@ -16,8 +16,14 @@ std::string dumpChecked(const nlohmann::json& value, int indent) {
 } // namespace
 
 nlohmann::json parseJson(std::string_view text) {
+    const auto limitDepth = [](int depth, nlohmann::json::parse_event_t, const nlohmann::json&) {
+        if (depth >= kMaxJsonDepth) {  // the outermost value is at depth 0
+            throw JsonError("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        }
+        return true;
+    };
     try {
-        return nlohmann::json::parse(text);
+        return nlohmann::json::parse(text, limitDepth);
     } catch (const nlohmann::json::exception& error) {
         throw JsonError(error.what());
     }

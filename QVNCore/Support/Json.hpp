@@ -21,8 +21,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Far deeper than any file of the system; a deeper text is refused before
+// anything that walks values recursively (copies, codecs) can overflow the
+// stack on it.
+inline constexpr int kMaxJsonDepth = 512;
+
 // Throws JsonError on malformed JSON, invalid UTF-8, a number too large for a
-// double, or anything after the value.
+// double, nesting deeper than kMaxJsonDepth, or anything after the value.
 nlohmann::json parseJson(std::string_view text);
 
 // Two-space indentation, one member per line, ending in a newline.

@@ -69,8 +69,8 @@ TEST(AgentIntentDocument, OtherShapesAndBrokenFilesGiveNothing) {
     for (const std::string& text :
          {std::string(), std::string("{}"), std::string("[]"), std::string("null"), std::string("42"),
           "{\"intents\":" + valid + "}", "{\"items\":[" + valid + "]}", "[" + valid, "[" + valid + "] x",
-          "[\"\xFF\"," + valid + "]"}) {
-        EXPECT_TRUE(AgentIntentDocument::parseIntents(text, kNow).empty()) << text;
+          "[\"\xFF\"," + valid + "]", "[" + std::string(100000, '[') + std::string(100000, ']') + "]"}) {
+        EXPECT_TRUE(AgentIntentDocument::parseIntents(text, kNow).empty()) << text.substr(0, 80);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "QVNCore/Support/Json.hpp"
 
 #include "support/TempDir.hpp"
+#include "QVNCore/Support/Log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -239,13 +240,16 @@ TEST(AppConfigFile, AnInvalidFileFailsAsAWholeAndIsLeftUntouched) {
 TEST(AppConfigFile, AnUnreadableFileIsKeptAsideBeforeTheDefaultsReplaceIt) {
     testing::TempDir dir;
     const fs::path location = dir / "config.json";
+    // The last one, nested far too deep, would overflow the stack of a
+    // reader that copied unknown members level by level.
     const std::vector<std::string> userFiles = {"{\"isAwake\":\"yes\",\"pinWindow\":true}", "{\"remaining\":1.5}",
-                                                "not json"};
+                                                "not json",
+                                                "{\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}"};
     for (const std::string& userFile : userFiles) {
         writeFileAtomically(location, userFile);
-        ::testing::internal::CaptureStderr();
+        const RecordingLogSink logged;
         const AppConfig loaded = AppConfig::loadOrDefaults(location);
-        const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+        const std::string diagnostics = logged.text();
         EXPECT_EQ(loaded, AppConfig());
         EXPECT_FALSE(fs::exists(location));
         EXPECT_EQ(diagnostics.rfind("[QVN] ", 0), 0u) << diagnostics;
@@ -268,11 +272,11 @@ TEST(AppConfigFile, AnUnreadableFileIsKeptAsideBeforeTheDefaultsReplaceIt) {
 TEST(AppConfigFile, AReadableOrMissingFileIsNeverMovedAside) {
     testing::TempDir dir;
     const fs::path location = dir / "config.json";
-    ::testing::internal::CaptureStderr();
+    const RecordingLogSink logged;
     EXPECT_EQ(AppConfig::loadOrDefaults(location), AppConfig());
     writeFileAtomically(location, "{\"pinWindow\":true}");
     EXPECT_TRUE(AppConfig::loadOrDefaults(location).pinWindow);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(logged.text(), "");
     EXPECT_EQ(filesIn(dir.path()), std::vector<fs::path>{location});
 }
 

@@ -28,6 +28,13 @@ TEST(Json, ReadingRejectsMalformedTextAndInvalidUtf8) {
     }
 }
 
+TEST(Json, ReadingRefusesNestingDeeperThanTheLimitWithoutRecursing) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_NO_THROW(parseJson(nested(kMaxJsonDepth)));
+    EXPECT_THROW(parseJson(nested(kMaxJsonDepth + 1)), JsonError);
+    EXPECT_THROW(parseJson("{\"x\":" + nested(100000) + "}"), JsonError);
+}
+
 TEST(Json, PrettyWritingSortsKeysAtEveryLevelAndKeepsTextAsIs) {
     const json value = parseJson(R"({"b":{"z":1,"a":[true,null]},"a":"x/y \u00e9 \u6f22"})");
     EXPECT_EQ(toPrettyJson(value),

@@ -39,10 +39,12 @@ TEST(RulesStoreFileTest, AnythingButARulesObjectLoadsAsNoRules) {
     const auto file = dir / "core-rules.json";
     EXPECT_EQ(RulesDocument::load(file), RulesDocument{});
     EXPECT_EQ(RulesDocument::load(dir.path()), RulesDocument{});
-    for (const char* text : {"", "{not json", "[]", "\"rules\"", R"({"version":1})", R"({"rules":[]})",
-                             R"({"rules":null})"}) {
+    const std::string deep = R"({"rules":{"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}}";
+    for (const std::string& text : {std::string(), std::string("{not json"), std::string("[]"), std::string("\"rules\""),
+                                   std::string(R"({"version":1})"), std::string(R"({"rules":[]})"),
+                                   std::string(R"({"rules":null})"), deep}) {
         testing::writeTextFile(file, text);
-        EXPECT_EQ(RulesDocument::load(file), RulesDocument{}) << text;
+        EXPECT_EQ(RulesDocument::load(file), RulesDocument{}) << text.substr(0, 80);
     }
 }
 

@@ -101,6 +101,9 @@ std::string errorDetail(std::string_view afterErr) {
 }
 
 std::string interpret(std::string_view bytes) {
+    // The helper answers every command, so a connection closed without a
+    // word means it died on the way (a switch it may or may not have made).
+    if (bytes.empty()) throw HelperError::noReply();
     const auto text = decodeUtf8Strict(bytes);
     if (!text) throw HelperError::invalidResponse("<non-UTF-8>");
     std::string reply = trimWhitespaceAndNewlines(*text);
@@ -131,6 +134,10 @@ HelperError HelperError::socket(std::string reason) {
 
 HelperError HelperError::notRunning() {
     return {Kind::notRunning, {}, "Quorvane helper is not running. Open the app to install or repair it."};
+}
+
+HelperError HelperError::noReply() {
+    return {Kind::noReply, {}, "Quorvane helper closed the connection without a reply."};
 }
 
 HelperError HelperError::timeout() { return {Kind::timeout, {}, "Quorvane helper timed out."}; }

@@ -13,13 +13,14 @@ namespace qvn {
 
 class HelperError : public std::runtime_error {
 public:
-    enum class Kind { invalidResponse, command, socket, notRunning, timeout };
+    enum class Kind { invalidResponse, command, socket, notRunning, timeout, noReply };
 
     static HelperError invalidResponse(std::string reply);
     static HelperError command(std::string detail);
     static HelperError socket(std::string reason);
     static HelperError notRunning();
     static HelperError timeout();
+    static HelperError noReply();
 
     Kind kind() const { return kind_; }
     const std::string& payload() const { return payload_; }
@@ -60,7 +61,7 @@ public:
 
     // The blocking exchange behind send: writes the command's bytes as
     // given, half-closes, and returns the reply trimmed; an "ERR" reply
-    // throws HelperError::command.
+    // throws HelperError::command, no reply at all HelperError::noReply.
     std::string exchange(std::string_view command) const;
 
     // "1" (after trimming) is true, "0" false; anything else throws

@@ -131,7 +131,7 @@ TEST_F(HelperClientTest, InterpretsTheHelpersReplies) {
         {"ERR: sudo: a password is required\n", {}, HelperError::command("sudo: a password is required")},
         {"ERRONEOUS:", {}, HelperError::command("ONEOUS")},
         {"\xff\xfe", {}, HelperError::invalidResponse("<non-UTF-8>")},
-        {"", "", {}},
+        {"", {}, HelperError::noReply()},
     };
     for (const auto& c : cases) {
         OneShotServer server(c.reply);
@@ -152,6 +152,7 @@ TEST_F(HelperClientTest, DescribesErrorsForTheUser) {
     EXPECT_STREQ(HelperError::notRunning().what(),
                  "Quorvane helper is not running. Open the app to install or repair it.");
     EXPECT_STREQ(HelperError::timeout().what(), "Quorvane helper timed out.");
+    EXPECT_STREQ(HelperError::noReply().what(), "Quorvane helper closed the connection without a reply.");
 }
 
 TEST_F(HelperClientTest, ReadsFlags) {

@@ -1,9 +1,13 @@
 #include "QVNCore/Support/AtomicFile.hpp"
 
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -24,17 +28,48 @@ std::string randomSuffix() {
     return suffix;
 }
 
+std::string temporaryPrefix(const std::filesystem::path& target) {
+    return "." + target.filename().string() + ".tmp-";
+}
+
 // Created with 0666 so that the umask gives the same bits a plain new file
 // would get; mkstemp's 0600 would silently tighten every file we replace.
 int createTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target;
-        temporary.replace_filename("." + target.filename().string() + ".tmp-" + randomSuffix());
+        temporary.replace_filename(temporaryPrefix(target) + std::to_string(::getpid()) + "-" + randomSuffix());
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) throwErrno(errno, "Could not create a temporary file for", target);
     }
     throwErrno(EEXIST, "Could not create a temporary file for", target);
+}
+
+bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// The pid in "<prefix><pid>-<suffix>", when the name has that form.
+std::optional<pid_t> writerOf(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix)) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || pid <= 0 || end == name.data() + name.size() || *end != '-') return std::nullopt;
+    return pid;
+}
+
+// A save killed between writing and renaming leaves its temporary file
+// behind; the next save of the same file removes those whose writer has
+// gone. Best effort: a folder that cannot be listed is left as it is.
+void removeAbandonedTemporaries(const std::filesystem::path& target) {
+    const std::string prefix = temporaryPrefix(target);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const auto writer = writerOf(entry->path().filename().string(), prefix);
+        if (writer && !processRuns(*writer)) std::filesystem::remove(entry->path(), error);
+        error.clear();
+    }
 }
 
 // Returns 0 or the errno of the first failing step.
@@ -71,6 +106,7 @@ void syncFolder(const std::filesystem::path& folder) {
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::optional<std::filesystem::perms> mode) {
+    removeAbandonedTemporaries(path);
     std::filesystem::path temporary;
     const int fd = createTemporary(path, temporary);
     int error = fillAndClose(fd, bytes, mode);

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 #include <system_error>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qvn {
 namespace {
@@ -32,6 +36,34 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
     writeFileAtomically(target, std::string("short\0bytes", 11));
     EXPECT_EQ(readWholeFile(target), std::string("short\0bytes", 11));
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"state.json"});
+}
+
+// A pid that no process has any more: a child that has ended and been reaped.
+pid_t endedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST(AtomicFile, RemovesTheTemporariesOfThisFileWhoseWriterHasGone) {
+    testing::TempDir dir;
+    const std::string dead = std::to_string(endedProcess());
+    const std::string alive = std::to_string(::getpid());
+    const std::vector<std::string> kept = {
+        ".other.json.tmp-" + dead + "-abcdefgh",      // another file's
+        ".state.json.tmp-" + alive + "-abcdefgh",     // a writer still at work
+        ".state.json.tmp-abcdefgh",                   // no writer named
+        "state.json.tmp-" + dead + "-abcdefgh",       // not a temporary name
+    };
+    for (const std::string& name : kept) writeFileAtomically(dir / name, "kept");
+    std::ofstream(dir / (".state.json.tmp-" + dead + "-abcdefgh")) << "half";
+
+    writeFileAtomically(dir / "state.json", "whole");
+    std::vector<std::string> expected = kept;
+    expected.push_back("state.json");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
 }
 
 TEST(AtomicFile, AppliesTheGivenModeElseTheDefaultOfANewFile) {

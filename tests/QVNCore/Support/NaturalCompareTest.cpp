@@ -31,6 +31,22 @@ TEST(NaturalCompare, OrdersLikeAFileBrowser) {
     EXPECT_NE(naturalCompare("file02", "file2"), std::strong_ordering::equal);
 }
 
+TEST(NaturalCompare, FollowsTheLanguagesOwnRules) {
+    const struct { const char* locale; const char* before; const char* after; } cases[] = {
+        {"", "\xC3\xB6l", "zebra"},              // root: "ö" sorts with "o"
+        {"sv_SE", "zebra", "\xC3\xB6l"},         // Swedish: "ö" after "z"
+        {"sv_SE", "\xC3\xA5", "\xC3\xA4"},     // Swedish: "å" before "ä"
+        {"", "\xE4\xB8\x8A\xE6\xB5\xB7", "\xE5\x8C\x97\xE4\xBA\xAC"},  // root: by code point, 上海 first
+        {"zh", "\xE5\x8C\x97\xE4\xBA\xAC", "\xE4\xB8\x8A\xE6\xB5\xB7"},  // Chinese: pinyin bei < shang
+        {"sv_SE", "file2", "file10"},
+        {"zh", "file2", "file10"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(naturalCompareIn(c.locale, c.before, c.after) < 0) << c.locale << ": " << c.before;
+        EXPECT_TRUE(naturalCompareIn(c.locale, c.after, c.before) > 0) << c.locale << ": " << c.after;
+    }
+}
+
 TEST(NaturalCompare, SortsAListOfAppNames) {
     std::vector<std::string> names = {"Xcode", "app10", "App2", "\xC3\xA9tude", "zsh", "app1", "Etude"};
     std::sort(names.begin(), names.end(), naturalLess);

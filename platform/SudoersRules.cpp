@@ -29,22 +29,22 @@ std::vector<std::string> splitBlanks(std::string_view text) {
 
 // Strips a leading "(runas)" and any "TAG:" words, noting NOPASSWD/PASSWD
 // (the last one written wins, as in sudo).
-std::string_view takeRunasAndTags(std::string_view spec, bool& noPassword) {
-    spec = trimBlanks(spec);
-    if (!spec.empty() && spec.front() == '(') {
-        const auto close = spec.find(')');
+std::string_view takeRunasAndTags(std::string_view entry, bool& noPassword) {
+    entry = trimBlanks(entry);
+    if (!entry.empty() && entry.front() == '(') {
+        const auto close = entry.find(')');
         if (close == std::string_view::npos) return {};
-        spec = trimBlanks(spec.substr(close + 1));
+        entry = trimBlanks(entry.substr(close + 1));
     }
     for (;;) {
-        const auto colon = spec.find(':');
-        const auto word = spec.substr(0, colon);
+        const auto colon = entry.find(':');
+        const auto word = entry.substr(0, colon);
         const bool isTag = colon != std::string_view::npos && !word.empty() &&
                            std::all_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-        if (!isTag) return spec;
+        if (!isTag) return entry;
         if (word == "NOPASSWD") noPassword = true;
         if (word == "PASSWD") noPassword = false;
-        spec = trimBlanks(spec.substr(colon + 1));
+        entry = trimBlanks(entry.substr(colon + 1));
     }
 }
 

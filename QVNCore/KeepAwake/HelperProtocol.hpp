@@ -17,7 +17,7 @@ namespace qvn {
 inline constexpr const char* kHelperDefaultSocketPath = "/tmp/com.qvn.helper.sock";
 
 // The path bytes with their terminating zero must fit the 104 bytes of the
-// Unix socket address the design was made for; both sides refuse longer ones.
+// Unix socket address of macOS; both sides refuse longer ones, here too.
 inline constexpr std::size_t kHelperSocketPathCapacity = 104;
 
 struct HelperSocketAddress {

@@ -2,6 +2,7 @@
 // UTF-8 decoding and trimming as the system's readers need them.
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>

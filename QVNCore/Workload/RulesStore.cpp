@@ -3,6 +3,7 @@
 #include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/SetAside.hpp"
+#include "QVNCore/Support/Characters.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
 #include <algorithm>
@@ -170,7 +171,7 @@ std::map<std::string, RunningApp> RulesStore::runningAppsById() const {
         const auto found = byId.find(app.bundleId);
         if (found == byId.end()) {
             byId.emplace(app.bundleId, std::move(app));
-        } else if (app.bundlePath.size() < found->second.bundlePath.size()) {
+        } else if (characterCount(app.bundlePath) < characterCount(found->second.bundlePath)) {
             found->second = std::move(app);
         }
     }

@@ -1,5 +1,7 @@
 #include "QVNCore/Support/Text.hpp"
 
+#include "QVNCore/Support/Characters.hpp"
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -135,6 +137,26 @@ std::vector<std::string> splitAtWhitespace(std::string_view text) {
     }
     if (!piece.empty()) pieces.push_back(std::move(piece));
     return pieces;
+}
+
+std::size_t findCharacter(std::string_view text, char ascii) {
+    const auto isContinuation = [&](std::size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    for (std::size_t at = text.find(ascii); at != std::string_view::npos; at = text.find(ascii, at + 1)) {
+        // The code points on either side join it in one cluster, or not.
+        std::size_t from = at;
+        if (from > 0) {
+            --from;
+            while (from > 0 && isContinuation(from)) --from;
+        }
+        std::size_t to = at + 1;
+        if (to < text.size()) {
+            ++to;
+            while (to < text.size() && isContinuation(to)) ++to;
+        }
+        const std::size_t alone = (from < at ? 1 : 0) + 1 + (to > at + 1 ? 1 : 0);
+        if (characterCount(text.substr(from, to - from)) == static_cast<std::int64_t>(alone)) return at;
+    }
+    return std::string_view::npos;
 }
 
 } // namespace qvn

@@ -18,6 +18,11 @@ std::optional<std::string> decodeUtf8Strict(std::string_view bytes);
 
 bool isValidUtf8(std::string_view bytes);
 
+// The byte offset of the first character of valid UTF-8 `text` that is
+// `ascii` alone, or npos: an "=" that a combining mark follows is another
+// character, compared character by character.
+std::size_t findCharacter(std::string_view text, char ascii);
+
 // Removes Unicode white space and newlines from both ends.
 std::string trimWhitespaceAndNewlines(std::string_view text);
 

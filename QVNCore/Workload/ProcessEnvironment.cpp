@@ -53,7 +53,7 @@ EnvironmentMap LibprocProcessEnvironment::parseArgumentArea(std::string_view are
         const std::string_view entry = area.substr(position, nul - position);
         position = nul + 1;
         if (!isValidUtf8(entry)) break;
-        const std::size_t equals = entry.find('=');
+        const std::size_t equals = findCharacter(entry, '=');
         if (equals == std::string_view::npos || equals == 0) continue;
         variables[std::string(entry.substr(0, equals))] = std::string(entry.substr(equals + 1));
     }

@@ -20,6 +20,16 @@ TEST(Text, LossyDecodingReplacesEachMaximalInvalidSubpart) {
     }
 }
 
+TEST(Text, FindsACharacterOnlyWhereItStandsAlone) {
+    const struct { const char* text; std::size_t at; } cases[] = {
+        {"A=1", 1}, {"A==1", 1}, {"=", 0}, {"AB", std::string_view::npos}, {"", std::string_view::npos},
+        {"A=\xCC\x81=1", 4},                       // "=" with a combining acute is another character
+        {"A=\xCC\x81", std::string_view::npos},
+        {"\xC3\xA9=\xC3\xA9", 2},                   // precomposed letters on both sides
+    };
+    for (const auto& c : cases) EXPECT_EQ(findCharacter(c.text, '='), c.at) << c.text;
+}
+
 TEST(Text, TrimsUnicodeWhitespaceAndNewlinesOnly) {
     EXPECT_EQ(trimWhitespaceAndNewlines("  word \n"), "word");
     EXPECT_EQ(trimWhitespaceAndNewlines("\xE3\x80\x80x y\xC2\xA0\t\r\n"), "x y");

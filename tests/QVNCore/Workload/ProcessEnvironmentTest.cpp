@@ -42,6 +42,8 @@ TEST(ProcessEnvironment, ParsesTheArgumentArea) {
         {"path without NUL", std::string("\x00\x00\x00\x00/usr/bin/tool", 17), {}},
         {"shorter than a count", std::string("\x01\x00", 2), {}},
         {"non-ASCII names and values", area(0, {"ÄRGER=größer"}), {{"ÄRGER", "größer"}}},
+        {"an equals sign with a combining mark does not split",
+         area(0, {"A=\xCC\x81" "B=1", "C=\xCC\x81"}), {{"A=\xCC\x81" "B", "1"}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LibprocProcessEnvironment::parseArgumentArea(c.bytes), c.expected) << c.name;

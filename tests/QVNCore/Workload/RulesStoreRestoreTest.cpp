@@ -1,6 +1,7 @@
 #include "RulesStoreFixture.hpp"
 
 #include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/Log.hpp"
 
 #include <unistd.h>
 
@@ -165,11 +166,11 @@ TEST_F(RulesStoreRestoreTest, AnUnreadableRulesFileIsSetAsideBeforeTheFirstSave)
         std::filesystem::remove_all(rulesFile().parent_path());
         writeFile(rulesFile(), c.text);
         dropStore();
-        ::testing::internal::CaptureStderr();
+        const RecordingLogSink logged;
         EXPECT_TRUE(store().document().rules.empty());
         EXPECT_EQ(set("com.new", RuleMode::full), RuleChangeResult::ok(RuleMode::full));
         EXPECT_EQ(set("com.newer", RuleMode::full), RuleChangeResult::ok(RuleMode::full));
-        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string said = logged.text();
 
         std::vector<std::string> kept;
         for (const auto& entry : std::filesystem::directory_iterator(rulesFile().parent_path())) {

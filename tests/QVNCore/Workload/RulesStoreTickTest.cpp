@@ -129,7 +129,7 @@ TEST_F(RulesStoreTickTest, OfTwoInstancesTheShorterBundlePathIsRuled) {
 TEST_F(RulesStoreTickTest, BundlePathsAreMeasuredInCharactersNotBytes) {
     writeRules(R"({"com.a":{"mode":"eco"}})");
     // Four precomposed letters (eight bytes) against five plain ones.
-    apps.apps = {{"com.a", "A", 300, "/Apps/abcde.app"},
+    apps->apps = {{"com.a", "A", 300, "/Apps/abcde.app"},
                  {"com.a", "A", 400, "/Apps/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.app"}};
     tick();
     EXPECT_EQ(takeRuns(), (std::vector<PolicyRun>{{RuleMode::eco, 400}}));

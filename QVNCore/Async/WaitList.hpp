@@ -5,17 +5,19 @@
 //
 //   while (busy_) {
 //       co_await changed_.wait();
-//       if (alive.isGone()) co_return;
+//       if (alive.expired()) co_return;
 //   }
 //
 // Destroying the list wakes its waiters too, so none stays suspended
 // forever; a woken waiter must check that its owner still exists (see
-// LifetimeToken) before it touches it. Used from the executor's thread only;
-// the executor must outlive the list.
+// Lifetime) before it touches it. A waiter whose executor has closed is
+// ended instead of resumed. Used from the executor's thread only.
 
 #include "QVNCore/Async/Executor.hpp"
+#include "QVNCore/Async/Resumption.hpp"
 
 #include <coroutine>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,30 +25,36 @@ namespace qvn {
 
 class WaitList {
 public:
-    explicit WaitList(Executor& executor) : executor_(executor) {}
+    explicit WaitList(Executor& executor) : executor_(executor.handle()) {}
     ~WaitList() { wakeAll(); }
     WaitList(const WaitList&) = delete;
     WaitList& operator=(const WaitList&) = delete;
 
     void wakeAll() {
-        for (const std::coroutine_handle<> waiter : std::exchange(waiters_, {})) {
-            executor_.post([waiter] { waiter.resume(); });
+        for (auto& waiter : std::exchange(waiters_, {})) {
+            executor_.post([waiter = std::move(waiter)] { waiter->resume(); });
         }
     }
 
-    [[nodiscard]] auto wait() {
-        struct Awaiter {
-            WaitList& list;
-            bool await_ready() const noexcept { return false; }
-            void await_suspend(std::coroutine_handle<> waiter) { list.waiters_.push_back(waiter); }
-            void await_resume() const noexcept {}
-        };
-        return Awaiter{*this};
-    }
+    class Awaiter {
+    public:
+        explicit Awaiter(WaitList& list) : list_(list) {}
+        bool await_ready() const noexcept { return false; }
+        template <class Promise>
+        void await_suspend(std::coroutine_handle<Promise> waiter) {
+            list_.waiters_.push_back(std::make_shared<detail::Resumption>(waiter));
+        }
+        void await_resume() const noexcept {}
+
+    private:
+        WaitList& list_;
+    };
+
+    [[nodiscard]] Awaiter wait() { return Awaiter(*this); }
 
 private:
-    Executor& executor_;
-    std::vector<std::coroutine_handle<>> waiters_;
+    ExecutorHandle executor_;
+    std::vector<std::shared_ptr<detail::Resumption>> waiters_;
 };
 
 } // namespace qvn

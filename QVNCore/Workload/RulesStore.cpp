@@ -108,11 +108,11 @@ Task<bool> RulesStore::remove(std::string bundleId, std::optional<std::vector<pi
 
 Task<void> RulesStore::tick(std::optional<std::string> frontBundleId) {
     if (ticking_ || !needsTick()) co_return;
-    const auto alive = lifetime_.watch();
+    const auto alive = lifetime_.ref(*this);
     const std::uint64_t epoch = restoreEpoch_;
     ticking_ = true;
     const bool settled = co_await untilSettled();
-    if (alive.isGone()) co_return;
+    if (alive.expired()) co_return;
     if (!settled || epoch != restoreEpoch_) {
         ticking_ = false;
         co_return;
@@ -143,7 +143,7 @@ Task<void> RulesStore::tick(std::optional<std::string> frontBundleId) {
 
     for (const auto& [pid, mode] : runs) {
         const bool goOn = co_await applyIfChanged(pid, mode, epoch);
-        if (alive.isGone()) co_return;
+        if (alive.expired()) co_return;
         if (!goOn) {
             // A restoreAll() began: what this tick applied stays recorded for it.
             saveApplied();
@@ -193,9 +193,9 @@ std::vector<pid_t> RulesStore::runningTreePids(const std::string& bundleId) cons
 Task<bool> RulesStore::applyIfChanged(pid_t pid, RuleMode mode, std::uint64_t epoch) {
     const auto recorded = lastApplied_.find(pid);
     if (recorded != lastApplied_.end() && recorded->second == mode) co_return true;
-    const auto alive = lifetime_.watch();
+    const auto alive = lifetime_.ref(*this);
     const bool applied = co_await run(mode, pid);
-    if (alive.isGone()) co_return false;
+    if (alive.expired()) co_return false;
     if (applied) lastApplied_[pid] = mode;
     co_return epoch == restoreEpoch_;
 }

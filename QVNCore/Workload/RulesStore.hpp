@@ -17,7 +17,7 @@
 // that lands is still in the bookkeeping when it gives the pids back. A pid
 // at eco is therefore always listed in "core-applied.json".
 
-#include "QVNCore/Async/LifetimeToken.hpp"
+#include "QVNCore/Async/Lifetime.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/Async/WaitList.hpp"
@@ -156,7 +156,7 @@ private:
     Task<void> promote(PinSet RulesStore::*pins);
     Task<bool> run(RuleMode mode, pid_t pid);
     Task<bool> untilSettled();
-    Task<void> runStaleRestore(LifetimeToken::Watch alive);
+    Task<void> runStaleRestore(LifetimeRef<RulesStore> alive);
     Task<void> restoreStale();
 
     std::filesystem::path rulesURL_;
@@ -183,7 +183,7 @@ private:
     std::uint64_t restoreEpoch_ = 0;    // counts restoreAll() calls
     int runsUnderWay_ = 0;              // taskpolicy runs awaited now
     WaitList changed_;                  // woken when any of the above drops
-    LifetimeToken lifetime_;            // last: the first to go
+    Lifetime lifetime_;                 // last: the first to go
 };
 
 } // namespace qvn

@@ -21,17 +21,17 @@ Task<int> RulesStore::applyBackpackPids(std::vector<pid_t> pids, RuleMode mode) 
 }
 
 Task<int> RulesStore::applyAndPin(std::vector<pid_t> pids, RuleMode mode, PinTarget target) {
-    const auto alive = lifetime_.watch();
+    const auto alive = lifetime_.ref(*this);
     const std::uint64_t epoch = restoreEpoch_;
     const bool settled = co_await untilSettled();
-    if (alive.isGone() || !settled || epoch != restoreEpoch_) co_return 0;
+    if (alive.expired() || !settled || epoch != restoreEpoch_) co_return 0;
 
     const std::set<pid_t> unique(pids.begin(), pids.end());
     int changed = 0;
     for (const pid_t pid : unique) {
         if (pid < 2 || pid == ::getpid() || pid == ::getppid()) continue;
         const bool applied = co_await run(mode, pid);
-        if (alive.isGone()) co_return changed;
+        if (alive.expired()) co_return changed;
         if (applied) {
             lastApplied_[pid] = mode;
             recordPin(pid, target);
@@ -67,13 +67,13 @@ Task<void> RulesStore::promoteBackpackPinned() { return promote(&RulesStore::bac
 // side, since it stays listed for the crash restoration.
 Task<void> RulesStore::promote(PinSet RulesStore::*pins) {
     if ((this->*pins).empty()) co_return;
-    const auto alive = lifetime_.watch();
+    const auto alive = lifetime_.ref(*this);
     const std::uint64_t epoch = restoreEpoch_;
     const PinSet::Snapshot found = (this->*pins).snapshot();
     for (const auto& entry : found) {
         const pid_t pid = entry.first;
         const bool applied = co_await run(RuleMode::full, pid);
-        if (alive.isGone()) co_return;
+        if (alive.expired()) co_return;
         if (applied && (this->*pins).unchangedSince(found, pid)) lastApplied_[pid] = RuleMode::full;
         if (epoch != restoreEpoch_) {
             saveApplied();
@@ -87,7 +87,7 @@ Task<void> RulesStore::promote(PinSet RulesStore::*pins) {
 // Every taskpolicy run of the store goes through here, so that restoreAll()
 // can wait for the runs under way. A run that throws applied nothing.
 Task<bool> RulesStore::run(RuleMode mode, pid_t pid) {
-    const auto alive = lifetime_.watch();
+    const auto alive = lifetime_.ref(*this);
     const std::shared_ptr<TaskpolicyRunning> runner = runner_;
     ++runsUnderWay_;
     bool applied = false;
@@ -95,7 +95,7 @@ Task<bool> RulesStore::run(RuleMode mode, pid_t pid) {
         applied = co_await runner->apply(mode, pid);
     } catch (const std::exception&) {
     }
-    if (alive.isGone()) co_return false;
+    if (alive.expired()) co_return false;
     if (--runsUnderWay_ == 0) changed_.wakeAll();
     co_return applied;
 }

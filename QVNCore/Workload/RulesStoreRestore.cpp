@@ -58,22 +58,22 @@ std::optional<std::vector<pid_t>> stalePids(const std::filesystem::path& locatio
 
 // False when the store went away while waiting.
 Task<bool> RulesStore::untilSettled() {
-    const auto alive = lifetime_.watch();
+    const auto alive = lifetime_.ref(*this);
     while (staleRestoring_ || pendingRestoreAlls_ > 0) {
         co_await changed_.wait();
-        if (alive.isGone()) co_return false;
+        if (alive.expired()) co_return false;
     }
     co_return true;
 }
 
 Task<void> RulesStore::restoreAll() {
-    const auto alive = lifetime_.watch();
+    const auto alive = lifetime_.ref(*this);
     ++restoreEpoch_;
     ++pendingRestoreAlls_;
     // Runs under way land first, so whatever they demote is collected below.
     while (staleRestoring_ || restoringAll_ || runsUnderWay_ > 0) {
         co_await changed_.wait();
-        if (alive.isGone()) co_return;
+        if (alive.expired()) co_return;
     }
     restoringAll_ = true;
 
@@ -83,7 +83,7 @@ Task<void> RulesStore::restoreAll() {
     for (const auto& entry : controlled_) pids.insert(entry.second.pids.begin(), entry.second.pids.end());
     for (const pid_t pid : pids) {
         co_await run(RuleMode::full, pid);
-        if (alive.isGone()) co_return;
+        if (alive.expired()) co_return;
     }
 
     controlled_.clear();
@@ -99,23 +99,23 @@ Task<void> RulesStore::restoreAll() {
 void RulesStore::restoreStaleInBackground() {
     if (staleRestoring_) return;
     staleRestoring_ = true;
-    spawn(executor_, runStaleRestore(lifetime_.watch()));
+    spawn(executor_, runStaleRestore(lifetime_.ref(*this)));
 }
 
 Task<void> RulesStore::awaitStaleRestore() {
-    const auto alive = lifetime_.watch();
+    const auto alive = lifetime_.ref(*this);
     while (staleRestoring_) {
         co_await changed_.wait();
-        if (alive.isGone()) co_return;
+        if (alive.expired()) co_return;
     }
 }
 
 // `alive` is taken when the task is made: the store may be gone before the
 // executor starts it.
-Task<void> RulesStore::runStaleRestore(LifetimeToken::Watch alive) {
-    if (alive.isGone()) co_return;
+Task<void> RulesStore::runStaleRestore(LifetimeRef<RulesStore> alive) {
+    if (alive.expired()) co_return;
     co_await restoreStale();
-    if (alive.isGone()) co_return;
+    if (alive.expired()) co_return;
     staleRestoring_ = false;
     changed_.wakeAll();
 }
@@ -123,12 +123,12 @@ Task<void> RulesStore::runStaleRestore(LifetimeToken::Watch alive) {
 // Stale pids get full whatever process has them now: full only takes a
 // process out of the background band. Nothing is recorded.
 Task<void> RulesStore::restoreStale() {
-    const auto alive = lifetime_.watch();
+    const auto alive = lifetime_.ref(*this);
     const auto pids = stalePids(appliedURL_);
     if (!pids) co_return;
     for (const pid_t pid : *pids) {
         co_await run(RuleMode::full, pid);
-        if (alive.isGone()) co_return;
+        if (alive.expired()) co_return;
     }
     std::error_code ignored;
     std::filesystem::remove(appliedURL_, ignored);

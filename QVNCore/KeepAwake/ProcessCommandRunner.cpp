@@ -1,6 +1,7 @@
 #include "QVNCore/KeepAwake/ProcessCommandRunner.hpp"
 
 #include "QVNCore/Support/Text.hpp"
+#include "platform/Descriptors.hpp"
 #include "platform/Spawn.hpp"
 
 #include <sys/wait.h>
@@ -10,17 +11,6 @@
 
 namespace qvn {
 namespace {
-
-std::string readToEnd(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const auto count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-}
 
 std::int32_t waitForStatus(pid_t child) {
     int status = 0;
@@ -48,7 +38,7 @@ CommandResult ProcessCommandRunner::run(const std::string& executable, const std
     }
     // Our copy of the writing end must go, or the read below never ends.
     ::close(output.writeFd);
-    const std::string bytes = readToEnd(output.readFd);
+    const std::string bytes = platform::readToEnd(output.readFd);
     ::close(output.readFd);
     const std::int32_t status = waitForStatus(child);
     return {status, trimWhitespaceAndNewlines(decodeUtf8Lossy(bytes))};

@@ -8,6 +8,7 @@
 
 #include "ScriptPaths.hpp"
 
+#include "platform/Descriptors.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/Spawn.hpp"
 #include "platform/StandInState.hpp"
@@ -74,17 +75,6 @@ std::vector<std::pair<std::string, std::string>> rootEnvironment() {
     return {{"SUDO_USER", account->pw_name}, {"SUDO_UID", decimal(account->pw_uid)}, {"SUDO_GID", decimal(account->pw_gid)}};
 }
 
-std::string readToEnd(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (;;) {
-        const auto count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return bytes;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-}
-
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
@@ -107,7 +97,7 @@ int runShell(const std::string& script, bool administrator) {
         throw;
     }
     ::close(output.writeFd);
-    const std::string text = trimmed(readToEnd(output.readFd));
+    const std::string text = trimmed(qvn::platform::readToEnd(output.readFd));
     ::close(output.readFd);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

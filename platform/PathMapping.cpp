@@ -74,7 +74,8 @@ std::vector<fs::path> toolFolderSpellings() {
 
 bool isInToolFolder(const fs::path& path) {
     static const std::vector<fs::path> folders = toolFolderSpellings();
-    return std::any_of(folders.begin(), folders.end(), [&](const fs::path& folder) { return isPathWithin(path, folder); });
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const fs::path& folder) { return isPathWithin(path, folder); });
 }
 
 MappedPath refusedPath(std::string_view macPath, std::string_view reason) {
@@ -121,7 +122,9 @@ std::optional<std::string> escapeFromRoot(const fs::path& root, const fs::path& 
     const std::optional<fs::path> resolvedRoot = resolvedPath(root);
     if (!target || !resolvedRoot) return "its stand-in " + local.string() + " cannot be resolved";
     if (isInToolFolder(*target)) return "its stand-in leads to the system tool " + target->string();
-    if (!isPathWithin(*target, *resolvedRoot)) return "its stand-in leads outside the platform root to " + target->string();
+    if (!isPathWithin(*target, *resolvedRoot)) {
+        return "its stand-in leads outside the platform root to " + target->string();
+    }
     return std::nullopt;
 }
 
@@ -143,7 +146,9 @@ std::optional<std::string> systemFolderEscape(const fs::path& root, const fs::pa
     const std::optional<fs::path> target = resolvedPath(place);
     if (!resolvedRoot || !target) return "its place " + place.string() + " cannot be resolved";
     if (*resolvedRoot == resolvedRoot->root_path()) return "the platform root is the machine's own root";
-    if (!isPathWithin(*target, *resolvedRoot)) return "its place leads outside the platform root to " + target->string();
+    if (!isPathWithin(*target, *resolvedRoot)) {
+        return "its place leads outside the platform root to " + target->string();
+    }
     return std::nullopt;
 }
 

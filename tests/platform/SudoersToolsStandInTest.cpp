@@ -29,8 +29,8 @@ protected:
     }
 
     nlohmann::json requests(const std::string& tool) const {
-        return nlohmann::json::parse(readRootFile("var/" + tool + ".json").value_or("{}")).value("requests",
-                                                                                                 nlohmann::json());
+        return nlohmann::json::parse(readRootFile("var/" + tool + ".json").value_or("{}"))
+            .value("requests", nlohmann::json());
     }
 };
 
@@ -54,8 +54,8 @@ TEST_F(SudoersToolsStandIn, ChownRecordsAndChangesNothing) {
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(requests("chown"), nlohmann::json::parse(R"([{"group":"wheel","owner":"root","path":")" +
-                                                        file.string() + R"("}])"));
+    EXPECT_EQ(requests("chown"),
+              nlohmann::json::parse(R"([{"group":"wheel","owner":"root","path":")" + file.string() + R"("}])"));
     EXPECT_EQ(run("/usr/sbin/chown", {"root:wheel", (base() / "missing").string()}).status, 1);
 }
 

@@ -32,9 +32,8 @@ int main(int argc, char** argv) {
     }
     try {
         qvn::platform::StandInState(qvn::platform::platformRoot(), "chown")
-            .record("requests", {{"owner", ownership.substr(0, colon)},
-                                 {"group", ownership.substr(colon + 1)},
-                                 {"path", file}});
+            .record("requests",
+                    {{"owner", ownership.substr(0, colon)}, {"group", ownership.substr(colon + 1)}, {"path", file}});
     } catch (const std::exception& error) {
         std::cerr << "chown: " << error.what() << '\n';
         return 1;

@@ -77,7 +77,8 @@ void requireInsideRoot(const fs::path& destination) {
     const fs::path root = fs::canonical(qvn::platform::platformRoot());
     if (root == root.root_path()) throw std::runtime_error("the platform root is the machine's own root");
     const fs::path folder = fs::canonical(fs::absolute(destination).parent_path());
-    if (!qvn::platform::isPathWithin(folder, root) || destination.filename().empty() || destination.filename() == "..") {
+    if (!qvn::platform::isPathWithin(folder, root) || destination.filename().empty() ||
+        destination.filename() == "..") {
         throw std::runtime_error(destination.string() + ": outside the platform root " + root.string());
     }
     if (fs::is_directory(fs::symlink_status(destination))) {

@@ -36,8 +36,8 @@ std::vector<std::string> programArguments(const PropertyList& plist) {
         }
     }
     if (auto program = text(plist, "Program")) {
-        if (arguments.empty()) arguments.push_back(*program);
-        else arguments.front() = *program;
+        if (arguments.empty()) arguments.emplace_back();
+        arguments.front() = *program;
     }
     if (arguments.empty()) throw std::runtime_error("no Program or ProgramArguments");
     return arguments;
@@ -59,7 +59,8 @@ LaunchJob readLaunchJob(const std::filesystem::path& definition) {
     job.runAtLoad = flag(*plist, "RunAtLoad");
     job.keepAlive = flag(*plist, "KeepAlive");
     if (const PropertyList* throttle = plist->find("ThrottleInterval"); throttle != nullptr) {
-        if (const auto* seconds = throttle->as<std::int64_t>(); seconds != nullptr && *seconds >= 0 && *seconds <= 3600) {
+        if (const auto* seconds = throttle->as<std::int64_t>();
+            seconds != nullptr && *seconds >= 0 && *seconds <= 3600) {
             job.throttleSeconds = static_cast<int>(*seconds);
         }
     }

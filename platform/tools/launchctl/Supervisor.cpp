@@ -63,9 +63,8 @@ public:
         const int input = openNull();
         const int output = openLog(job_.standardOutPath);
         const int error = openLog(job_.standardErrorPath);
-        platform::SpawnRequest request{job_.programArguments.front(),
-                                       {job_.programArguments.begin() + 1, job_.programArguments.end()},
-                                       {}};
+        platform::SpawnRequest request{
+            job_.programArguments.front(), {job_.programArguments.begin() + 1, job_.programArguments.end()}, {}};
         request.stdinFd = input;
         request.stdoutFd = output;
         request.stderrFd = error;
@@ -101,7 +100,8 @@ private:
             entry.erase("pid");
             entry["lastExitStatus"] = status;
         });
-        if (job_.keepAlive) restartAt_ = std::max(Clock::now(), lastStart_ + std::chrono::seconds(job_.throttleSeconds));
+        if (job_.keepAlive)
+            restartAt_ = std::max(Clock::now(), lastStart_ + std::chrono::seconds(job_.throttleSeconds));
     }
 
     void reapChildren() {

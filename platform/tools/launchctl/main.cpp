@@ -104,8 +104,7 @@ int bootout(const ServiceTarget& service) {
 int print(const ServiceTarget& service) {
     ServiceLock lock(service);
     if (lock.tryAcquire()) {
-        std::cerr << "Could not find service \"" << service.label << "\" in domain for user " << service.domain
-                  << '\n';
+        std::cerr << "Could not find service \"" << service.label << "\" in domain for user " << service.domain << '\n';
         return 113;
     }
     const auto entry = serviceEntry(service);

@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kWordStarts = " \t\n'\"=(<>|;&`";
 constexpr std::string_view kPathEnds = " \t\n'\";|&<>()`$";
 // Mapped paths go back into the script unquoted.
-constexpr std::string_view kPlainPathCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+@%,:~";
+constexpr std::string_view kPlainPathCharacters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+@%,:~";
 
 bool startsPath(std::string_view script, std::size_t at) {
     return script[at] == '/' && (at == 0 || kWordStarts.find(script[at - 1]) != std::string_view::npos);
@@ -28,12 +29,9 @@ bool mayBeTouched(const platform::MappedPath& mapped) {
     case platform::PathRoute::realTool:
     case platform::PathRoute::systemFolder:
     case platform::PathRoute::insideRoot:
-    case platform::PathRoute::home:
-        return true;
-    case platform::PathRoute::asIs:
-        return mapped.local == "/dev/null" || platform::isPathWithin(mapped.local, "/tmp");
-    case platform::PathRoute::refused:
-        return false;
+    case platform::PathRoute::home: return true;
+    case platform::PathRoute::asIs: return mapped.local == "/dev/null" || platform::isPathWithin(mapped.local, "/tmp");
+    case platform::PathRoute::refused: return false;
     }
     return false;
 }

@@ -72,7 +72,9 @@ std::string decimal(unsigned long value) { return std::to_string(value); }
 std::vector<std::pair<std::string, std::string>> rootEnvironment() {
     const passwd* account = ::getpwuid(::getuid());
     if (account == nullptr) return {};
-    return {{"SUDO_USER", account->pw_name}, {"SUDO_UID", decimal(account->pw_uid)}, {"SUDO_GID", decimal(account->pw_gid)}};
+    return {{"SUDO_USER", account->pw_name},
+            {"SUDO_UID", decimal(account->pw_uid)},
+            {"SUDO_GID", decimal(account->pw_gid)}};
 }
 
 std::string trimmed(std::string text) {
@@ -114,7 +116,8 @@ int runShell(const std::string& script, bool administrator) {
 int run(const ShellScript& script) {
     const StandInState state(qvn::platform::platformRoot(), "osascript");
     const bool approved = !script.administrator || state.read().value("approve", nlohmann::json()) == true;
-    state.record("requests", {{"script", script.text}, {"administrator", script.administrator}, {"approved", approved}});
+    state.record("requests",
+                 {{"script", script.text}, {"administrator", script.administrator}, {"approved", approved}});
     if (!approved) {
         std::cerr << "execution error: User canceled. (-128)\n";
         return 1;

@@ -42,8 +42,8 @@ protected:
 
     void TearDown() override {
         if (bootstrapped_) {
-            ProcessCommandRunner().run("/bin/launchctl",
-                                       {"bootout", "gui/" + std::to_string(::getuid()) + "/" + HelperInstaller::currentLabel});
+            ProcessCommandRunner().run("/bin/launchctl", {"bootout", "gui/" + std::to_string(::getuid()) + "/" +
+                                                                         HelperInstaller::currentLabel});
             EXPECT_TRUE(testing::waitUntil([] { return !somethingListens(HelperInstaller::defaultSocket); },
                                            std::chrono::seconds(10)));
         }

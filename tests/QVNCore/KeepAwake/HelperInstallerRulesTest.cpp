@@ -24,8 +24,12 @@ protected:
         return HelperInstaller(parts);
     }
 
-    void pmsetRuleMissing() { runner->answer("/usr/bin/sudo -n -l /usr/bin/pmset", {1, "sudo: a password is required"}); }
-    void shutdownRuleMissing() { runner->answer("/usr/bin/sudo -n -l /sbin/shutdown", {1, "sudo: a password is required"}); }
+    void pmsetRuleMissing() {
+        runner->answer("/usr/bin/sudo -n -l /usr/bin/pmset", {1, "sudo: a password is required"});
+    }
+    void shutdownRuleMissing() {
+        runner->answer("/usr/bin/sudo -n -l /sbin/shutdown", {1, "sudo: a password is required"});
+    }
 
     // The osascript command lines run so far.
     std::vector<std::string> osascriptRuns() const {
@@ -56,15 +60,16 @@ TEST(HelperInstallerAccounts, OnlyPlainAccountNamesMayEnterARule) {
 TEST(HelperInstallerAccounts, RuleTextsAndTheirInstallationBlock) {
     EXPECT_EQ(HelperInstaller::pmsetRule("dev"), "dev ALL=(ALL) NOPASSWD: /usr/bin/pmset\n");
     EXPECT_EQ(HelperInstaller::shutdownRule("dev"), "dev ALL=(ALL) NOPASSWD: /sbin/shutdown\n");
-    EXPECT_EQ(HelperInstaller::installationBlock(HelperInstaller::pmsetRule("dev"), HelperInstaller::pmsetSudoers),
-              (std::vector<std::string>{
-                  R"(work=$(/usr/bin/mktemp -d /tmp/qvn-sudoers.XXXXXXXX))",
-                  R"(trap '/bin/rm -rf "$work"' EXIT)",
-                  R"(printf '%s' 'ZGV2IEFMTD0oQUxMKSBOT1BBU1NXRDogL3Vzci9iaW4vcG1zZXQK' | /usr/bin/base64 -d > "$work/rule")",
-                  R"(/bin/chmod 0440 "$work/rule" && /usr/sbin/chown root:wheel "$work/rule")",
-                  R"(/usr/sbin/visudo -cf "$work/rule")",
-                  R"(/usr/bin/install -m 0440 -o root -g wheel "$work/rule" /etc/sudoers.d/quorvane-app-native-pmset)",
-              }));
+    EXPECT_EQ(
+        HelperInstaller::installationBlock(HelperInstaller::pmsetRule("dev"), HelperInstaller::pmsetSudoers),
+        (std::vector<std::string>{
+            R"(work=$(/usr/bin/mktemp -d /tmp/qvn-sudoers.XXXXXXXX))",
+            R"(trap '/bin/rm -rf "$work"' EXIT)",
+            R"(printf '%s' 'ZGV2IEFMTD0oQUxMKSBOT1BBU1NXRDogL3Vzci9iaW4vcG1zZXQK' | /usr/bin/base64 -d > "$work/rule")",
+            R"(/bin/chmod 0440 "$work/rule" && /usr/sbin/chown root:wheel "$work/rule")",
+            R"(/usr/sbin/visudo -cf "$work/rule")",
+            R"(/usr/bin/install -m 0440 -o root -g wheel "$work/rule" /etc/sudoers.d/quorvane-app-native-pmset)",
+        }));
 }
 
 TEST(HelperInstallerAccounts, TheAdministratorScriptEscapesBackslashesBeforeQuotes) {
@@ -86,7 +91,8 @@ TEST_F(HelperInstallerRules, BothRulesPresentShowNoPrompt) {
 }
 
 TEST_F(HelperInstallerRules, OnlyTheMissingRulesAreInstalledInOnePrompt) {
-    const auto pmsetBlock = HelperInstaller::installationBlock(HelperInstaller::pmsetRule("dev"), HelperInstaller::pmsetSudoers);
+    const auto pmsetBlock =
+        HelperInstaller::installationBlock(HelperInstaller::pmsetRule("dev"), HelperInstaller::pmsetSudoers);
     const auto shutdownBlock =
         HelperInstaller::installationBlock(HelperInstaller::shutdownRule("dev"), HelperInstaller::shutdownSudoers);
 

@@ -43,16 +43,19 @@ TEST_F(HelperInstallerStandIns, InstallsBothRulesWithOneApprovalAndThenFindsThem
     approve(true);
     const HelperInstaller installer;
     EXPECT_FALSE(installer.passwordlessPMSetAvailable());
-    EXPECT_EQ(installer.installPrivilegedRules(kAccount), (HelperInstallOutcome{true, "Passwordless rules installed."}));
+    EXPECT_EQ(installer.installPrivilegedRules(kAccount),
+              (HelperInstallOutcome{true, "Passwordless rules installed."}));
     EXPECT_EQ(osascriptRuns(), 1U);
 
-    for (const auto& [file, rule] : {std::pair{"etc/sudoers.d/quorvane-app-native-pmset", HelperInstaller::pmsetRule(kAccount)},
-                                     std::pair{"etc/sudoers.d/quorvane-app-shutdown", HelperInstaller::shutdownRule(kAccount)}}) {
+    for (const auto& [file, rule] :
+         {std::pair{"etc/sudoers.d/quorvane-app-native-pmset", HelperInstaller::pmsetRule(kAccount)},
+          std::pair{"etc/sudoers.d/quorvane-app-shutdown", HelperInstaller::shutdownRule(kAccount)}}) {
         EXPECT_EQ(readRootFile(file), rule);
         EXPECT_EQ(fs::status(root() / file).permissions(), fs::perms(0440));
     }
-    EXPECT_EQ(ProcessCommandRunner().run("/usr/bin/sudo", {"-n", "-l", "/usr/bin/pmset", "-a", "disablesleep", "1"}).status,
-              0);
+    EXPECT_EQ(
+        ProcessCommandRunner().run("/usr/bin/sudo", {"-n", "-l", "/usr/bin/pmset", "-a", "disablesleep", "1"}).status,
+        0);
     EXPECT_TRUE(installer.passwordlessPMSetAvailable());
     EXPECT_TRUE(installer.passwordlessShutdownAvailable());
     EXPECT_EQ(installer.installPrivilegedRules(kAccount),

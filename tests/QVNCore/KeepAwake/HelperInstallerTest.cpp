@@ -36,8 +36,8 @@ void writeText(const fs::path& path, const std::string& text) {
 class HelperInstallerTest : public testing::PlatformFixture {
 protected:
     std::shared_ptr<testing::RecordingCommandRunner> runner = std::make_shared<testing::RecordingCommandRunner>();
-    std::map<std::string, std::string> replies;          // socket path → probe reply
-    std::map<pid_t, std::string> processes;              // pid → executable path
+    std::map<std::string, std::string> replies; // socket path → probe reply
+    std::map<pid_t, std::string> processes;     // pid → executable path
     int probes = 0;
     bool candidateAnswers = true;
     std::string candidateSocket;
@@ -69,9 +69,7 @@ protected:
     fs::path helperPath() const { return home() / ".qvn" / "qvn-helper"; }
     void installProgram() const { writeText(helperPath(), "#!/bin/sh\n"); }
     void writePidFile(const std::string& text) const { writeText(home() / ".qvn" / "qvn-helper.pid", text); }
-    void writePreviousAgent() const {
-        writeText(home() / "Library/LaunchAgents/com.qvn.helper.v2.plist", "<plist/>");
-    }
+    void writePreviousAgent() const { writeText(home() / "Library/LaunchAgents/com.qvn.helper.v2.plist", "<plist/>"); }
     // A helper that serves: its pid file names a process running the
     // installed program, and the default socket answers.
     void serveV3() {
@@ -203,10 +201,10 @@ TEST_F(HelperInstallerTest, AV3ThatNeverServesIsDiagnosedAndV2Restored) {
     EXPECT_EQ(installer().activate(),
               (HelperInstallOutcome{false, "Helper v3 bootstrapped but never answered on its own socket "
                                            "(pid file 4242, process not found, socket 0). Restored helper v2."}));
-    EXPECT_EQ(runner->lines(), joined(kReplaceAndStart, {bootstrapLine(home(), "com.qvn.helper.v3"),
-                                                         "/bin/launchctl bootout gui/501/com.qvn.helper.v3",
-                                                         "/bin/launchctl enable gui/501/com.qvn.helper.v2",
-                                                         bootstrapLine(home(), "com.qvn.helper.v2")}));
+    EXPECT_EQ(runner->lines(),
+              joined(kReplaceAndStart,
+                     {bootstrapLine(home(), "com.qvn.helper.v3"), "/bin/launchctl bootout gui/501/com.qvn.helper.v3",
+                      "/bin/launchctl enable gui/501/com.qvn.helper.v2", bootstrapLine(home(), "com.qvn.helper.v2")}));
 }
 
 TEST_F(HelperInstallerTest, DiagnosticNamesWhatWasFound) {
@@ -225,9 +223,8 @@ TEST_F(HelperInstallerTest, DiagnosticNamesWhatWasFound) {
     for (const auto& [pidFile, diagnostic] : cases) {
         fs::remove(home() / ".qvn/qvn-helper.pid");
         if (pidFile) writePidFile(*pidFile);
-        EXPECT_EQ(installer(1).activate().message,
-                  "Helper v3 bootstrapped but never answered on its own socket (" + diagnostic +
-                      "). No previous helper to restore.");
+        EXPECT_EQ(installer(1).activate().message, "Helper v3 bootstrapped but never answered on its own socket (" +
+                                                       diagnostic + "). No previous helper to restore.");
     }
 }
 
@@ -256,9 +253,8 @@ TEST_F(HelperInstallerTest, V3ServesOnlyWhenThePidFileNamesTheInstalledProgram) 
         bool serving;
     };
     const std::vector<Case> cases{
-        {std::nullopt, false}, {"4242", true},  {"+4242\n", true}, {"6161", true},
-        {"5151", false},       {"1", false},    {"text", false},   {"4242x", false},
-        {"", false},           {"-4242", false},
+        {std::nullopt, false}, {"4242", true},  {"+4242\n", true}, {"6161", true}, {"5151", false},
+        {"1", false},          {"text", false}, {"4242x", false},  {"", false},    {"-4242", false},
     };
     for (const auto& [pidFile, serving] : cases) {
         fs::remove(home() / ".qvn/qvn-helper.pid");
@@ -278,7 +274,8 @@ TEST_F(HelperInstallerTest, RestoringV2) {
 
     writePreviousAgent();
     runner->answer("/bin/launchctl bootstrap", {37, "Service is disabled"});
-    EXPECT_EQ(installer().restorePrevious(), (HelperInstallOutcome{false, "Could not restore v2: Service is disabled"}));
+    EXPECT_EQ(installer().restorePrevious(),
+              (HelperInstallOutcome{false, "Could not restore v2: Service is disabled"}));
 
     runner->answer("/bin/launchctl bootstrap", {0, ""});
     EXPECT_EQ(installer().restorePrevious(),

@@ -10,7 +10,8 @@ namespace {
 
 TEST(Uuid, TextIsTheStandardUpperCaseFormOfTheBytes) {
     Uuid uuid;
-    for (std::size_t index = 0; index < uuid.bytes.size(); ++index) uuid.bytes[index] = static_cast<std::uint8_t>(index * 17);
+    for (std::size_t index = 0; index < uuid.bytes.size(); ++index)
+        uuid.bytes[index] = static_cast<std::uint8_t>(index * 17);
     EXPECT_EQ(uuid.text(), "00112233-4455-6677-8899-AABBCCDDEEFF");
 }
 

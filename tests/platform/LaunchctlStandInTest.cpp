@@ -1,6 +1,7 @@
 #include "QVNCore/KeepAwake/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/ProcessCommandRunner.hpp"
 #include "QVNCore/Support/Uuid.hpp"
+#include "QVNCore/Support/FileReading.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
 
@@ -10,7 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
+#include <system_error>
 #include <sstream>
 #include <thread>
 
@@ -20,9 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
+// Empty when the file is not there (yet).
 std::string readText(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    try {
+        return readWholeFile(path);
+    } catch (const std::system_error&) {
+        return {};
+    }
 }
 
 std::vector<std::string> linesOf(const fs::path& path) {
@@ -95,6 +100,16 @@ TEST_F(LaunchctlStandIn, RunsAJobWithTheCallersHomeUntilBootout) {
     EXPECT_TRUE(testing::waitUntilGone(*job, seconds(10)));
     EXPECT_EQ(launchctl({"bootout", service}), (CommandResult{3, "Boot-out failed: 3: No such process"}));
     EXPECT_EQ(launchctl({"print", service}).status, 113);
+}
+
+TEST_F(LaunchctlStandIn, ASupervisorWhoseRootIsGoneStopsItsJob) {
+    const auto definition = writeJob("exec sleep 30", true);
+    ASSERT_EQ(launchctl({"bootstrap", domain, definition.string()}).status, 0);
+    ASSERT_TRUE(testing::waitUntil([&] { return runningPid().has_value(); }, seconds(10)));
+    const pid_t job = *runningPid();
+    fs::remove_all(root() / "var");
+    EXPECT_TRUE(testing::waitUntilGone(job, seconds(10)));
+    EXPECT_FALSE(fs::exists(root() / "var"));
 }
 
 TEST_F(LaunchctlStandIn, KeepsAJobAliveThatExits) {

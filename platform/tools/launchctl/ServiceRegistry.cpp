@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,8 +43,8 @@ std::optional<ServiceTarget> parseServiceTarget(const std::string& text) {
 
 platform::StandInState registry() { return platform::StandInState(platform::platformRoot(), "launchctl"); }
 
-ServiceLock::ServiceLock(const ServiceTarget& service) {
-    const auto path = lockPath(service);
+ServiceLock::ServiceLock(const ServiceTarget& service) : path_(lockPath(service)) {
+    const auto& path = path_;
     std::filesystem::create_directories(path.parent_path());
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "open " + path.string());
@@ -63,6 +64,13 @@ bool ServiceLock::tryAcquire() {
         if (errno != EINTR) return false;
     }
     return true;
+}
+
+bool ServiceLock::stillInPlace() const {
+    struct stat opened{};
+    struct stat named{};
+    return ::fstat(fd_, &opened) == 0 && ::stat(path_.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
 }
 
 bool isDisabled(const ServiceTarget& service) {

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -41,8 +42,12 @@ public:
     // descriptor (and by every process that inherits it).
     bool tryAcquire();
     int fd() const { return fd_; }
+    // Whether the lock file is still the one this lock opened; it goes away
+    // with the platform root (a test's temporary root, say).
+    bool stillInPlace() const;
 
 private:
+    std::filesystem::path path_;
     int fd_ = -1;
 };
 

@@ -20,6 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kStopPatience = std::chrono::seconds(5);
 constexpr auto kStopPoll = std::chrono::milliseconds(20);
+constexpr auto kLookAround = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1));
 constexpr int kConfigurationError = 78; // what launchd reports for a job that cannot start
 
 int openNull() { return ::open("/dev/null", O_RDWR | O_CLOEXEC); }
@@ -55,7 +56,8 @@ sigset_t handledSignals() {
 
 class Supervision {
 public:
-    Supervision(ServiceTarget service, LaunchJob job) : service_(std::move(service)), job_(std::move(job)) {}
+    Supervision(ServiceTarget service, LaunchJob job, const ServiceLock& lock)
+        : service_(std::move(service)), job_(std::move(job)), lock_(lock) {}
 
     void startJob() {
         restartAt_.reset();
@@ -86,7 +88,11 @@ public:
             if (signal == SIGCHLD) {
                 reapChildren();
             } else if (signal > 0) {
-                stop();
+                stop(true);
+            } else if (!lock_.stillInPlace()) {
+                // The root is gone: nobody can boot this service out any
+                // more, and there is no state left to keep.
+                stop(false);
             } else if (restartAt_ && Clock::now() >= *restartAt_) {
                 startJob();
             }
@@ -112,14 +118,15 @@ private:
         }
     }
 
+    // At most a second, so a vanished root is noticed soon.
     timespec untilRestart() const {
-        if (!restartAt_) return {3600, 0};
-        const auto left = std::max(Clock::duration::zero(), *restartAt_ - Clock::now());
+        Clock::duration left = kLookAround;
+        if (restartAt_) left = std::clamp(*restartAt_ - Clock::now(), Clock::duration::zero(), left);
         const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
         return {static_cast<time_t>(nanos / 1'000'000'000), static_cast<long>(nanos % 1'000'000'000)};
     }
 
-    [[noreturn]] void stop() {
+    [[noreturn]] void stop(bool forget) {
         if (jobPid_ > 0) {
             ::kill(jobPid_, SIGTERM);
             const auto deadline = Clock::now() + kStopPatience;
@@ -128,7 +135,7 @@ private:
             }
             if (::kill(jobPid_, SIGKILL) == 0) ::waitpid(jobPid_, nullptr, 0);
         }
-        forgetService(service_);
+        if (forget) forgetService(service_);
         ::_exit(0);
     }
 
@@ -137,19 +144,20 @@ private:
     pid_t jobPid_ = -1;
     Clock::time_point lastStart_{};
     std::optional<Clock::time_point> restartAt_;
+    const ServiceLock& lock_;
 };
 
 [[noreturn]] void supervise(const ServiceTarget& service, const LaunchJob& job, const std::filesystem::path& definition,
-                            int lockFd, int readyFd) {
+                            const ServiceLock& lock, int readyFd) {
     try {
         detachStreams();
-        closeAllBut(lockFd, readyFd);
+        closeAllBut(lock.fd(), readyFd);
         const sigset_t signals = handledSignals();
         ::sigprocmask(SIG_BLOCK, &signals, nullptr);
         changeServiceEntry(service, [&](nlohmann::json& entry) {
             entry = {{"supervisor", ::getpid()}, {"path", definition.string()}, {"program", job.programArguments}};
         });
-        Supervision supervision(service, job);
+        Supervision supervision(service, job, lock);
         if (job.runAtLoad || job.keepAlive) supervision.startJob();
         const char ready = 1;
         if (::write(readyFd, &ready, 1) != 1) ::_exit(1);
@@ -171,7 +179,7 @@ bool startSupervisor(const ServiceTarget& service, const LaunchJob& job, const s
         ::setsid();
         const pid_t second = ::fork();
         if (second != 0) ::_exit(second < 0 ? 1 : 0);
-        supervise(service, job, definition, lock.fd(), ready.writeFd);
+        supervise(service, job, definition, lock, ready.writeFd);
     }
     ::close(ready.writeFd);
     if (first > 0) {

@@ -1,6 +1,7 @@
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 
 #include "QVNCore/KeepAwake/ProcessCommandRunner.hpp"
+#include "QVNCore/Support/FileReading.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
 
@@ -66,6 +67,8 @@ TEST_F(HelperInstallerDefaultSocket, InstallsActivatesAndRetiresTheOlderGenerati
     ASSERT_EQ(installer.installFiles(QVN_BUILD_BIN_DIR "/qvn-helper"),
               (HelperInstallOutcome{true, "Helper files installed."}));
     EXPECT_EQ(fs::status(home() / ".qvn/qvn-helper").permissions(), fs::perms(0755));
+    EXPECT_EQ(readWholeFile(home() / "Library/LaunchAgents/com.qvn.helper.v3.plist"),
+              HelperInstaller::launchAgentPlist((home() / ".qvn/qvn-helper").string()));
     ASSERT_EQ(installer.installPrivilegedRules(account), (HelperInstallOutcome{true, "Passwordless rules installed."}));
     ASSERT_EQ(installer.activate(), (HelperInstallOutcome{true, "Helper v3 bootstrapped."}));
 

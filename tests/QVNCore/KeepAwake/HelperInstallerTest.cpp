@@ -2,6 +2,7 @@
 
 #include "RecordingCommandRunner.hpp"
 #include "platform/PropertyList.hpp"
+#include "QVNCore/Support/FileReading.hpp"
 #include "support/PlatformFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
+#include <system_error>
 #include <map>
 #include <memory>
 #include <regex>
@@ -22,9 +23,13 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDefaultSocket = "/tmp/com.qvn.helper.sock";
 
+// Empty when the file is not there (yet).
 std::string readText(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    try {
+        return readWholeFile(path);
+    } catch (const std::system_error&) {
+        return {};
+    }
 }
 
 void writeText(const fs::path& path, const std::string& text) {
@@ -154,12 +159,15 @@ TEST_F(HelperInstallerTest, DefinitionIsTheLaunchAgentForThePath) {
 }
 
 TEST_F(HelperInstallerTest, AHomeWithMarkupCharactersKeepsItsExactPath) {
-    const std::string path = "/Users/R&D <lab>/.qvn/qvn-helper";
-    const auto plist = platform::parsePropertyList(HelperInstaller::launchAgentPlist(path));
+    HelperInstaller::Parts parts;
+    parts.home = home() / "R&D <lab>";
+    const HelperInstaller installer(parts);
+    ASSERT_TRUE(installer.installFiles(source("program")).ok);
+    const auto plist = platform::readPropertyList(installer.launchAgentURL());
     ASSERT_TRUE(plist);
     const auto* arguments = plist->find("ProgramArguments")->as<platform::PropertyList::Array>();
     ASSERT_TRUE(arguments != nullptr && arguments->size() == 1);
-    EXPECT_EQ(*arguments->front().as<std::string>(), path);
+    EXPECT_EQ(*arguments->front().as<std::string>(), installer.helperURL().string());
     EXPECT_EQ(*plist->find("Label")->as<std::string>(), "com.qvn.helper.v3");
 }
 

@@ -35,7 +35,8 @@ public:
     using ProcessPathLookup = std::function<std::optional<std::string>(pid_t pid)>;
     using FilePresence = std::function<bool(const std::string& path)>;
 
-    // The system's own parts by default; tests replace any of them.
+    // What the installer works with; system() gives the system's own, and
+    // tests start from those and replace what they fake.
     struct Parts {
         std::filesystem::path home;
         std::shared_ptr<HelperCommandRunning> runner;

@@ -18,7 +18,7 @@ protected:
     std::shared_ptr<testing::RecordingCommandRunner> runner = std::make_shared<testing::RecordingCommandRunner>();
 
     HelperInstaller installer() {
-        HelperInstaller::Parts parts;
+        auto parts = HelperInstaller::Parts::system();
         parts.home = "/nonexistent-home";
         parts.runner = runner;
         return HelperInstaller(parts);

@@ -48,7 +48,7 @@ protected:
     std::string candidateSocket;
 
     HelperInstaller installer(int servingAttempts = 3) {
-        HelperInstaller::Parts parts;
+        auto parts = HelperInstaller::Parts::system();
         parts.home = home();
         parts.runner = runner;
         parts.uid = 501;
@@ -159,7 +159,7 @@ TEST_F(HelperInstallerTest, DefinitionIsTheLaunchAgentForThePath) {
 }
 
 TEST_F(HelperInstallerTest, AHomeWithMarkupCharactersKeepsItsExactPath) {
-    HelperInstaller::Parts parts;
+    auto parts = HelperInstaller::Parts::system();
     parts.home = home() / "R&D <lab>";
     const HelperInstaller installer(parts);
     ASSERT_TRUE(installer.installFiles(source("program")).ok);

@@ -85,14 +85,12 @@ public:
             siginfo_t info{};
             const timespec wait = untilRestart();
             const int signal = ::sigtimedwait(&signals, &info, &wait);
+            // With the root gone nobody can boot this service out any more.
+            if (!lock_.stillInPlace()) stop();
             if (signal == SIGCHLD) {
                 reapChildren();
             } else if (signal > 0) {
-                stop(true);
-            } else if (!lock_.stillInPlace()) {
-                // The root is gone: nobody can boot this service out any
-                // more, and there is no state left to keep.
-                stop(false);
+                stop();
             } else if (restartAt_ && Clock::now() >= *restartAt_) {
                 startJob();
             }
@@ -106,8 +104,9 @@ private:
             entry.erase("pid");
             entry["lastExitStatus"] = status;
         });
-        if (job_.keepAlive)
+        if (job_.keepAlive) {
             restartAt_ = std::max(Clock::now(), lastStart_ + std::chrono::seconds(job_.throttleSeconds));
+        }
     }
 
     void reapChildren() {
@@ -126,7 +125,7 @@ private:
         return {static_cast<time_t>(nanos / 1'000'000'000), static_cast<long>(nanos % 1'000'000'000)};
     }
 
-    [[noreturn]] void stop(bool forget) {
+    [[noreturn]] void stop() {
         if (jobPid_ > 0) {
             ::kill(jobPid_, SIGTERM);
             const auto deadline = Clock::now() + kStopPatience;
@@ -135,7 +134,8 @@ private:
             }
             if (::kill(jobPid_, SIGKILL) == 0) ::waitpid(jobPid_, nullptr, 0);
         }
-        if (forget) forgetService(service_);
+        // Writing the state of a vanished root would lay it out again.
+        if (lock_.stillInPlace()) forgetService(service_);
         ::_exit(0);
     }
 

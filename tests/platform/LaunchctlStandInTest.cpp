@@ -1,7 +1,7 @@
-#include "QVNCore/KeepAwake/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/ProcessCommandRunner.hpp"
-#include "QVNCore/Support/Uuid.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/Support/FileReading.hpp"
+#include "QVNCore/Support/Uuid.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
 

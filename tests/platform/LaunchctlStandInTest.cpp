@@ -1,7 +1,7 @@
 #include "QVNCore/KeepAwake/ProcessCommandRunner.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/Support/FileReading.hpp"
-#include "QVNCore/Support/Uuid.hpp"
+#include "support/FakeAppBundle.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
 
@@ -41,7 +41,7 @@ std::vector<std::string> linesOf(const fs::path& path) {
 // end, which also ends the supervisor.
 class LaunchctlStandIn : public testing::PlatformFixture {
 protected:
-    const std::string label = "test.launchctl." + Uuid::random().text().substr(0, 8);
+    const std::string label = "test.launchctl." + testing::uniqueSuffix();
     const std::string domain = "gui/" + std::to_string(::getuid());
     const std::string service = domain + "/" + label;
 

@@ -1,5 +1,5 @@
 #include "QVNCore/KeepAwake/ProcessCommandRunner.hpp"
-#include "QVNCore/Support/Uuid.hpp"
+#include "support/FakeAppBundle.hpp"
 #include "support/PlatformFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ TEST_F(OsascriptStandIn, RunsTheApprovedScriptWithItsPathsInTheRootAndSudosVaria
 
 TEST_F(OsascriptStandIn, APathOutsideTheRootHomeAndTemporaryFolderRefusesTheWholeScript) {
     approve(true);
-    const std::string name = "qvn-osascript-" + Uuid::random().text().substr(0, 8);
+    const std::string name = "qvn-osascript-" + testing::uniqueSuffix();
     const fs::path marker = root().parent_path() / "ran";
     for (const std::string& target :
          std::vector<std::string>{"/etc/" + name, "/var/" + name, "/tmp/../etc/" + name, "/sbin/reboot"}) {

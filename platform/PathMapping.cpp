@@ -59,10 +59,6 @@ fs::path normalized(const fs::path& path) {
     return result;
 }
 
-bool isWithin(const fs::path& path, const fs::path& folder) {
-    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
-}
-
 // With a merged /usr, /bin and /sbin are links into /usr, so a resolved path
 // names the tool folders by their targets; both spellings count.
 std::vector<fs::path> toolFolderSpellings() {
@@ -78,7 +74,8 @@ std::vector<fs::path> toolFolderSpellings() {
 
 bool isInToolFolder(const fs::path& path) {
     static const std::vector<fs::path> folders = toolFolderSpellings();
-    return std::any_of(folders.begin(), folders.end(), [&](const fs::path& folder) { return isWithin(path, folder); });
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const fs::path& folder) { return isPathWithin(path, folder); });
 }
 
 MappedPath refusedPath(std::string_view macPath, std::string_view reason) {
@@ -125,7 +122,9 @@ std::optional<std::string> escapeFromRoot(const fs::path& root, const fs::path& 
     const std::optional<fs::path> resolvedRoot = resolvedPath(root);
     if (!target || !resolvedRoot) return "its stand-in " + local.string() + " cannot be resolved";
     if (isInToolFolder(*target)) return "its stand-in leads to the system tool " + target->string();
-    if (!isWithin(*target, *resolvedRoot)) return "its stand-in leads outside the platform root to " + target->string();
+    if (!isPathWithin(*target, *resolvedRoot)) {
+        return "its stand-in leads outside the platform root to " + target->string();
+    }
     return std::nullopt;
 }
 
@@ -147,18 +146,24 @@ std::optional<std::string> systemFolderEscape(const fs::path& root, const fs::pa
     const std::optional<fs::path> target = resolvedPath(place);
     if (!resolvedRoot || !target) return "its place " + place.string() + " cannot be resolved";
     if (*resolvedRoot == resolvedRoot->root_path()) return "the platform root is the machine's own root";
-    if (!isWithin(*target, *resolvedRoot)) return "its place leads outside the platform root to " + target->string();
+    if (!isPathWithin(*target, *resolvedRoot)) {
+        return "its place leads outside the platform root to " + target->string();
+    }
     return std::nullopt;
 }
 
 std::optional<fs::path> systemFolderPlace(const fs::path& path, const fs::path& root) {
     for (std::string_view folder : kSystemFolders) {
-        if (isWithin(path, fs::path(folder))) return normalized(root / path.relative_path());
+        if (isPathWithin(path, fs::path(folder))) return normalized(root / path.relative_path());
     }
     return std::nullopt;
 }
 
 } // namespace
+
+bool isPathWithin(const fs::path& path, const fs::path& folder) {
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+}
 
 PathMapping::PathMapping(fs::path root, fs::path home)
     : root_(normalized(root)), home_(home.empty() ? fs::path() : normalized(home)) {}
@@ -186,8 +191,8 @@ MappedPath PathMapping::map(std::string_view macPath) const {
         if (auto escape = systemFolderEscape(root_, *place)) return refusedPath(macPath, *escape);
         return {PathRoute::systemFolder, *place, {}};
     }
-    if (root_.is_absolute() && isWithin(path, root_)) return {PathRoute::insideRoot, path, {}};
-    if (home_.is_absolute() && home_ != home_.root_path() && isWithin(path, home_)) {
+    if (root_.is_absolute() && isPathWithin(path, root_)) return {PathRoute::insideRoot, path, {}};
+    if (home_.is_absolute() && home_ != home_.root_path() && isPathWithin(path, home_)) {
         return {PathRoute::home, path, {}};
     }
     return {PathRoute::asIs, path, {}};

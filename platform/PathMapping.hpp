@@ -34,6 +34,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Whether `path` is `folder` or lies below it, judged on the names alone
+// (no links followed).
+bool isPathWithin(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 class PathMapping {
 public:
     PathMapping(std::filesystem::path root, std::filesystem::path home);

@@ -90,4 +90,12 @@ void StandInState::update(const std::function<void(nlohmann::json&)>& change) co
     replaceAtomically(path_, state.dump(2) + "\n");
 }
 
+void StandInState::record(const std::string& list, nlohmann::json entry) const {
+    update([&](nlohmann::json& state) {
+        auto& entries = state[list];
+        if (!entries.is_array()) entries = nlohmann::json::array();
+        entries.push_back(std::move(entry));
+    });
+}
+
 } // namespace qvn::platform

@@ -29,6 +29,11 @@ public:
     // state cannot be written.
     void update(const std::function<void(nlohmann::json&)>& change) const;
 
+    // Appends `entry` to the array `list` (made anew when it is missing or
+    // not an array): how stand-ins that only pretend keep what they were
+    // asked to do.
+    void record(const std::string& list, nlohmann::json entry) const;
+
 private:
     std::filesystem::path path_;
 };

@@ -50,15 +50,14 @@ void connectTo(int fd, const std::string& path) {
     throw HelperError::socket(errorText(error));
 }
 
-// Power switches must come from the helper the user installed: a listener
-// of another account (a world-writable /tmp lets anyone bind the path first)
-// would otherwise receive the commands and forge the replies.
 void requireTrustedServer(int fd) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) throw HelperError::socket(errorText(errno));
-    if (peer.uid != ::geteuid() && peer.uid != 0) {
+    switch (helperPeer(fd)) {
+    case HelperPeer::trusted:
+        return;
+    case HelperPeer::otherAccount:
         throw HelperError::socket("helper socket is served by another user");
+    case HelperPeer::unknown:
+        throw HelperError::socket(errorText(errno));
     }
 }
 

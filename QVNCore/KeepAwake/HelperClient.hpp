@@ -4,6 +4,7 @@
 
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/Async/Task.hpp"
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
 
 #include <stdexcept>
 #include <string>
@@ -42,7 +43,7 @@ public:
 
 class HelperClient final : public HelperSending {
 public:
-    static constexpr const char* defaultSocketPath = "/tmp/com.qvn.helper.sock";
+    static constexpr const char* defaultSocketPath = kHelperDefaultSocketPath;
 
     // Nothing is opened until a command is sent. Sends resume on `executor`.
     explicit HelperClient(MainExecutor& executor, std::string socketPath = defaultSocketPath,

@@ -1,5 +1,7 @@
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -56,6 +58,13 @@ std::optional<HelperSocketAddress> helperSocketAddress(std::string_view path) {
     result.address.sun_path[path.size()] = '\0';
     result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
     return result;
+}
+
+HelperPeer helperPeer(int connectedFd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(connectedFd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return HelperPeer::unknown;
+    return peer.uid == ::geteuid() || peer.uid == 0 ? HelperPeer::trusted : HelperPeer::otherAccount;
 }
 
 std::optional<HelperCommand> helperCommand(std::string_view word) {

@@ -28,6 +28,13 @@ struct HelperSocketAddress {
 // Nothing when the path does not fit kHelperSocketPathCapacity.
 std::optional<HelperSocketAddress> helperSocketAddress(std::string_view path);
 
+// Who serves a connected helper socket. Power switches and status answers
+// must come from the helper the user installed: /tmp is writable by every
+// account, so another one may have bound the path first. Only this user and
+// root are trusted; `unknown` leaves the reason in errno.
+enum class HelperPeer { trusted, otherAccount, unknown };
+HelperPeer helperPeer(int connectedFd);
+
 struct HelperCommand {
     std::string executable;
     std::vector<std::string> arguments;

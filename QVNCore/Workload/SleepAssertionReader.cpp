@@ -3,6 +3,7 @@
 #include "QVNCore/Support/Text.hpp"
 #include "QVNCore/Workload/SleepAssertionParser.hpp"
 
+#include "platform/Descriptors.hpp"
 #include "platform/Spawn.hpp"
 
 #include <fcntl.h>
@@ -31,17 +32,6 @@ PropertyList::Dictionary withTextKeys(const platform::PropertyListPairs& pairs) 
         }
     }
     return dictionary;
-}
-
-std::string readToEnd(int fd) {
-    std::string bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return bytes;
-        bytes.append(chunk, static_cast<std::size_t>(count));
-    }
 }
 
 void reap(pid_t pid) {
@@ -78,7 +68,7 @@ std::optional<std::string> pmsetOutput() {
             platform::spawnProcess({"/usr/bin/pmset", {"-g", "assertions"}, {}, -1, writeEnd.get(), null.get()});
         // Only the child may hold the write end, or the read never ends.
         writeEnd.close();
-        auto bytes = readToEnd(readEnd.get());
+        auto bytes = platform::readToEnd(readEnd.get());
         reap(pid);
         return bytes;
     } catch (const platform::SpawnError&) {

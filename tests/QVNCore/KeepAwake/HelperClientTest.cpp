@@ -4,20 +4,16 @@
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "support/ChildGroup.hpp"
+#include "support/ForeignAccountServer.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -204,46 +200,15 @@ TEST_F(HelperClientTest, TimesOutWhenTheHelperNeverAnswers) {
     EXPECT_LT(waited, std::chrono::seconds(3));
 }
 
-// Reads the one byte a child writes once it is ready; false when the child
-// ends or stays silent.
-bool waitForReadiness(int fd) {
-    pollfd readable{fd, POLLIN, 0};
-    char byte = 0;
-    return ::poll(&readable, 1, 10'000) == 1 && ::read(fd, &byte, 1) == 1;
-}
-
 TEST_F(HelperClientTest, RefusesAServerOfAnotherAccount) {
     if (::geteuid() != 0) GTEST_SKIP() << "serving as another account needs root";
     testing::TempDir folder;
     fs::permissions(folder.path(), fs::perms::all);
     const fs::path path = folder / "helper.sock";
-    const auto address = helperSocketAddress(path.string());
-    std::array<int, 2> ready{};
-    ASSERT_EQ(::pipe2(ready.data(), O_CLOEXEC), 0);
-    const pid_t server = ::fork();
-    if (server == 0) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0 ||
-            ::bind(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0 ||
-            ::chmod(path.c_str(), 0666) != 0 || ::listen(fd, 1) != 0) {
-            ::_exit(1);
-        }
-        // The socket file exists from bind on, but connections fail until
-        // listen.
-        [[maybe_unused]] const auto announced = ::write(ready[1], "r", 1);
-        const int connection = ::accept(fd, nullptr, nullptr);
-        [[maybe_unused]] const auto sent = ::write(connection, "1", 1);
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    const bool listening = waitForReadiness(ready[0]);
-    ::close(ready[0]);
-    std::optional<HelperError> error;
-    if (listening) error = errorOf([&] { client(path, 5.0).exchange("STATUS"); });
-    ::kill(server, SIGKILL);
-    ::waitpid(server, nullptr, 0);
-    ASSERT_TRUE(listening);
-    EXPECT_EQ(error, HelperError::socket("helper socket is served by another user"));
+    const testing::ForeignAccountServer server(path, "1");
+    ASSERT_TRUE(server.listening());
+    EXPECT_EQ(errorOf([&] { client(path, 5.0).exchange("STATUS"); }),
+              HelperError::socket("helper socket is served by another user"));
 }
 
 class HelperClientWithDaemon : public testing::PlatformFixture {

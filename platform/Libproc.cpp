@@ -241,28 +241,58 @@ bool isAllDigits(const char* name) {
     return true;
 }
 
-bool readProcessArguments(int pid, std::string& out) {
-    char path[kProcPathSize];
+// The kernel's count of tasks, threads included, from /proc/loadavg: at
+// least the number of processes, and far cheaper to read than /proc.
+std::optional<std::size_t> taskCount() {
+    char text[128];
+    const ssize_t length = readSmallFile("/proc/loadavg", text, sizeof text);
+    if (length <= 0) return std::nullopt;
+    const std::string_view loadavg(text, static_cast<std::size_t>(length));
+    const std::size_t slash = loadavg.find('/');
+    std::size_t tasks = 0;
+    if (slash == std::string_view::npos || !parseNumber(loadavg.substr(slash + 1), tasks)) return std::nullopt;
+    return tasks;
+}
+
+// The pieces of KERN_PROCARGS2's answer, read once; the size query only adds
+// up their lengths.
+struct ArgumentArea {
     std::string arguments;
+    std::string environment;
+    char executable[4096];
+    std::size_t executableLength = 0;
+
+    std::size_t size() const { return 4 + executableLength + 1 + arguments.size() + environment.size(); }
+
+    void copyTo(char* out, std::size_t room) const {
+        const auto count = static_cast<std::uint32_t>(std::count(arguments.begin(), arguments.end(), '\0'));
+        char header[4];
+        for (int index = 0; index < 4; ++index) header[index] = static_cast<char>((count >> (8 * index)) & 0xFF);
+        for (const std::string_view piece :
+             {std::string_view(header, 4), std::string_view(executable, executableLength + 1),
+              std::string_view(arguments), std::string_view(environment)}) {
+            const std::size_t copied = std::min(room, piece.size());
+            std::memcpy(out, piece.data(), copied);
+            out += copied;
+            room -= copied;
+        }
+    }
+};
+
+bool readArgumentArea(int pid, ArgumentArea& area) {
+    char path[kProcPathSize];
     procPath(pid, "cmdline", path);
-    if (!readWholeFile(path, arguments)) return false;
-    if (arguments.empty()) {
+    if (!readWholeFile(path, area.arguments)) return false;
+    if (area.arguments.empty()) {
         errno = EINVAL; // kernel threads and zombies have no argument area
         return false;
     }
-    if (arguments.back() != '\0') arguments.push_back('\0');
-    std::string environment;
+    if (area.arguments.back() != '\0') area.arguments.push_back('\0');
     procPath(pid, "environ", path);
-    if (!readWholeFile(path, environment)) return false;
-    char executable[4096];
-    const int executableLength = proc_pidpath(pid, executable, sizeof executable);
+    if (!readWholeFile(path, area.environment)) return false;
+    const int executableLength = proc_pidpath(pid, area.executable, sizeof area.executable);
     if (executableLength <= 0) return false;
-
-    const auto count = static_cast<std::uint32_t>(std::count(arguments.begin(), arguments.end(), '\0'));
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((count >> shift) & 0xFF));
-    out.append(executable, static_cast<std::size_t>(executableLength) + 1);
-    out += arguments;
-    out += environment;
+    area.executableLength = static_cast<std::size_t>(executableLength);
     return true;
 }
 
@@ -272,6 +302,9 @@ int proc_listpids(std::uint32_t type, std::uint32_t, void* buffer, int buffersiz
     if (type != PROC_ALL_PIDS || buffersize < 0) {
         errno = EINVAL;
         return -1;
+    }
+    if (buffer == nullptr) {
+        if (const std::optional<std::size_t> tasks = taskCount()) return static_cast<int>(*tasks * sizeof(int));
     }
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return -1;
@@ -378,14 +411,14 @@ int sysctl(const int* name, unsigned namelen, void* oldp, std::size_t* oldlenp, 
         errno = EINVAL;
         return -1;
     }
-    std::string data;
-    if (!readProcessArguments(name[2], data)) return -1;
+    ArgumentArea area;
+    if (!readArgumentArea(name[2], area)) return -1;
+    const std::size_t size = area.size();
     if (oldp != nullptr) {
-        const std::size_t copied = std::min(*oldlenp, data.size());
-        std::memcpy(oldp, data.data(), copied);
-        *oldlenp = copied;
+        area.copyTo(static_cast<char*>(oldp), *oldlenp);
+        *oldlenp = std::min(*oldlenp, size);
     } else {
-        *oldlenp = data.size();
+        *oldlenp = size;
     }
     return 0;
 }

@@ -88,7 +88,8 @@ struct TimebaseInfo {
 };
 
 // Fills `buffer` with pids and returns the number of bytes written; without
-// a buffer returns the bytes needed. 0 or less on failure.
+// a buffer returns the bytes needed, a bound that may exceed the listing (it
+// counts threads too). 0 or less on failure.
 int proc_listpids(std::uint32_t type, std::uint32_t typeinfo, void* buffer, int buffersize);
 
 // Fills the record of `flavor` and returns its size; 0 on failure or when

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -98,15 +99,7 @@ std::uint64_t bootTimeSeconds() {
     return seconds;
 }
 
-// The fields of /proc/<pid>/stat the records are filled from.
-struct StatFields {
-    char state = '?';
-    std::uint32_t ppid = 0;
-    std::uint64_t utime = 0;
-    std::uint64_t stime = 0;
-    std::uint64_t starttime = 0;
-    int policy = SCHED_OTHER;
-};
+using StatFields = PidReader::Stat;
 
 // The command name in field 2 may hold spaces and parentheses, so fields are
 // counted from the last ')'.
@@ -136,13 +129,16 @@ bool parseStat(std::string_view text, StatFields& fields) {
     return index >= 22;
 }
 
-bool readStat(int pid, StatFields& fields) {
+std::optional<StatFields> readStat(int pid) {
     char path[kProcPathSize];
     procPath(pid, "stat", path);
     char buffer[kStatBufferSize];
     const ssize_t length = readSmallFile(path, buffer, sizeof buffer);
-    if (length <= 0) return false;
-    return parseStat(std::string_view(buffer, static_cast<std::size_t>(length)), fields);
+    StatFields fields;
+    if (length <= 0 || !parseStat(std::string_view(buffer, static_cast<std::size_t>(length)), fields)) {
+        return std::nullopt;
+    }
+    return fields;
 }
 
 std::uint32_t runState(char letter) {
@@ -155,22 +151,42 @@ std::uint32_t runState(char letter) {
     }
 }
 
-// Value in bytes of a "Name:   123 kB" line of /proc/<pid>/status; 0 when absent.
-std::uint64_t statusBytes(std::string_view status, std::string_view key) {
+// Kilobytes of a "Name:   123 kB" line of /proc/<pid>/status, as bytes.
+std::uint64_t lineBytes(std::string_view line) {
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    std::uint64_t kilobytes = 0;
+    parseNumber(line, kilobytes);
+    return kilobytes * 1024;
+}
+
+// The footprint counts what the process itself holds: anonymous and shared
+// memory, resident or swapped out.
+PidReader::Usage parseUsage(std::string_view status) {
+    PidReader::Usage usage;
     std::size_t at = 0;
     while (at < status.size()) {
         const std::size_t end = std::min(status.find('\n', at), status.size());
         const std::string_view line = status.substr(at, end - at);
-        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ':') {
-            std::string_view number = line.substr(key.size() + 1);
-            number.remove_prefix(std::min(number.find_first_not_of(" \t"), number.size()));
-            std::uint64_t kilobytes = 0;
-            parseNumber(number, kilobytes);
-            return kilobytes * 1024;
-        }
         at = end + 1;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, colon);
+        if (key == "VmRSS") {
+            usage.resident = lineBytes(line.substr(colon + 1));
+        } else if (key == "RssAnon" || key == "RssShmem" || key == "VmSwap") {
+            usage.footprint += lineBytes(line.substr(colon + 1));
+        }
     }
-    return 0;
+    return usage;
+}
+
+std::optional<PidReader::Usage> readUsage(int pid) {
+    char path[kProcPathSize];
+    procPath(pid, "status", path);
+    char text[kStatusBufferSize];
+    const ssize_t length = readSmallFile(path, text, sizeof text);
+    if (length <= 0) return std::nullopt;
+    return parseUsage(std::string_view(text, static_cast<std::size_t>(length)));
 }
 
 int fillBsdInfo(const StatFields& stat, BsdInfo& info) {
@@ -225,28 +241,58 @@ bool isAllDigits(const char* name) {
     return true;
 }
 
-bool readProcessArguments(int pid, std::string& out) {
-    char path[kProcPathSize];
+// The kernel's count of tasks, threads included, from /proc/loadavg: at
+// least the number of processes, and far cheaper to read than /proc.
+std::optional<std::size_t> taskCount() {
+    char text[128];
+    const ssize_t length = readSmallFile("/proc/loadavg", text, sizeof text);
+    if (length <= 0) return std::nullopt;
+    const std::string_view loadavg(text, static_cast<std::size_t>(length));
+    const std::size_t slash = loadavg.find('/');
+    std::size_t tasks = 0;
+    if (slash == std::string_view::npos || !parseNumber(loadavg.substr(slash + 1), tasks)) return std::nullopt;
+    return tasks;
+}
+
+// The pieces of KERN_PROCARGS2's answer, read once; the size query only adds
+// up their lengths.
+struct ArgumentArea {
     std::string arguments;
+    std::string environment;
+    char executable[4096];
+    std::size_t executableLength = 0;
+
+    std::size_t size() const { return 4 + executableLength + 1 + arguments.size() + environment.size(); }
+
+    void copyTo(char* out, std::size_t room) const {
+        const auto count = static_cast<std::uint32_t>(std::count(arguments.begin(), arguments.end(), '\0'));
+        char header[4];
+        for (int index = 0; index < 4; ++index) header[index] = static_cast<char>((count >> (8 * index)) & 0xFF);
+        for (const std::string_view piece :
+             {std::string_view(header, 4), std::string_view(executable, executableLength + 1),
+              std::string_view(arguments), std::string_view(environment)}) {
+            const std::size_t copied = std::min(room, piece.size());
+            std::memcpy(out, piece.data(), copied);
+            out += copied;
+            room -= copied;
+        }
+    }
+};
+
+bool readArgumentArea(int pid, ArgumentArea& area) {
+    char path[kProcPathSize];
     procPath(pid, "cmdline", path);
-    if (!readWholeFile(path, arguments)) return false;
-    if (arguments.empty()) {
+    if (!readWholeFile(path, area.arguments)) return false;
+    if (area.arguments.empty()) {
         errno = EINVAL; // kernel threads and zombies have no argument area
         return false;
     }
-    if (arguments.back() != '\0') arguments.push_back('\0');
-    std::string environment;
+    if (area.arguments.back() != '\0') area.arguments.push_back('\0');
     procPath(pid, "environ", path);
-    if (!readWholeFile(path, environment)) return false;
-    char executable[4096];
-    const int executableLength = proc_pidpath(pid, executable, sizeof executable);
+    if (!readWholeFile(path, area.environment)) return false;
+    const int executableLength = proc_pidpath(pid, area.executable, sizeof area.executable);
     if (executableLength <= 0) return false;
-
-    const auto count = static_cast<std::uint32_t>(std::count(arguments.begin(), arguments.end(), '\0'));
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((count >> shift) & 0xFF));
-    out.append(executable, static_cast<std::size_t>(executableLength) + 1);
-    out += arguments;
-    out += environment;
+    area.executableLength = static_cast<std::size_t>(executableLength);
     return true;
 }
 
@@ -256,6 +302,9 @@ int proc_listpids(std::uint32_t type, std::uint32_t, void* buffer, int buffersiz
     if (type != PROC_ALL_PIDS || buffersize < 0) {
         errno = EINVAL;
         return -1;
+    }
+    if (buffer == nullptr) {
+        if (const std::optional<std::size_t> tasks = taskCount()) return static_cast<int>(*tasks * sizeof(int));
     }
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return -1;
@@ -273,18 +322,19 @@ int proc_listpids(std::uint32_t type, std::uint32_t, void* buffer, int buffersiz
     return static_cast<int>(seen * sizeof(int));
 }
 
-int proc_pidinfo(int pid, int flavor, std::uint64_t, void* buffer, int buffersize) {
+int PidReader::pidinfo(int flavor, std::uint64_t, void* buffer, int buffersize) {
     const std::size_t size = recordSize(flavor);
     if (size == 0 || buffer == nullptr || buffersize < 0 || static_cast<std::size_t>(buffersize) < size) {
         errno = EINVAL;
         return 0;
     }
-    if (flavor == PROC_PIDVNODEPATHINFO) return fillVnodePathInfo(pid, *static_cast<VnodePathInfo*>(buffer));
-    StatFields stat;
-    if (!readStat(pid, stat)) {
+    if (flavor == PROC_PIDVNODEPATHINFO) return fillVnodePathInfo(pid_, *static_cast<VnodePathInfo*>(buffer));
+    if (!stat_) stat_ = readStat(pid_);
+    if (!*stat_) {
         errno = ESRCH;
         return 0;
     }
+    const StatFields& stat = **stat_;
     switch (flavor) {
     case PROC_PIDTBSDINFO: return fillBsdInfo(stat, *static_cast<BsdInfo*>(buffer));
     case PROC_PIDTASKINFO: return fillTaskInfo(stat, *static_cast<TaskInfo*>(buffer));
@@ -294,34 +344,29 @@ int proc_pidinfo(int pid, int flavor, std::uint64_t, void* buffer, int buffersiz
     }
 }
 
-int proc_pid_rusage(int pid, int flavor, void* buffer) {
+int PidReader::pid_rusage(int flavor, void* buffer) {
     if (flavor != RUSAGE_INFO_V4 || buffer == nullptr) {
         errno = EINVAL;
         return -1;
     }
-    char path[kProcPathSize];
-    procPath(pid, "status", path);
-    char text[kStatusBufferSize];
-    const ssize_t length = readSmallFile(path, text, sizeof text);
-    if (length <= 0) {
+    if (!usage_) usage_ = readUsage(pid_);
+    if (!*usage_) {
         errno = ESRCH;
         return -1;
     }
-    const std::string_view status(text, static_cast<std::size_t>(length));
     auto& usage = *static_cast<RusageInfoV4*>(buffer);
-    usage.ri_resident_size = statusBytes(status, "VmRSS");
-    usage.ri_phys_footprint =
-        statusBytes(status, "RssAnon") + statusBytes(status, "RssShmem") + statusBytes(status, "VmSwap");
+    usage.ri_resident_size = (*usage_)->resident;
+    usage.ri_phys_footprint = (*usage_)->footprint;
     return 0;
 }
 
-int proc_pidpath(int pid, void* buffer, std::uint32_t buffersize) {
+int PidReader::pidpath(void* buffer, std::uint32_t buffersize) {
     if (buffer == nullptr || buffersize == 0) {
         errno = EINVAL;
         return 0;
     }
     char path[kProcPathSize];
-    procPath(pid, "exe", path);
+    procPath(pid_, "exe", path);
     auto* out = static_cast<char*>(buffer);
     const ssize_t length = ::readlink(path, out, buffersize);
     if (length <= 0) return 0;
@@ -331,6 +376,16 @@ int proc_pidpath(int pid, void* buffer, std::uint32_t buffersize) {
     }
     out[length] = '\0';
     return static_cast<int>(length);
+}
+
+int proc_pidinfo(int pid, int flavor, std::uint64_t arg, void* buffer, int buffersize) {
+    return PidReader(pid).pidinfo(flavor, arg, buffer, buffersize);
+}
+
+int proc_pid_rusage(int pid, int flavor, void* buffer) { return PidReader(pid).pid_rusage(flavor, buffer); }
+
+int proc_pidpath(int pid, void* buffer, std::uint32_t buffersize) {
+    return PidReader(pid).pidpath(buffer, buffersize);
 }
 
 int mach_timebase_info(TimebaseInfo* info) {
@@ -356,14 +411,14 @@ int sysctl(const int* name, unsigned namelen, void* oldp, std::size_t* oldlenp, 
         errno = EINVAL;
         return -1;
     }
-    std::string data;
-    if (!readProcessArguments(name[2], data)) return -1;
+    ArgumentArea area;
+    if (!readArgumentArea(name[2], area)) return -1;
+    const std::size_t size = area.size();
     if (oldp != nullptr) {
-        const std::size_t copied = std::min(*oldlenp, data.size());
-        std::memcpy(oldp, data.data(), copied);
-        *oldlenp = copied;
+        area.copyTo(static_cast<char*>(oldp), *oldlenp);
+        *oldlenp = std::min(*oldlenp, size);
     } else {
-        *oldlenp = data.size();
+        *oldlenp = size;
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace qvn::platform {
 
@@ -87,7 +88,8 @@ struct TimebaseInfo {
 };
 
 // Fills `buffer` with pids and returns the number of bytes written; without
-// a buffer returns the bytes needed. 0 or less on failure.
+// a buffer returns the bytes needed, a bound that may exceed the listing (it
+// counts threads too). 0 or less on failure.
 int proc_listpids(std::uint32_t type, std::uint32_t typeinfo, void* buffer, int buffersize);
 
 // Fills the record of `flavor` and returns its size; 0 on failure or when
@@ -100,6 +102,37 @@ int proc_pid_rusage(int pid, int flavor, void* buffer);
 // Writes the executable path with a terminating NUL and returns its length;
 // 0 on failure or when it does not fit.
 int proc_pidpath(int pid, void* buffer, std::uint32_t buffersize);
+
+// The calls above for one pid, reading each of its files at most once: the
+// calls of one process record share one read. The answers are those of the
+// free functions at the moment of each file's first read.
+class PidReader {
+public:
+    explicit PidReader(int pid) : pid_(pid) {}
+
+    int pidinfo(int flavor, std::uint64_t arg, void* buffer, int buffersize);
+    int pid_rusage(int flavor, void* buffer);
+    int pidpath(void* buffer, std::uint32_t buffersize);
+
+    // The fields of /proc/<pid>/stat the records are filled from.
+    struct Stat {
+        char state = '?';
+        std::uint32_t ppid = 0;
+        std::uint64_t utime = 0;
+        std::uint64_t stime = 0;
+        std::uint64_t starttime = 0;
+        int policy = 0;
+    };
+    struct Usage {
+        std::uint64_t resident = 0;
+        std::uint64_t footprint = 0;
+    };
+
+private:
+    int pid_;
+    std::optional<std::optional<Stat>> stat_;
+    std::optional<std::optional<Usage>> usage_;
+};
 
 // Mach time units times numer / denom give nanoseconds. Returns 0.
 int mach_timebase_info(TimebaseInfo* info);

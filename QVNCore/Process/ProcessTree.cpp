@@ -1,8 +1,8 @@
 #include "QVNCore/Process/ProcessTree.hpp"
 
+#include "QVNCore/Process/PidList.hpp"
 #include "platform/Libproc.hpp"
 
-#include <array>
 #include <vector>
 
 namespace qvn {
@@ -12,14 +12,8 @@ std::unordered_set<pid_t> LibprocProcessTree::descendants(pid_t root) const {
 }
 
 std::unordered_map<pid_t, pid_t> LibprocProcessTree::parentMap() {
-    // A fixed table: processes beyond 8192 are part of no tree.
-    std::array<int, 8192> pids{};
-    const int bytes = platform::proc_listpids(platform::PROC_ALL_PIDS, 0, pids.data(), sizeof pids);
     std::unordered_map<pid_t, pid_t> parents;
-    if (bytes <= 0) return parents;
-    const auto count = static_cast<std::size_t>(bytes) / sizeof(int);
-    for (std::size_t index = 0; index < count; ++index) {
-        const pid_t pid = pids[index];
+    for (const pid_t pid : listAllPids()) {
         if (pid <= 1) continue;
         platform::BsdInfo info{};
         if (platform::proc_pidinfo(pid, platform::PROC_PIDTBSDINFO, 0, &info, sizeof info) == sizeof info) {

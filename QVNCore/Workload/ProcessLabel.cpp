@@ -17,7 +17,6 @@ bool isAscii(std::string_view text) {
 // Composing the path lets plain byte comparisons stand for comparisons of
 // canonically equivalent text: a name stored decomposed still matches.
 std::string composed(std::string_view text) {
-    if (isAscii(text)) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(text);
@@ -39,13 +38,22 @@ bool isHidden(std::string_view path) {
 // The first bundle component decides, so a helper app nested in another
 // bundle carries the outer app's name.
 std::optional<ProcessLabel> labelFromComponents(std::string_view path) {
-    const std::vector<std::string_view> components = pathComponents(path);
-    if (components.empty()) return std::nullopt;
-    const auto bundle = std::find_if(components.begin(), components.end(), isBundleComponent);
-    if (bundle == components.end()) return ProcessLabel{std::string(components.back()), ProcessLabel::Kind::binary};
-    const std::string_view name = bundle->substr(0, bundle->size() - 4);
+    const std::string_view bundle = firstBundleComponent(path);
+    if (bundle.empty()) {
+        const std::string_view last = lastPathComponent(path);
+        if (last.empty()) return std::nullopt;
+        return ProcessLabel{std::string(last), ProcessLabel::Kind::binary};
+    }
+    const std::string_view name = bundle.substr(0, bundle.size() - 4);
     if (name.empty()) return std::nullopt;
     return ProcessLabel{std::string(name), ProcessLabel::Kind::app};
+}
+
+std::optional<ProcessLabel> labelOfComposed(std::string_view path) {
+    if (!path.starts_with('/') || isHidden(path)) return std::nullopt;
+    std::optional<ProcessLabel> found = labelFromComponents(path);
+    if (!found || neverNames().contains(found->name)) return std::nullopt;
+    return found;
 }
 
 } // namespace
@@ -59,11 +67,8 @@ const std::set<std::string, std::less<>>& neverNames() {
 }
 
 std::optional<ProcessLabel> label(std::string_view path) {
-    const std::string text = composed(path);
-    if (!text.starts_with('/') || isHidden(text)) return std::nullopt;
-    std::optional<ProcessLabel> found = labelFromComponents(text);
-    if (!found || neverNames().contains(found->name)) return std::nullopt;
-    return found;
+    if (isAscii(path)) return labelOfComposed(path);
+    return labelOfComposed(composed(path));
 }
 
 } // namespace qvn::ProcessFilter

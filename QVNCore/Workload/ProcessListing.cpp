@@ -1,5 +1,6 @@
 #include "QVNCore/Workload/ProcessListing.hpp"
 
+#include "QVNCore/Process/PidList.hpp"
 #include "QVNCore/Support/Text.hpp"
 #include "platform/Libproc.hpp"
 
@@ -18,9 +19,9 @@ const platform::TimebaseInfo& timebase() {
     return info;
 }
 
-std::optional<std::string> readPath(pid_t pid) {
+std::optional<std::string> readPath(platform::PidReader& process) {
     std::array<char, 4096> buffer{};
-    if (platform::proc_pidpath(pid, buffer.data(), buffer.size()) <= 0) return std::nullopt;
+    if (process.pidpath(buffer.data(), buffer.size()) <= 0) return std::nullopt;
     const std::size_t length = ::strnlen(buffer.data(), buffer.size());
     return decodeUtf8Lossy(std::string_view(buffer.data(), length));
 }
@@ -39,37 +40,31 @@ std::uint64_t machTimeToNanos(std::uint64_t units, std::uint32_t numer, std::uin
 }
 
 std::vector<pid_t> LibprocProcessListing::allPids() const {
-    std::array<int, 8192> slots{};
-    const int bytes = platform::proc_listpids(platform::PROC_ALL_PIDS, 0, slots.data(), sizeof slots);
-    std::vector<pid_t> pids;
-    if (bytes <= 0) return pids;
-    const auto count = static_cast<std::size_t>(bytes) / sizeof(int);
-    for (std::size_t index = 0; index < count; ++index) {
-        if (slots[index] > 1) pids.push_back(slots[index]);
-    }
+    std::vector<pid_t> pids = listAllPids();
+    std::erase_if(pids, [](pid_t pid) { return pid <= 1; });
     return pids;
 }
 
+// One reader for the whole record, so each of the process's files is read once.
 std::optional<ProcessRecord> LibprocProcessListing::record(pid_t pid) const {
     if (pid < 2) return std::nullopt;
+    platform::PidReader process(pid);
     platform::RusageInfoV4 usage{};
-    if (platform::proc_pid_rusage(pid, platform::RUSAGE_INFO_V4, &usage) != 0) return std::nullopt;
+    if (process.pid_rusage(platform::RUSAGE_INFO_V4, &usage) != 0) return std::nullopt;
     platform::TaskInfo task{};
-    if (platform::proc_pidinfo(pid, platform::PROC_PIDTASKINFO, 0, &task, sizeof task) != sizeof task) {
-        return std::nullopt;
-    }
+    if (process.pidinfo(platform::PROC_PIDTASKINFO, 0, &task, sizeof task) != sizeof task) return std::nullopt;
     ProcessRecord record;
     record.pid = pid;
     platform::BsdShortInfo shortInfo{};
-    if (platform::proc_pidinfo(pid, platform::PROC_PIDT_SHORTBSDINFO, 0, &shortInfo, sizeof shortInfo) ==
-        sizeof shortInfo) {
+    if (process.pidinfo(platform::PROC_PIDT_SHORTBSDINFO, 0, &shortInfo, sizeof shortInfo) == sizeof shortInfo) {
         record.status = static_cast<std::int32_t>(shortInfo.pbsi_status);
     }
     platform::BsdInfo bsd{};
-    if (platform::proc_pidinfo(pid, platform::PROC_PIDTBSDINFO, 0, &bsd, sizeof bsd) == sizeof bsd) {
+    if (process.pidinfo(platform::PROC_PIDTBSDINFO, 0, &bsd, sizeof bsd) == sizeof bsd) {
         record.startedAt = instantFrom(bsd.pbi_start_tvsec, bsd.pbi_start_tvusec);
+        record.parentPid = static_cast<pid_t>(bsd.pbi_ppid);
     }
-    record.path = readPath(pid).value_or("");
+    record.path = readPath(process).value_or("");
     const platform::TimebaseInfo& base = timebase();
     record.cpuTimeNanos = machTimeToNanos(task.pti_total_user + task.pti_total_system, base.numer, base.denom);
     record.footprintBytes = usage.ri_phys_footprint;
@@ -88,7 +83,8 @@ std::optional<pid_t> LibprocProcessListing::parent(pid_t pid) const {
 
 std::optional<std::string> executablePath(pid_t pid) {
     if (pid < 2) return std::nullopt;
-    return readPath(pid);
+    platform::PidReader process(pid);
+    return readPath(process);
 }
 
 } // namespace qvn

@@ -1,7 +1,7 @@
 #pragma once
-// The system's window on the process table: the running pids, one process
-// at a time, and parents. Nothing is cached; whatever cannot be read comes
-// back absent.
+// The system's window on the process table: the running pids, however
+// many, one process at a time, and parents. Nothing is cached; whatever
+// cannot be read comes back absent.
 
 #include <sys/types.h>
 
@@ -24,6 +24,9 @@ struct ProcessRecord {
     std::int32_t status = 0; // 2 runnable, 3 sleeping, 4 stopped, 5 zombie; 0 unknown
     std::int32_t priority = 0;
     std::optional<std::chrono::system_clock::time_point> startedAt;
+    // The parent read with the record, so that a walk up the tree need not
+    // ask again; absent when the listing does not give it.
+    std::optional<pid_t> parentPid;
     bool operator==(const ProcessRecord&) const = default;
 };
 

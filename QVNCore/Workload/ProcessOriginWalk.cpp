@@ -4,8 +4,9 @@
 #include "QVNCore/Workload/ProcessLabel.hpp"
 
 #include <algorithm>
-#include <set>
+#include <array>
 #include <string>
+#include <utility>
 
 namespace qvn {
 
@@ -20,53 +21,72 @@ AncestorName nameOf(const ProcessRecord& record) {
     if (const auto label = ProcessFilter::label(record.path)) {
         return {label->name, std::string(toString(label->kind))};
     }
-    const auto components = pathComponents(record.path);
-    if (components.empty() || components.back().empty()) return {"unknown", "system"};
-    return {std::string(components.back()), "system"};
+    const std::string_view last = lastPathComponent(record.path);
+    if (last.empty()) return {"unknown", "system"};
+    return {std::string(last), "system"};
 }
 
-ProcessOrigin withChain(ProcessOrigin origin, const std::vector<std::string>& chain) {
-    origin.chain = chain;
+ProcessOrigin withChain(ProcessOrigin origin, std::vector<std::string> chain) {
+    origin.chain = std::move(chain);
     return origin;
 }
+
+// The pids of one walk: the process and at most maxOriginAncestors more.
+class Visited {
+public:
+    explicit Visited(pid_t first) { add(first); }
+    bool contains(pid_t pid) const {
+        const auto end = pids_.begin() + static_cast<std::ptrdiff_t>(count_);
+        return std::find(pids_.begin(), end, pid) != end;
+    }
+    void add(pid_t pid) { pids_[count_++] = pid; }
+
+private:
+    std::array<pid_t, maxOriginAncestors + 1> pids_{};
+    std::size_t count_ = 0;
+};
 
 } // namespace
 
 std::optional<pid_t> ParentCache::parent(pid_t pid) {
+    if (records_ != nullptr) {
+        const auto record = records_->find(pid);
+        if (record != records_->end() && record->second.parentPid) return record->second.parentPid;
+    }
     const auto known = parents_.find(pid);
     if (known != parents_.end()) return known->second;
     return parents_.emplace(pid, listing_.parent(pid)).first->second;
 }
 
 ProcessOrigin originOf(pid_t pid, const RecordMap& records, ParentCache& parents) {
-    std::set<pid_t> visited{pid};
+    Visited visited(pid);
     std::vector<std::string> chain;
     std::optional<ProcessOrigin> fallback;
     std::optional<pid_t> ancestor = parents.parent(pid);
     for (int examined = 0; ancestor;) {
         if (*ancestor < 2) {
             chain.emplace_back("launchd");
-            return withChain(fallback.value_or(ProcessOrigin{"launchd", "system", {}, 1, {}}), chain);
+            return withChain(fallback.value_or(ProcessOrigin{"launchd", "system", {}, 1, {}}), std::move(chain));
         }
         const auto record = records.find(*ancestor);
         if (visited.contains(*ancestor) || record == records.end()) break;
-        visited.insert(*ancestor);
+        visited.add(*ancestor);
         AncestorName named = nameOf(record->second);
         chain.push_back(named.name);
-        if (named.kind == "app") return ProcessOrigin{named.name, "app", chain, 1, {*ancestor}};
+        if (named.kind == "app") return ProcessOrigin{std::move(named.name), "app", std::move(chain), 1, {*ancestor}};
         if (!fallback && named.name != "launchd") {
             fallback = ProcessOrigin{named.name, named.kind, {}, 1, {*ancestor}};
         }
         if (++examined == maxOriginAncestors) break;
         ancestor = parents.parent(*ancestor);
     }
-    if (fallback) return withChain(*fallback, chain);
-    return ProcessOrigin{chain.empty() ? "unknown" : chain.back(), "system", chain, 1, {}};
+    if (fallback) return withChain(std::move(*fallback), std::move(chain));
+    std::string last = chain.empty() ? "unknown" : chain.back();
+    return ProcessOrigin{std::move(last), "system", std::move(chain), 1, {}};
 }
 
 std::vector<ProcessOrigin> mergeOrigins(const std::vector<ProcessOrigin>& origins) {
     std::vector<ProcessOrigin> merged;
-    std::map<std::string, std::set<pid_t>> pidsByName;
     for (const ProcessOrigin& origin : origins) {
         auto same = std::find_if(merged.begin(), merged.end(),
                                  [&](const ProcessOrigin& known) { return known.name == origin.name; });
@@ -75,11 +95,11 @@ std::vector<ProcessOrigin> mergeOrigins(const std::vector<ProcessOrigin>& origin
             same = std::prev(merged.end());
         }
         same->count += origin.count;
-        pidsByName[origin.name].insert(origin.pids.begin(), origin.pids.end());
+        same->pids.insert(same->pids.end(), origin.pids.begin(), origin.pids.end());
     }
     for (ProcessOrigin& origin : merged) {
-        const std::set<pid_t>& pids = pidsByName[origin.name];
-        origin.pids.assign(pids.begin(), pids.end());
+        std::sort(origin.pids.begin(), origin.pids.end());
+        origin.pids.erase(std::unique(origin.pids.begin(), origin.pids.end()), origin.pids.end());
     }
     std::sort(merged.begin(), merged.end(), [](const ProcessOrigin& a, const ProcessOrigin& b) {
         if (a.count != b.count) return a.count > b.count;

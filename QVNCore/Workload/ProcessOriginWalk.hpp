@@ -13,15 +13,17 @@
 
 namespace qvn {
 
-// Asks the listing for each pid's parent at most once, remembering "none"
-// too. Lives for one sample.
+// Takes a pid's parent from its record when the record holds one, else asks
+// the listing at most once, remembering "none" too. Lives for one sample.
 class ParentCache {
 public:
     explicit ParentCache(const ProcessListing& listing) : listing_(listing) {}
+    ParentCache(const ProcessListing& listing, const RecordMap& records) : listing_(listing), records_(&records) {}
     std::optional<pid_t> parent(pid_t pid);
 
 private:
     const ProcessListing& listing_;
+    const RecordMap* records_ = nullptr;
     std::map<pid_t, std::optional<pid_t>> parents_;
 };
 

@@ -3,6 +3,7 @@
 #include "QVNCore/Workload/ProcessLabel.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 namespace qvn::SampleBuilder {
 
@@ -15,6 +16,13 @@ Accumulator startGroup(const ProcessLabel& label) {
     return group;
 }
 
+bool isMainExecutable(std::string_view path, std::string_view bundlePath, std::string_view executable) {
+    constexpr std::string_view executables = "/Contents/MacOS/";
+    if (!path.starts_with(bundlePath)) return false;
+    path.remove_prefix(bundlePath.size());
+    return path.starts_with(executables) && path.substr(executables.size()) == executable;
+}
+
 // Bundle identifier and main-executable priority, from the process's own
 // bundle; the app's other processes (helpers, renderers) do not count as main.
 void noteBundle(Accumulator& group, const ProcessRecord& record, const MetadataLookup& lookup) {
@@ -22,16 +30,17 @@ void noteBundle(Accumulator& group, const ProcessRecord& record, const MetadataL
     if (!bundlePath) return;
     const BundleMetadata metadata = lookup(*bundlePath);
     if (!group.bundleId) group.bundleId = metadata.identifier;
-    if (metadata.executable && record.path == *bundlePath + "/Contents/MacOS/" + *metadata.executable) {
+    if (metadata.executable && isMainExecutable(record.path, *bundlePath, *metadata.executable)) {
         group.mainPriority = record.priority;
     }
 }
 
 void addOrigins(std::map<std::string, Accumulator>& groups, const RecordMap& records, const ProcessListing& listing) {
-    ParentCache parents(listing);
+    ParentCache parents(listing, records);
     for (auto& [name, group] : groups) {
         if (group.kind != "bin") continue;
         std::vector<ProcessOrigin> origins;
+        origins.reserve(group.pids.size());
         for (const pid_t pid : group.pids) origins.push_back(originOf(pid, records, parents));
         group.origins = mergeOrigins(origins);
     }

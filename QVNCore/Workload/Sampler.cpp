@@ -119,7 +119,7 @@ SampleSnapshot Sampler::takeSample() {
     const ProcessListing& listing = *readers_.listing;
     const RecordMap records = SampleBuilder::readRecords(listing, SelfProtection::pids(listing));
     sampledStarts_.clear();
-    for (const auto& [pid, record] : records) sampledStarts_[pid] = record.startedAt;
+    for (const auto& [pid, record] : records) sampledStarts_.emplace_back(pid, record.startedAt);
     SampleBuilder::Groups groups = SampleBuilder::group(
         records, listing, previous_, now, [this](const std::string& path) { return cachedMetadata(path); });
     const bool cpuExact = previous_.has_value();
@@ -170,8 +170,9 @@ std::vector<pid_t> Sampler::fallbackPids(const SampledApp& app) const {
     std::vector<pid_t> pids;
     for (const pid_t pid : app.pids) {
         if (pid < 2) continue;
-        const auto seen = sampledStarts_.find(pid);
-        if (seen != sampledStarts_.end()) {
+        const auto seen = std::lower_bound(sampledStarts_.begin(), sampledStarts_.end(), pid,
+                                           [](const auto& entry, pid_t wanted) { return entry.first < wanted; });
+        if (seen != sampledStarts_.end() && seen->first == pid) {
             const std::optional<ProcessRecord> now = readers_.listing->record(pid);
             if (now && now->startedAt != seen->second) continue; // another process took the pid
         }

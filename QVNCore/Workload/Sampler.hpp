@@ -34,6 +34,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qvn {
@@ -164,8 +165,9 @@ private:
     // Touched only inside context_.
     std::optional<PreviousSample> previous_;
     FrozenApps frozen_;
-    // Start time of every process of the latest sample, to tell a reused pid.
-    std::map<pid_t, std::optional<std::chrono::system_clock::time_point>> sampledStarts_;
+    // Start time of every process of the latest sample, to tell a reused pid;
+    // ascending by pid, refilled in place by every sample.
+    std::vector<std::pair<pid_t, std::optional<std::chrono::system_clock::time_point>>> sampledStarts_;
     // Read once per bundle for the sampler's life.
     std::map<std::string, BundleMetadata> bundleMetadataCache_;
 };

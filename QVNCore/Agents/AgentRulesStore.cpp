@@ -3,20 +3,18 @@
 #include "QVNCore/Agents/AgentProjectPath.hpp"
 #include "QVNCore/Async/OffMain.hpp"
 #include "QVNCore/Support/ConfigFolder.hpp"
+#include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/SetAside.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
 
 #include <algorithm>
 #include <exception>
-#include <iostream>
 #include <system_error>
 #include <utility>
 
 namespace qvn {
 namespace {
-
-void logLine(const std::string& message) { std::cerr << ("[QVN] " + message + "\n") << std::flush; }
 
 // How a project or harness target is stored: the canonical folder, or the
 // name in lower case.
@@ -190,7 +188,7 @@ bool AgentRulesStore::saveChanged(const std::function<void(AgentRuleDocument&)>&
 void AgentRulesStore::setAsideUnusableFile() {
     try {
         const auto kept = setAside(rulesURL_, "unreadable", secondsSince1970(clock_()));
-        logLine("kept the unreadable agent rules as " + kept.string());
+        logLine("[QVN] kept the unreadable agent rules as " + kept.string());
     } catch (const std::system_error& error) {
         if (error.code() != std::errc::no_such_file_or_directory) throw;
     }

@@ -2,6 +2,7 @@
 
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/Log.hpp"
 #include "support/TextFile.hpp"
 
 
@@ -176,16 +177,15 @@ TEST_F(AgentRulesStoreTest, AFileThatHeldNoRulesIsKeptAsideBeforeTheFirstSave) {
     EXPECT_TRUE(store().rules().empty());
     EXPECT_EQ(readWholeFile(rulesFile()), original) << "loading changes nothing";
 
-    ::testing::internal::CaptureStderr();
+    RecordingLogSink log;
     finish(store().set(Target::harness("claude"), RuleMode::eco));
     finish(store().set(Target::harness("codex"), RuleMode::eco));
-    const std::string log = ::testing::internal::GetCapturedStderr();
     const auto files = configFiles();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0], "agent-rules.json");
     EXPECT_TRUE(files[1].string().starts_with("agent-rules.json.unreadable-")) << files[1];
     EXPECT_EQ(readWholeFile(dir / "config" / files[1]), original);
-    EXPECT_EQ(log, "[QVN] kept the unreadable agent rules as " + (dir / "config" / files[1]).string() + "\n");
+    EXPECT_EQ(log.text(), "[QVN] kept the unreadable agent rules as " + (dir / "config" / files[1]).string() + "\n");
 }
 
 TEST_F(AgentRulesStoreTest, TwoTicksStartedTogetherRunOne) {

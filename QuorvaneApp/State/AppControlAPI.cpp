@@ -19,29 +19,29 @@ nlohmann::json errorObject(std::string_view code, std::string_view message) {
     return {{"code", code}, {"message", message}};
 }
 
-// Replaces invalid UTF-8 in texts and keys; false when a number is not
-// finite (the writer would silently turn it into null).
-bool mendForReply(nlohmann::json& value) {
+// False when a number is not finite: the writer would silently turn it
+// into null.
+bool isWritable(const nlohmann::json& value) {
     if (value.is_number_float()) return std::isfinite(value.get<double>());
-    if (value.is_string()) {
-        auto& text = value.get_ref<std::string&>();
-        if (!isValidUtf8(text)) text = decodeUtf8Lossy(text);
-        return true;
+    if (!value.is_structured()) return true;
+    for (const auto& element : value) {
+        if (!isWritable(element)) return false;
     }
-    if (value.is_array()) {
-        for (auto& element : value) {
-            if (!mendForReply(element)) return false;
-        }
-        return true;
-    }
-    if (!value.is_object()) return true;
-    nlohmann::json mended = nlohmann::json::object();
-    for (auto& [key, member] : value.items()) {
-        if (!mendForReply(member)) return false;
-        mended[decodeUtf8Lossy(key)] = std::move(member);
-    }
-    value = std::move(mended);
     return true;
+}
+
+// Replaces invalid UTF-8 in texts and keys, which the writer would throw on.
+nlohmann::json withValidText(const nlohmann::json& value) {
+    if (value.is_string()) return decodeUtf8Lossy(value.get_ref<const std::string&>());
+    if (value.is_array()) {
+        nlohmann::json mended = nlohmann::json::array();
+        for (const auto& element : value) mended.push_back(withValidText(element));
+        return mended;
+    }
+    if (!value.is_object()) return value;
+    nlohmann::json mended = nlohmann::json::object();
+    for (const auto& [key, member] : value.items()) mended[decodeUtf8Lossy(key)] = withValidText(member);
+    return mended;
 }
 
 } // namespace
@@ -86,16 +86,17 @@ Task<nlohmann::json> AppControlAPI::dispatch(std::string command, nlohmann::json
 
 std::string AppControlAPI::reply(std::string_view id, bool ok, std::optional<nlohmann::json> result,
                                  std::optional<nlohmann::json> error) {
-    nlohmann::json envelope = {{"id", decodeUtf8Lossy(id)}, {"ok", ok}};
-    if (result) envelope["result"] = std::move(*result);
-    if (error) envelope["error"] = std::move(*error);
-    if (!mendForReply(envelope)) {
-        envelope.erase("result");
+    nlohmann::json envelope = {{"id", id}, {"ok", ok}};
+    if (result && isWritable(*result)) {
+        envelope["result"] = std::move(*result);
+    } else if (result) {
+        // Written as success, an error object would be read as data.
         envelope["ok"] = false;
-        envelope["error"] = errorObject("failed", "Result was not JSON-serialisable.");
+        error = errorObject("failed", "Result was not JSON-serialisable.");
     }
+    if (error) envelope["error"] = std::move(*error);
     try {
-        return toCompactJson(envelope);
+        return toCompactJson(withValidText(envelope));
     } catch (const std::exception&) {
         return "{}";
     }

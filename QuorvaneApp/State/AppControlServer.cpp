@@ -2,6 +2,7 @@
 
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Support/SocketSend.hpp"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -64,15 +65,6 @@ std::optional<std::string> readRequestLine(int fd, std::size_t limit) {
     return std::nullopt;
 }
 
-void writeAll(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const auto count = ::send(fd, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
-        if (count <= 0) return;
-        written += static_cast<std::size_t>(count);
-    }
-}
-
 bool descriptorIsGone(int error) { return error == EBADF || error == ENOTSOCK || error == EINVAL; }
 
 } // namespace
@@ -82,7 +74,9 @@ AppControlServer::AppControlServer(std::string path, Executor& mainExecutor, Han
     : path_(std::move(path)), mainExecutor_(mainExecutor), handler_(std::move(handler)), limits_(limits),
       accept_(std::move(accept)), connections_(limits.connectionThreads, kIdleThreadLimit) {}
 
-AppControlServer::~AppControlServer() { stop(); }
+// Going away is not a quit: a path this server never bound may belong to
+// another instance, so only its own socket file is removed.
+AppControlServer::~AppControlServer() { end(false); }
 
 int AppControlServer::systemAccept(int listenFd) { return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC); }
 
@@ -124,7 +118,9 @@ bool AppControlServer::bindAndListen(int fd) {
     return ::listen(fd, kBacklog) == 0;
 }
 
-void AppControlServer::stop() {
+void AppControlServer::stop() { end(true); }
+
+void AppControlServer::end(bool removeUnboundPath) {
     int fd = -1;
     bool bound = false;
     {
@@ -144,7 +140,7 @@ void AppControlServer::stop() {
     struct stat current{};
     const bool stillOurs = ::lstat(path_.c_str(), &current) == 0 && current.st_dev == boundDevice_ &&
                            current.st_ino == boundInode_;
-    if (!bound || stillOurs) ::unlink(path_.c_str());
+    if (bound ? stillOurs : removeUnboundPath) ::unlink(path_.c_str());
 }
 
 bool AppControlServer::stopped() {
@@ -211,7 +207,7 @@ void AppControlServer::serve(int fd) {
             box->filled.wait_for(lock, limits_.handlerWait, [&box] { return box->reply.has_value(); });
             if (box->reply) reply = std::move(*box->reply);
         }
-        if (!reply.empty()) writeAll(fd, reply + '\n');
+        if (!reply.empty()) sendAll(fd, reply + '\n');
     }
     ::close(fd);
 }

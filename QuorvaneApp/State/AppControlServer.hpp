@@ -50,13 +50,17 @@ public:
 
     // Ends accepting, closes the listening socket and removes the socket
     // file, unless a newer server has bound its own at the path since.
-    // Connections already accepted are still answered.
+    // A server that never bound removes whatever is at the path, so that no
+    // socket file outlives a quit. Connections already accepted are still
+    // answered.
     void stop();
 
     static int systemAccept(int listenFd);
 
 private:
     bool bindAndListen(int fd);
+    // stop(), or going away without touching a path it never bound.
+    void end(bool removeUnboundPath);
     void acceptLoop();
     // Waits for the back-off, or until stop; false once stopped.
     bool pause();

@@ -162,6 +162,8 @@ TEST_F(AppControlServerTest, ReplacesAStaleFileAndIsGoneAfterStop) {
 
 TEST_F(AppControlServerTest, StopRemovesOnlyWhatBelongsToIt) {
     std::ofstream(socketPath()) << "left behind";
+    makeServer(socketPath()).reset();
+    EXPECT_TRUE(fs::exists(fs::symlink_status(socketPath()))) << "going away is not a quit";
     makeServer(socketPath())->stop();
     EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath())));
 
@@ -204,8 +206,9 @@ pid_t connectAsNobody(const std::string& path) {
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
         ::_exit(1);
     }
+    // The server may have closed already: the send then fails, quietly.
     const char request[] = "from another account\n";
-    if (::write(fd, request, sizeof request - 1) <= 0) ::_exit(1);
+    [[maybe_unused]] const auto sent = ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
     char buffer[64];
     const auto count = ::read(fd, buffer, sizeof buffer);
     ::_exit(count == 0 || (count < 0 && errno == ECONNRESET) ? 0 : 2);

@@ -1,6 +1,7 @@
 #include "ControlSocketClient.hpp"
 
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Support/SocketSend.hpp"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,12 +16,7 @@ std::optional<std::string> controlExchange(const std::string& path, const std::s
         ::close(fd);
         return std::nullopt;
     }
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const auto count = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0) break;
-        sent += static_cast<std::size_t>(count);
-    }
+    sendAll(fd, bytes);
     if (halfClose) ::shutdown(fd, SHUT_WR);
     std::string reply;
     char buffer[4096];

@@ -97,7 +97,7 @@ bool AppControlServer::start() {
         return false;
     }
     listenFd_ = fd;
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    acceptThread_ = std::thread([this, fd] { acceptLoop(fd); });
     return true;
 }
 
@@ -156,10 +156,10 @@ bool AppControlServer::pause() {
 // Accepts until stop() or until the listening descriptor is gone; passing
 // failures are retried so that one bad moment does not end the control API
 // for the rest of the run.
-void AppControlServer::acceptLoop() {
+void AppControlServer::acceptLoop(int listenFd) {
     int error = 0;
     for (;;) {
-        const int fd = accept_(listenFd_);
+        const int fd = accept_(listenFd);
         if (fd >= 0) {
             try {
                 connections_.submit([this, fd] { serve(fd); });

@@ -61,7 +61,8 @@ private:
     bool bindAndListen(int fd);
     // stop(), or going away without touching a path it never bound.
     void end(bool removeUnboundPath);
-    void acceptLoop();
+    // Owns the descriptor's use until it returns; end() closes it after.
+    void acceptLoop(int listenFd);
     // Waits for the back-off, or until stop; false once stopped.
     bool pause();
     bool stopped();

@@ -2,6 +2,7 @@
 
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/SocketSend.hpp"
 
 #include <sys/socket.h>
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -176,7 +176,7 @@ void AppControlServer::acceptLoop(int listenFd) {
         // the next connection may not meet: wait, then go on.
         if (!pause()) return;
     }
-    std::cerr << "[QVN] control server stopped: " << std::strerror(error) << std::endl;
+    logLine(std::string("[QVN] control server stopped: ") + std::strerror(error));
 }
 
 void AppControlServer::serve(int fd) {
@@ -195,7 +195,7 @@ void AppControlServer::serve(int fd) {
             try {
                 reply = co_await handler(request);
             } catch (const std::exception& error) {
-                std::cerr << "[QVN] control request failed: " << error.what() << std::endl;
+                logLine(std::string("[QVN] control request failed: ") + error.what());
             }
             const std::lock_guard lock(box->mutex);
             box->reply = std::move(reply);

@@ -4,12 +4,13 @@
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Async/Sleep.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/Text.hpp"
+#include "support/ProcessWait.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -196,42 +197,15 @@ TEST_F(AppControlServerTest, KeepsAcceptingAfterPassingAcceptFailures) {
     }
 }
 
-// Standard error goes to a pipe while the value lives.
-class StandardErrorPipe {
-public:
-    StandardErrorPipe() {
-        if (::pipe(ends_) == 0) {
-            saved_ = ::dup(STDERR_FILENO);
-            ::dup2(ends_[1], STDERR_FILENO);
-        }
-    }
-    ~StandardErrorPipe() {
-        ::dup2(saved_, STDERR_FILENO);
-        for (const int fd : {saved_, ends_[0], ends_[1]}) ::close(fd);
-    }
-
-    // What was written up to the first newline; empty after 10 s of nothing.
-    std::string firstLine() const {
-        std::string line;
-        pollfd readable{ends_[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&readable, 1, 10000) == 1 && ::read(ends_[0], &c, 1) == 1 && c != '\n') line += c;
-        return line;
-    }
-
-private:
-    int ends_[2] = {-1, -1};
-    int saved_ = -1;
-};
-
 TEST_F(AppControlServerTest, EndsAndSaysSoWhenTheListeningDescriptorIsGone) {
-    const StandardErrorPipe standardError;
+    const RecordingLogSink logged;
     auto server = makeServer(socketPath(), [](int) {
         errno = EBADF;
         return -1;
     });
     ASSERT_TRUE(server->start());
-    EXPECT_EQ(standardError.firstLine(), std::string("[QVN] control server stopped: ") + std::strerror(EBADF));
+    const std::string line = std::string("[QVN] control server stopped: ") + std::strerror(EBADF) + "\n";
+    EXPECT_TRUE(testing::waitUntil([&] { return logged.text() == line; }, 10s)) << logged.text();
 }
 
 // The child uses only calls that are safe after fork in a threaded process.

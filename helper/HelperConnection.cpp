@@ -2,6 +2,7 @@
 
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Support/SocketSend.hpp"
 #include "QVNCore/Support/Text.hpp"
 
 #include <sys/socket.h>
@@ -41,15 +42,6 @@ std::optional<std::string> readRequest(int fd) {
     }
 }
 
-void writeReply(int fd, const std::string& reply) {
-    std::size_t written = 0;
-    while (written < reply.size()) {
-        const auto count = ::send(fd, reply.data() + written, reply.size() - written, MSG_NOSIGNAL);
-        if (count <= 0) return;
-        written += static_cast<std::size_t>(count);
-    }
-}
-
 // The socket file's mode keeps other accounts out, but a loosened mode or a
 // shared folder must not let them switch power settings: only a peer of the
 // daemon's own account is served.
@@ -85,7 +77,7 @@ void serveConnection(int fd) {
     setTimeouts(fd);
     std::optional<std::string> request;
     if (peerIsOwnAccount(fd)) request = readRequest(fd);
-    writeReply(fd, request ? replyTo(*request) : "ERR");
+    sendAll(fd, request ? replyTo(*request) : "ERR");
     ::close(fd);
 }
 

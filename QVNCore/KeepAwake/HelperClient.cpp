@@ -2,6 +2,7 @@
 
 #include "QVNCore/Async/OffMain.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Support/SocketSend.hpp"
 #include "QVNCore/Support/Text.hpp"
 
 #include <sys/socket.h>
@@ -67,12 +68,7 @@ void requireTrustedServer(int fd) {
 }
 
 void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        errno = 0;
-        const auto count = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (count <= 0) throwTransferError(errno);
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
+    if (!sendAll(fd, bytes)) throwTransferError(errno);
 }
 
 std::string readAll(int fd) {

@@ -52,16 +52,20 @@ std::size_t scanSequence(std::string_view bytes, bool& complete, char32_t& value
     return used;
 }
 
-bool isUnicodeWhitespaceOrNewline(char32_t c) {
+bool isUnicodeNewline(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isUnicodeWhitespace(char32_t c) {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
+    case 0x09: case 0x20: case 0xA0: case 0x1680: case 0x202F: case 0x205F: case 0x3000:
         return true;
     default:
         return c >= 0x2000 && c <= 0x200A;
     }
 }
+
+bool isUnicodeWhitespaceOrNewline(char32_t c) { return isUnicodeWhitespace(c) || isUnicodeNewline(c); }
 
 } // namespace
 
@@ -114,6 +118,17 @@ std::string trimWhitespaceAndNewlines(std::string_view text) {
         end = start;
     }
     return std::string(text.substr(begin, end - begin));
+}
+
+bool isBlankLine(std::string_view text) {
+    while (!text.empty()) {
+        bool complete = false;
+        char32_t c = 0;
+        const auto length = scanSequence(text, complete, c);
+        if (!complete || !isUnicodeWhitespace(c)) return false;
+        text.remove_prefix(length);
+    }
+    return true;
 }
 
 std::string decimalText(std::int64_t value) {

@@ -26,6 +26,10 @@ std::size_t findCharacter(std::string_view text, char ascii);
 // Removes Unicode white space and newlines from both ends.
 std::string trimWhitespaceAndNewlines(std::string_view text);
 
+// True when the text holds nothing but Unicode spaces and tabs (or nothing
+// at all); a line break counts as content.
+bool isBlankLine(std::string_view text);
+
 // Base 10, whatever the locale.
 std::string decimalText(std::int64_t value);
 

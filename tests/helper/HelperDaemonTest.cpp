@@ -148,7 +148,8 @@ std::string askAsAnotherAccount(const fs::path& socketPath, const std::string& r
             ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
             ::_exit(1);
         }
-        [[maybe_unused]] auto sent = ::write(fd, request.data(), request.size());
+        // The daemon may have answered and closed already: no SIGPIPE then.
+        [[maybe_unused]] auto sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
         char buffer[256];
         ssize_t count = 0;
         while ((count = ::read(fd, buffer, sizeof buffer)) > 0) sent = ::write(channel[1], buffer, static_cast<size_t>(count));

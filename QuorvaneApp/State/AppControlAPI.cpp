@@ -1,0 +1,111 @@
+#include "QuorvaneApp/State/AppControlAPI.hpp"
+
+#include "QuorvaneApp/State/ControlFailure.hpp"
+#include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/Text.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+namespace qvn {
+namespace {
+
+// The reply goes out before the quit sequence closes the server.
+constexpr auto kQuitDelay = std::chrono::milliseconds(200);
+
+nlohmann::json errorObject(std::string_view code, std::string_view message) {
+    return {{"code", code}, {"message", message}};
+}
+
+// False when a number is not finite: the writer would silently turn it
+// into null.
+bool isWritable(const nlohmann::json& value) {
+    if (value.is_number_float()) return std::isfinite(value.get<double>());
+    if (!value.is_structured()) return true;
+    for (const auto& element : value) {
+        if (!isWritable(element)) return false;
+    }
+    return true;
+}
+
+// Replaces invalid UTF-8 in texts and keys, which the writer would throw on.
+nlohmann::json withValidText(const nlohmann::json& value) {
+    if (value.is_string()) return decodeUtf8Lossy(value.get_ref<const std::string&>());
+    if (value.is_array()) {
+        nlohmann::json mended = nlohmann::json::array();
+        for (const auto& element : value) mended.push_back(withValidText(element));
+        return mended;
+    }
+    if (!value.is_object()) return value;
+    nlohmann::json mended = nlohmann::json::object();
+    for (const auto& [key, member] : value.items()) mended[decodeUtf8Lossy(key)] = withValidText(member);
+    return mended;
+}
+
+} // namespace
+
+AppControlAPI::AppControlAPI(Executor& mainExecutor, std::function<void()> quit, ControlCommandTable commands)
+    : mainExecutor_(mainExecutor), quitHook_(std::move(quit)), commands_(std::move(commands)) {
+    commands_.insert_or_assign("app.quit", [this](const nlohmann::json& args) { return this->quit(args); });
+}
+
+Task<std::string> AppControlAPI::handle(std::string request) {
+    nlohmann::json envelope;
+    try {
+        envelope = parseJson(request);
+    } catch (const JsonError&) {
+    }
+    if (!envelope.is_object()) co_return reply("", false, std::nullopt, errorObject("bad_request", "Invalid JSON."));
+    const auto& idMember = controlArgument(envelope, "id");
+    const std::string id = idMember.is_string() ? idMember.get<std::string>() : "";
+    const auto& command = controlArgument(envelope, "command");
+    if (!command.is_string() || command.get_ref<const std::string&>().empty()) {
+        co_return reply(id, false, std::nullopt, errorObject("bad_request", "Missing command."));
+    }
+    const auto& argsMember = controlArgument(envelope, "args");
+    nlohmann::json args = argsMember.is_object() ? argsMember : nlohmann::json::object();
+    std::optional<nlohmann::json> error;
+    try {
+        auto result = co_await dispatch(command.get<std::string>(), std::move(args));
+        co_return reply(id, true, std::move(result), std::nullopt);
+    } catch (const ControlFailure& failure) {
+        error = errorObject(failure.code(), failure.what());
+    } catch (const std::exception& failure) {
+        error = errorObject("failed", failure.what());
+    }
+    co_return reply(id, false, std::nullopt, std::move(error));
+}
+
+Task<nlohmann::json> AppControlAPI::dispatch(std::string command, nlohmann::json args) {
+    const auto found = commands_.find(command);
+    if (found == commands_.end()) throw ControlFailure("unknown_command", "Unknown command: " + command);
+    co_return co_await found->second(args);
+}
+
+std::string AppControlAPI::reply(std::string_view id, bool ok, std::optional<nlohmann::json> result,
+                                 std::optional<nlohmann::json> error) {
+    nlohmann::json envelope = {{"id", id}, {"ok", ok}};
+    if (result && isWritable(*result)) {
+        envelope["result"] = std::move(*result);
+    } else if (result) {
+        // Written as success, an error object would be read as data.
+        envelope["ok"] = false;
+        error = errorObject("failed", "Result was not JSON-serialisable.");
+    }
+    if (error) envelope["error"] = std::move(*error);
+    try {
+        return toCompactJson(withValidText(envelope));
+    } catch (const std::exception&) {
+        return "{}";
+    }
+}
+
+Task<nlohmann::json> AppControlAPI::quit(const nlohmann::json& args) {
+    if (!isConfirmed(args)) throw ControlFailure("confirmation", "app.quit needs confirm=true.");
+    mainExecutor_.postAfter(kQuitDelay, quitHook_);
+    co_return nlohmann::json{{"quitting", true}};
+}
+
+} // namespace qvn

@@ -1,0 +1,51 @@
+#pragma once
+// Turns one control request line into one reply line: decodes the envelope
+// {"id", "command", "args"}, runs the command's row of the dispatch table on
+// the main executor and answers {"id", "ok", "result" | "error"}. It never
+// fails: every failure becomes a reply with ok false.
+
+#include "QVNCore/Async/Executor.hpp"
+#include "QVNCore/Async/Task.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qvn {
+
+// A command: takes the request's args object (always an object) and returns
+// a JSON object or array, or throws (ControlFailure for a stated code).
+using ControlCommand = std::function<Task<nlohmann::json>(const nlohmann::json& args)>;
+using ControlCommandTable = std::map<std::string, ControlCommand, std::less<>>;
+
+class AppControlAPI {
+public:
+    // `quit` starts the application's quit sequence; `commands` are the rows
+    // besides app.quit.
+    AppControlAPI(Executor& mainExecutor, std::function<void()> quit, ControlCommandTable commands = {});
+
+    // Runs on the main executor (the server spawns it there).
+    Task<std::string> handle(std::string request);
+
+    // Throws ControlFailure "unknown_command" for a name without a row.
+    Task<nlohmann::json> dispatch(std::string command, nlohmann::json args);
+
+    // The compact reply. A result JSON cannot carry (a non-finite number)
+    // turns the reply into the failure "failed"; invalid UTF-8 in a text is
+    // replaced, never thrown.
+    static std::string reply(std::string_view id, bool ok, std::optional<nlohmann::json> result,
+                             std::optional<nlohmann::json> error);
+
+private:
+    Task<nlohmann::json> quit(const nlohmann::json& args);
+
+    Executor& mainExecutor_;
+    std::function<void()> quitHook_;
+    ControlCommandTable commands_;
+};
+
+} // namespace qvn

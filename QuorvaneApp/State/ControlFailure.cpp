@@ -1,0 +1,71 @@
+#include "QuorvaneApp/State/ControlFailure.hpp"
+
+#include "QVNCore/Support/Text.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace qvn {
+namespace {
+
+[[noreturn]] void badRequest(std::string_view key, std::string_view rest) {
+    throw ControlFailure("bad_request", std::string(key) + std::string(rest));
+}
+
+// nlohmann keeps Booleans apart from numbers; the checks read them as 0 and 1.
+std::int64_t integerOf(const nlohmann::json& value, std::string_view key) {
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) {
+        const auto unsignedValue = value.get<std::uint64_t>();
+        if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            badRequest(key, " must be an integer.");
+        }
+        return static_cast<std::int64_t>(unsignedValue);
+    }
+    const double number = value.get<double>();
+    // 2^63 itself is already out of range; the low end is exact.
+    constexpr double kHigh = 9223372036854775808.0;
+    if (!std::isfinite(number) || number != std::nearbyint(number) || number >= kHigh || number < -kHigh) {
+        badRequest(key, " must be an integer.");
+    }
+    return static_cast<std::int64_t>(number);
+}
+
+} // namespace
+
+const nlohmann::json& controlArgument(const nlohmann::json& args, std::string_view key) {
+    static const nlohmann::json absent;
+    if (!args.is_object()) return absent;
+    const auto found = args.find(key);
+    return found == args.end() ? absent : *found;
+}
+
+bool requireBool(const nlohmann::json& value, std::string_view key) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0;
+    badRequest(key, " must be a boolean.");
+}
+
+std::string requireString(const nlohmann::json& value, std::string_view key) {
+    if (!value.is_string() || isBlankLine(value.get_ref<const std::string&>())) {
+        badRequest(key, " must be a non-empty string.");
+    }
+    return value.get<std::string>();
+}
+
+std::int64_t requireInt(const nlohmann::json& value, std::string_view key) {
+    if (!value.is_boolean() && !value.is_number()) badRequest(key, " must be a number.");
+    return integerOf(value, key);
+}
+
+bool optionalFlag(const nlohmann::json& args, std::string_view key, bool fallback) {
+    const auto& value = controlArgument(args, key);
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0;
+    return fallback;
+}
+
+bool isConfirmed(const nlohmann::json& args) { return optionalFlag(args, "confirm", false); }
+
+} // namespace qvn

@@ -1,0 +1,153 @@
+#include "QuorvaneApp/State/AppControlAPI.hpp"
+
+#include "QuorvaneApp/State/AppControlServer.hpp"
+#include "QuorvaneApp/State/ControlFailure.hpp"
+#include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Support/Json.hpp"
+#include "support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace qvn {
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+class AppControlAPITest : public ::testing::Test {
+protected:
+    AppControlAPITest()
+        : api(executor, [this] { ++quitRequests; },
+              {
+                  {"echo", [](const json& args) -> Task<json> { co_return args; }},
+                  {"nan", [](const json&) -> Task<json> { co_return json{{"load", std::nan("")}}; }},
+                  {"broken", [](const json&) -> Task<json> { co_return json{{"name", "caf\xC3"}}; }},
+                  {"throws", [](const json&) -> Task<json> { throw std::runtime_error("disk on fire"); co_return json(); }},
+                  {"missing", [](const json&) -> Task<json> { throw ControlFailure("not_found", "No such app."); co_return json(); }},
+              }) {}
+
+    json ask(const std::string& request) {
+        auto handle = spawn(executor, api.handle(request));
+        executor.runUntilIdle();
+        return parseJson(handle.result());
+    }
+
+    ManualExecutor executor;
+    int quitRequests = 0;
+    AppControlAPI api;
+};
+
+json failure(const std::string& id, const std::string& code, const std::string& message) {
+    return {{"id", id}, {"ok", false}, {"error", {{"code", code}, {"message", message}}}};
+}
+
+json success(const std::string& id, json result) { return {{"id", id}, {"ok", true}, {"result", std::move(result)}}; }
+
+TEST_F(AppControlAPITest, AnswersEveryRequestWithAnEnvelope) {
+    const std::vector<std::pair<std::string, json>> cases = {
+        {R"({"id":"a","command":"nope"})", failure("a", "unknown_command", "Unknown command: nope")},
+        {R"({"id":7,"command":"nope"})", failure("", "unknown_command", "Unknown command: nope")},
+        {R"({"command":"Echo"})", failure("", "unknown_command", "Unknown command: Echo")},
+        {R"({"id":"s","command":" echo"})", failure("s", "unknown_command", "Unknown command:  echo")},
+        {R"({"id":"m","command":""})", failure("m", "bad_request", "Missing command.")},
+        {R"({"id":"m","command":3})", failure("m", "bad_request", "Missing command.")},
+        {R"({"id":"m"})", failure("m", "bad_request", "Missing command.")},
+        {"[]", failure("", "bad_request", "Invalid JSON.")},
+        {R"("echo")", failure("", "bad_request", "Invalid JSON.")},
+        {"", failure("", "bad_request", "Invalid JSON.")},
+        {"{\"id\":\"\xFF\"}", failure("", "bad_request", "Invalid JSON.")},
+        {R"({"id":"e","command":"echo","args":{"x":1}})", success("e", {{"x", 1}})},
+        {R"({"id":"e","command":"echo","args":[1,2]})", success("e", json::object())},
+        {R"({"id":"e","command":"echo","args":"x=1"})", success("e", json::object())},
+        {R"({"id":"e","command":"echo"})", success("e", json::object())},
+        {R"({"id":"n","command":"nan"})", failure("n", "failed", "Result was not JSON-serialisable.")},
+        {R"({"id":"b","command":"broken"})", success("b", {{"name", "caf\uFFFD"}})},
+        {R"({"id":"t","command":"throws"})", failure("t", "failed", "disk on fire")},
+        {R"({"id":"f","command":"missing"})", failure("f", "not_found", "No such app.")},
+        {R"({"id":"q","command":"app.quit"})", failure("q", "confirmation", "app.quit needs confirm=true.")},
+        {R"({"id":"q","command":"app.quit","args":{"confirm":"true"}})",
+         failure("q", "confirmation", "app.quit needs confirm=true.")},
+        {R"({"id":"q","command":"app.quit","args":{"confirm":0}})",
+         failure("q", "confirmation", "app.quit needs confirm=true.")},
+    };
+    for (const auto& [request, expected] : cases) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(ask(request), expected);
+    }
+    executor.advance(1s);
+    EXPECT_EQ(quitRequests, 0);
+}
+
+TEST_F(AppControlAPITest, ReplyIsCompactAndAnUnwritableResultFails) {
+    EXPECT_EQ(AppControlAPI::reply("r", true, json{{"a", json::array({1, 2})}}, std::nullopt),
+              R"({"id":"r","ok":true,"result":{"a":[1,2]}})");
+    EXPECT_EQ(AppControlAPI::reply("r", true, json::array({INFINITY}), std::nullopt),
+              R"({"error":{"code":"failed","message":"Result was not JSON-serialisable."},"id":"r","ok":false})");
+}
+
+TEST_F(AppControlAPITest, QuitRepliesFirstAndRequestsTheQuit200msLater) {
+    EXPECT_EQ(ask(R"({"id":"q","command":"app.quit","args":{"confirm":true}})"), success("q", {{"quitting", true}}));
+    EXPECT_EQ(quitRequests, 0);
+    executor.advance(199ms);
+    EXPECT_EQ(quitRequests, 0);
+    executor.advance(1ms);
+    EXPECT_EQ(quitRequests, 1);
+}
+
+// A client in a process of its own: writes the line, copies the reply to
+// `out` and exits. Only calls that are safe after fork in a threaded process.
+pid_t askFromChild(const std::string& path, const std::string& line, int out) {
+    const auto address = helperSocketAddress(path);
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) ::_exit(1);
+    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(1);
+    char buffer[512];
+    ssize_t count = 0;
+    while ((count = ::read(fd, buffer, sizeof buffer)) > 0) {
+        if (::write(out, buffer, static_cast<std::size_t>(count)) != count) ::_exit(1);
+    }
+    ::_exit(0);
+}
+
+TEST_F(AppControlAPITest, AnswersAClientProcessOverTheSocket) {
+    testing::TempDir dir;
+    const std::string path = (dir / "control.sock").string();
+    AppControlServer server(path, executor, [this](std::string request) { return api.handle(std::move(request)); });
+    ASSERT_TRUE(server.start());
+    const std::vector<std::pair<std::string, json>> cases = {
+        {"{\"id\":\"a\",\"command\":\"nope\"}\n", failure("a", "unknown_command", "Unknown command: nope")},
+        {"[]\n", failure("", "bad_request", "Invalid JSON.")},
+    };
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(line);
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = askFromChild(path, line, channel[1]);
+        ::close(channel[1]);
+        int status = -1;
+        ASSERT_TRUE(executor.runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 30s));
+        std::string reply;
+        char buffer[512];
+        ssize_t count = 0;
+        while ((count = ::read(channel[0], buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<std::size_t>(count));
+        ::close(channel[0]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_FALSE(reply.empty());
+        EXPECT_EQ(reply.back(), '\n');
+        EXPECT_EQ(parseJson(reply.substr(0, reply.size() - 1)), expected);
+    }
+}
+
+} // namespace
+} // namespace qvn

@@ -42,6 +42,7 @@ std::optional<IOPropertyValue> lidFromRootState() {
     if (closed == state.end()) return std::nullopt;
     if (closed->is_boolean()) return closed->get<bool>();
     if (closed->is_number_integer()) return closed->get<std::int64_t>();
+    if (closed->is_string()) return closed->get<std::string>();
     return std::nullopt;
 }
 

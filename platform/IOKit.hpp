@@ -5,8 +5,8 @@
 // management root domain "IOPMrootDomain", always present, whose
 // "AppleClamshellState" property tells whether the lid is closed. Linux
 // has no registry, so that property comes from the platform root's
-// var/lid.json when it sets one ({"closed": true}; a number is passed on as
-// a number), else from the ACPI lid button's state file
+// var/lid.json when it sets one ({"closed": true}; a number or a text is
+// passed on as such), else from the ACPI lid button's state file
 // (<acpi>/button/lid/*/state, "state:      closed"); without either the
 // property is missing, as on a Mac without a lid.
 

@@ -2,18 +2,14 @@
 
 #include "platform/AppleSMC.hpp"
 #include "platform/PlatformRoot.hpp"
+#include "platform/Poller.hpp"
 #include "platform/StandInState.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
-#include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace qvn::platform {
 namespace {
@@ -23,7 +19,6 @@ namespace fs = std::filesystem;
 constexpr NSProcessInfoThermalState kNominal = 0;
 constexpr NSProcessInfoThermalState kSerious = 2;
 constexpr NSProcessInfoThermalState kCritical = 3;
-constexpr auto kPollInterval = std::chrono::milliseconds(200);
 
 std::optional<long long> numberIn(const fs::path& file) {
     std::ifstream stream(file);
@@ -82,42 +77,18 @@ NSProcessInfoThermalState processInfoThermalState() {
 }
 
 struct ThermalStateObservation::Watcher {
+    // The first state is read before returning, so that a change right after
+    // the start is reported.
     Watcher(Poster post, std::function<void()> onChange)
-        : onChange_(std::make_shared<const std::function<void()>>(std::move(onChange))) {
-        // Read before returning, so that a change right after the start is
-        // reported.
-        thread_ = std::thread([this, post = std::move(post), last = processInfoThermalState()]() mutable {
-            std::unique_lock lock(mutex_);
-            while (!wake_.wait_for(lock, kPollInterval, [this] { return stopping_; })) {
-                lock.unlock();
-                const NSProcessInfoThermalState now = processInfoThermalState();
-                if (now != last) {
-                    last = now;
-                    post([alive = alive_, onChange = onChange_] {
-                        if (alive->load()) (*onChange)();
-                    });
-                }
-                lock.lock();
-            }
-        });
-    }
+        : poller_(std::move(post), [last = processInfoThermalState(), onChange = std::move(onChange)](
+                                       const Poller::Deliver& deliver) mutable {
+              const NSProcessInfoThermalState now = processInfoThermalState();
+              if (now == last) return;
+              last = now;
+              deliver(onChange);
+          }) {}
 
-    ~Watcher() {
-        alive_->store(false);
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
-    std::shared_ptr<const std::function<void()>> onChange_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    std::thread thread_;
+    Poller poller_;
 };
 
 ThermalStateObservation::ThermalStateObservation(Poster post, std::function<void()> onChange)

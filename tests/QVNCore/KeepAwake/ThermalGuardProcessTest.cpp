@@ -12,6 +12,7 @@
 #include "QVNCore/Workload/Sampler.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/PlatformFixture.hpp"
+#include "support/SessionStoreFixture.hpp"
 
 #include <sched.h>
 #include <unistd.h>
@@ -49,15 +50,6 @@ private:
     }
 
     LibprocProcessListing system_;
-};
-
-class RecordingNotifier final : public SessionNotifying {
-public:
-    Task<void> notify(std::string, std::string body) override {
-        bodies.push_back(std::move(body));
-        co_return;
-    }
-    std::vector<std::string> bodies;
 };
 
 class ThermalGuardProcessTest : public testing::PlatformFixture {
@@ -100,7 +92,7 @@ TEST_F(ThermalGuardProcessTest, HeatSlowsTheBusyAppAndCoolingGivesItBack) {
                      std::make_shared<WorkspaceAppListing>());
     SamplerReaders readers;
     readers.listing = std::make_shared<DescendantsListing>();
-    const auto notifier = std::make_shared<RecordingNotifier>();
+    const auto notifier = std::make_shared<testing::RecordingNotifier>();
     setThermalState(0);
     const auto sampler = Sampler::create(executor, executor, std::move(readers));
     ASSERT_TRUE(appGetsBusy(*sampler));
@@ -113,11 +105,11 @@ TEST_F(ThermalGuardProcessTest, HeatSlowsTheBusyAppAndCoolingGivesItBack) {
     ASSERT_EQ(::sched_getscheduler(app_->pid()), SCHED_OTHER);
 
     setThermalState(2);
-    ASSERT_TRUE(executor.runUntil([&] { return !notifier->bodies.empty(); }));
+    ASSERT_TRUE(executor.runUntil([&] { return !notifier->posted.empty(); }));
     EXPECT_EQ(guard.level(), ThermalLevel::serious);
     EXPECT_EQ(::sched_getscheduler(app_->pid()), SCHED_IDLE);
-    EXPECT_EQ(notifier->bodies,
-              std::vector<std::string>{"Slowed " + name_ + " to keep the Mac cool. They return to normal when it cools."});
+    ASSERT_EQ(notifier->posted.size(), 1u);
+    EXPECT_EQ(notifier->posted[0].second, "Slowed " + name_ + " to keep the Mac cool. They return to normal when it cools.");
 
     setThermalState(0);
     EXPECT_TRUE(executor.runUntil([&] { return ::sched_getscheduler(app_->pid()) == SCHED_OTHER; }));

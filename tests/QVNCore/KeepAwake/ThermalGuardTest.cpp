@@ -2,6 +2,7 @@
 
 #include "QVNCore/Async/Sleep.hpp"
 #include "QVNCore/Workload/RulesStoreFixture.hpp"
+#include "support/SessionStoreFixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,20 +78,7 @@ private:
     std::map<const ThermalObservation*, std::pair<Executor*, std::function<void()>>> handlers;
 };
 
-struct Notice {
-    std::string title;
-    std::string body;
-    bool operator==(const Notice&) const = default;
-};
-
-class RecordingNotifier final : public SessionNotifying {
-public:
-    Task<void> notify(std::string title, std::string body) override {
-        notices.push_back({std::move(title), std::move(body)});
-        co_return;
-    }
-    std::vector<Notice> notices;
-};
+using Notice = std::pair<std::string, std::string>;
 
 class ThermalGuardTest : public testing::RulesStoreFixture {
 protected:
@@ -126,7 +114,7 @@ protected:
 
     std::shared_ptr<ScriptedSampler> sampler = std::make_shared<ScriptedSampler>(executor);
     std::shared_ptr<ScriptedThermal> thermal = std::make_shared<ScriptedThermal>();
-    std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    std::shared_ptr<testing::RecordingNotifier> notifier = std::make_shared<testing::RecordingNotifier>();
     bool enabled = true;
     std::optional<std::string> front;
 
@@ -143,8 +131,8 @@ TEST_F(ThermalGuardTest, AtSeriousTheThreeBusiestGoToEcoAndAreNamed) {
     EXPECT_EQ(runner->runs, (std::vector<PolicyRun>{{RuleMode::eco, 130}, {RuleMode::eco, 131},
                                                     {RuleMode::eco, 140}, {RuleMode::eco, 151}}));
     EXPECT_EQ(store().pinned(), (std::set<pid_t>{130, 131, 140, 151}));
-    ASSERT_EQ(notifier->notices.size(), 1u);
-    EXPECT_EQ(notifier->notices[0],
+    ASSERT_EQ(notifier->posted.size(), 1u);
+    EXPECT_EQ(notifier->posted[0],
               (Notice{"🌡️ Thermal guard active",
                       "Slowed Fifty, Forty, Thirty to keep the Mac cool. They return to normal when it cools."}));
 }
@@ -158,7 +146,7 @@ TEST_F(ThermalGuardTest, DisabledOnlyPromotesEvenAtCritical) {
     runStep();
 
     EXPECT_EQ(sampler->calls, 0);
-    EXPECT_TRUE(notifier->notices.empty());
+    EXPECT_TRUE(notifier->posted.empty());
     EXPECT_EQ(runner->runs, (std::vector<PolicyRun>{{RuleMode::full, 201}, {RuleMode::full, 202}}));
     EXPECT_TRUE(store().pinned().empty());
 }
@@ -227,9 +215,22 @@ TEST_F(ThermalGuardTest, NoticesAreFiveMinutesApart) {
         executor.advance(std::chrono::seconds(seconds - elapsed));
         elapsed = seconds;
         runStep();
-        EXPECT_EQ(notifier->notices.size(), notices) << "step at " << seconds << " s";
+        EXPECT_EQ(notifier->posted.size(), notices) << "step at " << seconds << " s";
     }
     EXPECT_EQ(guard().lastNotify(), executor.now());
+}
+
+TEST_F(ThermalGuardTest, ANoticeThatCannotBeShownEndsTheStepAsUsual) {
+    thermal->level = ThermalLevel::serious;
+    fiveBusyApps();
+    notifier->failing = true;
+    runStep();
+    EXPECT_EQ(notifier->posted.size(), 1u);
+    EXPECT_EQ(store().pinned().size(), 4u);
+
+    thermal->level = ThermalLevel::nominal;
+    runStep();
+    EXPECT_TRUE(store().pinned().empty()) << "the failed notice left no step running";
 }
 
 TEST_F(ThermalGuardTest, NothingSlowedMeansNoNotice) {
@@ -238,13 +239,13 @@ TEST_F(ThermalGuardTest, NothingSlowedMeansNoNotice) {
     runner->failing = {130, 131, 140, 151};
     runStep();
     EXPECT_EQ(runsAt(RuleMode::eco).size(), 4u) << "every run was tried";
-    EXPECT_TRUE(notifier->notices.empty());
+    EXPECT_TRUE(notifier->posted.empty());
     EXPECT_EQ(guard().lastNotify(), std::nullopt);
 
     runner->failing = {130, 131, 140};
     runStep();
-    ASSERT_EQ(notifier->notices.size(), 1u);
-    EXPECT_EQ(notifier->notices[0].body,
+    ASSERT_EQ(notifier->posted.size(), 1u);
+    EXPECT_EQ(notifier->posted[0].second,
               "Slowed Fifty to keep the Mac cool. They return to normal when it cools.")
         << "only the app that went to eco is named";
 }
@@ -266,7 +267,7 @@ TEST_F(ThermalGuardTest, AChangeDuringAStepStartsNoSecondOne) {
     executor.advance(std::chrono::seconds(1));
     EXPECT_TRUE(first.isDone());
     EXPECT_EQ(thermal->reads, readsDuringStep) << "a refused step reads nothing";
-    EXPECT_EQ(notifier->notices.size(), 1u);
+    EXPECT_EQ(notifier->posted.size(), 1u);
 
     thermal->change(ThermalLevel::critical);
     executor.runUntilIdle();
@@ -310,7 +311,7 @@ TEST_F(ThermalGuardTest, AGuardThatGoesMidStepActsNoFurther) {
     executor.advance(std::chrono::seconds(60));
     EXPECT_TRUE(step.isDone());
     EXPECT_TRUE(runner->runs.empty());
-    EXPECT_TRUE(notifier->notices.empty());
+    EXPECT_TRUE(notifier->posted.empty());
 }
 
 } // namespace

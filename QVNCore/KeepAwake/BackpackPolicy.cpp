@@ -8,6 +8,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -83,8 +84,16 @@ bool isBlacklisted(const SampledApp& app, const BackpackSettings& settings) {
 // a strict one.
 double usageKey(double value) { return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value; }
 
+// Higher use first with `descending`, lower first without.
+std::strong_ordering byCpu(const SampledApp& a, const SampledApp& b, bool descending) {
+    const double first = usageKey(descending ? b.cpu : a.cpu);
+    const double second = usageKey(descending ? a.cpu : b.cpu);
+    if (first == second) return std::strong_ordering::equal;
+    return first < second ? std::strong_ordering::less : std::strong_ordering::greater;
+}
+
 std::strong_ordering byUsage(const SampledApp& a, const SampledApp& b) {
-    if (usageKey(a.cpu) != usageKey(b.cpu)) return usageKey(a.cpu) > usageKey(b.cpu) ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (const auto order = byCpu(a, b, true); order != 0) return order;
     if (a.memMB != b.memMB) return b.memMB <=> a.memMB;
     return naturalCompare(a.name, b.name);
 }
@@ -94,7 +103,7 @@ std::strong_ordering byImportance(const SampledApp& a, const SampledApp& b) {
     const bool bBare = b.kind == "bin";
     if (aBare != bBare) return aBare ? std::strong_ordering::less : std::strong_ordering::greater;
     if (a.memMB != b.memMB) return a.memMB <=> b.memMB;
-    if (usageKey(a.cpu) != usageKey(b.cpu)) return usageKey(a.cpu) < usageKey(b.cpu) ? std::strong_ordering::less : std::strong_ordering::greater;
+    if (const auto order = byCpu(a, b, false); order != 0) return order;
     return naturalCompare(a.name, b.name);
 }
 
@@ -193,7 +202,8 @@ std::string reason(const Input& input) {
 
 std::vector<SampledApp> orderedCandidates(const Input& input) {
     std::vector<SampledApp> kept;
-    std::ranges::copy_if(input.apps, std::back_inserter(kept), [&](const SampledApp& app) { return isEligible(app, input); });
+    std::ranges::copy_if(input.apps, std::back_inserter(kept),
+                         [&](const SampledApp& app) { return isEligible(app, input); });
     const BackpackSettings& settings = input.settings;
     const ListPositions positions(settings.customOrder);
     std::ranges::stable_sort(kept, [&](const SampledApp& a, const SampledApp& b) {

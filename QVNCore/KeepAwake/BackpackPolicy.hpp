@@ -22,7 +22,9 @@ struct BackpackCommand {
     Kind kind = Kind::restoreSleep;
     std::vector<std::string> names; // app names; empty for restoreSleep
 
-    static BackpackCommand lowerPriority(std::vector<std::string> names) { return {Kind::lowerPriority, std::move(names)}; }
+    static BackpackCommand lowerPriority(std::vector<std::string> names) {
+        return {Kind::lowerPriority, std::move(names)};
+    }
     static BackpackCommand freeze(std::vector<std::string> names) { return {Kind::freeze, std::move(names)}; }
     static BackpackCommand restoreSleep() { return {Kind::restoreSleep, {}}; }
 

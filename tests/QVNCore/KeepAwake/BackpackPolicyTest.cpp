@@ -236,7 +236,8 @@ TEST(BackpackPolicyTest, ProtectedNamesAndBundles) {
     EXPECT_FALSE(BackpackPolicy::isProtectedBundle("com.openai.chat"));
     EXPECT_EQ(BackpackPolicy::protectedNames().size(), 17u);
 
-    const auto plan = BackpackPolicy::plan(actingInput({app("Terminal", 90), app("iTerm2", 80), app("Claude Helper", 70),
+    const auto plan = BackpackPolicy::plan(actingInput({app("Terminal", 90), app("iTerm2", 80),
+                                                        app("Claude Helper", 70),
                                                         app("Chat", 60, 100, "com.ANTHROPIC.chat"), app("Mail", 1)}));
     EXPECT_EQ(plan.commands, (std::vector{Command::lowerPriority({"Mail"}), Command::freeze({"Mail"})}));
 }

@@ -109,7 +109,8 @@ TEST_F(ThermalGuardProcessTest, HeatSlowsTheBusyAppAndCoolingGivesItBack) {
     EXPECT_EQ(guard.level(), ThermalLevel::serious);
     EXPECT_EQ(::sched_getscheduler(app_->pid()), SCHED_IDLE);
     ASSERT_EQ(notifier->posted.size(), 1u);
-    EXPECT_EQ(notifier->posted[0].second, "Slowed " + name_ + " to keep the Mac cool. They return to normal when it cools.");
+    EXPECT_EQ(notifier->posted[0].second,
+              "Slowed " + name_ + " to keep the Mac cool. They return to normal when it cools.");
 
     setThermalState(0);
     EXPECT_TRUE(executor.runUntil([&] { return ::sched_getscheduler(app_->pid()) == SCHED_OTHER; }));

@@ -48,8 +48,8 @@ void ThermalGuard::stop() {
 }
 
 void ThermalGuard::stepInBackground() {
-    spawn(executor_, [this, alive = lifetime_.watch()]() -> Task<void> {
-        if (alive.isGone()) co_return;
+    spawn(executor_, [this, alive = lifetime_.ref(*this)]() -> Task<void> {
+        if (alive.expired()) co_return;
         co_await step();
     });
 }
@@ -57,7 +57,7 @@ void ThermalGuard::stepInBackground() {
 Task<void> ThermalGuard::step() {
     if (stepping_) co_return;
     stepping_ = true;
-    const auto alive = lifetime_.watch();
+    const auto alive = lifetime_.ref(*this);
     try {
         level_ = deps_.thermal->current();
         if (deps_.enabled() && isHot(level_)) {
@@ -68,19 +68,19 @@ Task<void> ThermalGuard::step() {
     } catch (const std::exception&) {
         // A step reports nothing; what failed is retried by the next one.
     }
-    if (!alive.isGone()) stepping_ = false;
+    if (!alive.expired()) stepping_ = false;
 }
 
-Task<void> ThermalGuard::demoteBusiest(LifetimeToken::Watch alive) {
+Task<void> ThermalGuard::demoteBusiest(LifetimeRef<ThermalGuard> alive) {
     const SampleSnapshot sample = co_await deps_.sampler->snapshot();
-    if (alive.isGone()) co_return;
+    if (alive.expired()) co_return;
     const std::vector<SampledApp> chosen = candidates(sample.apps, deps_.frontBundleId(), deps_.hasRule, maxDemotions);
     if (chosen.empty()) co_return;
 
     std::vector<pid_t> pids;
     for (const auto& app : chosen) pids.insert(pids.end(), app.pids.begin(), app.pids.end());
     co_await deps_.rules.applyPids(std::move(pids), RuleMode::eco, true);
-    if (alive.isGone()) co_return;
+    if (alive.expired()) co_return;
 
     // Only apps that really went to eco are named: when every run failed,
     // nothing was slowed and there is nothing to tell.

@@ -12,7 +12,7 @@
 // queues. The timer and the change reports stop with the guard, and a step
 // under way when the guard goes ends without acting.
 
-#include "QVNCore/Async/LifetimeToken.hpp"
+#include "QVNCore/Async/Lifetime.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/Async/RepeatingTimer.hpp"
 #include "QVNCore/Async/Task.hpp"
@@ -74,7 +74,7 @@ public:
                                               std::size_t limit);
 
 private:
-    Task<void> demoteBusiest(LifetimeToken::Watch alive);
+    Task<void> demoteBusiest(LifetimeRef<ThermalGuard> alive);
     std::vector<std::string> slowedNames(const std::vector<SampledApp>& demoted) const;
     Task<void> announce(std::vector<std::string> names);
     void stepInBackground();
@@ -86,7 +86,7 @@ private:
     RepeatingTimer timer_;
     std::unique_ptr<ThermalObservation> observer_;
     bool stepping_ = false;
-    LifetimeToken lifetime_;
+    Lifetime lifetime_; // last: the first to go
 };
 
 } // namespace qvn

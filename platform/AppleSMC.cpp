@@ -44,16 +44,15 @@ struct KeyAnswer {
 
 using KeyTable = std::map<std::string, KeyAnswer>;
 
-// Handles this process holds, as the kernel would count them.
-struct Handles {
+// Connections this process holds, as the kernel would count them.
+struct Connections {
     std::mutex lock;
-    io_object_t next = 0x3000;
-    std::set<io_object_t> services;
-    std::set<io_object_t> connections;
+    io_connect_t next = 0x3000;
+    std::set<io_connect_t> open;
 };
 
-Handles& handles() {
-    static Handles instance;
+Connections& connections() {
+    static Connections instance;
     return instance;
 }
 
@@ -227,35 +226,25 @@ fs::path sysFolder() {
     return fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "/sys";
 }
 
-IOMatchingDictionary IOServiceMatching(const char* name) {
-    return {name != nullptr ? name : ""};
-}
-
-io_service_t IOServiceGetMatchingService(std::uint32_t mainPort, const IOMatchingDictionary& matching) {
-    if (mainPort != kIOMainPortDefault || matching.serviceClass != "AppleSMC" || currentKeys().empty()) return 0;
-    auto& state = handles();
-    std::lock_guard guard(state.lock);
-    const io_service_t service = ++state.next;
-    state.services.insert(service);
-    return service;
+bool smcHasKeys() {
+    return !currentKeys().empty();
 }
 
 IOReturn IOServiceOpen(io_service_t service, task_port_t, std::uint32_t type, io_connect_t* connect) {
-    if (connect == nullptr || type != 0) return kIOReturnBadArgument;
-    auto& state = handles();
+    if (connect == nullptr || type != 0 || retainedServiceClass(service) != "AppleSMC") return kIOReturnBadArgument;
+    auto& state = connections();
     std::lock_guard guard(state.lock);
-    if (!state.services.contains(service)) return kIOReturnBadArgument;
     *connect = ++state.next;
-    state.connections.insert(*connect);
+    state.open.insert(*connect);
     return kIOReturnSuccess;
 }
 
 IOReturn IOConnectCallStructMethod(io_connect_t connection, std::uint32_t selector, const void* input,
                                    std::size_t inputSize, void* output, std::size_t* outputSize) {
     {
-        auto& state = handles();
+        auto& state = connections();
         std::lock_guard guard(state.lock);
-        if (!state.connections.contains(connection)) return kIOReturnNotOpen;
+        if (!state.open.contains(connection)) return kIOReturnNotOpen;
     }
     if (selector != kSMCSelector) return kIOReturnUnsupported;
     if (input == nullptr || inputSize != kBlockSize || output == nullptr || outputSize == nullptr ||
@@ -270,21 +259,19 @@ IOReturn IOConnectCallStructMethod(io_connect_t connection, std::uint32_t select
 }
 
 IOReturn IOServiceClose(io_connect_t connection) {
-    auto& state = handles();
+    auto& state = connections();
     std::lock_guard guard(state.lock);
-    return state.connections.erase(connection) == 1 ? kIOReturnSuccess : kIOReturnNotOpen;
-}
-
-IOReturn IOObjectRelease(io_object_t object) {
-    auto& state = handles();
-    std::lock_guard guard(state.lock);
-    return state.services.erase(object) == 1 ? kIOReturnSuccess : kIOReturnBadArgument;
+    return state.open.erase(connection) == 1 ? kIOReturnSuccess : kIOReturnNotOpen;
 }
 
 std::size_t smcObjectsInUse() {
-    auto& state = handles();
-    std::lock_guard guard(state.lock);
-    return state.services.size() + state.connections.size();
+    std::size_t open = 0;
+    {
+        auto& state = connections();
+        std::lock_guard guard(state.lock);
+        open = state.open.size();
+    }
+    return retainedServices("AppleSMC") + open;
 }
 
 } // namespace qvn::platform

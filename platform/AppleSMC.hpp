@@ -8,11 +8,10 @@
 // on machines without sensors:
 //   {"temperatures": {"Tp09": 71.5}}                        a "flt " key
 //   {"keys": {"TC0D": {"type": "ui8 ", "bytes": [50]}}}      any raw answer
-// Keys are looked up afresh on every call. The service exists while the
-// controller has at least one key.
+// Keys are looked up afresh on every call. The service, "AppleSMC" in the
+// registry (IOKit.hpp), exists while the controller has at least one key.
 
-// IOReturn and its codes are those of the power assertion calls.
-#include "platform/PowerAssertions.hpp"
+#include "platform/IOKit.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,12 +20,9 @@
 
 namespace qvn::platform {
 
-using io_object_t = std::uint32_t;
-using io_service_t = io_object_t;
 using io_connect_t = io_object_t;
 using task_port_t = std::uint32_t;
 
-inline constexpr std::uint32_t kIOMainPortDefault = 0;
 inline constexpr IOReturn kIOReturnUnsupported = 0x2c7;
 inline constexpr IOReturn kIOReturnNotOpen = 0x2cd;
 
@@ -36,15 +32,8 @@ inline constexpr const char* kSysFolderVariable = "QVN_SYS_DIR";
 // $QVN_SYS_DIR when set, else /sys.
 std::filesystem::path sysFolder();
 
-// What a matching dictionary asks for: a service of this class name.
-struct IOMatchingDictionary {
-    std::string serviceClass;
-};
-
-IOMatchingDictionary IOServiceMatching(const char* name);
-
-// A retained service, or 0 when none matches.
-io_service_t IOServiceGetMatchingService(std::uint32_t mainPort, const IOMatchingDictionary& matching);
+// Whether the controller answers at least one key now.
+bool smcHasKeys();
 
 IOReturn IOServiceOpen(io_service_t service, task_port_t owningTask, std::uint32_t type, io_connect_t* connect);
 
@@ -53,7 +42,6 @@ IOReturn IOConnectCallStructMethod(io_connect_t connection, std::uint32_t select
                                    std::size_t inputSize, void* output, std::size_t* outputSize);
 
 IOReturn IOServiceClose(io_connect_t connection);
-IOReturn IOObjectRelease(io_object_t object);
 
 // Services retained and connections open in this process, which callers
 // must give back.

@@ -20,8 +20,13 @@ inline constexpr kern_return_t KERN_SUCCESS = 0;
 inline constexpr kern_return_t KERN_INVALID_ARGUMENT = 4;
 inline constexpr kern_return_t KERN_FAILURE = 5;
 
-// host_statistics64 flavor
+// host_statistics flavor and host_statistics64 flavor
+inline constexpr int HOST_CPU_LOAD_INFO = 3;
 inline constexpr int HOST_VM_INFO64 = 4;
+
+// The host's processor ticks summed over every processor, one 32-bit
+// counter per state in the order user, system, idle, nice.
+inline constexpr mach_msg_type_number_t HOST_CPU_LOAD_INFO_COUNT = 4;
 
 // Page counts, in pages of host_page_size bytes.
 struct vm_statistics64 {
@@ -51,6 +56,13 @@ host_t mach_host_self();
 // Fills a vm_statistics64 at `info` when `*count` words hold it and stores
 // the words written in `*count`. Only HOST_VM_INFO64 is answered.
 kern_return_t host_statistics64(host_t host, int flavor, integer_t* info, mach_msg_type_number_t* count);
+
+// Fills HOST_CPU_LOAD_INFO_COUNT counters at `info` when `*count` words hold
+// them and stores the words written in `*count`. Only HOST_CPU_LOAD_INFO is
+// answered, from the summed "cpu" line of the processor statistics file
+// that host_processor_info reads (see MachProcessorInfo.hpp), with the same
+// folding of Linux's columns.
+kern_return_t host_statistics(host_t host, int flavor, integer_t* info, mach_msg_type_number_t* count);
 
 kern_return_t host_page_size(host_t host, vm_size_t* pageSize);
 

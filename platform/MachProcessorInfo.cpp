@@ -45,11 +45,9 @@ bool takeNumber(std::string_view& text, Number& value) {
     return true;
 }
 
-// Older kernels stop after idle; the columns they lack count as 0.
-std::optional<ProcessorLine> parseProcessorLine(std::string_view line) {
-    line.remove_prefix(3);
-    ProcessorLine parsed;
-    if (!takeNumber(line, parsed.index) || parsed.index >= kMaxProcessors) return std::nullopt;
+// The counters after a line's name. Older kernels stop after idle; the
+// columns they lack count as 0.
+std::optional<Counters> parseCounters(std::string_view line) {
     std::array<std::uint64_t, kColumnCount> columns{};
     for (int column = 0; column < kColumnCount; ++column) {
         if (!takeNumber(line, columns[column])) {
@@ -58,11 +56,30 @@ std::optional<ProcessorLine> parseProcessorLine(std::string_view line) {
         }
     }
     // Truncation to 32 bits is the wrap a Mach counter makes.
-    parsed.counters[CPU_STATE_USER] = static_cast<natural_t>(columns[user]);
-    parsed.counters[CPU_STATE_NICE] = static_cast<natural_t>(columns[nice]);
-    parsed.counters[CPU_STATE_SYSTEM] = static_cast<natural_t>(columns[system] + columns[irq] + columns[softirq]);
-    parsed.counters[CPU_STATE_IDLE] = static_cast<natural_t>(columns[idle] + columns[iowait]);
+    Counters counters{};
+    counters[CPU_STATE_USER] = static_cast<natural_t>(columns[user]);
+    counters[CPU_STATE_NICE] = static_cast<natural_t>(columns[nice]);
+    counters[CPU_STATE_SYSTEM] = static_cast<natural_t>(columns[system] + columns[irq] + columns[softirq]);
+    counters[CPU_STATE_IDLE] = static_cast<natural_t>(columns[idle] + columns[iowait]);
+    return counters;
+}
+
+std::optional<ProcessorLine> parseProcessorLine(std::string_view line) {
+    line.remove_prefix(3);
+    ProcessorLine parsed;
+    if (!takeNumber(line, parsed.index) || parsed.index >= kMaxProcessors) return std::nullopt;
+    const auto counters = parseCounters(line);
+    if (!counters) return std::nullopt;
+    parsed.counters = *counters;
     return parsed;
+}
+
+// The first line, "cpu" and the sums over every processor.
+std::optional<Counters> readHostTotals() {
+    std::ifstream stream(procStatPath());
+    std::string line;
+    if (!std::getline(stream, line) || !line.starts_with("cpu ")) return std::nullopt;
+    return parseCounters(std::string_view(line).substr(3));
 }
 
 bool isProcessorLine(std::string_view line) {
@@ -114,6 +131,18 @@ kern_return_t host_processor_info(host_t host, processor_flavor_t flavor, natura
     *processorCount = static_cast<natural_t>(processors->size());
     *info = array;
     *infoCount = static_cast<mach_msg_type_number_t>(counters);
+    return KERN_SUCCESS;
+}
+
+kern_return_t host_statistics(host_t host, int flavor, integer_t* info, mach_msg_type_number_t* count) {
+    if (host != mach_host_self() || flavor != HOST_CPU_LOAD_INFO || info == nullptr || count == nullptr ||
+        *count < HOST_CPU_LOAD_INFO_COUNT) {
+        return KERN_INVALID_ARGUMENT;
+    }
+    const auto totals = readHostTotals();
+    if (!totals) return KERN_FAILURE;
+    for (int state = 0; state < CPU_STATE_MAX; ++state) info[state] = static_cast<integer_t>((*totals)[state]);
+    *count = HOST_CPU_LOAD_INFO_COUNT;
     return KERN_SUCCESS;
 }
 

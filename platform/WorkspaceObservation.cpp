@@ -1,21 +1,16 @@
-// The watcher behind Workspace::observe: a thread that polls the state file
-// (activations) or the process table (terminations) a few times a second.
+// The watcher behind Workspace::observe: a poller of the state file
+// (activations) or the process table (terminations).
 
 #include "platform/Workspace.hpp"
 
+#include "platform/Poller.hpp"
 #include "platform/WorkspaceState.hpp"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 namespace qvn::platform {
 namespace {
-
-constexpr auto kPollInterval = std::chrono::milliseconds(200);
 
 using Deliver = std::function<void(const RunningApplication&)>;
 
@@ -68,38 +63,13 @@ private:
 struct WorkspaceObservation::Watcher {
     template <class Poll>
     Watcher(Poll poll, Workspace::Poster post, Workspace::Handler handler)
-        : handler_(std::make_shared<const Workspace::Handler>(std::move(handler))) {
-        thread_ = std::thread([this, poll = std::move(poll), post = std::move(post)]() mutable {
-            const Deliver deliver = [&](const RunningApplication& app) {
-                post([alive = alive_, handler = handler_, app] {
-                    if (alive->load()) (*handler)(app);
-                });
-            };
-            std::unique_lock lock(mutex_);
-            while (!wake_.wait_for(lock, kPollInterval, [this] { return stopping_; })) {
-                lock.unlock();
-                poll(deliver);
-                lock.lock();
-            }
-        });
-    }
+        : poller_(std::move(post),
+                  [poll = std::move(poll), handler = std::make_shared<const Workspace::Handler>(std::move(handler))](
+                      const Poller::Deliver& deliver) mutable {
+                      poll([&](const RunningApplication& app) { deliver([handler, app] { (*handler)(app); }); });
+                  }) {}
 
-    ~Watcher() {
-        alive_->store(false);
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
-    std::shared_ptr<const Workspace::Handler> handler_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stopping_ = false;
-    std::thread thread_;
+    Poller poller_;
 };
 
 WorkspaceObservation::WorkspaceObservation(std::unique_ptr<Watcher> watcher) : watcher_(std::move(watcher)) {}

@@ -1,0 +1,100 @@
+#include "platform/ProcessInfo.hpp"
+
+#include "platform/AppleSMC.hpp"
+#include "platform/PlatformRoot.hpp"
+#include "platform/Poller.hpp"
+#include "platform/StandInState.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace qvn::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr NSProcessInfoThermalState kNominal = 0;
+constexpr NSProcessInfoThermalState kSerious = 2;
+constexpr NSProcessInfoThermalState kCritical = 3;
+
+std::optional<long long> numberIn(const fs::path& file) {
+    std::ifstream stream(file);
+    std::string text;
+    if (!(stream >> text)) return std::nullopt;
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> wordIn(const fs::path& file) {
+    std::ifstream stream(file);
+    std::string word;
+    if (!(stream >> word)) return std::nullopt;
+    return word;
+}
+
+// The state one zone's temperature reaches among its trip points.
+NSProcessInfoThermalState zoneState(const fs::path& zone) {
+    const auto temperature = numberIn(zone / "temp");
+    if (!temperature) return kNominal;
+    NSProcessInfoThermalState state = kNominal;
+    for (int trip = 0;; ++trip) {
+        const std::string prefix = "trip_point_" + std::to_string(trip);
+        const auto type = wordIn(zone / (prefix + "_type"));
+        const auto limit = numberIn(zone / (prefix + "_temp"));
+        if (!type || !limit) break;
+        if (*limit <= 0 || *temperature < *limit) continue;
+        if (*type == "hot" || *type == "critical") state = std::max(state, kCritical);
+        if (*type == "passive") state = std::max(state, kSerious);
+    }
+    return state;
+}
+
+NSProcessInfoThermalState zonesState() {
+    NSProcessInfoThermalState state = kNominal;
+    std::error_code error;
+    for (fs::directory_iterator entry(sysFolder() / "class" / "thermal", error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().filename().string().starts_with("thermal_zone")) {
+            state = std::max(state, zoneState(entry->path()));
+        }
+    }
+    return state;
+}
+
+} // namespace
+
+NSProcessInfoThermalState processInfoThermalState() {
+    const nlohmann::json root = StandInState(platformRoot(), "thermal").read();
+    if (const auto found = root.find("state"); found != root.end() && found->is_number_integer()) {
+        return found->get<NSProcessInfoThermalState>();
+    }
+    return zonesState();
+}
+
+struct ThermalStateObservation::Watcher {
+    // The first state is read before returning, so that a change right after
+    // the start is reported.
+    Watcher(Poster post, std::function<void()> onChange)
+        : poller_(std::move(post), [last = processInfoThermalState(), onChange = std::move(onChange)](
+                                       const Poller::Deliver& deliver) mutable {
+              const NSProcessInfoThermalState now = processInfoThermalState();
+              if (now == last) return;
+              last = now;
+              deliver(onChange);
+          }) {}
+
+    Poller poller_;
+};
+
+ThermalStateObservation::ThermalStateObservation(Poster post, std::function<void()> onChange)
+    : watcher_(std::make_unique<Watcher>(std::move(post), std::move(onChange))) {}
+ThermalStateObservation::~ThermalStateObservation() = default;
+ThermalStateObservation::ThermalStateObservation(ThermalStateObservation&&) noexcept = default;
+ThermalStateObservation& ThermalStateObservation::operator=(ThermalStateObservation&&) noexcept = default;
+
+} // namespace qvn::platform

@@ -4,9 +4,10 @@
 #include "QVNCore/Async/Sleep.hpp"
 #include "QVNCore/Async/Task.hpp"
 
+#include "support/InlineTask.hpp"
+
 #include <gtest/gtest.h>
 
-#include <coroutine>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +16,8 @@ namespace qvn {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Parked;
+using testing::startInline;
 
 TEST(BusyKeys, AHeldKeyRefusesASecondHoldUntilItEnds) {
     BusyKeys busy;
@@ -34,13 +37,6 @@ TEST(BusyKeys, AHeldKeyRefusesASecondHoldUntilItEnds) {
     EXPECT_EQ(changes, 4);
 }
 
-// Suspends for good: only destroying the frame ends the coroutine.
-struct Parked {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept {}
-    void await_resume() const noexcept {}
-};
-
 Task<void> throwingAction(ManualExecutor& executor, BusyKeys& busy) {
     auto hold = busy.tryHold("memory");
     if (!hold) co_return;
@@ -52,14 +48,6 @@ Task<void> parkedAction(BusyKeys& busy) {
     auto hold = busy.tryHold("memory");
     if (!hold) co_return;
     co_await Parked{};
-}
-
-// Runs the task inline up to its first suspension; the returned awaiter owns
-// its frame.
-auto startInline(Task<void> task) {
-    auto awaiter = std::move(task).operator co_await();
-    awaiter.await_suspend(std::noop_coroutine());
-    return awaiter;
 }
 
 TEST(BusyKeys, TheKeyComesFreeWhenTheActionThrowsOrItsFrameIsDestroyed) {

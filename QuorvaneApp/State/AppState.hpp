@@ -10,6 +10,7 @@
 #include "QuorvaneApp/State/BusyKeys.hpp"
 #include "QuorvaneApp/State/CoreLoadModel.hpp"
 #include "QuorvaneApp/State/DashboardTab.hpp"
+#include "QuorvaneApp/State/InstalledAppsStore.hpp"
 #include "QuorvaneApp/State/ShutdownGate.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
 #include "QVNCore/Async/Published.hpp"
@@ -47,6 +48,7 @@ public:
     DecisionLog decisionLog;
     std::shared_ptr<SystemNotifier> notifier;
     std::shared_ptr<SessionStore> session;
+    InstalledAppsStore installedApps{executor};
 
     Published<SessionSnapshot> sessionSnapshot;
     Published<AppConfig> config;
@@ -62,6 +64,7 @@ public:
     Published<std::optional<PowerSnapshot>> powerSnapshot;
     Published<std::vector<std::string>> frozenNames;
     Published<bool> nuclearReady{false};
+    Published<std::vector<InstalledApp>> installedFocusApps;
     Published<bool> dashboardVisible{false};
     Published<std::optional<DashboardTab>> requestedTab;
     Published<std::int64_t> tabRequestNonce{0};

@@ -101,6 +101,8 @@ TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
     EXPECT_FALSE(state->banner.value());
     EXPECT_FALSE(state->helperSleepDisabled.value());
     EXPECT_FALSE(state->requestedTab.value());
+    EXPECT_TRUE(state->installedFocusApps.value().empty());
+    EXPECT_FALSE(state->installedApps.cache());
     EXPECT_TRUE(state->busy.keys().value().empty());
     EXPECT_FALSE(state->coreLoad.isStarted());
     EXPECT_TRUE(state->shuttingDown.isOpen());

@@ -5,6 +5,7 @@
 
 #include "QuorvaneApp/State/CoreLoadModel.hpp"
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
+#include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/MainBundle.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
@@ -38,6 +39,8 @@ struct AppEnvironment {
 
     std::optional<MainBundle> mainBundle;
     SystemNotifier::Sink notificationSink;
+    // The windowless overlay unless the shell passes its own.
+    FrostOverlay::Factory frostFactory = WindowlessFrostOverlay::factory();
 
     // The machine's own parts: the default helper socket, the configuration
     // file of the configuration folder, pmset, the process's environment

@@ -53,7 +53,8 @@ AppState::AppState(Private, AppEnvironment environment)
       config(session->currentConfig()),
       variables_(std::move(environment.variables)),
       systemLowPowerMode_(std::move(environment.systemLowPowerMode)),
-      mainBundle_(std::move(environment.mainBundle)) {}
+      mainBundle_(std::move(environment.mainBundle)),
+      frostFactory_(std::move(environment.frostFactory)) {}
 
 std::string AppState::statusTitle() const {
     const SessionSnapshot& snapshot = sessionSnapshot.value();
@@ -94,6 +95,26 @@ std::optional<std::string> AppState::batteryWarning() const {
     if (!settings.forceSleep) return "Critical battery (" + level + " — sleep will auto-restore to protect your data.";
     if (settings.sleepGrace) return "Critical battery (" + level + " — 60 seconds to plug in before the Mac sleeps.";
     return "Critical battery (" + level + " — the Mac will sleep to protect your data.";
+}
+
+FrostOverlay& AppState::frost() {
+    if (frost_) return *frost_;
+    const std::weak_ptr<AppState> weak = weak_from_this();
+    FrostOverlay::Hooks hooks;
+    hooks.effect = [weak] {
+        const auto state = weak.lock();
+        return state ? state->config.value().frostEffect : FrostEffect::frost;
+    };
+    hooks.visibility = [weak] {
+        const auto state = weak.lock();
+        return state ? state->config.value().frostVisibility : FrostVisibility::always;
+    };
+    hooks.animation = [weak] {
+        const auto state = weak.lock();
+        return state ? state->config.value().frostAnimation : FrostAnimation::melt;
+    };
+    frost_ = frostFactory_(std::move(hooks));
+    return *frost_;
 }
 
 std::string AppState::appVersionString() const { return qvn::appVersionString(mainBundle_); }

@@ -10,6 +10,7 @@
 #include "QuorvaneApp/State/BusyKeys.hpp"
 #include "QuorvaneApp/State/CoreLoadModel.hpp"
 #include "QuorvaneApp/State/DashboardTab.hpp"
+#include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/InstalledAppsStore.hpp"
 #include "QuorvaneApp/State/ShutdownGate.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
@@ -94,10 +95,17 @@ public:
     std::string appVersionString() const;
     std::string appDisplayName() const;
 
+    // Built on first use and kept. It reads the frost settings at each call,
+    // and the defaults (frost, always, melt) once this state is gone. Its
+    // unfreeze hook stays empty until the workload actions provide it.
+    FrostOverlay& frost();
+
 private:
     EnvironmentLookup variables_;
     std::function<bool()> systemLowPowerMode_;
     std::optional<MainBundle> mainBundle_;
+    FrostOverlay::Factory frostFactory_;
+    std::unique_ptr<FrostOverlay> frost_;
 };
 
 } // namespace qvn

@@ -214,5 +214,35 @@ TEST_F(AppStateTest, TheMainBundleGivesVersionAndName) {
     EXPECT_EQ(state->appDisplayName(), "Quorvane");
 }
 
+TEST_F(AppStateTest, FrostIsBuiltOnceAndItsHooksFallBackOnceTheStateIsGone) {
+    std::optional<FrostOverlay::Hooks> hooks;
+    int built = 0;
+    AppEnvironment recording = environment();
+    recording.frostFactory = [&](FrostOverlay::Hooks given) {
+        ++built;
+        hooks = given;
+        return WindowlessFrostOverlay::factory()(std::move(given));
+    };
+    auto state = AppState::make(std::move(recording));
+    EXPECT_EQ(built, 0);
+    FrostOverlay& frost = state->frost();
+    EXPECT_EQ(&state->frost(), &frost);
+    EXPECT_EQ(built, 1);
+
+    AppConfig settings = state->config.value();
+    settings.frostEffect = FrostEffect::glass;
+    settings.frostVisibility = FrostVisibility::frontmost;
+    settings.frostAnimation = FrostAnimation::fade;
+    state->config.set(settings);
+    EXPECT_EQ(hooks->effect(), FrostEffect::glass);
+    EXPECT_EQ(hooks->visibility(), FrostVisibility::frontmost);
+    EXPECT_EQ(hooks->animation(), FrostAnimation::fade);
+
+    state.reset();
+    EXPECT_EQ(hooks->effect(), FrostEffect::frost);
+    EXPECT_EQ(hooks->visibility(), FrostVisibility::always);
+    EXPECT_EQ(hooks->animation(), FrostAnimation::melt);
+}
+
 } // namespace
 } // namespace qvn

@@ -38,11 +38,18 @@ std::shared_ptr<SessionStore> makeSessionStore(MainExecutor& executor, const App
 } // namespace
 
 std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
-    return std::make_shared<AppState>(Private{}, std::move(environment));
+    auto state = std::make_shared<AppState>(Private{}, std::move(environment));
+    const std::weak_ptr<AppState> weak = state;
+    state->focusCancellables.push_back(
+        state->focus.snapshot.subscribeOn(state->executor, [weak](const FocusSnapshot& snapshot) {
+            if (const auto live = weak.lock()) live->focusState.setIfChanged(snapshot);
+        }));
+    return state;
 }
 
 AppState::AppState(Private, AppEnvironment environment)
     : executor(executorOf(environment)),
+      focus(environment.configURL.parent_path()),
       helper(executor, environment.helperSocketPath, environment.helperTimeoutSeconds),
       power(environment.power),
       coreLoad(executor, environment.coreLoadReaders),
@@ -51,6 +58,7 @@ AppState::AppState(Private, AppEnvironment environment)
       session(makeSessionStore(executor, environment, notifier)),
       sessionSnapshot(session->snapshot()),
       config(session->currentConfig()),
+      focusState(focus.snapshot.value()),
       variables_(std::move(environment.variables)),
       systemLowPowerMode_(std::move(environment.systemLowPowerMode)),
       mainBundle_(std::move(environment.mainBundle)),

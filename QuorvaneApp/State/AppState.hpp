@@ -10,6 +10,7 @@
 #include "QuorvaneApp/State/BusyKeys.hpp"
 #include "QuorvaneApp/State/CoreLoadModel.hpp"
 #include "QuorvaneApp/State/DashboardTab.hpp"
+#include "QuorvaneApp/State/FocusController.hpp"
 #include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/InstalledAppsStore.hpp"
 #include "QuorvaneApp/State/ShutdownGate.hpp"
@@ -43,6 +44,7 @@ public:
     AppState& operator=(const AppState&) = delete;
 
     MainExecutor& executor;
+    FocusController focus;
     HelperClient helper;
     std::shared_ptr<PowerReading> power;
     CoreLoadModel coreLoad;
@@ -50,6 +52,7 @@ public:
     std::shared_ptr<SystemNotifier> notifier;
     std::shared_ptr<SessionStore> session;
     InstalledAppsStore installedApps{executor};
+    std::vector<Subscription> focusCancellables;
 
     Published<SessionSnapshot> sessionSnapshot;
     Published<AppConfig> config;
@@ -65,6 +68,8 @@ public:
     Published<std::optional<PowerSnapshot>> powerSnapshot;
     Published<std::vector<std::string>> frozenNames;
     Published<bool> nuclearReady{false};
+    // The controller's snapshot, delivered on a later turn than its change.
+    Published<FocusSnapshot> focusState;
     Published<std::vector<InstalledApp>> installedFocusApps;
     Published<bool> dashboardVisible{false};
     Published<std::optional<DashboardTab>> requestedTab;

@@ -244,5 +244,30 @@ TEST_F(AppStateTest, FrostIsBuiltOnceAndItsHooksFallBackOnceTheStateIsGone) {
     EXPECT_EQ(hooks->animation(), FrostAnimation::melt);
 }
 
+TEST_F(AppStateTest, AFocusSnapshotReachesFocusStateOnTheNextTurn) {
+    const auto state = AppState::make(environment());
+    EXPECT_EQ(state->focus.shield.configURL(), configDir() / "focus-shield.json");
+    executor.runUntilIdle();
+    int notified = 0;
+    const Subscription subscription = state->focusState.subscribe([&](const FocusSnapshot&) { ++notified; });
+    executor.runUntilIdle();
+    EXPECT_EQ(notified, 0);  // the current value is delivered, but changes nothing
+
+    state->focus.lastError = "Could not save focus settings: disk full";
+    state->focus.publish();
+    EXPECT_FALSE(state->focusState.value().lastError);
+    executor.runUntilIdle();
+    EXPECT_EQ(state->focusState.value().lastError, "Could not save focus settings: disk full");
+    EXPECT_EQ(notified, 1);
+}
+
+TEST_F(AppStateTest, ADroppedStateTakesNoQueuedFocusDelivery) {
+    auto state = AppState::make(environment());
+    state->focus.lastError = "late";
+    state->focus.publish();
+    state.reset();
+    EXPECT_NO_THROW(executor.runUntilIdle());
+}
+
 } // namespace
 } // namespace qvn

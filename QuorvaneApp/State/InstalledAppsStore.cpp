@@ -3,11 +3,11 @@
 #include "QVNCore/Async/OffMain.hpp"
 #include "QVNCore/Support/HomeFolder.hpp"
 #include "QVNCore/Support/NaturalCompare.hpp"
+#include "QVNCore/Support/UnicodeText.hpp"
 #include "platform/PathMapping.hpp"
 #include "platform/PropertyList.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <system_error>
 
@@ -44,9 +44,7 @@ const std::string* textEntry(const platform::PropertyList& info, std::string_vie
 bool isAppBundle(const fs::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
     if (name.empty() || name.front() == '.') return false;
-    const std::string extension = entry.path().extension().string();
-    const auto sameIgnoringCase = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; };
-    if (!std::ranges::equal(extension, std::string_view(".app"), sameIgnoringCase)) return false;
+    if (lowercased(entry.path().extension().string()) != ".app") return false;
     std::error_code error;
     return entry.is_directory(error) && !error;
 }

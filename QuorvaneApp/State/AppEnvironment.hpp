@@ -4,6 +4,7 @@
 // folders and the helper socket at private places.
 
 #include "QuorvaneApp/State/CoreLoadModel.hpp"
+#include "QuorvaneApp/State/ChallengePresenting.hpp"
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
 #include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/MainBundle.hpp"
@@ -41,6 +42,8 @@ struct AppEnvironment {
     SystemNotifier::Sink notificationSink;
     // The windowless overlay unless the shell passes its own.
     FrostOverlay::Factory frostFactory = WindowlessFrostOverlay::factory();
+    // The Focus challenge panel; the recording one unless the shell passes its own.
+    ChallengePresenting::Factory challengeFactory = RecordingChallengePresenter::factory();
 
     // The machine's own parts: the default helper socket, the configuration
     // file of the configuration folder, pmset, the process's environment

@@ -49,7 +49,7 @@ std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
 
 AppState::AppState(Private, AppEnvironment environment)
     : executor(executorOf(environment)),
-      focus(environment.configURL.parent_path()),
+      focus(environment.configURL.parent_path(), {}, environment.challengeFactory),
       helper(executor, environment.helperSocketPath, environment.helperTimeoutSeconds),
       power(environment.power),
       coreLoad(executor, environment.coreLoadReaders),

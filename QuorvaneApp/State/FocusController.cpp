@@ -35,10 +35,12 @@ std::string setAsideUnreadableRules(const fs::path& rules, const std::string& lo
 
 } // namespace
 
-FocusController::FocusController(std::optional<fs::path> directory, Clock now)
+FocusController::FocusController(std::optional<fs::path> directory, Clock now,
+                                 const ChallengePresenting::Factory& makeChallenge)
     : shield(focusFolder(directory) / FocusShield::kFileName, now),
       vault(focusFolder(directory) / AppVault::kManifestFileName, focusFolder(directory) / AppVault::kVaultFolderName,
             AppVault::defaultApplicationRoots(), now),
+      challenge(makeChallenge()),
       now_(std::move(now)) {}
 
 double FocusController::now() const {

@@ -3,6 +3,7 @@
 // the Focus folder (the configuration folder unless one is given), loads
 // both with recovery, and publishes one FocusSnapshot. Main executor only.
 
+#include "QuorvaneApp/State/ChallengePresenting.hpp"
 #include "QuorvaneApp/State/FocusSnapshot.hpp"
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Services/AppVault.hpp"
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +23,10 @@ public:
     // Seconds since 1970; the system clock when empty.
     using Clock = std::function<double()>;
 
-    // Reads no file.
-    explicit FocusController(std::optional<std::filesystem::path> directory = std::nullopt, Clock now = {});
+    // Reads no file. The challenge panel is the recording one unless the
+    // shell passes its own.
+    explicit FocusController(std::optional<std::filesystem::path> directory = std::nullopt, Clock now = {},
+                             const ChallengePresenting::Factory& makeChallenge = RecordingChallengePresenter::factory());
     FocusController(const FocusController&) = delete;
     FocusController& operator=(const FocusController&) = delete;
 
@@ -30,6 +34,7 @@ public:
     Published<FocusSnapshot> snapshot;
     FocusShield shield;
     AppVault vault;
+    std::unique_ptr<ChallengePresenting> challenge;
     bool isBusy = false;
     std::optional<std::string> lastError;
     std::optional<std::string> loadWarning;

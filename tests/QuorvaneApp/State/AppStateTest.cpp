@@ -247,6 +247,7 @@ TEST_F(AppStateTest, FrostIsBuiltOnceAndItsHooksFallBackOnceTheStateIsGone) {
 TEST_F(AppStateTest, AFocusSnapshotReachesFocusStateOnTheNextTurn) {
     const auto state = AppState::make(environment());
     EXPECT_EQ(state->focus.shield.configURL(), configDir() / "focus-shield.json");
+    EXPECT_FALSE(state->focus.challenge->openKey());
     executor.runUntilIdle();
     int notified = 0;
     const Subscription subscription = state->focusState.subscribe([&](const FocusSnapshot&) { ++notified; });

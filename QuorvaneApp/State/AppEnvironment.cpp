@@ -12,6 +12,7 @@ AppEnvironment AppEnvironment::system(MainExecutor& executor) {
     environment.helperSocketPath = HelperClient::defaultSocketPath;
     environment.configURL = AppConfig::defaultStoreURL();
     environment.power = std::make_shared<PMSetPowerReader>(executor);
+    environment.appListing = std::make_shared<WorkspaceAppListing>();
     environment.variables = processEnvironment();
     environment.systemLowPowerMode = platform::lowPowerModeEnabled;
     environment.mainBundle = MainBundle::ofRunningExecutable();

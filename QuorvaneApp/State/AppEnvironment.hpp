@@ -12,6 +12,7 @@
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/KeepAwake/PowerReading.hpp"
 #include "QVNCore/KeepAwake/SessionStore.hpp"
+#include "QVNCore/Workload/RunningAppListing.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -33,6 +34,7 @@ struct AppEnvironment {
     bool sessionTicks = true;
 
     std::shared_ptr<PowerReading> power;
+    std::shared_ptr<RunningAppListing> appListing;
     CoreLoadModel::ReaderFactory coreLoadReaders = CoreLoadModel::nativeReader;
     EnvironmentLookup variables;
     // The operating system's own Low Power Mode switch.

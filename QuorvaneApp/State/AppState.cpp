@@ -44,6 +44,15 @@ std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
         state->focus.snapshot.subscribeOn(state->executor, [weak](const FocusSnapshot& snapshot) {
             if (const auto live = weak.lock()) live->focusState.setIfChanged(snapshot);
         }));
+    // A vault or restore moved an app bundle, so the running apps change
+    // with it; read them again on a later turn.
+    state->focus.onVaultChanged = [weak] {
+        const auto live = weak.lock();
+        if (!live) return;
+        live->executor.post([weak] {
+            if (const auto current = weak.lock()) current->runningApps.set(current->workspaceListing->runningApps());
+        });
+    };
     return state;
 }
 
@@ -55,6 +64,7 @@ AppState::AppState(Private, AppEnvironment environment)
       coreLoad(executor, environment.coreLoadReaders),
       decisionLog(environment.configURL.parent_path() / "decisions.jsonl", kDecisionLogEntries, kDecisionLogBytes),
       notifier(std::make_shared<SystemNotifier>(environment.mainBundle, environment.notificationSink)),
+      workspaceListing(environment.appListing),
       session(makeSessionStore(executor, environment, notifier)),
       sessionSnapshot(session->snapshot()),
       config(session->currentConfig()),

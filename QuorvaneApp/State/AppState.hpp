@@ -23,9 +23,12 @@
 #include "QVNCore/KeepAwake/SessionSnapshot.hpp"
 #include "QVNCore/KeepAwake/SessionStore.hpp"
 #include "QVNCore/KeepAwake/WakeLeaseSummary.hpp"
+#include "QVNCore/Services/VaultError.hpp"
+#include "QVNCore/Workload/RunningAppListing.hpp"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +53,7 @@ public:
     CoreLoadModel coreLoad;
     DecisionLog decisionLog;
     std::shared_ptr<SystemNotifier> notifier;
+    std::shared_ptr<RunningAppListing> workspaceListing;
     std::shared_ptr<SessionStore> session;
     InstalledAppsStore installedApps{executor};
     std::vector<Subscription> focusCancellables;
@@ -59,6 +63,7 @@ public:
     Published<WakeLeaseSummary> leaseSummary;
     Published<bool> agentLeaseActive{false};
     Published<std::optional<std::string>> leaseRejectionReason;
+    Published<std::vector<RunningApp>> runningApps;
     Published<std::optional<bool>> helperSleepDisabled;
     Published<std::optional<bool>> lowPowerMode;
     Published<std::optional<std::string>> helperError;
@@ -71,6 +76,7 @@ public:
     // The controller's snapshot, delivered on a later turn than its change.
     Published<FocusSnapshot> focusState;
     Published<std::vector<InstalledApp>> installedFocusApps;
+    Published<std::map<std::string, VaultEligibility>> focusVaultEligibility;
     Published<bool> dashboardVisible{false};
     Published<std::optional<DashboardTab>> requestedTab;
     Published<std::int64_t> tabRequestNonce{0};

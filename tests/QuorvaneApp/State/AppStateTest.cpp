@@ -51,6 +51,12 @@ private:
     int fd_;
 };
 
+class FakeAppListing final : public RunningAppListing {
+public:
+    std::vector<RunningApp> runningApps() const override { return apps; }
+    std::vector<RunningApp> apps;
+};
+
 class AppStateTest : public testing::PlatformFixture {
 protected:
     AppEnvironment environment() {
@@ -60,6 +66,7 @@ protected:
         environment.configURL = configDir() / "config.json";
         environment.sessionTicks = false;
         environment.power = power;
+        environment.appListing = appListing;
         environment.coreLoadReaders = [] { return CoreLoadModel::nativeReader(); };
         environment.variables = [this](const std::string& name) -> std::optional<std::string> {
             const auto value = variables.find(name);
@@ -80,6 +87,7 @@ protected:
 
     ManualExecutor executor;
     std::shared_ptr<testing::FakePower> power = std::make_shared<testing::FakePower>();
+    std::shared_ptr<FakeAppListing> appListing = std::make_shared<FakeAppListing>();
     std::map<std::string, std::string> variables;
 };
 
@@ -267,6 +275,22 @@ TEST_F(AppStateTest, ADroppedStateTakesNoQueuedFocusDelivery) {
     state->focus.lastError = "late";
     state->focus.publish();
     state.reset();
+    EXPECT_NO_THROW(executor.runUntilIdle());
+}
+
+TEST_F(AppStateTest, AVaultChangeReadsTheRunningAppsOnALaterTurn) {
+    auto state = AppState::make(environment());
+    appListing->apps = {RunningApp{"com.example.chat", "Chat", 4242, "/Applications/Chat.app"}};
+    state->focus.onVaultChanged();
+    EXPECT_TRUE(state->runningApps.value().empty());
+    executor.runUntilIdle();
+    ASSERT_EQ(state->runningApps.value().size(), 1U);
+    EXPECT_EQ(state->runningApps.value()[0].name, "Chat");
+
+    const auto callback = state->focus.onVaultChanged;
+    state->focus.onVaultChanged();
+    state.reset();
+    callback();  // the state is gone: nothing happens, now or later
     EXPECT_NO_THROW(executor.runUntilIdle());
 }
 

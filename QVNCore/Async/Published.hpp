@@ -6,10 +6,16 @@
 // one that ends during a notification is not called after that. Main-thread
 // use only.
 //
+// subscribeOn delivers on a later turn of an executor instead: first the
+// value at the time of subscribing, then the value of each set, captured
+// when it was set, in order. Deliveries still queued when the handle (or
+// the Published value) ends are dropped.
+//
 //   Published<int> count{0};
 //   Subscription s = count.subscribe([](const int& n) { ... });
 //   count.setIfChanged(3);   // notifies only when 3 differs
 
+#include "QVNCore/Async/Executor.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
 #include <concepts>
@@ -55,6 +61,21 @@ public:
         const std::uint64_t id = registry_->nextId++;
         registry_->observers.emplace(id, std::make_shared<Observer>(std::move(observer)));
         return Subscription(registry_, id);
+    }
+
+    Subscription subscribeOn(Executor& executor, Observer observer) {
+        // Queued deliveries reach the observer only while the registry still
+        // holds the forwarder, which owns the observer.
+        auto target = std::make_shared<Observer>(std::move(observer));
+        auto post = [&executor, weakTarget = std::weak_ptr<Observer>(target)](const T& value) {
+            executor.post([weakTarget, value] {
+                if (const auto live = weakTarget.lock()) {
+                    (*live)(value);
+                }
+            });
+        };
+        post(value_);
+        return subscribe([target, post](const T& value) { post(value); });
     }
 
 private:

@@ -1,5 +1,7 @@
 #include "QVNCore/Async/Published.hpp"
 
+#include "QVNCore/Async/ManualExecutor.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -92,6 +94,31 @@ TEST(Published, AnObserverMayDestroyThePublishedValue) {
     const Subscription second = count->subscribe([&](const int&) { ++calls; });
     count->set(1);
     EXPECT_EQ(calls, 2);
+}
+
+TEST(Published, SubscribeOnDeliversTheCurrentValueThenEachSetOnALaterTurn) {
+    ManualExecutor executor;
+    Published<int> count{7};
+    std::vector<int> seen;
+    const Subscription subscription = count.subscribeOn(executor, [&](const int& value) { seen.push_back(value); });
+    count.set(1);
+    count.set(2);
+    EXPECT_TRUE(seen.empty());
+    executor.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<int>{7, 1, 2}));
+}
+
+TEST(Published, SubscribeOnDropsQueuedDeliveriesOnceTheHandleEnds) {
+    ManualExecutor executor;
+    Published<int> count{0};
+    std::vector<int> seen;
+    Subscription subscription = count.subscribeOn(executor, [&](const int& value) { seen.push_back(value); });
+    executor.runUntilIdle();
+    count.set(1);
+    subscription.reset();
+    count.set(2);
+    executor.runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<int>{0}));
 }
 
 } // namespace

@@ -1,0 +1,142 @@
+#include "QuorvaneApp/State/AppState.hpp"
+
+#include "QuorvaneApp/State/DisplayFormat.hpp"
+#include "QVNCore/KeepAwake/DisplayAssertion.hpp"
+#include "QVNCore/Support/Text.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+namespace qvn {
+namespace {
+
+constexpr std::int64_t kDecisionLogEntries = 1000;
+constexpr std::int64_t kDecisionLogBytes = 1024 * 1024;
+constexpr double kBatteryGraceSeconds = 60;
+
+MainExecutor& executorOf(const AppEnvironment& environment) {
+    if (environment.executor == nullptr) throw std::invalid_argument("AppState needs a main executor");
+    return *environment.executor;
+}
+
+std::shared_ptr<SessionStore> makeSessionStore(MainExecutor& executor, const AppEnvironment& environment,
+                                               std::shared_ptr<SystemNotifier> notifier) {
+    SessionStore::Dependencies dependencies;
+    dependencies.helper = std::make_shared<HelperClient>(executor, environment.helperSocketPath,
+                                                         environment.helperTimeoutSeconds);
+    dependencies.configURL = environment.configURL;
+    dependencies.power = environment.power;
+    dependencies.display = std::make_shared<DisplayAssertion>();
+    dependencies.notifier = std::move(notifier);
+    dependencies.clock = environment.clock;
+    dependencies.graceDuration = kBatteryGraceSeconds;
+    dependencies.automaticallyTicks = environment.sessionTicks;
+    return SessionStore::create(executor, std::move(dependencies));
+}
+
+
+} // namespace
+
+std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
+    auto state = std::make_shared<AppState>(Private{}, std::move(environment));
+    const std::weak_ptr<AppState> weak = state;
+    state->focusCancellables.push_back(
+        state->focus.snapshot.subscribeOn(state->executor, [weak](const FocusSnapshot& snapshot) {
+            if (const auto live = weak.lock()) live->focusState.setIfChanged(snapshot);
+        }));
+    // A vault or restore moved an app bundle, so the running apps change
+    // with it; read them again on a later turn.
+    state->focus.onVaultChanged = [weak] {
+        const auto live = weak.lock();
+        if (!live) return;
+        live->executor.post([weak] {
+            if (const auto current = weak.lock()) current->runningApps.set(current->workspaceListing->runningApps());
+        });
+    };
+    return state;
+}
+
+AppState::AppState(Private, AppEnvironment environment)
+    : executor(executorOf(environment)),
+      focus(environment.configURL.parent_path(), {}, environment.challengeFactory),
+      helper(executor, environment.helperSocketPath, environment.helperTimeoutSeconds),
+      power(environment.power),
+      coreLoad(executor, environment.coreLoadReaders),
+      decisionLog(environment.configURL.parent_path() / "decisions.jsonl", kDecisionLogEntries, kDecisionLogBytes),
+      notifier(std::make_shared<SystemNotifier>(environment.mainBundle, environment.notificationSink)),
+      workspaceListing(environment.appListing),
+      session(makeSessionStore(executor, environment, notifier)),
+      sessionSnapshot(session->snapshot()),
+      config(session->currentConfig()),
+      focusState(focus.snapshot.value()),
+      variables_(std::move(environment.variables)),
+      systemLowPowerMode_(std::move(environment.systemLowPowerMode)),
+      mainBundle_(std::move(environment.mainBundle)),
+      frostFactory_(std::move(environment.frostFactory)) {}
+
+std::string AppState::statusTitle() const {
+    const SessionSnapshot& snapshot = sessionSnapshot.value();
+    switch (snapshot.kind) {
+    case SessionKind::idle:
+        return "Sleep normal";
+    case SessionKind::timed:
+        return "Awake " + formatDuration(snapshot.remaining);
+    case SessionKind::forever:
+        return "Awake forever";
+    }
+    return "Sleep normal";
+}
+
+bool AppState::lowMotion() const {
+    if (variables_ && variables_("QVN_LOW_MOTION") == "1") return true;
+    if (!config.value().lowMotionInLowPower) return false;
+    if (const std::optional<bool> helperSays = lowPowerMode.value()) return *helperSays;
+    return systemLowPowerMode_ && systemLowPowerMode_();
+}
+
+bool AppState::helperReady() const { return !helperError.value() && helperSleepDisabled.value().has_value(); }
+
+std::optional<std::string> AppState::batteryWarning() const {
+    const std::optional<PowerSnapshot>& powerState = powerSnapshot.value();
+    if (!sessionSnapshot.value().isActive() || !powerState || powerState->onAC) return std::nullopt;
+    if (!powerState->percent) return "On battery — plug in for reliable lid-closed operation.";
+    const std::int64_t percent = *powerState->percent;
+    const std::string level = decimalText(percent) + "%)";
+    if (percent > 20) return "On battery (" + level + " — plug in for reliable lid-closed operation.";
+    if (percent >= 3) {
+        return "On battery (" + level + " — plug in the charger. Lid-closed runs drain fast and may sleep anyway.";
+    }
+    const AppConfig& settings = config.value();
+    if (!settings.batteryProtect) {
+        return "Critical battery (" + level + " — automatic sleep protection is off. Plug in now.";
+    }
+    if (!settings.forceSleep) return "Critical battery (" + level + " — sleep will auto-restore to protect your data.";
+    if (settings.sleepGrace) return "Critical battery (" + level + " — 60 seconds to plug in before the Mac sleeps.";
+    return "Critical battery (" + level + " — the Mac will sleep to protect your data.";
+}
+
+FrostOverlay& AppState::frost() {
+    if (frost_) return *frost_;
+    const std::weak_ptr<AppState> weak = weak_from_this();
+    FrostOverlay::Hooks hooks;
+    hooks.effect = [weak] {
+        const auto state = weak.lock();
+        return state ? state->config.value().frostEffect : FrostEffect::frost;
+    };
+    hooks.visibility = [weak] {
+        const auto state = weak.lock();
+        return state ? state->config.value().frostVisibility : FrostVisibility::always;
+    };
+    hooks.animation = [weak] {
+        const auto state = weak.lock();
+        return state ? state->config.value().frostAnimation : FrostAnimation::melt;
+    };
+    frost_ = frostFactory_(std::move(hooks));
+    return *frost_;
+}
+
+std::string AppState::appVersionString() const { return qvn::appVersionString(mainBundle_); }
+
+std::string AppState::appDisplayName() const { return qvn::appDisplayName(mainBundle_); }
+
+} // namespace qvn

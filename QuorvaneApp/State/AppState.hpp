@@ -1,0 +1,122 @@
+#pragma once
+// The application's one observable state and its action surface. make()
+// builds every store and reader it owns, starts no timer and sends nothing
+// to the helper; start-up work begins with the actions. Published fields
+// are read and set by the views and the control API, on the main executor
+// only. Whatever it hands to a store, timer or callback holds it weakly.
+
+#include "QuorvaneApp/State/AppEnvironment.hpp"
+#include "QuorvaneApp/State/Banner.hpp"
+#include "QuorvaneApp/State/BusyKeys.hpp"
+#include "QuorvaneApp/State/CoreLoadModel.hpp"
+#include "QuorvaneApp/State/DashboardTab.hpp"
+#include "QuorvaneApp/State/FocusController.hpp"
+#include "QuorvaneApp/State/FrostOverlay.hpp"
+#include "QuorvaneApp/State/InstalledAppsStore.hpp"
+#include "QuorvaneApp/State/ShutdownGate.hpp"
+#include "QuorvaneApp/State/SystemNotifier.hpp"
+#include "QVNCore/Async/Published.hpp"
+#include "QVNCore/KeepAwake/AppConfig.hpp"
+#include "QVNCore/KeepAwake/DecisionLog.hpp"
+#include "QVNCore/KeepAwake/HelperClient.hpp"
+#include "QVNCore/KeepAwake/PowerReading.hpp"
+#include "QVNCore/KeepAwake/SessionSnapshot.hpp"
+#include "QVNCore/KeepAwake/SessionStore.hpp"
+#include "QVNCore/KeepAwake/WakeLeaseSummary.hpp"
+#include "QVNCore/Services/VaultError.hpp"
+#include "QVNCore/Workload/RunningAppListing.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvn {
+
+class AppState : public std::enable_shared_from_this<AppState> {
+    struct Private {};
+
+public:
+    // The one AppState of the process.
+    static std::shared_ptr<AppState> make(AppEnvironment environment);
+    AppState(Private, AppEnvironment environment);
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+
+    MainExecutor& executor;
+    FocusController focus;
+    HelperClient helper;
+    std::shared_ptr<PowerReading> power;
+    CoreLoadModel coreLoad;
+    DecisionLog decisionLog;
+    std::shared_ptr<SystemNotifier> notifier;
+    std::shared_ptr<RunningAppListing> workspaceListing;
+    std::shared_ptr<SessionStore> session;
+    InstalledAppsStore installedApps{executor};
+    std::vector<Subscription> focusCancellables;
+
+    Published<SessionSnapshot> sessionSnapshot;
+    Published<AppConfig> config;
+    Published<WakeLeaseSummary> leaseSummary;
+    Published<bool> agentLeaseActive{false};
+    Published<std::optional<std::string>> leaseRejectionReason;
+    Published<std::vector<RunningApp>> runningApps;
+    Published<std::optional<bool>> helperSleepDisabled;
+    Published<std::optional<bool>> lowPowerMode;
+    Published<std::optional<std::string>> helperError;
+    Published<bool> setupVisible{false};
+    Published<bool> tourVisible{false};
+    Published<bool> feedbackVisible{false};
+    Published<std::optional<PowerSnapshot>> powerSnapshot;
+    Published<std::vector<std::string>> frozenNames;
+    Published<bool> nuclearReady{false};
+    // The controller's snapshot, delivered on a later turn than its change.
+    Published<FocusSnapshot> focusState;
+    Published<std::vector<InstalledApp>> installedFocusApps;
+    Published<std::map<std::string, VaultEligibility>> focusVaultEligibility;
+    Published<bool> dashboardVisible{false};
+    Published<std::optional<DashboardTab>> requestedTab;
+    Published<std::int64_t> tabRequestNonce{0};
+    std::optional<DashboardTab> visibleTab;
+    bool dashboardOccluded = false;
+    BusyKeys busy;
+    Published<std::optional<Banner>> banner;
+
+    // Absent actions do nothing.
+    std::function<void()> openDashboardAction;
+    std::function<void()> openSettingsAction;
+    std::function<void()> checkForUpdatesAction;
+
+    bool refreshingHelper = false;
+    std::int64_t tabActivityGeneration = 0;
+    ShutdownGate shuttingDown;
+
+    // "Sleep normal", "Awake 01:30" or "Awake forever".
+    std::string statusTitle() const;
+    // QVN_LOW_MOTION=1, else (when the setting allows) Low Power Mode as the
+    // helper last reported it, else as the system says now.
+    bool lowMotion() const;
+    // The helper answered and no error stands.
+    bool helperReady() const;
+    // Only during a session on battery power.
+    std::optional<std::string> batteryWarning() const;
+    std::string appVersionString() const;
+    std::string appDisplayName() const;
+
+    // Built on first use and kept. It reads the frost settings at each call,
+    // and the defaults (frost, always, melt) once this state is gone. Its
+    // unfreeze hook stays empty until the workload actions provide it.
+    FrostOverlay& frost();
+
+private:
+    EnvironmentLookup variables_;
+    std::function<bool()> systemLowPowerMode_;
+    std::optional<MainBundle> mainBundle_;
+    FrostOverlay::Factory frostFactory_;
+    std::unique_ptr<FrostOverlay> frost_;
+};
+
+} // namespace qvn

@@ -1,0 +1,298 @@
+#include "QuorvaneApp/State/AppState.hpp"
+
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "platform/LowPowerMode.hpp"
+#include "platform/PlatformRoot.hpp"
+#include "platform/StandInState.hpp"
+#include "support/FakeAppBundle.hpp"
+#include "support/PlatformFixture.hpp"
+#include "support/SessionStoreFixture.hpp"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+// A helper socket that only counts who knocked.
+class ListeningSocket {
+public:
+    explicit ListeningSocket(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 8) != 0) {
+            throw std::runtime_error("cannot listen on " + path.string());
+        }
+    }
+    ~ListeningSocket() { ::close(fd_); }
+    ListeningSocket(const ListeningSocket&) = delete;
+    ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+    bool anyoneConnected() const {
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client >= 0) ::close(client);
+        return client >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+private:
+    int fd_;
+};
+
+class FakeAppListing final : public RunningAppListing {
+public:
+    std::vector<RunningApp> runningApps() const override { return apps; }
+    std::vector<RunningApp> apps;
+};
+
+class AppStateTest : public testing::PlatformFixture {
+protected:
+    AppEnvironment environment() {
+        AppEnvironment environment;
+        environment.executor = &executor;
+        environment.helperSocketPath = (home() / "helper.sock").string();
+        environment.configURL = configDir() / "config.json";
+        environment.sessionTicks = false;
+        environment.power = power;
+        environment.appListing = appListing;
+        environment.coreLoadReaders = [] { return CoreLoadModel::nativeReader(); };
+        environment.variables = [this](const std::string& name) -> std::optional<std::string> {
+            const auto value = variables.find(name);
+            if (value == variables.end()) return std::nullopt;
+            return value->second;
+        };
+        environment.systemLowPowerMode = platform::lowPowerModeEnabled;
+        return environment;
+    }
+
+    void writeConfig(const nlohmann::json& members) const { std::ofstream(configDir() / "config.json") << members.dump(); }
+
+    void setSystemLowPowerMode(bool on) const {
+        platform::StandInState(platform::platformRoot(), "pmset").update([&](nlohmann::json& state) {
+            state["settings"]["lowpowermode"] = on ? 1 : 0;
+        });
+    }
+
+    ManualExecutor executor;
+    std::shared_ptr<testing::FakePower> power = std::make_shared<testing::FakePower>();
+    std::shared_ptr<FakeAppListing> appListing = std::make_shared<FakeAppListing>();
+    std::map<std::string, std::string> variables;
+};
+
+TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
+    const ListeningSocket helperSocket(home() / "helper.sock");
+    const auto state = AppState::make(environment());
+    executor.runUntilIdle();
+    EXPECT_FALSE(helperSocket.anyoneConnected());
+    EXPECT_EQ(power->reads, 0);
+
+    EXPECT_EQ(state->helper.socketPath(), (home() / "helper.sock").string());
+    EXPECT_EQ(state->helper.timeout(), 5.0);
+    EXPECT_EQ(state->sessionSnapshot.value(), SessionSnapshot{});
+    AppConfig defaults;
+    defaults.sleepGrace = false;  // the store drops a grace without forced sleep
+    EXPECT_EQ(state->config.value(), defaults);
+    EXPECT_EQ(state->statusTitle(), "Sleep normal");
+    EXPECT_FALSE(state->powerSnapshot.value());
+    EXPECT_FALSE(state->banner.value());
+    EXPECT_FALSE(state->helperSleepDisabled.value());
+    EXPECT_FALSE(state->requestedTab.value());
+    EXPECT_TRUE(state->installedFocusApps.value().empty());
+    EXPECT_FALSE(state->installedApps.cache());
+    EXPECT_TRUE(state->busy.keys().value().empty());
+    EXPECT_FALSE(state->coreLoad.isStarted());
+    EXPECT_TRUE(state->shuttingDown.isOpen());
+    EXPECT_EQ(state->decisionLog.url(), configDir() / "decisions.jsonl");
+    EXPECT_EQ(state->appVersionString(), "2.2.0");
+    EXPECT_EQ(state->appDisplayName(), "Quorvane");
+}
+
+TEST_F(AppStateTest, APersistedSessionShowsInTheTitleBeforeAnyHelperCall) {
+    const ListeningSocket helperSocket(home() / "helper.sock");
+    writeConfig({{"isAwake", true}, {"remaining", -1}, {"totalDuration", 0}});
+    EXPECT_EQ(AppState::make(environment())->statusTitle(), "Awake forever");
+    writeConfig({{"isAwake", true}, {"remaining", 90}, {"totalDuration", 120}});
+    EXPECT_EQ(AppState::make(environment())->statusTitle(), "Awake 01:30");
+    executor.runUntilIdle();
+    EXPECT_FALSE(helperSocket.anyoneConnected());
+}
+
+TEST_F(AppStateTest, LowMotionFollowsTheVariableTheSettingAndThePowerMode) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> variable;
+        bool setting;
+        std::optional<bool> helperSays;
+        bool systemSays;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"variable 1 beats the setting", "1", false, false, false, true},
+        {"variable true is ignored", "true", false, std::nullopt, true, false},
+        {"empty variable is ignored", "", true, false, true, false},
+        {"setting off", std::nullopt, false, true, true, false},
+        {"helper's answer wins", std::nullopt, true, false, true, false},
+        {"helper says low power", std::nullopt, true, true, false, true},
+        {"helper unknown, system in low power", std::nullopt, true, std::nullopt, true, true},
+        {"helper unknown, system normal", std::nullopt, true, std::nullopt, false, false},
+    };
+    const auto state = AppState::make(environment());
+    for (const Case& entry : cases) {
+        variables.clear();
+        if (entry.variable) variables["QVN_LOW_MOTION"] = *entry.variable;
+        AppConfig settings;
+        settings.lowMotionInLowPower = entry.setting;
+        state->config.setIfChanged(settings);
+        state->lowPowerMode.setIfChanged(entry.helperSays);
+        setSystemLowPowerMode(entry.systemSays);
+        EXPECT_EQ(state->lowMotion(), entry.expected) << entry.label;
+    }
+}
+
+TEST_F(AppStateTest, HelperReadyNeedsAnAnswerAndNoError) {
+    const auto state = AppState::make(environment());
+    EXPECT_FALSE(state->helperReady());
+    state->helperSleepDisabled.set(false);
+    EXPECT_TRUE(state->helperReady());
+    state->helperError.set("Helper not reachable");
+    EXPECT_FALSE(state->helperReady());
+}
+
+TEST_F(AppStateTest, BatteryWarningByLevelAndSettings) {
+    struct Case {
+        SessionKind kind;
+        std::optional<PowerSnapshot> power;
+        bool protect;
+        bool forceSleep;
+        bool sleepGrace;
+        std::optional<std::string> expected;
+    };
+    const PowerSnapshot at1{false, 1}, at2{false, 2}, at20{false, 20}, at21{false, 21}, unknown{false, std::nullopt};
+    const std::vector<Case> cases{
+        {SessionKind::idle, at1, true, false, true, std::nullopt},
+        {SessionKind::timed, std::nullopt, true, false, true, std::nullopt},
+        {SessionKind::timed, PowerSnapshot{true, 1}, true, false, true, std::nullopt},
+        {SessionKind::timed, unknown, true, false, true, "On battery — plug in for reliable lid-closed operation."},
+        {SessionKind::timed, at21, true, false, true, "On battery (21%) — plug in for reliable lid-closed operation."},
+        {SessionKind::forever, at20, true, false, true,
+         "On battery (20%) — plug in the charger. Lid-closed runs drain fast and may sleep anyway."},
+        {SessionKind::timed, at2, false, true, true,
+         "Critical battery (2%) — automatic sleep protection is off. Plug in now."},
+        {SessionKind::timed, at2, true, false, true,
+         "Critical battery (2%) — sleep will auto-restore to protect your data."},
+        {SessionKind::timed, at2, true, true, true,
+         "Critical battery (2%) — 60 seconds to plug in before the Mac sleeps."},
+        {SessionKind::timed, at2, true, true, false,
+         "Critical battery (2%) — the Mac will sleep to protect your data."},
+    };
+    const auto state = AppState::make(environment());
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+        const Case& entry = cases[at];
+        AppConfig settings;
+        settings.batteryProtect = entry.protect;
+        settings.forceSleep = entry.forceSleep;
+        settings.sleepGrace = entry.sleepGrace;
+        state->config.setIfChanged(settings);
+        state->sessionSnapshot.setIfChanged(SessionSnapshot{entry.kind, entry.kind == SessionKind::forever ? -1 : 60, 60});
+        state->powerSnapshot.setIfChanged(entry.power);
+        EXPECT_EQ(state->batteryWarning(), entry.expected) << "case " << at;
+    }
+}
+
+TEST_F(AppStateTest, TheMainBundleGivesVersionAndName) {
+    const testing::FakeAppBundle app(home(), "Quorvane",
+                                     "<key>CFBundleIdentifier</key><string>com.qvn.Quorvane</string>"
+                                     "<key>CFBundleShortVersionString</key><string>3.0.0</string>");
+    AppEnvironment withBundle = environment();
+    withBundle.mainBundle = MainBundle(app.path());
+    const auto state = AppState::make(std::move(withBundle));
+    EXPECT_EQ(state->appVersionString(), "3.0.0");
+    EXPECT_EQ(state->appDisplayName(), "Quorvane");
+}
+
+TEST_F(AppStateTest, FrostIsBuiltOnceAndItsHooksFallBackOnceTheStateIsGone) {
+    std::optional<FrostOverlay::Hooks> hooks;
+    int built = 0;
+    AppEnvironment recording = environment();
+    recording.frostFactory = [&](FrostOverlay::Hooks given) {
+        ++built;
+        hooks = given;
+        return WindowlessFrostOverlay::factory()(std::move(given));
+    };
+    auto state = AppState::make(std::move(recording));
+    EXPECT_EQ(built, 0);
+    FrostOverlay& frost = state->frost();
+    EXPECT_EQ(&state->frost(), &frost);
+    EXPECT_EQ(built, 1);
+
+    AppConfig settings = state->config.value();
+    settings.frostEffect = FrostEffect::glass;
+    settings.frostVisibility = FrostVisibility::frontmost;
+    settings.frostAnimation = FrostAnimation::fade;
+    state->config.set(settings);
+    EXPECT_EQ(hooks->effect(), FrostEffect::glass);
+    EXPECT_EQ(hooks->visibility(), FrostVisibility::frontmost);
+    EXPECT_EQ(hooks->animation(), FrostAnimation::fade);
+
+    state.reset();
+    EXPECT_EQ(hooks->effect(), FrostEffect::frost);
+    EXPECT_EQ(hooks->visibility(), FrostVisibility::always);
+    EXPECT_EQ(hooks->animation(), FrostAnimation::melt);
+}
+
+TEST_F(AppStateTest, AFocusSnapshotReachesFocusStateOnTheNextTurn) {
+    const auto state = AppState::make(environment());
+    EXPECT_EQ(state->focus.shield.configURL(), configDir() / "focus-shield.json");
+    EXPECT_FALSE(state->focus.challenge->openKey());
+    executor.runUntilIdle();
+    int notified = 0;
+    const Subscription subscription = state->focusState.subscribe([&](const FocusSnapshot&) { ++notified; });
+    executor.runUntilIdle();
+    EXPECT_EQ(notified, 0);  // the current value is delivered, but changes nothing
+
+    state->focus.lastError = "Could not save focus settings: disk full";
+    state->focus.publish();
+    EXPECT_FALSE(state->focusState.value().lastError);
+    executor.runUntilIdle();
+    EXPECT_EQ(state->focusState.value().lastError, "Could not save focus settings: disk full");
+    EXPECT_EQ(notified, 1);
+}
+
+TEST_F(AppStateTest, ADroppedStateTakesNoQueuedFocusDelivery) {
+    auto state = AppState::make(environment());
+    state->focus.lastError = "late";
+    state->focus.publish();
+    state.reset();
+    EXPECT_NO_THROW(executor.runUntilIdle());
+}
+
+TEST_F(AppStateTest, AVaultChangeReadsTheRunningAppsOnALaterTurn) {
+    auto state = AppState::make(environment());
+    appListing->apps = {RunningApp{"com.example.chat", "Chat", 4242, "/Applications/Chat.app"}};
+    state->focus.onVaultChanged();
+    EXPECT_TRUE(state->runningApps.value().empty());
+    executor.runUntilIdle();
+    ASSERT_EQ(state->runningApps.value().size(), 1U);
+    EXPECT_EQ(state->runningApps.value()[0].name, "Chat");
+
+    const auto callback = state->focus.onVaultChanged;
+    state->focus.onVaultChanged();
+    state.reset();
+    callback();  // the state is gone: nothing happens, now or later
+    EXPECT_NO_THROW(executor.runUntilIdle());
+}
+
+} // namespace
+} // namespace qvn

@@ -70,6 +70,13 @@ std::shared_ptr<Sampler> makeSampler(MainExecutor& executor, const AppEnvironmen
 
 } // namespace
 
+// Static, so that a task that starts after the state is gone touches nothing
+// of it.
+Task<void> AppState::publishFrozenNames(std::weak_ptr<AppState> weak, std::shared_ptr<Sampler> sampler) {
+    std::vector<std::string> names = co_await sampler->frozenNames();
+    if (const auto live = weak.lock()) live->frozenNames.setIfChanged(std::move(names));
+}
+
 std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
     auto thermalState = environment.thermalState;
     auto state = std::make_shared<AppState>(Private{}, std::move(environment));
@@ -222,12 +229,7 @@ TemperatureReading& AppState::temperatureSensor() {
     return *temperatureSensor_;
 }
 
-Task<void> AppState::refreshFrozenNames() {
-    const std::weak_ptr<AppState> weak = weak_from_this();
-    const std::shared_ptr<Sampler> frozenSource = sampler;
-    std::vector<std::string> names = co_await frozenSource->frozenNames();
-    if (const auto live = weak.lock()) live->frozenNames.setIfChanged(std::move(names));
-}
+Task<void> AppState::refreshFrozenNames() { return publishFrozenNames(weak_from_this(), sampler); }
 
 std::string AppState::appVersionString() const { return qvn::appVersionString(mainBundle_); }
 

@@ -170,6 +170,7 @@ public:
 private:
     // The callbacks handed to the stores; each holds this state weakly.
     void connectStores(std::shared_ptr<ThermalStateProviding> thermalState);
+    static Task<void> publishFrozenNames(std::weak_ptr<AppState> weak, std::shared_ptr<Sampler> sampler);
 
     std::shared_ptr<FrontAppWorkspace> frontApps_;
     std::function<std::unique_ptr<TemperatureReading>()> openTemperatureSensor_;

@@ -1,14 +1,18 @@
 #include "QuorvaneApp/State/AppState.hpp"
 
+#include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/Support/FileReading.hpp"
 #include "platform/LowPowerMode.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/FakeTaskpolicy.hpp"
+#include "support/ProcessWait.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/SessionStoreFixture.hpp"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -176,6 +180,33 @@ TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
     EXPECT_TRUE(taskpolicy->runs.empty());
     EXPECT_EQ(feedbackRequests, 0);
     EXPECT_EQ(sensorOpenings, 0);
+}
+
+TEST_F(AppStateTest, ConstructionResumesWhatAPreviousRunLeftFrozen) {
+    const std::string name = "Glacier-" + testing::uniqueSuffix();
+    const testing::FakeAppBundle app(home(), name, testing::plistText("CFBundleIdentifier", "com.example." + name));
+    const auto process = app.launch();
+    ASSERT_EQ(::kill(process->pid(), SIGSTOP), 0);
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(process->pid()) == 'T'; }));
+    std::ofstream(configDir() / "frozen.json")
+        << nlohmann::json{{name, {{"at", 0}, {"memMB", 0}, {"pids", {process->pid()}}}}}.dump();
+
+    const auto state = AppState::make(environment());
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::processState(process->pid()) != 'T'; }));
+    EXPECT_EQ(readWholeFile(configDir() / "frozen.json"), "{}\n");
+    EXPECT_TRUE(taskpolicy->runs.empty());
+}
+
+TEST_F(AppStateTest, RefreshFrozenNamesPublishesTheSamplersListWhileTheStateLives) {
+    auto state = AppState::make(environment());
+    state->frozenNames.set({"Gone"});
+    auto refresh = spawn(executor, state->refreshFrozenNames());
+    EXPECT_TRUE(executor.runUntil([&] { return refresh.isDone(); }));
+    EXPECT_TRUE(state->frozenNames.value().empty());
+
+    auto late = spawn(executor, state->refreshFrozenNames());
+    state.reset();
+    EXPECT_TRUE(executor.runUntil([&] { return late.isDone(); }));
 }
 
 TEST_F(AppStateTest, AMachineWithoutASensorIsAskedOnce) {

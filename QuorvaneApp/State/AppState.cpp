@@ -67,7 +67,6 @@ std::shared_ptr<Sampler> makeSampler(MainExecutor& executor, const AppEnvironmen
     return Sampler::create(executor, *environment.samplerContextBase, std::move(readers), std::move(actions));
 }
 
-
 } // namespace
 
 // Static, so that a task that starts after the state is gone touches nothing

@@ -1,9 +1,11 @@
 #pragma once
 // The application's one observable state and its action surface. make()
 // builds every store and reader it owns, starts no timer and sends nothing
-// to the helper; start-up work begins with the actions. Published fields
-// are read and set by the views and the control API, on the main executor
-// only. Whatever it hands to a store, timer or callback holds it weakly.
+// to the helper; its one effect outside the process is resuming what a
+// previous run left frozen. Start-up work begins with the actions.
+// Published fields are read and set by the views and the control API, on
+// the main executor only. Whatever it hands to a store, timer or callback
+// holds it weakly.
 
 #include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/Banner.hpp"

@@ -1,10 +1,34 @@
 #include "QuorvaneApp/State/AppEnvironment.hpp"
 
+#include "QVNCore/Agents/ProcessCwd.hpp"
+#include "QVNCore/Async/BackgroundExecutor.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/KeepAwake/HelperClient.hpp"
+#include "QVNCore/Services/LiveFeedbackTransport.hpp"
+#include "QVNCore/Services/WorkspaceFrontApps.hpp"
+#include "QVNCore/Workload/ProcessEnvironment.hpp"
+#include "QVNCore/Workload/ProcessListing.hpp"
+#include "QVNCore/Workload/SMCTemperature.hpp"
 #include "platform/LowPowerMode.hpp"
 
 namespace qvn {
+namespace {
+
+// The session reader keeps references to its four readers; this keeps them
+// alive beside it.
+class OwningAgentSessionReader final : public AgentSessionReading {
+public:
+    std::vector<AgentSession> sessions() const override { return reader_.sessions(); }
+
+private:
+    LibprocProcessListing listing_;
+    LibprocProcessTree tree_;
+    LibprocProcessCwd cwd_;
+    LibprocProcessEnvironment environment_;
+    LibprocAgentSessionReader reader_{listing_, tree_, cwd_, environment_};
+};
+
+} // namespace
 
 AppEnvironment AppEnvironment::system(MainExecutor& executor) {
     AppEnvironment environment;
@@ -15,8 +39,18 @@ AppEnvironment AppEnvironment::system(MainExecutor& executor) {
     environment.appListing = std::make_shared<WorkspaceAppListing>();
     environment.variables = processEnvironment();
     environment.systemLowPowerMode = platform::lowPowerModeEnabled;
+    environment.samplerContextBase = std::make_shared<BackgroundExecutor>(executor);
+    environment.taskpolicy = std::make_shared<TaskpolicyRunner>(executor);
+    environment.frontApps = std::make_shared<WorkspaceFrontApps>(executor);
+    environment.feedbackTransport = liveFeedbackTransport(executor);
     environment.mainBundle = MainBundle::ofRunningExecutable();
     return environment;
 }
+
+std::shared_ptr<const AgentSessionReading> AppEnvironment::libprocAgentSessions() {
+    return std::make_shared<OwningAgentSessionReader>();
+}
+
+std::unique_ptr<TemperatureReading> AppEnvironment::openSMCTemperature() { return SMCTemperature::make(); }
 
 } // namespace qvn

@@ -9,10 +9,22 @@
 #include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/MainBundle.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
+#include "QVNCore/Agents/AgentSessionReader.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
+#include "QVNCore/KeepAwake/HelperInstaller.hpp"
+#include "QVNCore/KeepAwake/IOPMLidState.hpp"
 #include "QVNCore/KeepAwake/PowerReading.hpp"
 #include "QVNCore/KeepAwake/SessionStore.hpp"
+#include "QVNCore/Process/ProcessTree.hpp"
+#include "QVNCore/Services/FeedbackTransport.hpp"
+#include "QVNCore/Services/FrontAppWorkspace.hpp"
+#include "QVNCore/Workload/MachSystemLoad.hpp"
+#include "QVNCore/Workload/ProcessInfoThermalState.hpp"
 #include "QVNCore/Workload/RunningAppListing.hpp"
+#include "QVNCore/Workload/Sampler.hpp"
+#include "QVNCore/Workload/SleepAssertionReader.hpp"
+#include "QVNCore/Workload/TaskpolicyRunner.hpp"
+#include "QVNCore/Workload/TemperatureReading.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -40,6 +52,26 @@ struct AppEnvironment {
     // The operating system's own Low Power Mode switch.
     std::function<bool()> systemLowPowerMode;
 
+    // Workload control. The app runs the sampler's serial context on worker
+    // threads; tests pass their manual executor.
+    std::shared_ptr<Executor> samplerContextBase;
+    SamplerReaders samplerReaders;
+    std::shared_ptr<TaskpolicyRunning> taskpolicy;
+    std::shared_ptr<const ProcessTreeReading> processTree = std::make_shared<LibprocProcessTree>();
+    std::shared_ptr<const AgentSessionReading> agentSessions = libprocAgentSessions();
+    // The frontmost app, for the thermal guard and the agent rules.
+    std::shared_ptr<FrontAppWorkspace> frontApps;
+    std::shared_ptr<SleepAssertionReading> assertionReader = std::make_shared<IOKitSleepAssertionReader>();
+
+    HelperInstaller::Parts installer = HelperInstaller::Parts::system();
+    FeedbackTransport feedbackTransport;
+
+    std::shared_ptr<ThermalStateProviding> thermalState = std::make_shared<ProcessInfoThermalState>();
+    // Nothing when the machine's sensor cannot be opened.
+    std::function<std::unique_ptr<TemperatureReading>()> openTemperatureSensor = openSMCTemperature;
+    std::shared_ptr<SystemLoadReading> systemLoad = std::make_shared<MachSystemLoad>();
+    std::shared_ptr<const LidStateReading> lidState = std::make_shared<IOPMLidState>();
+
     std::optional<MainBundle> mainBundle;
     SystemNotifier::Sink notificationSink;
     // The windowless overlay unless the shell passes its own.
@@ -48,9 +80,14 @@ struct AppEnvironment {
     ChallengePresenting::Factory challengeFactory = RecordingChallengePresenter::factory();
 
     // The machine's own parts: the default helper socket, the configuration
-    // file of the configuration folder, pmset, the process's environment
-    // and the bundle around the running executable.
+    // file of the configuration folder, pmset, the process's environment,
+    // worker threads for the sampler, taskpolicy, the workspace, the live
+    // feedback transport and the bundle around the running executable.
     static AppEnvironment system(MainExecutor& executor);
+
+    // The session reader over the process table, owning what it reads through.
+    static std::shared_ptr<const AgentSessionReading> libprocAgentSessions();
+    static std::unique_ptr<TemperatureReading> openSMCTemperature();
 };
 
 } // namespace qvn

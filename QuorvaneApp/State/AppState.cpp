@@ -3,6 +3,7 @@
 #include "QuorvaneApp/State/DisplayFormat.hpp"
 #include "QVNCore/KeepAwake/DisplayAssertion.hpp"
 #include "QVNCore/Support/Text.hpp"
+#include "QVNCore/Workload/NoTemperatureSensor.hpp"
 
 #include <stdexcept>
 #include <utility>
@@ -34,26 +35,90 @@ std::shared_ptr<SessionStore> makeSessionStore(MainExecutor& executor, const App
     return SessionStore::create(executor, std::move(dependencies));
 }
 
+// A store's file under its default name, in the configuration file's folder.
+std::filesystem::path besideConfig(const AppEnvironment& environment, const std::filesystem::path& defaultURL) {
+    return environment.configURL.parent_path() / defaultURL.filename();
+}
+
+// Seconds since 1970 on the wall clock; the feedback store asks from worker
+// threads.
+FeedbackStore::NowFunction secondsSince1970(SessionStore::WallClock clock) {
+    return [clock = std::move(clock)] { return std::chrono::duration<double>(clock().time_since_epoch()).count(); };
+}
+
+std::shared_ptr<AgentRulesStore> makeAgentRulesStore(MainExecutor& executor, const AppEnvironment& environment) {
+    AgentRulesStore::Dependencies dependencies;
+    dependencies.rulesURL = besideConfig(environment, AgentRulesStore::defaultRulesURL());
+    dependencies.intentsURL = besideConfig(environment, AgentRulesStore::defaultIntentsURL());
+    dependencies.reader = environment.agentSessions;
+    dependencies.tree = environment.processTree;
+    dependencies.runner = environment.taskpolicy;
+    dependencies.clock = environment.clock;
+    return AgentRulesStore::create(executor, std::move(dependencies));
+}
+
+// Thaws on creation what "frozen.json" still lists.
+std::shared_ptr<Sampler> makeSampler(MainExecutor& executor, const AppEnvironment& environment) {
+    SamplerReaders readers = environment.samplerReaders;
+    readers.clock = environment.clock;
+    SamplerActions actions;
+    actions.frozenURL = besideConfig(environment, Sampler::defaultFrozenURL());
+    actions.thawOnInit = true;
+    return Sampler::create(executor, *environment.samplerContextBase, std::move(readers), std::move(actions));
+}
 
 } // namespace
 
+// Static, so that a task that starts after the state is gone touches nothing
+// of it.
+Task<void> AppState::publishFrozenNames(std::weak_ptr<AppState> weak, std::shared_ptr<Sampler> sampler) {
+    std::vector<std::string> names = co_await sampler->frozenNames();
+    if (const auto live = weak.lock()) live->frozenNames.setIfChanged(std::move(names));
+}
+
 std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
+    auto thermalState = environment.thermalState;
     auto state = std::make_shared<AppState>(Private{}, std::move(environment));
-    const std::weak_ptr<AppState> weak = state;
-    state->focusCancellables.push_back(
-        state->focus.snapshot.subscribeOn(state->executor, [weak](const FocusSnapshot& snapshot) {
-            if (const auto live = weak.lock()) live->focusState.setIfChanged(snapshot);
-        }));
+    state->connectStores(std::move(thermalState));
+    return state;
+}
+
+void AppState::connectStores(std::shared_ptr<ThermalStateProviding> thermalState) {
+    const std::weak_ptr<AppState> weak = weak_from_this();
+    const auto frontmost = [weak]() -> std::optional<std::string> {
+        const auto live = weak.lock();
+        return live ? live->frontmostBundleId() : std::nullopt;
+    };
+    thermal.emplace(executor, ThermalGuard::Dependencies{
+                                  rules,
+                                  sampler,
+                                  std::move(thermalState),
+                                  notifier,
+                                  [weak] {
+                                      const auto live = weak.lock();
+                                      return live && live->thermalGuardEnabled();
+                                  },
+                                  frontmost,
+                                  [weak](const std::string& bundleId) {
+                                      const auto live = weak.lock();
+                                      return live && live->rules.hasRule(bundleId);
+                                  },
+                                  [&clock = executor] { return clock.now(); },
+                              });
+    focusCancellables.push_back(focus.snapshot.subscribeOn(executor, [weak](const FocusSnapshot& snapshot) {
+        if (const auto live = weak.lock()) live->focusState.setIfChanged(snapshot);
+    }));
     // A vault or restore moved an app bundle, so the running apps change
-    // with it; read them again on a later turn.
-    state->focus.onVaultChanged = [weak] {
+    // with it; read them again on a later turn. The installed Focus apps
+    // are read again after them once that refresh exists.
+    focus.onVaultChanged = [weak] {
         const auto live = weak.lock();
         if (!live) return;
         live->executor.post([weak] {
             if (const auto current = weak.lock()) current->runningApps.set(current->workspaceListing->runningApps());
         });
     };
-    return state;
+    agentRules->setFrontmostBundle(frontmost);
 }
 
 AppState::AppState(Private, AppEnvironment environment)
@@ -61,14 +126,30 @@ AppState::AppState(Private, AppEnvironment environment)
       focus(environment.configURL.parent_path(), {}, environment.challengeFactory),
       helper(executor, environment.helperSocketPath, environment.helperTimeoutSeconds),
       power(environment.power),
+      assertionReader(environment.assertionReader),
       coreLoad(executor, environment.coreLoadReaders),
+      feedback(executor, std::nullopt, besideConfig(environment, FeedbackStore::defaultOutboxURL()),
+               secondsSince1970(environment.clock), environment.feedbackTransport),
       decisionLog(environment.configURL.parent_path() / "decisions.jsonl", kDecisionLogEntries, kDecisionLogBytes),
       notifier(std::make_shared<SystemNotifier>(environment.mainBundle, environment.notificationSink)),
       workspaceListing(environment.appListing),
       session(makeSessionStore(executor, environment, notifier)),
+      rules(executor, besideConfig(environment, RulesStore::defaultRulesURL()),
+            besideConfig(environment, RulesStore::defaultAppliedURL()), environment.taskpolicy, environment.processTree,
+            environment.appListing),
+      agentRules(makeAgentRulesStore(executor, environment)),
+      samplerContextBase(environment.samplerContextBase),
+      sampler(makeSampler(executor, environment)),
+      installer(environment.installer),
       sessionSnapshot(session->snapshot()),
       config(session->currentConfig()),
+      rulesState(rules.state()),
+      thermalLevel(environment.thermalState->current()),
       focusState(focus.snapshot.value()),
+      systemLoad(environment.systemLoad),
+      lidState(environment.lidState),
+      frontApps_(environment.frontApps),
+      openTemperatureSensor_(std::move(environment.openTemperatureSensor)),
       variables_(std::move(environment.variables)),
       systemLowPowerMode_(std::move(environment.systemLowPowerMode)),
       mainBundle_(std::move(environment.mainBundle)),
@@ -134,6 +215,20 @@ FrostOverlay& AppState::frost() {
     frost_ = frostFactory_(std::move(hooks));
     return *frost_;
 }
+
+bool AppState::thermalGuardEnabled() const { return shuttingDown.isOpen() && config.value().thermalGuard; }
+
+std::optional<std::string> AppState::frontmostBundleId() const { return frontApps_->frontmostBundleId(); }
+
+TemperatureReading& AppState::temperatureSensor() {
+    if (!temperatureSensor_) {
+        temperatureSensor_ = openTemperatureSensor_ ? openTemperatureSensor_() : nullptr;
+        if (!temperatureSensor_) temperatureSensor_ = std::make_unique<NoTemperatureSensor>();
+    }
+    return *temperatureSensor_;
+}
+
+Task<void> AppState::refreshFrozenNames() { return publishFrozenNames(weak_from_this(), sampler); }
 
 std::string AppState::appVersionString() const { return qvn::appVersionString(mainBundle_); }
 

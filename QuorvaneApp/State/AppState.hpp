@@ -1,9 +1,11 @@
 #pragma once
 // The application's one observable state and its action surface. make()
 // builds every store and reader it owns, starts no timer and sends nothing
-// to the helper; start-up work begins with the actions. Published fields
-// are read and set by the views and the control API, on the main executor
-// only. Whatever it hands to a store, timer or callback holds it weakly.
+// to the helper; its one effect outside the process is resuming what a
+// previous run left frozen. Start-up work begins with the actions.
+// Published fields are read and set by the views and the control API, on
+// the main executor only. Whatever it hands to a store, timer or callback
+// holds it weakly.
 
 #include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/Banner.hpp"
@@ -15,22 +17,35 @@
 #include "QuorvaneApp/State/InstalledAppsStore.hpp"
 #include "QuorvaneApp/State/ShutdownGate.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
+#include "QVNCore/Agents/AgentRulesState.hpp"
+#include "QVNCore/Agents/AgentRulesStore.hpp"
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/KeepAwake/DecisionLog.hpp"
 #include "QVNCore/KeepAwake/HelperClient.hpp"
+#include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/KeepAwake/PowerReading.hpp"
 #include "QVNCore/KeepAwake/SessionSnapshot.hpp"
 #include "QVNCore/KeepAwake/SessionStore.hpp"
+#include "QVNCore/KeepAwake/ThermalGuard.hpp"
 #include "QVNCore/KeepAwake/WakeLeaseSummary.hpp"
+#include "QVNCore/Services/CleanupItem.hpp"
+#include "QVNCore/Services/FeedbackStore.hpp"
 #include "QVNCore/Services/VaultError.hpp"
+#include "QVNCore/Workload/BackpackStatus.hpp"
+#include "QVNCore/Workload/RulesStore.hpp"
 #include "QVNCore/Workload/RunningAppListing.hpp"
+#include "QVNCore/Workload/Sampler.hpp"
+#include "QVNCore/Workload/SleepAssertion.hpp"
+#include "QVNCore/Workload/SleepAssertionReader.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,27 +65,50 @@ public:
     FocusController focus;
     HelperClient helper;
     std::shared_ptr<PowerReading> power;
+    std::shared_ptr<SleepAssertionReading> assertionReader;
     CoreLoadModel coreLoad;
+    FeedbackStore feedback;
     DecisionLog decisionLog;
     std::shared_ptr<SystemNotifier> notifier;
     std::shared_ptr<RunningAppListing> workspaceListing;
     std::shared_ptr<SessionStore> session;
+    RulesStore rules;
+    std::shared_ptr<AgentRulesStore> agentRules;
+    // Worker threads in the app; declared first, so the sampler goes first.
+    std::shared_ptr<Executor> samplerContextBase;
+    // Built with thaw-on-start: what a previous run left stopped runs again.
+    std::shared_ptr<Sampler> sampler;
+    HelperInstaller installer;
+    // Present from construction on. Its enabled function answers false
+    // while the shutting-down gate is closed.
+    std::optional<ThermalGuard> thermal;
     InstalledAppsStore installedApps{executor};
     std::vector<Subscription> focusCancellables;
 
     Published<SessionSnapshot> sessionSnapshot;
     Published<AppConfig> config;
+    Published<std::optional<SampleSnapshot>> memory;
+    Published<RulesState> rulesState;
+    Published<AgentRulesState> agentRulesState;
     Published<WakeLeaseSummary> leaseSummary;
     Published<bool> agentLeaseActive{false};
     Published<std::optional<std::string>> leaseRejectionReason;
     Published<std::vector<RunningApp>> runningApps;
+    Published<std::vector<SleepAssertion>> assertions;
+    Published<std::optional<std::chrono::system_clock::time_point>> assertionsUpdated;
     Published<std::optional<bool>> helperSleepDisabled;
     Published<std::optional<bool>> lowPowerMode;
     Published<std::optional<std::string>> helperError;
+    Published<ThermalLevel> thermalLevel;
+    Published<std::optional<double>> temperatureC;
+    Published<std::optional<bool>> lidClosed;
+    Published<BackpackStatus> backpackStatus;
     Published<bool> setupVisible{false};
     Published<bool> tourVisible{false};
     Published<bool> feedbackVisible{false};
     Published<std::optional<PowerSnapshot>> powerSnapshot;
+    Published<std::vector<CleanupItem>> diskItems;
+    Published<bool> scanningDisk{false};
     Published<std::vector<std::string>> frozenNames;
     Published<bool> nuclearReady{false};
     // The controller's snapshot, delivered on a later turn than its change.
@@ -92,6 +130,14 @@ public:
 
     bool refreshingHelper = false;
     std::int64_t tabActivityGeneration = 0;
+    std::shared_ptr<SystemLoadReading> systemLoad;
+    std::shared_ptr<const LidStateReading> lidState;
+    // Backpack Mode's memory between its ticks.
+    bool backpackWasActive = false;
+    std::set<std::string> backpackFrozen;
+    std::set<pid_t> backpackBiasedPids;
+    std::map<std::string, TimePoint> backpackCooldowns;  // no pause before then
+    std::optional<TimePoint> lastBackpackNotify;
     ShutdownGate shuttingDown;
 
     // "Sleep normal", "Awake 01:30" or "Awake forever".
@@ -106,12 +152,31 @@ public:
     std::string appVersionString() const;
     std::string appDisplayName() const;
 
+    // The setting is on and the shutting-down gate open.
+    bool thermalGuardEnabled() const;
+    // The bundle identifier of the app in front; nothing when there is none.
+    std::optional<std::string> frontmostBundleId() const;
+
+    // Opened on first use and kept: the machine's sensor, or one that never
+    // gives a reading when the sensor cannot be opened.
+    TemperatureReading& temperatureSensor();
+
+    // The sampler's frozen apps, published when they changed.
+    Task<void> refreshFrozenNames();
+
     // Built on first use and kept. It reads the frost settings at each call,
     // and the defaults (frost, always, melt) once this state is gone. Its
     // unfreeze hook stays empty until the workload actions provide it.
     FrostOverlay& frost();
 
 private:
+    // The callbacks handed to the stores; each holds this state weakly.
+    void connectStores(std::shared_ptr<ThermalStateProviding> thermalState);
+    static Task<void> publishFrozenNames(std::weak_ptr<AppState> weak, std::shared_ptr<Sampler> sampler);
+
+    std::shared_ptr<FrontAppWorkspace> frontApps_;
+    std::function<std::unique_ptr<TemperatureReading>()> openTemperatureSensor_;
+    std::unique_ptr<TemperatureReading> temperatureSensor_;
     EnvironmentLookup variables_;
     std::function<bool()> systemLowPowerMode_;
     std::optional<MainBundle> mainBundle_;

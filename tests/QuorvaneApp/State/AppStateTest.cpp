@@ -1,13 +1,18 @@
 #include "QuorvaneApp/State/AppState.hpp"
 
+#include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/Support/FileReading.hpp"
 #include "platform/LowPowerMode.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 #include "support/FakeAppBundle.hpp"
+#include "support/FakeTaskpolicy.hpp"
+#include "support/ProcessWait.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/SessionStoreFixture.hpp"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -57,6 +62,22 @@ public:
     std::vector<RunningApp> apps;
 };
 
+class FakeFrontApps final : public FrontAppWorkspace {
+public:
+    std::optional<std::string> frontmostBundleId() const override { return front; }
+    Subscription observeActivations(std::function<void()>) override { return {}; }
+    std::optional<std::string> front;
+};
+
+class FixedThermal final : public ThermalStateProviding {
+public:
+    ThermalLevel current() const override { return level; }
+    std::unique_ptr<ThermalObservation> observeChanges(Executor&, std::function<void()>) override {
+        return std::make_unique<ThermalObservation>();
+    }
+    ThermalLevel level = ThermalLevel::serious;
+};
+
 class AppStateTest : public testing::PlatformFixture {
 protected:
     AppEnvironment environment() {
@@ -74,6 +95,18 @@ protected:
             return value->second;
         };
         environment.systemLowPowerMode = platform::lowPowerModeEnabled;
+        environment.samplerContextBase = std::shared_ptr<Executor>(std::shared_ptr<Executor>(), &executor);
+        environment.taskpolicy = taskpolicy;
+        environment.frontApps = frontApps;
+        environment.feedbackTransport = [this](HTTPRequest) -> Task<HTTPResponse> {
+            ++feedbackRequests;
+            co_return HTTPResponse{};
+        };
+        environment.thermalState = thermal;
+        environment.openTemperatureSensor = [this] {
+            ++sensorOpenings;
+            return std::unique_ptr<TemperatureReading>();
+        };
         return environment;
     }
 
@@ -89,6 +122,11 @@ protected:
     std::shared_ptr<testing::FakePower> power = std::make_shared<testing::FakePower>();
     std::shared_ptr<FakeAppListing> appListing = std::make_shared<FakeAppListing>();
     std::map<std::string, std::string> variables;
+    std::shared_ptr<testing::FakeTaskpolicy> taskpolicy = std::make_shared<testing::FakeTaskpolicy>();
+    std::shared_ptr<FakeFrontApps> frontApps = std::make_shared<FakeFrontApps>();
+    std::shared_ptr<FixedThermal> thermal = std::make_shared<FixedThermal>();
+    int feedbackRequests = 0;
+    int sensorOpenings = 0;
 };
 
 TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
@@ -117,6 +155,97 @@ TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
     EXPECT_EQ(state->decisionLog.url(), configDir() / "decisions.jsonl");
     EXPECT_EQ(state->appVersionString(), "2.2.0");
     EXPECT_EQ(state->appDisplayName(), "Quorvane");
+
+    EXPECT_EQ(state->rules.rulesURL(), configDir() / "core-rules.json");
+    EXPECT_EQ(state->rules.appliedURL(), configDir() / "core-applied.json");
+    EXPECT_EQ(state->rulesState.value(), RulesState{});
+    EXPECT_EQ(state->agentRules->rulesURL(), configDir() / "agent-rules.json");
+    EXPECT_EQ(state->agentRules->intentsURL(), configDir() / "agent-intents.json");
+    EXPECT_EQ(state->agentRulesState.value(), AgentRulesState{});
+    EXPECT_EQ(state->feedback.outbox().url(), configDir() / "feedback-outbox.json");
+    EXPECT_EQ(state->installer.home(), home());
+    EXPECT_EQ(state->installer.servingAttempts(), 200);
+    ASSERT_TRUE(state->thermal);
+    EXPECT_FALSE(state->thermal->isStarted());
+    EXPECT_EQ(state->thermalLevel.value(), ThermalLevel::serious);  // as the system said at construction
+    EXPECT_FALSE(state->memory.value());
+    EXPECT_TRUE(state->assertions.value().empty());
+    EXPECT_FALSE(state->assertionsUpdated.value());
+    EXPECT_FALSE(state->temperatureC.value());
+    EXPECT_FALSE(state->lidClosed.value());
+    EXPECT_EQ(state->backpackStatus.value(), BackpackStatus{});
+    EXPECT_TRUE(state->diskItems.value().empty());
+    EXPECT_FALSE(state->scanningDisk.value());
+    EXPECT_TRUE(state->frozenNames.value().empty());
+    EXPECT_TRUE(taskpolicy->runs.empty());
+    EXPECT_EQ(feedbackRequests, 0);
+    EXPECT_EQ(sensorOpenings, 0);
+}
+
+TEST_F(AppStateTest, ConstructionResumesWhatAPreviousRunLeftFrozen) {
+    const std::string name = "Glacier-" + testing::uniqueSuffix();
+    const testing::FakeAppBundle app(home(), name, testing::plistText("CFBundleIdentifier", "com.example." + name));
+    const auto process = app.launch();
+    ASSERT_EQ(::kill(process->pid(), SIGSTOP), 0);
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(process->pid()) == 'T'; }));
+    std::ofstream(configDir() / "frozen.json")
+        << nlohmann::json{{name, {{"at", 0}, {"memMB", 0}, {"pids", {process->pid()}}}}}.dump();
+
+    const auto state = AppState::make(environment());
+    EXPECT_TRUE(testing::waitUntil([&] { return testing::processState(process->pid()) != 'T'; }));
+    EXPECT_EQ(readWholeFile(configDir() / "frozen.json"), "{}\n");
+    EXPECT_TRUE(taskpolicy->runs.empty());
+}
+
+TEST_F(AppStateTest, RefreshFrozenNamesPublishesTheSamplersListWhileTheStateLives) {
+    auto state = AppState::make(environment());
+    state->frozenNames.set({"Gone"});
+    auto refresh = spawn(executor, state->refreshFrozenNames());
+    EXPECT_TRUE(executor.runUntil([&] { return refresh.isDone(); }));
+    EXPECT_TRUE(state->frozenNames.value().empty());
+
+    auto late = spawn(executor, state->refreshFrozenNames());
+    state.reset();
+    EXPECT_TRUE(executor.runUntil([&] { return late.isDone(); }));
+}
+
+TEST_F(AppStateTest, AMachineWithoutASensorIsAskedOnce) {
+    const auto state = AppState::make(environment());
+    EXPECT_FALSE(state->temperatureSensor().celsius());
+    EXPECT_EQ(&state->temperatureSensor(), &state->temperatureSensor());
+    EXPECT_EQ(sensorOpenings, 1);
+}
+
+TEST_F(AppStateTest, TheThermalGuardActsOnlyWithTheSettingOnAndTheGateOpen) {
+    const auto state = AppState::make(environment());
+    AppConfig settings = state->config.value();
+    settings.thermalGuard = false;
+    state->config.set(settings);
+    EXPECT_FALSE(state->thermalGuardEnabled());
+    settings.thermalGuard = true;
+    state->config.set(settings);
+    EXPECT_TRUE(state->thermalGuardEnabled());
+    {
+        const ShutdownGate::Hold hold = state->shuttingDown.hold();
+        EXPECT_FALSE(state->thermalGuardEnabled());
+    }
+    EXPECT_TRUE(state->thermalGuardEnabled());
+    state->shuttingDown.latchQuit();
+    EXPECT_FALSE(state->thermalGuardEnabled());
+}
+
+TEST_F(AppStateTest, TheAgentRulesSeeTheFrontAppUntilTheStateIsGone) {
+    auto state = AppState::make(environment());
+    const std::shared_ptr<AgentRulesStore> agentRules = state->agentRules;
+    AgentSession session;
+    session.sourceBundleId = "com.example.terminal";
+    frontApps->front = "com.example.terminal";
+    EXPECT_EQ(agentRules->resolve(RuleMode::automatic, session), RuleMode::full);
+    frontApps->front = "com.example.chat";
+    EXPECT_EQ(agentRules->resolve(RuleMode::automatic, session), RuleMode::eco);
+    frontApps->front = "com.example.terminal";
+    state.reset();
+    EXPECT_EQ(agentRules->resolve(RuleMode::automatic, session), RuleMode::eco);
 }
 
 TEST_F(AppStateTest, APersistedSessionShowsInTheTitleBeforeAnyHelperCall) {

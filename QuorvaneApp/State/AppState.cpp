@@ -105,6 +105,9 @@ void AppState::connectStores(std::shared_ptr<ThermalStateProviding> thermalState
                                   },
                                   [&clock = executor] { return clock.now(); },
                               });
+    session->setOnChange([weak](const SessionSnapshot& snapshot) {
+        if (const auto live = weak.lock()) live->handleSessionChange(snapshot);
+    });
     focusCancellables.push_back(focus.snapshot.subscribeOn(executor, [weak](const FocusSnapshot& snapshot) {
         if (const auto live = weak.lock()) live->focusState.setIfChanged(snapshot);
     }));

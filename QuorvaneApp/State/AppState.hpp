@@ -15,11 +15,13 @@
 #include "QuorvaneApp/State/FocusController.hpp"
 #include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/InstalledAppsStore.hpp"
+#include "QuorvaneApp/State/RestoreSleepOutcome.hpp"
 #include "QuorvaneApp/State/ShutdownGate.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
 #include "QVNCore/Agents/AgentRulesState.hpp"
 #include "QVNCore/Agents/AgentRulesStore.hpp"
 #include "QVNCore/Async/Published.hpp"
+#include "QVNCore/Async/Task.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/KeepAwake/DecisionLog.hpp"
 #include "QVNCore/KeepAwake/HelperClient.hpp"
@@ -169,6 +171,19 @@ public:
     // unfreeze hook stays empty until the workload actions provide it.
     FrostOverlay& frost();
 
+    // Copies the configuration and the rules state from their stores,
+    // notifying even when nothing changed.
+    void refresh();
+
+    // Keep-awake sessions. A start returns at once while another session
+    // action runs or the app is shutting down; a failure becomes the banner.
+    // Restore Sleep runs whatever the gate says: it gives sleep back.
+    Task<void> start(std::int64_t seconds);
+    Task<void> startForever();
+    Task<RestoreSleepOutcome> restoreSleep();
+    // The session store's change callback.
+    void handleSessionChange(const SessionSnapshot& snapshot);
+
 private:
     // The callbacks handed to the stores; each holds this state weakly.
     void connectStores(std::shared_ptr<ThermalStateProviding> thermalState);
@@ -182,6 +197,11 @@ private:
     std::optional<MainBundle> mainBundle_;
     FrostOverlay::Factory frostFactory_;
     std::unique_ptr<FrostOverlay> frost_;
+
+    Task<void> startSession(Task<void> starting);
+    // A session ended and the helper's answer to giving sleep back has not
+    // been reported yet.
+    bool awaitingEndOutcome_ = false;
 };
 
 } // namespace qvn

@@ -43,12 +43,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvn {
@@ -184,6 +186,14 @@ public:
     // The session store's change callback.
     void handleSessionChange(const SessionSnapshot& snapshot);
 
+    // The helper binary to install: QVN_HELPER_SOURCE when it names an
+    // executable file, else the bundle's own copy.
+    std::optional<std::filesystem::path> helperSource() const;
+    // The helper's sleep and Low Power flags; one read at a time, and a
+    // request meanwhile does nothing.
+    Task<void> refreshHelperStatus();
+    Task<void> refreshPower();
+
 private:
     // The callbacks handed to the stores; each holds this state weakly.
     void connectStores(std::shared_ptr<ThermalStateProviding> thermalState);
@@ -203,5 +213,9 @@ private:
     // been reported yet.
     bool awaitingEndOutcome_ = false;
 };
+
+// One diagnostic line of the helper installation: "[QVN] helper install: "
+// and the text.
+void helperInstallLog(std::string_view text);
 
 } // namespace qvn

@@ -2,7 +2,7 @@
 // An AppState on a manual executor in a private platform root, home and
 // configuration folder, with the helper socket at a private path. Tests may
 // leave that socket unserved (the helper is stopped), serve it with the
-// real qvn-helper, or with a socket that accepts nothing and never answers.
+// real qvn-helper, or with a scripted one.
 
 #include "QuorvaneApp/State/AppState.hpp"
 
@@ -15,30 +15,44 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvn::testing {
 
-// A socket that listens but never accepts, so a client's request waits
-// until its time-out; it counts who knocked.
-class SilentSocket {
+// A helper socket served from a thread of the test: it records each
+// request and answers with the reply set for its word; a word without one
+// gets no answer, so the client waits until its time-out.
+class ScriptedHelper {
 public:
-    explicit SilentSocket(const std::filesystem::path& path);
-    ~SilentSocket();
-    SilentSocket(const SilentSocket&) = delete;
-    SilentSocket& operator=(const SilentSocket&) = delete;
+    ScriptedHelper(const std::filesystem::path& path, std::map<std::string, std::string> replies);
+    ~ScriptedHelper();
+    ScriptedHelper(const ScriptedHelper&) = delete;
+    ScriptedHelper& operator=(const ScriptedHelper&) = delete;
 
-    // Takes every connection waiting so far; how many there were.
-    int takeConnections() const;
+    // The requests so far, in order.
+    std::vector<std::string> requests() const;
 
 private:
+    void serve();
+    void answer(int client);
+
+    std::filesystem::path path_;
     int fd_;
+    std::map<std::string, std::string> replies_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::vector<int> unanswered_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
 };
 
 class FakeAppListing final : public RunningAppListing {
@@ -83,6 +97,7 @@ protected:
     std::shared_ptr<FakePower> power = std::make_shared<FakePower>();
     std::shared_ptr<FakeAppListing> appListing = std::make_shared<FakeAppListing>();
     std::map<std::string, std::string> variables;
+    std::optional<MainBundle> mainBundle;
     double helperTimeoutSeconds = 5.0;
     bool sessionTicks = false;
 

@@ -7,7 +7,7 @@
 namespace qvn {
 namespace {
 
-using testing::SilentSocket;
+using testing::ScriptedHelper;
 using Kind = RestoreSleepOutcome::Kind;
 
 const std::string kNotRunning = "Quorvane helper is not running. Open the app to install or repair it.";
@@ -98,7 +98,7 @@ TEST_F(AppStateSession, RestoreSleepWithTheHelperStoppedEndsTheSessionAndReports
 }
 
 TEST_F(AppStateSession, ASecondPressWhileTheFirstWaitsDoesNothing) {
-    const SilentSocket silent(socketPath());
+    const ScriptedHelper silent(socketPath(), {});
     helperTimeoutSeconds = 0.5;
     makeState();
 
@@ -110,24 +110,24 @@ TEST_F(AppStateSession, ASecondPressWhileTheFirstWaitsDoesNothing) {
     finish(state().startForever());
     ASSERT_TRUE(executor.runUntil([&] { return first.isDone(); }, std::chrono::seconds(20)));
 
-    EXPECT_EQ(silent.takeConnections(), 1);
+    EXPECT_EQ(silent.requests(), std::vector<std::string>{"DISABLE"});
     EXPECT_EQ(bannerText(), "Quorvane helper timed out.");
     EXPECT_EQ(state().sessionSnapshot.value(), SessionSnapshot{});
 }
 
 TEST_F(AppStateSession, StartsSendNothingOnceTheAppShutsDownButRestoreSleepStillRuns) {
-    const SilentSocket silent(socketPath());
+    const ScriptedHelper silent(socketPath(), {});
     helperTimeoutSeconds = 0.5;
     makeState();
     state().shuttingDown.latchQuit();
 
     finish(state().start(60));
     finish(state().startForever());
-    EXPECT_EQ(silent.takeConnections(), 0);
+    EXPECT_TRUE(silent.requests().empty());
     EXPECT_FALSE(state().banner.value());
 
     EXPECT_EQ(finish(state().restoreSleep()).kind, Kind::failed);
-    EXPECT_EQ(silent.takeConnections(), 1);
+    EXPECT_EQ(silent.requests(), std::vector<std::string>{"ENABLE"});
 }
 
 TEST_F(AppStateSession, AnIdenticalSessionReportNotifiesNobody) {

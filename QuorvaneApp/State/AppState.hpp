@@ -173,9 +173,23 @@ public:
     // unfreeze hook stays empty until the workload actions provide it.
     FrostOverlay& frost();
 
+    // Once, when launching has finished: asks for notification permission
+    // (from a bundle only), loads Focus and starts the start-up task without
+    // waiting for it.
+    void start();
     // Copies the configuration and the rules state from their stores,
     // notifying even when nothing changed.
     void refresh();
+    // Reads again what the visible dashboard tab shows; nothing while the
+    // dashboard is hidden or covered.
+    Task<void> refreshVisibleTab();
+    // Reports of the dashboard window.
+    void setDashboardVisible(bool visible);
+    void setDashboardOccluded(bool occluded);
+    void setVisibleTab(DashboardTab tab);
+    // The installed apps for the Focus tab and their vault eligibility.
+    // Without force, a filled list stays and a cached scan is taken.
+    Task<void> refreshFocusApps(bool force);
 
     // Keep-awake sessions. A start returns at once while another session
     // action runs or the app is shutting down; a failure becomes the banner.
@@ -208,6 +222,10 @@ private:
     FrostOverlay::Factory frostFactory_;
     std::unique_ptr<FrostOverlay> frost_;
 
+    Task<void> startupTask();
+    Task<void> dashboardShownRefresh();
+    void stopTabTimers();
+    void readRunningApps();
     Task<void> startSession(Task<void> starting);
     // A session ended and the helper's answer to giving sleep back has not
     // been reported yet.

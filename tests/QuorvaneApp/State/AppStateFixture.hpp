@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,10 +60,12 @@ class FakeAppListing final : public RunningAppListing {
 public:
     std::vector<RunningApp> runningApps() const override {
         ++reads;
+        if (onRead) onRead();
         return apps;
     }
     std::vector<RunningApp> apps;
     mutable int reads = 0;
+    std::function<void()> onRead;
 };
 
 class AppStateFixture : public PlatformFixture {
@@ -94,7 +97,8 @@ protected:
     void finishAll() { executor.runUntilIdle(); }
 
     ManualExecutor executor;
-    std::shared_ptr<FakePower> power = std::make_shared<FakePower>();
+    std::shared_ptr<FakePower> fakePower = std::make_shared<FakePower>();
+    std::shared_ptr<PowerReading> power = fakePower;
     std::shared_ptr<FakeAppListing> appListing = std::make_shared<FakeAppListing>();
     std::map<std::string, std::string> variables;
     std::optional<MainBundle> mainBundle;

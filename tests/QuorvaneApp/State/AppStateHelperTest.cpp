@@ -115,12 +115,12 @@ TEST_F(AppStateHelper, AnIdenticalPowerReadingPublishesNothing) {
     makeState();
     int notices = 0;
     const auto powerNotices = state().powerSnapshot.subscribe([&](const auto&) { ++notices; });
-    power->current = {false, 40};
+    fakePower->current = {false, 40};
     finish(state().refreshPower());
     finish(state().refreshPower());
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(state().powerSnapshot.value(), (PowerSnapshot{false, 40}));
-    power->current = {false, std::nullopt};
+    fakePower->current = {false, std::nullopt};
     finish(state().refreshPower());
     EXPECT_EQ(notices, 2);
 }

@@ -200,6 +200,10 @@ public:
     // The session store's change callback.
     void handleSessionChange(const SessionSnapshot& snapshot);
 
+    // Installs or repairs the helper and waits until it serves; false, with
+    // the reason in the banner, when it does not. A request while one runs
+    // only logs "already running".
+    Task<bool> installHelper();
     // The helper binary to install: QVN_HELPER_SOURCE when it names an
     // executable file, else the bundle's own copy.
     std::optional<std::filesystem::path> helperSource() const;
@@ -207,6 +211,10 @@ public:
     // request meanwhile does nothing.
     Task<void> refreshHelperStatus();
     Task<void> refreshPower();
+
+    // Whether sudo runs the shutdown without a password; kept in
+    // nuclearReady and, when it changed, in the configuration.
+    Task<void> checkShutdownRule();
 
 private:
     // The callbacks handed to the stores; each holds this state weakly.

@@ -82,7 +82,7 @@ void AppStateFixture::TearDown() {
 AppEnvironment AppStateFixture::environment() {
     AppEnvironment environment;
     environment.executor = &executor;
-    environment.helperSocketPath = socketPath().string();
+    environment.helperSocketPath = helperSocket.value_or(socketPath().string());
     environment.helperTimeoutSeconds = helperTimeoutSeconds;
     environment.configURL = configDir() / "config.json";
     environment.sessionTicks = sessionTicks;
@@ -101,6 +101,16 @@ AppEnvironment AppStateFixture::environment() {
     };
     environment.systemLowPowerMode = platform::lowPowerModeEnabled;
     environment.mainBundle = mainBundle;
+    environment.samplerContextBase = std::shared_ptr<Executor>(std::shared_ptr<Executor>(), &executor);
+    environment.taskpolicy = taskpolicy;
+    environment.frontApps = frontApps;
+    environment.feedbackTransport = [this](HTTPRequest) -> Task<HTTPResponse> {
+        ++feedbackRequests;
+        co_return HTTPResponse{};
+    };
+    environment.thermalState = thermal;
+    environment.openTemperatureSensor = [] { return std::unique_ptr<TemperatureReading>(); };
+    if (installerParts) environment.installer = *installerParts;
     return environment;
 }
 

@@ -9,6 +9,7 @@
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "support/ChildGroup.hpp"
+#include "support/FakeTaskpolicy.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/SessionStoreFixture.hpp"
 
@@ -68,6 +69,22 @@ public:
     std::function<void()> onRead;
 };
 
+class FakeFrontApps final : public FrontAppWorkspace {
+public:
+    std::optional<std::string> frontmostBundleId() const override { return front; }
+    Subscription observeActivations(std::function<void()>) override { return {}; }
+    std::optional<std::string> front;
+};
+
+class FixedThermal final : public ThermalStateProviding {
+public:
+    ThermalLevel current() const override { return level; }
+    std::unique_ptr<ThermalObservation> observeChanges(Executor&, std::function<void()>) override {
+        return std::make_unique<ThermalObservation>();
+    }
+    ThermalLevel level = ThermalLevel::nominal;
+};
+
 class AppStateFixture : public PlatformFixture {
 protected:
     void TearDown() override;
@@ -102,6 +119,15 @@ protected:
     std::shared_ptr<FakeAppListing> appListing = std::make_shared<FakeAppListing>();
     std::map<std::string, std::string> variables;
     std::optional<MainBundle> mainBundle;
+    std::shared_ptr<FakeTaskpolicy> taskpolicy = std::make_shared<FakeTaskpolicy>();
+    std::shared_ptr<FakeFrontApps> frontApps = std::make_shared<FakeFrontApps>();
+    std::shared_ptr<FixedThermal> thermal = std::make_shared<FixedThermal>();
+    // The system's installer (in the test's home and root) unless a test
+    // scripts one.
+    std::optional<HelperInstaller::Parts> installerParts;
+    // socketPath() unless a test sets another.
+    std::optional<std::string> helperSocket;
+    int feedbackRequests = 0;
     double helperTimeoutSeconds = 5.0;
     bool sessionTicks = false;
 

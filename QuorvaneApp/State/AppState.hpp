@@ -220,6 +220,7 @@ private:
     // The callbacks handed to the stores; each holds this state weakly.
     void connectStores(std::shared_ptr<ThermalStateProviding> thermalState);
     static Task<void> publishFrozenNames(std::weak_ptr<AppState> weak, std::shared_ptr<Sampler> sampler);
+    static Task<void> afterVaultChange(std::weak_ptr<AppState> weak);
 
     std::shared_ptr<FrontAppWorkspace> frontApps_;
     std::function<std::unique_ptr<TemperatureReading>()> openTemperatureSensor_;

@@ -17,7 +17,9 @@ void AppState::start() {
             logLine(std::string("[QVN] notification permission request failed: ") + error.what());
         }
     }
+    thermal->start();
     focus.load();
+    rules.restoreStaleInBackground();
     spawn(executor, startupTask());
 }
 
@@ -29,14 +31,22 @@ Task<void> AppState::startupTask() {
     co_await store->resumeIfNeeded();
     if (weak.expired()) co_return;
     refresh();
+    const FeedbackStore outbox = feedback;
+    co_await outbox.flush();
+    if (weak.expired()) co_return;
     co_await refreshHelperStatus();
     if (weak.expired()) co_return;
     co_await refreshPower();
     if (weak.expired()) co_return;
+    co_await checkShutdownRule();
+    if (weak.expired()) co_return;
     readRunningApps();
 }
 
-void AppState::refresh() { config.set(session->currentConfig()); }
+void AppState::refresh() {
+    config.set(session->currentConfig());
+    rulesState.set(rules.state());
+}
 
 Task<void> AppState::refreshVisibleTab() {
     if (!dashboardVisible.value() || dashboardOccluded || !visibleTab) co_return;

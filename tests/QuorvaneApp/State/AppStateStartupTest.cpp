@@ -5,6 +5,7 @@
 
 #include "platform/UserNotifications.hpp"
 #include "support/FakeAppBundle.hpp"
+#include "support/RecordingCommandRunner.hpp"
 
 namespace qvn {
 namespace {
@@ -82,6 +83,9 @@ TEST_F(AppStateStartup, TheStartUpTaskRunsItsStepsInOrderAfterStartReturned) {
     power = std::make_shared<RecordingPower>(log);
     appListing->apps = {RunningApp{}};
     appListing->onRead = [&] { log.note("running apps"); };
+    const auto runner = std::make_shared<testing::RecordingCommandRunner>();
+    installerParts = HelperInstaller::Parts::system();
+    installerParts->runner = runner;
     makeState();
     const auto configs = state().config.subscribe([&](const AppConfig&) { log.note("config"); });
 
@@ -90,19 +94,25 @@ TEST_F(AppStateStartup, TheStartUpTaskRunsItsStepsInOrderAfterStartReturned) {
     EXPECT_TRUE(helper.requests().empty());
     ASSERT_TRUE(executor.runUntil([&] { return !state().runningApps.value().empty(); }));
     log.takeRequests();
+    // The second "config": the shutdown rule, found in place, is saved.
     EXPECT_EQ(log.steps, (std::vector<std::string>{"DISABLE", "config", "STATUS", "LOWPOWER_STATUS", "power",
-                                                   "running apps"}));
+                                                   "config", "running apps"}));
     EXPECT_EQ(state().helperSleepDisabled.value(), true);
     EXPECT_EQ(state().powerSnapshot.value(), (PowerSnapshot{true, 80}));
+    EXPECT_EQ(runner->lines(), std::vector<std::string>{"/usr/bin/sudo -n -l /sbin/shutdown"});
+    EXPECT_TRUE(state().nuclearReady.value());
 }
 
 TEST_F(AppStateStartup, RefreshNotifiesTheConfigurationEvenWhenNothingChanged) {
     makeState();
-    int notices = 0;
-    const auto configs = state().config.subscribe([&](const AppConfig&) { ++notices; });
+    int configNotices = 0;
+    int rulesNotices = 0;
+    const auto configs = state().config.subscribe([&](const AppConfig&) { ++configNotices; });
+    const auto rules = state().rulesState.subscribe([&](const RulesState&) { ++rulesNotices; });
     state().refresh();
     state().refresh();
-    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(configNotices, 2);
+    EXPECT_EQ(rulesNotices, 2);
 }
 
 TEST_F(AppStateStartup, TheVisibleTabIsRefreshedOnlyWhileTheDashboardShowsIt) {
@@ -182,6 +192,13 @@ TEST_F(AppStateStartup, FocusAppsScanOnceThenComeFromTheListOrTheCache) {
     finish(state().refreshFocusApps(true));
     EXPECT_EQ(state().installedFocusApps.value().size(), 3u);
     EXPECT_EQ(state().focusVaultEligibility.value().size(), 3u);
+
+    // A vault change rescans on a later turn.
+    const FakeAppBundle reader(root() / "Applications", "Reader", identified("com.example.reader"));
+    state().focus.onVaultChanged();
+    EXPECT_EQ(state().installedFocusApps.value().size(), 3u);
+    ASSERT_TRUE(executor.runUntil([&] { return state().installedFocusApps.value().size() == 4; }));
+    EXPECT_TRUE(state().focusVaultEligibility.value().contains("com.example.reader"));
 }
 
 } // namespace

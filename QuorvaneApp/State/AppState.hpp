@@ -231,6 +231,7 @@ private:
     FrostOverlay::Factory frostFactory_;
     std::unique_ptr<FrostOverlay> frost_;
 
+    static Task<void> whileAlive(std::weak_ptr<AppState> weak, Task<void> (AppState::*action)());
     Task<void> startupTask();
     Task<void> dashboardShownRefresh();
     void stopTabTimers();

@@ -20,7 +20,14 @@ void AppState::start() {
     thermal->start();
     focus.load();
     rules.restoreStaleInBackground();
-    spawn(executor, startupTask());
+    spawn(executor, whileAlive(weak_from_this(), &AppState::startupTask));
+}
+
+// A spawned task starts on a later turn; by then this state may be gone.
+Task<void> AppState::whileAlive(std::weak_ptr<AppState> weak, Task<void> (AppState::*action)()) {
+    Task<void> task;
+    if (const auto live = weak.lock()) task = ((*live).*action)();
+    if (task.valid()) co_await std::move(task);
 }
 
 // Every step runs whatever the one before found; each reports its own
@@ -81,7 +88,7 @@ void AppState::setDashboardVisible(bool visible) {
         return;
     }
     dashboardOccluded = false;
-    spawn(executor, dashboardShownRefresh());
+    spawn(executor, whileAlive(weak_from_this(), &AppState::dashboardShownRefresh));
 }
 
 Task<void> AppState::dashboardShownRefresh() {

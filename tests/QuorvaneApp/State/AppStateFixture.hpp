@@ -93,6 +93,8 @@ protected:
     AppEnvironment environment();
     AppState& makeState();
     AppState& state() { return *state_; }
+    // Drops the one owning reference, as if the app had ended.
+    void dropState() { state_.reset(); }
     void writeConfig(const nlohmann::json& members) const;
     nlohmann::json savedConfig() const;
 

@@ -103,6 +103,18 @@ TEST_F(AppStateStartup, TheStartUpTaskRunsItsStepsInOrderAfterStartReturned) {
     EXPECT_TRUE(state().nuclearReady.value());
 }
 
+TEST_F(AppStateStartup, AStateGoneBeforeItsTasksStartAsksNothing) {
+    writeConfig({{"isAwake", true}, {"remaining", -1}, {"totalDuration", 0}});
+    const ScriptedHelper helper(socketPath(), {{"DISABLE", "OK"}, {"STATUS", "1"}, {"LOWPOWER_STATUS", "0"}});
+    makeState();
+    state().start();
+    state().setDashboardVisible(true);
+    dropState();
+    executor.runUntilIdle();
+    EXPECT_TRUE(helper.requests().empty());
+    EXPECT_EQ(fakePower->reads, 0);
+}
+
 TEST_F(AppStateStartup, RefreshNotifiesTheConfigurationEvenWhenNothingChanged) {
     makeState();
     int configNotices = 0;

@@ -5,9 +5,8 @@
 #include "AppStateFixture.hpp"
 
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
-#include "QVNCore/KeepAwake/ProcessCommandRunner.hpp"
 #include "QVNCore/Support/Log.hpp"
-#include "support/ProcessWait.hpp"
+#include "support/DefaultHelperSocket.hpp"
 #include "support/RecordingCommandRunner.hpp"
 
 #include <unistd.h>
@@ -183,16 +182,6 @@ TEST_F(AppStateInstall, TheShutdownRuleCheckKeepsTheConfigurationInStep) {
     EXPECT_EQ(savedConfig()["nuclearSudoInstalled"], false);
 }
 
-// Whether any program, of any account, listens on the path.
-bool somethingListens(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto address = helperSocketAddress(path);
-    const bool connected =
-        fd >= 0 && address && ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0;
-    if (fd >= 0) ::close(fd);
-    return connected;
-}
-
 // The real installer with the root's stand-ins and the built helper, which
 // serves the shared default socket: never beside another DefaultSocket
 // test, and never while someone else serves that socket.
@@ -200,7 +189,7 @@ class AppStateInstallDefaultSocket : public testing::AppStateFixture {
 protected:
     void SetUp() override {
         AppStateFixture::SetUp();
-        if (somethingListens(HelperInstaller::defaultSocket)) {
+        if (testing::somethingListens(HelperInstaller::defaultSocket)) {
             GTEST_SKIP() << "a program already serves " << HelperInstaller::defaultSocket << "; it is left alone";
         }
         mayHaveBootstrapped_ = true;
@@ -210,10 +199,7 @@ protected:
 
     void TearDown() override {
         if (mayHaveBootstrapped_) {
-            ProcessCommandRunner().run("/bin/launchctl", {"bootout", "gui/" + std::to_string(::getuid()) + "/" +
-                                                                         HelperInstaller::currentLabel});
-            EXPECT_TRUE(testing::waitUntil([] { return !somethingListens(HelperInstaller::defaultSocket); },
-                                           std::chrono::seconds(10)));
+            EXPECT_TRUE(testing::bootOutInstalledHelper());
         }
         AppStateFixture::TearDown();
     }
@@ -260,7 +246,7 @@ TEST_F(AppStateInstallDefaultSocket, ACancelledApprovalStopsBeforeTheActivation)
     ASSERT_TRUE(state().banner.value());
     EXPECT_EQ(state().banner.value()->text, written[1].substr(prefix.size()));
     EXPECT_EQ(state().banner.value()->tone, Tone::error);
-    EXPECT_FALSE(somethingListens(HelperInstaller::defaultSocket));
+    EXPECT_FALSE(testing::somethingListens(HelperInstaller::defaultSocket));
     EXPECT_NE(savedConfig()["helperInstalled"], true);
 }
 

@@ -34,4 +34,28 @@ std::vector<NotificationRequest> deliveredUserNotifications() {
     return delivered;
 }
 
+void requestUserNotificationAuthorization(const std::vector<std::string>& options) {
+    notificationState().update([&](nlohmann::json& state) {
+        if (!state["authorizationRequests"].is_array()) state["authorizationRequests"] = nlohmann::json::array();
+        state["authorizationRequests"].push_back(options);
+    });
+}
+
+std::vector<std::vector<std::string>> userNotificationAuthorizationRequests() {
+    std::vector<std::vector<std::string>> requests;
+    const nlohmann::json state = notificationState().read();
+    const auto list = state.find("authorizationRequests");
+    if (list == state.end() || !list->is_array()) return requests;
+    for (const auto& entry : *list) {
+        std::vector<std::string> options;
+        if (entry.is_array()) {
+            for (const auto& option : entry) {
+                if (option.is_string()) options.push_back(option.get<std::string>());
+            }
+        }
+        requests.push_back(std::move(options));
+    }
+    return requests;
+}
+
 } // namespace qvn::platform

@@ -1,7 +1,8 @@
 #pragma once
 // User notifications. There is no notification centre here: each request is
 // recorded in the platform root's var/notifications.json, in the order
-// posted, as {"delivered": [{"id", "title", "body"}, ...]}.
+// posted, as {"delivered": [{"id", "title", "body"}, ...]}, and each request
+// for permission as {"authorizationRequests": [["alert", "sound"], ...]}.
 
 #include <string>
 #include <vector>
@@ -21,5 +22,13 @@ void postUserNotification(const NotificationRequest& request);
 
 // Every request delivered so far, oldest first.
 std::vector<NotificationRequest> deliveredUserNotifications();
+
+// Asks for permission to post with the given options ("alert", "sound");
+// there is nobody to ask, so it is granted. Throws std::system_error when
+// the request cannot be recorded.
+void requestUserNotificationAuthorization(const std::vector<std::string>& options);
+
+// The options of every permission request so far, oldest first.
+std::vector<std::vector<std::string>> userNotificationAuthorizationRequests();
 
 } // namespace qvn::platform

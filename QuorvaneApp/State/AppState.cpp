@@ -76,6 +76,17 @@ Task<void> AppState::publishFrozenNames(std::weak_ptr<AppState> weak, std::share
     if (const auto live = weak.lock()) live->frozenNames.setIfChanged(std::move(names));
 }
 
+// Static, like publishFrozenNames; the Focus apps refresh holds the state
+// weakly itself.
+Task<void> AppState::afterVaultChange(std::weak_ptr<AppState> weak) {
+    Task<void> focusApps;
+    if (const auto live = weak.lock()) {
+        live->readRunningApps();
+        focusApps = live->refreshFocusApps(true);
+    }
+    if (focusApps.valid()) co_await std::move(focusApps);
+}
+
 std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
     auto thermalState = environment.thermalState;
     auto state = std::make_shared<AppState>(Private{}, std::move(environment));
@@ -105,18 +116,17 @@ void AppState::connectStores(std::shared_ptr<ThermalStateProviding> thermalState
                                   },
                                   [&clock = executor] { return clock.now(); },
                               });
+    session->setOnChange([weak](const SessionSnapshot& snapshot) {
+        if (const auto live = weak.lock()) live->handleSessionChange(snapshot);
+    });
     focusCancellables.push_back(focus.snapshot.subscribeOn(executor, [weak](const FocusSnapshot& snapshot) {
         if (const auto live = weak.lock()) live->focusState.setIfChanged(snapshot);
     }));
-    // A vault or restore moved an app bundle, so the running apps change
-    // with it; read them again on a later turn. The installed Focus apps
-    // are read again after them once that refresh exists.
+    // A vault or restore moved an app bundle, so the running apps and the
+    // installed apps change with it; read them again on a later turn.
     focus.onVaultChanged = [weak] {
         const auto live = weak.lock();
-        if (!live) return;
-        live->executor.post([weak] {
-            if (const auto current = weak.lock()) current->runningApps.set(current->workspaceListing->runningApps());
-        });
+        if (live) spawn(live->executor, afterVaultChange(weak));
     };
     agentRules->setFrontmostBundle(frontmost);
 }

@@ -15,11 +15,13 @@
 #include "QuorvaneApp/State/FocusController.hpp"
 #include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/InstalledAppsStore.hpp"
+#include "QuorvaneApp/State/RestoreSleepOutcome.hpp"
 #include "QuorvaneApp/State/ShutdownGate.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
 #include "QVNCore/Agents/AgentRulesState.hpp"
 #include "QVNCore/Agents/AgentRulesStore.hpp"
 #include "QVNCore/Async/Published.hpp"
+#include "QVNCore/Async/Task.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/KeepAwake/DecisionLog.hpp"
 #include "QVNCore/KeepAwake/HelperClient.hpp"
@@ -41,12 +43,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvn {
@@ -169,10 +173,54 @@ public:
     // unfreeze hook stays empty until the workload actions provide it.
     FrostOverlay& frost();
 
+    // Once, when launching has finished: asks for notification permission
+    // (from a bundle only), loads Focus and starts the start-up task without
+    // waiting for it.
+    void start();
+    // Copies the configuration and the rules state from their stores,
+    // notifying even when nothing changed.
+    void refresh();
+    // Reads again what the visible dashboard tab shows; nothing while the
+    // dashboard is hidden or covered.
+    Task<void> refreshVisibleTab();
+    // Reports of the dashboard window.
+    void setDashboardVisible(bool visible);
+    void setDashboardOccluded(bool occluded);
+    void setVisibleTab(DashboardTab tab);
+    // The installed apps for the Focus tab and their vault eligibility.
+    // Without force, a filled list stays and a cached scan is taken.
+    Task<void> refreshFocusApps(bool force);
+
+    // Keep-awake sessions. A start returns at once while another session
+    // action runs or the app is shutting down; a failure becomes the banner.
+    // Restore Sleep runs whatever the gate says: it gives sleep back.
+    Task<void> start(std::int64_t seconds);
+    Task<void> startForever();
+    Task<RestoreSleepOutcome> restoreSleep();
+    // The session store's change callback.
+    void handleSessionChange(const SessionSnapshot& snapshot);
+
+    // Installs or repairs the helper and waits until it serves; false, with
+    // the reason in the banner, when it does not. A request while one runs
+    // only logs "already running".
+    Task<bool> installHelper();
+    // The helper binary to install: QVN_HELPER_SOURCE when it names an
+    // executable file, else the bundle's own copy.
+    std::optional<std::filesystem::path> helperSource() const;
+    // The helper's sleep and Low Power flags; one read at a time, and a
+    // request meanwhile does nothing.
+    Task<void> refreshHelperStatus();
+    Task<void> refreshPower();
+
+    // Whether sudo runs the shutdown without a password; kept in
+    // nuclearReady and, when it changed, in the configuration.
+    Task<void> checkShutdownRule();
+
 private:
     // The callbacks handed to the stores; each holds this state weakly.
     void connectStores(std::shared_ptr<ThermalStateProviding> thermalState);
     static Task<void> publishFrozenNames(std::weak_ptr<AppState> weak, std::shared_ptr<Sampler> sampler);
+    static Task<void> afterVaultChange(std::weak_ptr<AppState> weak);
 
     std::shared_ptr<FrontAppWorkspace> frontApps_;
     std::function<std::unique_ptr<TemperatureReading>()> openTemperatureSensor_;
@@ -182,6 +230,20 @@ private:
     std::optional<MainBundle> mainBundle_;
     FrostOverlay::Factory frostFactory_;
     std::unique_ptr<FrostOverlay> frost_;
+
+    static Task<void> whileAlive(std::weak_ptr<AppState> weak, Task<void> (AppState::*action)());
+    Task<void> startupTask();
+    Task<void> dashboardShownRefresh();
+    void stopTabTimers();
+    void readRunningApps();
+    Task<void> startSession(Task<void> starting);
+    // A session ended and the helper's answer to giving sleep back has not
+    // been reported yet.
+    bool awaitingEndOutcome_ = false;
 };
+
+// One diagnostic line of the helper installation: "[QVN] helper install: "
+// and the text.
+void helperInstallLog(std::string_view text);
 
 } // namespace qvn

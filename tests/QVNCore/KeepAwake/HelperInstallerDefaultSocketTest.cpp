@@ -2,30 +2,19 @@
 
 #include "QVNCore/KeepAwake/ProcessCommandRunner.hpp"
 #include "QVNCore/Support/FileReading.hpp"
+#include "support/DefaultHelperSocket.hpp"
 #include "support/PlatformFixture.hpp"
-#include "support/ProcessWait.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace qvn {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Whether any program, of any account, listens on the path.
-bool somethingListens(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto address = helperSocketAddress(path);
-    const bool connected =
-        fd >= 0 && address && ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0;
-    if (fd >= 0) ::close(fd);
-    return connected;
-}
 
 // The whole installation through the real stand-ins and the built helper,
 // which serves the shared default socket: these tests never run beside
@@ -35,7 +24,7 @@ class HelperInstallerDefaultSocket : public testing::PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
-        if (somethingListens(HelperInstaller::defaultSocket)) {
+        if (testing::somethingListens(HelperInstaller::defaultSocket)) {
             GTEST_SKIP() << "a program already serves " << HelperInstaller::defaultSocket;
         }
         bootstrapped_ = true;
@@ -43,10 +32,7 @@ protected:
 
     void TearDown() override {
         if (bootstrapped_) {
-            ProcessCommandRunner().run("/bin/launchctl", {"bootout", "gui/" + std::to_string(::getuid()) + "/" +
-                                                                         HelperInstaller::currentLabel});
-            EXPECT_TRUE(testing::waitUntil([] { return !somethingListens(HelperInstaller::defaultSocket); },
-                                           std::chrono::seconds(10)));
+            EXPECT_TRUE(testing::bootOutInstalledHelper());
         }
         PlatformFixture::TearDown();
     }

@@ -1,6 +1,6 @@
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 
-#include "RecordingCommandRunner.hpp"
+#include "support/RecordingCommandRunner.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 
 #include "QVNCore/KeepAwake/ProcessCommandRunner.hpp"
-#include "RecordingCommandRunner.hpp"
+#include "support/RecordingCommandRunner.hpp"
 #include "support/ChildGroup.hpp"
 #include "support/ForeignAccountServer.hpp"
 #include "support/PlatformFixture.hpp"

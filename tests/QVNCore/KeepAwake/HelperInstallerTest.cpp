@@ -1,6 +1,6 @@
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 
-#include "RecordingCommandRunner.hpp"
+#include "support/RecordingCommandRunner.hpp"
 #include "platform/PropertyList.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "support/PlatformFixture.hpp"

@@ -1,0 +1,161 @@
+// Installing or repairing qvn-helper, and reading its flags and the power
+// state.
+
+#include "QuorvaneApp/State/AppState.hpp"
+
+#include "QVNCore/Async/OffMain.hpp"
+#include "QVNCore/Async/Sleep.hpp"
+#include "QVNCore/Support/Log.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <utility>
+
+namespace qvn {
+namespace {
+
+constexpr const char* kHelperKey = "helper";
+constexpr int kServingRounds = 10;
+constexpr auto kServingPause = std::chrono::milliseconds(500);
+
+bool isExecutableFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The name the sudo rules are written for, as sudo itself knows the user.
+std::string loginName() {
+    const passwd* account = ::getpwuid(::getuid());
+    return account != nullptr && account->pw_name != nullptr ? account->pw_name : "";
+}
+
+void logStep(const char* step, const HelperInstallOutcome& outcome) {
+    helperInstallLog(std::string(step) + " ok=" + (outcome.ok ? "true" : "false") + " " + outcome.message);
+}
+
+// Files, rules, activation, each only after the one before worked; the
+// outcome of the last step run. Blocks its thread.
+HelperInstallOutcome runInstallSteps(const HelperInstaller& installer, const std::filesystem::path& source,
+                                     const std::string& user) {
+    HelperInstallOutcome outcome = installer.installFiles(source);
+    logStep("files", outcome);
+    if (!outcome.ok) return outcome;
+    outcome = installer.installPrivilegedRules(user);
+    logStep("rules", outcome);
+    if (!outcome.ok) return outcome;
+    outcome = installer.activate();
+    logStep("activate", outcome);
+    return outcome;
+}
+
+} // namespace
+
+void helperInstallLog(std::string_view text) { logLine("[QVN] helper install: " + std::string(text)); }
+
+std::optional<std::filesystem::path> AppState::helperSource() const {
+    if (variables_) {
+        const std::optional<std::string> chosen = variables_("QVN_HELPER_SOURCE");
+        if (chosen && !chosen->empty() && isExecutableFile(*chosen)) return std::filesystem::path(*chosen);
+    }
+    if (!mainBundle_) return std::nullopt;
+    const std::array<std::filesystem::path, 2> inBundle{mainBundle_->path() / "Contents" / "Helpers" / "qvn-helper",
+                                                         mainBundle_->path() / "qvn-helper"};
+    for (const std::filesystem::path& candidate : inBundle) {
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+Task<bool> AppState::installHelper() {
+    const auto hold = busy.tryHold(kHelperKey);
+    if (!hold) {
+        helperInstallLog("already running");
+        co_return false;
+    }
+    const std::optional<std::filesystem::path> source = helperSource();
+    if (!source) {
+        banner.set(Banner::make(
+            "This build has no qvn-helper binary. Run scripts/build-app, or point QVN_HELPER_SOURCE at one.",
+            Tone::error));
+        helperInstallLog("no helper binary in the bundle");
+        co_return false;
+    }
+    const std::weak_ptr<AppState> weak = weak_from_this();
+    MainExecutor& mainExecutor = executor;
+    // The steps work on a copy, so they need nothing of this state.
+    const HelperInstaller steps = installer;
+    auto install = [&steps, source = *source, user = loginName()] { return runInstallSteps(steps, source, user); };
+    const HelperInstallOutcome installed = co_await offMain(mainExecutor, std::move(install));
+    if (weak.expired()) co_return false;
+    if (!installed.ok) {
+        banner.set(Banner::make(installed.message, Tone::error));
+        co_return false;
+    }
+
+    bool serving = false;
+    for (int round = 0; round < kServingRounds && !serving; ++round) {
+        serving = co_await offMain(mainExecutor, [&steps] { return steps.v3Serving(); });
+        if (!serving) co_await sleepFor(mainExecutor, kServingPause);
+    }
+    if (weak.expired()) co_return false;
+    if (!serving) {
+        const HelperInstallOutcome restored =
+            co_await offMain(mainExecutor, [&steps] { return steps.restorePrevious(); });
+        if (weak.expired()) co_return false;
+        banner.set(Banner::make("Helper v3 did not answer. " + restored.message, Tone::error));
+        helperInstallLog("v3Serving failed; " + restored.message);
+        co_return false;
+    }
+
+    co_await offMain(mainExecutor, [&steps] { steps.retireLegacyHelpers(); });
+    if (weak.expired()) co_return false;
+    session->setHelperInstalled(true);
+    co_await refreshHelperStatus();
+    if (weak.expired()) co_return false;
+    co_await checkShutdownRule();
+    if (weak.expired()) co_return false;
+    banner.set(Banner::make("Helper v3 installed and answering. Sleep control is ready.", Tone::info));
+    helperInstallLog("ok");
+    co_return true;
+}
+
+Task<void> AppState::refreshHelperStatus() {
+    if (refreshingHelper) co_return;
+    refreshingHelper = true;
+    const std::weak_ptr<AppState> weak = weak_from_this();
+    // The client is a value: the reads do not need this state to live.
+    HelperClient client = helper;
+    std::optional<std::pair<bool, bool>> flags;
+    std::string failure;
+    try {
+        const bool sleepDisabled = co_await client.sleepDisabled();
+        const bool lowPower = co_await client.lowPowerMode();
+        flags.emplace(sleepDisabled, lowPower);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (weak.expired()) co_return;
+    if (flags) {
+        helperSleepDisabled.setIfChanged(flags->first);
+        lowPowerMode.setIfChanged(flags->second);
+        helperError.setIfChanged(std::nullopt);
+    } else {
+        helperSleepDisabled.setIfChanged(std::nullopt);
+        lowPowerMode.setIfChanged(std::nullopt);
+        helperError.setIfChanged(failure);
+    }
+    refreshingHelper = false;
+}
+
+Task<void> AppState::refreshPower() {
+    const std::weak_ptr<AppState> weak = weak_from_this();
+    const std::shared_ptr<PowerReading> reader = power;
+    const PowerSnapshot reading = co_await reader->snapshot();
+    if (weak.expired()) co_return;
+    powerSnapshot.setIfChanged(reading);
+}
+
+} // namespace qvn

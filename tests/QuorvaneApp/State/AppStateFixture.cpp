@@ -1,0 +1,153 @@
+#include "AppStateFixture.hpp"
+
+#include "QVNCore/Process/BoundedProcess.hpp"
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "platform/LowPowerMode.hpp"
+
+#include <pwd.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace qvn::testing {
+
+ScriptedHelper::ScriptedHelper(const std::filesystem::path& path, std::map<std::string, std::string> replies)
+    : path_(path), fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)), replies_(std::move(replies)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 8) != 0) {
+        throw std::runtime_error("cannot listen on " + path.string());
+    }
+    thread_ = std::thread([this] { serve(); });
+}
+
+ScriptedHelper::~ScriptedHelper() {
+    stopping_ = true;
+    thread_.join();
+    for (const int client : unanswered_) ::close(client);
+    ::close(fd_);
+    std::filesystem::remove(path_);
+}
+
+std::vector<std::string> ScriptedHelper::requests() const {
+    const std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void ScriptedHelper::serve() {
+    while (!stopping_) {
+        pollfd waiting{fd_, POLLIN, 0};
+        if (::poll(&waiting, 1, 20) != 1) continue;
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client >= 0) answer(client);
+    }
+}
+
+// The client half-closes after its word.
+void ScriptedHelper::answer(int client) {
+    std::string word;
+    char buffer[256];
+    for (ssize_t count = ::read(client, buffer, sizeof buffer); count > 0; count = ::read(client, buffer, sizeof buffer)) {
+        word.append(buffer, static_cast<std::size_t>(count));
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        requests_.push_back(word);
+    }
+    const auto reply = replies_.find(word);
+    if (reply == replies_.end()) {
+        unanswered_.push_back(client);
+        return;
+    }
+    if (::write(client, reply->second.data(), reply->second.size()) < 0) {
+        // The client gave up; it reports that itself.
+    }
+    ::close(client);
+}
+
+void AppStateFixture::TearDown() {
+    state_.reset();
+    executor.runUntilIdle();
+    helper_.reset();
+    PlatformFixture::TearDown();
+}
+
+AppEnvironment AppStateFixture::environment() {
+    AppEnvironment environment;
+    environment.executor = &executor;
+    environment.helperSocketPath = helperSocket.value_or(socketPath().string());
+    environment.helperTimeoutSeconds = helperTimeoutSeconds;
+    environment.configURL = configDir() / "config.json";
+    environment.sessionTicks = sessionTicks;
+    // The wall clock follows the executor's virtual time.
+    environment.clock = [this] {
+        return WallTime{} + std::chrono::seconds(1'800'000'000) +
+               std::chrono::duration_cast<WallTime::duration>(executor.now() - TimePoint{});
+    };
+    environment.power = power;
+    environment.appListing = appListing;
+    environment.coreLoadReaders = [] { return CoreLoadModel::nativeReader(); };
+    environment.variables = [this](const std::string& name) -> std::optional<std::string> {
+        const auto value = variables.find(name);
+        if (value == variables.end()) return std::nullopt;
+        return value->second;
+    };
+    environment.systemLowPowerMode = platform::lowPowerModeEnabled;
+    environment.mainBundle = mainBundle;
+    environment.samplerContextBase = std::shared_ptr<Executor>(std::shared_ptr<Executor>(), &executor);
+    environment.taskpolicy = taskpolicy;
+    environment.frontApps = frontApps;
+    environment.feedbackTransport = [this](HTTPRequest) -> Task<HTTPResponse> {
+        ++feedbackRequests;
+        co_return HTTPResponse{};
+    };
+    environment.thermalState = thermal;
+    environment.openTemperatureSensor = [] { return std::unique_ptr<TemperatureReading>(); };
+    if (installerParts) environment.installer = *installerParts;
+    return environment;
+}
+
+AppState& AppStateFixture::makeState() {
+    state_ = AppState::make(environment());
+    return *state_;
+}
+
+void AppStateFixture::writeConfig(const nlohmann::json& members) const {
+    std::ofstream(configDir() / "config.json") << members.dump();
+}
+
+nlohmann::json AppStateFixture::savedConfig() const {
+    std::ifstream stream(configDir() / "config.json");
+    return stream ? nlohmann::json::parse(stream) : nlohmann::json();
+}
+
+void AppStateFixture::startHelper() {
+    writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
+                  std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n",
+                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    helper_ = std::make_unique<ChildGroup>(
+        std::vector<std::string>{QVN_BUILD_BIN_DIR "/qvn-helper", "--socket", socketPath().string()});
+    ManualExecutor blocking;
+    const HelperClient client(blocking, socketPath().string());
+    ASSERT_TRUE(waitUntil([&] {
+        try {
+            client.exchange("STATUS");
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }));
+}
+
+std::optional<std::string> AppStateFixture::sleepDisabled() {
+    return pmsetValue(BoundedProcess::run("/usr/bin/pmset", {"-g"}, 10).stdoutText, "SleepDisabled");
+}
+
+} // namespace qvn::testing

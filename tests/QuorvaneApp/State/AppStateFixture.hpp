@@ -1,0 +1,141 @@
+#pragma once
+// An AppState on a manual executor in a private platform root, home and
+// configuration folder, with the helper socket at a private path. Tests may
+// leave that socket unserved (the helper is stopped), serve it with the
+// real qvn-helper, or with a scripted one.
+
+#include "QuorvaneApp/State/AppState.hpp"
+
+#include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "support/ChildGroup.hpp"
+#include "support/FakeTaskpolicy.hpp"
+#include "support/PlatformFixture.hpp"
+#include "support/SessionStoreFixture.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qvn::testing {
+
+// A helper socket served from a thread of the test: it records each
+// request and answers with the reply set for its word; a word without one
+// gets no answer, so the client waits until its time-out.
+class ScriptedHelper {
+public:
+    ScriptedHelper(const std::filesystem::path& path, std::map<std::string, std::string> replies);
+    ~ScriptedHelper();
+    ScriptedHelper(const ScriptedHelper&) = delete;
+    ScriptedHelper& operator=(const ScriptedHelper&) = delete;
+
+    // The requests so far, in order.
+    std::vector<std::string> requests() const;
+
+private:
+    void serve();
+    void answer(int client);
+
+    std::filesystem::path path_;
+    int fd_;
+    std::map<std::string, std::string> replies_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::vector<int> unanswered_;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+class FakeAppListing final : public RunningAppListing {
+public:
+    std::vector<RunningApp> runningApps() const override {
+        ++reads;
+        if (onRead) onRead();
+        return apps;
+    }
+    std::vector<RunningApp> apps;
+    mutable int reads = 0;
+    std::function<void()> onRead;
+};
+
+class FakeFrontApps final : public FrontAppWorkspace {
+public:
+    std::optional<std::string> frontmostBundleId() const override { return front; }
+    Subscription observeActivations(std::function<void()>) override { return {}; }
+    std::optional<std::string> front;
+};
+
+class FixedThermal final : public ThermalStateProviding {
+public:
+    ThermalLevel current() const override { return level; }
+    std::unique_ptr<ThermalObservation> observeChanges(Executor&, std::function<void()>) override {
+        return std::make_unique<ThermalObservation>();
+    }
+    ThermalLevel level = ThermalLevel::nominal;
+};
+
+class AppStateFixture : public PlatformFixture {
+protected:
+    void TearDown() override;
+
+    std::filesystem::path socketPath() const { return root().parent_path() / "helper.sock"; }
+    AppEnvironment environment();
+    AppState& makeState();
+    AppState& state() { return *state_; }
+    // Drops the one owning reference, as if the app had ended.
+    void dropState() { state_.reset(); }
+    void writeConfig(const nlohmann::json& members) const;
+    nlohmann::json savedConfig() const;
+
+    // The real helper on socketPath(), switching sleep through the root's
+    // sudo and pmset under the installed rule.
+    void startHelper();
+    void stopHelper() { helper_.reset(); }
+    // SleepDisabled as the root's `pmset -g` prints it.
+    static std::optional<std::string> sleepDisabled();
+
+    // Runs the task to its end, waiting for real for work off the main
+    // thread; its result.
+    template <class T>
+    T finish(Task<T> task) {
+        const auto handle = spawn(executor, std::move(task));
+        EXPECT_TRUE(executor.runUntil([&] { return handle.isDone(); }, std::chrono::seconds(20)));
+        return handle.result();
+    }
+    void finishAll() { executor.runUntilIdle(); }
+
+    ManualExecutor executor;
+    std::shared_ptr<FakePower> fakePower = std::make_shared<FakePower>();
+    std::shared_ptr<PowerReading> power = fakePower;
+    std::shared_ptr<FakeAppListing> appListing = std::make_shared<FakeAppListing>();
+    std::map<std::string, std::string> variables;
+    std::optional<MainBundle> mainBundle;
+    std::shared_ptr<FakeTaskpolicy> taskpolicy = std::make_shared<FakeTaskpolicy>();
+    std::shared_ptr<FakeFrontApps> frontApps = std::make_shared<FakeFrontApps>();
+    std::shared_ptr<FixedThermal> thermal = std::make_shared<FixedThermal>();
+    // The system's installer (in the test's home and root) unless a test
+    // scripts one.
+    std::optional<HelperInstaller::Parts> installerParts;
+    // socketPath() unless a test sets another.
+    std::optional<std::string> helperSocket;
+    int feedbackRequests = 0;
+    double helperTimeoutSeconds = 5.0;
+    bool sessionTicks = false;
+
+private:
+    std::shared_ptr<AppState> state_;
+    std::unique_ptr<ChildGroup> helper_;
+};
+
+} // namespace qvn::testing

@@ -1,0 +1,129 @@
+// Where the helper to install comes from, and the helper and power reads.
+
+#include "AppStateFixture.hpp"
+
+#include "QVNCore/Support/Log.hpp"
+
+#include <fstream>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScriptedHelper;
+
+class AppStateHelper : public testing::AppStateFixture {
+protected:
+    fs::path writeProgram(const fs::path& path, fs::perms permissions = fs::perms(0755)) const {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "#!/bin/sh\n";
+        fs::permissions(path, permissions);
+        return path;
+    }
+};
+
+TEST_F(AppStateHelper, TheSourceIsTheVariablesExecutableElseTheBundlesCopy) {
+    const fs::path bundle = home() / "Quorvane.app";
+    const fs::path helpers = writeProgram(bundle / "Contents/Helpers/qvn-helper");
+    const fs::path chosen = writeProgram(home() / "chosen-helper");
+    const fs::path plain = writeProgram(home() / "plain-file", fs::perms(0644));
+    mainBundle.emplace(bundle);
+    struct Case {
+        const char* label;
+        std::optional<std::string> variable;
+        std::optional<fs::path> expected;
+    };
+    const std::vector<Case> cases{
+        {"an executable named by the variable wins", chosen.string(), chosen},
+        {"a missing file is ignored", (home() / "missing").string(), helpers},
+        {"a file that is not executable is ignored", plain.string(), helpers},
+        {"a folder is ignored", home().string(), helpers},
+        {"an empty variable is ignored", "", helpers},
+        {"without the variable the bundle's copy", std::nullopt, helpers},
+    };
+    for (const Case& entry : cases) {
+        variables.clear();
+        if (entry.variable) variables["QVN_HELPER_SOURCE"] = *entry.variable;
+        EXPECT_EQ(makeState().helperSource(), entry.expected) << entry.label;
+    }
+
+    variables.clear();
+    fs::remove(helpers);
+    EXPECT_FALSE(makeState().helperSource());
+    const fs::path atTop = writeProgram(bundle / "qvn-helper");
+    EXPECT_EQ(makeState().helperSource(), atTop);
+    mainBundle.reset();
+    EXPECT_FALSE(makeState().helperSource());
+}
+
+TEST_F(AppStateHelper, InstallLinesCarryTheirPrefix) {
+    const RecordingLogSink log;
+    helperInstallLog("files ok=true Helper files installed.");
+    EXPECT_EQ(log.text(), "[QVN] helper install: files ok=true Helper files installed.\n");
+}
+
+TEST_F(AppStateHelper, AStatusReadKnowsBothFlagsOrNeither) {
+    helperTimeoutSeconds = 0.5;
+    struct Case {
+        const char* label;
+        std::optional<std::map<std::string, std::string>> replies;  // nothing: no helper at all
+        std::optional<bool> sleepDisabled;
+        std::optional<bool> lowPower;
+        std::optional<std::string> error;
+    };
+    const std::vector<Case> cases{
+        {"both answered", std::map<std::string, std::string>{{"STATUS", "1"}, {"LOWPOWER_STATUS", "0"}}, true, false,
+         std::nullopt},
+        {"Low Power times out", std::map<std::string, std::string>{{"STATUS", "1"}}, std::nullopt, std::nullopt,
+         "Quorvane helper timed out."},
+        {"an answer that is no flag", std::map<std::string, std::string>{{"STATUS", "maybe"}}, std::nullopt,
+         std::nullopt, "Unexpected helper response: maybe"},
+        {"both answered again", std::map<std::string, std::string>{{"STATUS", "0"}, {"LOWPOWER_STATUS", "1"}}, false,
+         true, std::nullopt},
+        {"no helper", std::nullopt, std::nullopt, std::nullopt,
+         "Quorvane helper is not running. Open the app to install or repair it."},
+    };
+    makeState();
+    for (const Case& entry : cases) {
+        std::optional<ScriptedHelper> scripted;
+        if (entry.replies) scripted.emplace(socketPath(), *entry.replies);
+        finish(state().refreshHelperStatus());
+        EXPECT_EQ(state().helperSleepDisabled.value(), entry.sleepDisabled) << entry.label;
+        EXPECT_EQ(state().lowPowerMode.value(), entry.lowPower) << entry.label;
+        EXPECT_EQ(state().helperError.value(), entry.error) << entry.label;
+        EXPECT_EQ(state().helperReady(), !entry.error) << entry.label;
+    }
+}
+
+TEST_F(AppStateHelper, AStatusReadWhileAnotherRunsSendsNothing) {
+    helperTimeoutSeconds = 0.5;
+    const ScriptedHelper silent(socketPath(), {});
+    makeState();
+    const auto first = spawn(executor, state().refreshHelperStatus());
+    executor.runUntilIdle();
+    int errorNotices = 0;
+    const auto errors = state().helperError.subscribe([&](const auto&) { ++errorNotices; });
+
+    finish(state().refreshHelperStatus());
+    EXPECT_EQ(errorNotices, 0);
+    ASSERT_TRUE(executor.runUntil([&] { return first.isDone(); }));
+    EXPECT_EQ(silent.requests(), std::vector<std::string>{"STATUS"});
+    EXPECT_FALSE(state().refreshingHelper);
+}
+
+TEST_F(AppStateHelper, AnIdenticalPowerReadingPublishesNothing) {
+    makeState();
+    int notices = 0;
+    const auto powerNotices = state().powerSnapshot.subscribe([&](const auto&) { ++notices; });
+    fakePower->current = {false, 40};
+    finish(state().refreshPower());
+    finish(state().refreshPower());
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(state().powerSnapshot.value(), (PowerSnapshot{false, 40}));
+    fakePower->current = {false, std::nullopt};
+    finish(state().refreshPower());
+    EXPECT_EQ(notices, 2);
+}
+
+} // namespace
+} // namespace qvn

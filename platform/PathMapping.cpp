@@ -1,10 +1,10 @@
 #include "platform/PathMapping.hpp"
 
+#include "platform/HomeFolder.hpp"
 #include "platform/PlatformRoot.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -169,8 +169,7 @@ PathMapping::PathMapping(fs::path root, fs::path home)
     : root_(normalized(root)), home_(home.empty() ? fs::path() : normalized(home)) {}
 
 PathMapping PathMapping::current() {
-    const char* home = std::getenv("HOME");
-    return PathMapping(platformRoot(), home != nullptr ? fs::path(home) : fs::path());
+    return PathMapping(platformRoot(), homeFolder());
 }
 
 MappedPath PathMapping::map(std::string_view macPath) const {

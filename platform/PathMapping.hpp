@@ -41,7 +41,7 @@ bool isPathWithin(const std::filesystem::path& path, const std::filesystem::path
 class PathMapping {
 public:
     PathMapping(std::filesystem::path root, std::filesystem::path home);
-    // The current platform root and $HOME.
+    // The current platform root and home folder.
     static PathMapping current();
 
     MappedPath map(std::string_view macPath) const;

@@ -1,5 +1,6 @@
 #include "platform/PowerAssertions.hpp"
 
+#include "platform/Descriptors.hpp"
 #include "platform/Libproc.hpp"
 #include "platform/PlatformRoot.hpp"
 
@@ -51,13 +52,7 @@ IOPMAssertionID randomID() {
 }
 
 bool writeWhole(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-        if (count <= 0) return false;
-        written += static_cast<std::size_t>(count);
-    }
-    return ::fsync(fd) == 0;
+    return writeAll(fd, text) == 0 && ::fsync(fd) == 0;
 }
 
 // Publishes `text` under `target` only when no entry of that name exists:

@@ -20,22 +20,9 @@ struct StandIn {
     std::string_view placeInRoot;
 };
 
+// Written by the build from the one list of stand-ins it builds.
 constexpr std::array kStandIns{
-    StandIn{"/usr/bin/pmset", "usr/bin/pmset"},
-    StandIn{"/usr/bin/sudo", "usr/bin/sudo"},
-    StandIn{"/usr/sbin/visudo", "usr/sbin/visudo"},
-    StandIn{"/usr/sbin/taskpolicy", "usr/sbin/taskpolicy"},
-    StandIn{"/bin/launchctl", "bin/launchctl"},
-    StandIn{"/usr/bin/osascript", "usr/bin/osascript"},
-    StandIn{"/usr/bin/memory_pressure", "usr/bin/memory_pressure"},
-    StandIn{"/usr/sbin/purge", "usr/sbin/purge"},
-    StandIn{"/usr/bin/caffeinate", "usr/bin/caffeinate"},
-    StandIn{"/sbin/shutdown", "sbin/shutdown"},
-    StandIn{"/usr/sbin/chown", "usr/sbin/chown"},
-    StandIn{"/usr/bin/install", "usr/bin/install"},
-    StandIn{"/System/Library/Frameworks/CoreServices.framework/Frameworks/"
-            "LaunchServices.framework/Support/lsregister",
-            "usr/bin/lsregister"},
+#include "StandInTable.inc"
 };
 
 // Linux programs that behave like their macOS namesakes for the arguments

@@ -3,11 +3,6 @@
 #include "platform/Descriptors.hpp"
 #include "platform/PropertyListFormats.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace qvn::platform {
 
 bool isValidUtf8Text(std::string_view bytes) {
@@ -73,6 +68,7 @@ const PropertyList* PropertyList::find(std::string_view key) const {
 std::optional<PropertyList> parsePropertyList(std::string_view bytes) {
     constexpr std::string_view binaryMagic = "bplist00";
     if (bytes.substr(0, binaryMagic.size()) == binaryMagic) return parseBinaryPropertyList(bytes);
+    if (looksLikeOpenStep(bytes)) return parseOpenStepPropertyList(bytes);
     return parseXmlPropertyList(bytes);
 }
 

@@ -7,8 +7,6 @@
 #include <sys/file.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace qvn::platform {
@@ -42,11 +40,9 @@ StandInState::StandInState(const std::filesystem::path& root, const std::string&
     : path_(root / "var" / (name + ".json")) {}
 
 nlohmann::json StandInState::read() const {
-    std::ifstream stream(path_, std::ios::binary);
-    if (!stream) return nlohmann::json::object();
-    std::ostringstream text;
-    text << stream.rdbuf();
-    auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
+    std::string text;
+    if (readWholeFile(path_, text) != 0) return nlohmann::json::object();
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
     return parsed.is_object() ? parsed : nlohmann::json::object();
 }
 

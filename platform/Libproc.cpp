@@ -38,22 +38,16 @@ void procPath(int pid, const char* name, char (&out)[kProcPathSize]) {
 
 // Reads as much of the file as fits; the byte count, or -1.
 ssize_t readSmallFile(const char* path, char* buffer, std::size_t size) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    const FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) return -1;
     std::size_t total = 0;
     while (total < size) {
-        const ssize_t got = ::read(fd, buffer + total, size - total);
+        const ssize_t got = ::read(file.get(), buffer + total, size - total);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return -1;
-        }
+        if (got < 0) return -1;
         if (got == 0) break;
         total += static_cast<std::size_t>(got);
     }
-    ::close(fd);
     return static_cast<ssize_t>(total);
 }
 

@@ -4,6 +4,7 @@
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Support/SocketSend.hpp"
 #include "QVNCore/Support/Text.hpp"
+#include "platform/Descriptors.hpp"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -74,11 +75,11 @@ std::string replyTo(const std::string& request) {
 // Another account's connection is answered before anything is read, so it
 // cannot make the daemon hold its request either.
 void serveConnection(int fd) {
+    const platform::FileDescriptor connection(fd);
     setTimeouts(fd);
     std::optional<std::string> request;
     if (peerIsOwnAccount(fd)) request = readRequest(fd);
     sendAll(fd, request ? replyTo(*request) : "ERR");
-    ::close(fd);
 }
 
 } // namespace qvn::helper

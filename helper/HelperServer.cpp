@@ -75,11 +75,7 @@ bool clearSocketPath(const std::string& path) {
 HelperServer::HelperServer(std::string socketPath, bool isDefaultPath)
     : socketPath_(std::move(socketPath)), isDefaultPath_(isDefaultPath), workers_(kWorkerThreads, kWorkerIdleLimit) {}
 
-HelperServer::~HelperServer() {
-    stopAccepting();
-    if (listenFd_ >= 0) ::close(listenFd_);
-    if (stopFd_ >= 0) ::close(stopFd_);
-}
+HelperServer::~HelperServer() { stopAccepting(); }
 
 bool HelperServer::start() {
     // An empty path binds an automatic abstract address that no client could
@@ -93,20 +89,20 @@ bool HelperServer::start() {
         return false;
     }
     if (!clearSocketPath(socketPath_)) return false;
-    stopFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (stopFd_ < 0) {
+    stopEvent_ = platform::FileDescriptor(::eventfd(0, EFD_CLOEXEC));
+    if (!stopEvent_.isOpen()) {
         log("eventfd() failed: " + errorText());
         return false;
     }
     // Non-blocking, so a connection that vanished between poll and accept
     // cannot hold up stopAccepting.
-    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listenFd_ < 0) {
+    listening_ = platform::FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listening_.isOpen()) {
         log("socket() failed: " + errorText());
         return false;
     }
     const int reuse = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    ::setsockopt(listening_.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (!bindAndListen()) return false;
     if (isDefaultPath_) writePidFile();
     log("listening on " + socketPath_ + ", pid " + decimal(::getpid()));
@@ -115,7 +111,7 @@ bool HelperServer::start() {
 
 bool HelperServer::bindAndListen() {
     const auto address = helperSocketAddress(socketPath_);
-    if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
+    if (::bind(listening_.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
         log("bind failed: " + errorText());
         return false;
     }
@@ -125,7 +121,7 @@ bool HelperServer::bindAndListen() {
         boundInode_ = bound.st_ino;
     }
     ::chmod(socketPath_.c_str(), 0600);
-    if (::listen(listenFd_, kBacklog) != 0) {
+    if (::listen(listening_.get(), kBacklog) != 0) {
         log("listen failed: " + errorText());
         return false;
     }
@@ -150,12 +146,12 @@ void HelperServer::serveInBackground() {
 void HelperServer::stopAccepting() {
     if (!acceptThread_.joinable()) return;
     const eventfd_t one = 1;
-    [[maybe_unused]] const auto written = ::write(stopFd_, &one, sizeof one);
+    [[maybe_unused]] const auto written = ::write(stopEvent_.get(), &one, sizeof one);
     acceptThread_.join();
 }
 
 bool HelperServer::waitForConnection() const {
-    std::array<pollfd, 2> watched{{{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}}};
+    std::array<pollfd, 2> watched{{{listening_.get(), POLLIN, 0}, {stopEvent_.get(), POLLIN, 0}}};
     while (::poll(watched.data(), watched.size(), -1) < 0) {
         if (errno != EINTR) pause();
     }
@@ -163,7 +159,7 @@ bool HelperServer::waitForConnection() const {
 }
 
 void HelperServer::pause() const {
-    pollfd stop{stopFd_, POLLIN, 0};
+    pollfd stop{stopEvent_.get(), POLLIN, 0};
     ::poll(&stop, 1, kAcceptPauseMilliseconds);
 }
 
@@ -177,7 +173,7 @@ void HelperServer::acceptLoop() {
 // `failing` keeps a lasting failure to one log line until accepting works
 // again.
 void HelperServer::acceptOne(bool& failing) {
-    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC);
     if (fd >= 0) {
         failing = false;
         try {
@@ -195,14 +191,13 @@ void HelperServer::acceptOne(bool& failing) {
 }
 
 void HelperServer::cleanUp() {
-    if (listenFd_ >= 0) {
+    if (listening_.isOpen()) {
         struct stat current{};
         if (::lstat(socketPath_.c_str(), &current) == 0 && current.st_dev == boundDevice_ &&
             current.st_ino == boundInode_) {
             ::unlink(socketPath_.c_str());
         }
-        ::close(listenFd_);
-        listenFd_ = -1;
+        listening_.close();
     }
     if (isDefaultPath_) {
         std::error_code ignored;

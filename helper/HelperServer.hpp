@@ -4,6 +4,7 @@
 // serves them on a bounded pool of workers, and cleans up on the way out.
 
 #include "QVNCore/Async/WorkerPool.hpp"
+#include "platform/Descriptors.hpp"
 
 #include <sys/types.h>
 
@@ -49,9 +50,9 @@ private:
 
     std::string socketPath_;
     bool isDefaultPath_;
-    int listenFd_ = -1;
+    platform::FileDescriptor listening_;
     // Readable once stopAccepting was called.
-    int stopFd_ = -1;
+    platform::FileDescriptor stopEvent_;
     // Identity of the socket file this process created. Linux reports a
     // socket descriptor's own inode, not its file's, so it is taken at bind.
     dev_t boundDevice_ = 0;

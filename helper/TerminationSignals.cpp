@@ -25,16 +25,14 @@ TerminationSignals::TerminationSignals() {
     if (const int error = ::pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0) {
         throw std::system_error(error, std::generic_category(), "pthread_sigmask");
     }
-    fd_ = ::signalfd(-1, &set, SFD_CLOEXEC);
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "signalfd");
+    signals_ = platform::FileDescriptor(::signalfd(-1, &set, SFD_CLOEXEC));
+    if (!signals_.isOpen()) throw std::system_error(errno, std::generic_category(), "signalfd");
 }
-
-TerminationSignals::~TerminationSignals() { ::close(fd_); }
 
 int TerminationSignals::wait() {
     signalfd_siginfo info{};
     for (;;) {
-        const auto count = ::read(fd_, &info, sizeof info);
+        const auto count = ::read(signals_.get(), &info, sizeof info);
         if (count == static_cast<ssize_t>(sizeof info)) return static_cast<int>(info.ssi_signo);
         if (count < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "signalfd read");
     }

@@ -5,12 +5,13 @@
 // inherits the blocked mask; child processes get a clean mask from the
 // spawn function.
 
+#include "platform/Descriptors.hpp"
+
 namespace qvn::helper {
 
 class TerminationSignals {
 public:
     TerminationSignals();
-    ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
@@ -18,7 +19,7 @@ public:
     int wait();
 
 private:
-    int fd_ = -1;
+    platform::FileDescriptor signals_;
 };
 
 } // namespace qvn::helper

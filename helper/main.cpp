@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kVersion = "3.0.0";
 constexpr int kMallocArenas = 4;
 
 // On this machine every command runs a stand-in from the platform root; a
@@ -44,7 +43,7 @@ int main(int argc, char** argv) {
 
     const auto options = qvn::helper::parseHelperOptions(argc, argv);
     if (options.printVersion) {
-        std::cout << "qvn-helper " << kVersion << std::endl;
+        std::cout << "qvn-helper " << QVN_HELPER_VERSION << std::endl;
         return 0;
     }
 

@@ -21,19 +21,8 @@ namespace qvn::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace smc;
 
-constexpr std::uint32_t kSMCSelector = 2;
-constexpr std::size_t kBlockSize = 80;
-constexpr std::size_t kKeyOffset = 0;
-constexpr std::size_t kDataSizeOffset = 28;
-constexpr std::size_t kDataTypeOffset = 32;
-constexpr std::size_t kResultOffset = 40;
-constexpr std::size_t kCommandOffset = 42;
-constexpr std::size_t kBytesOffset = 48;
-constexpr std::size_t kMaxValueBytes = 32;
-
-constexpr std::uint8_t kReadBytes = 5;
-constexpr std::uint8_t kReadKeyInfo = 9;
 constexpr std::uint8_t kResultKeyNotFound = 0x84;
 constexpr std::uint8_t kResultBadArgument = 0x89;
 
@@ -179,16 +168,6 @@ std::string unpackCode(std::uint32_t code) {
     return text;
 }
 
-std::uint32_t readWord(const std::uint8_t* block, std::size_t offset) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, block + offset, sizeof word);
-    return word;
-}
-
-void writeWord(std::uint8_t* block, std::size_t offset, std::uint32_t word) {
-    std::memcpy(block + offset, &word, sizeof word);
-}
-
 // Fills the reply to one request block; the result byte tells the caller
 // whether the controller accepted it.
 void answerRequest(const std::uint8_t* request, std::uint8_t* reply) {
@@ -246,7 +225,7 @@ IOReturn IOConnectCallStructMethod(io_connect_t connection, std::uint32_t select
         std::lock_guard guard(state.lock);
         if (!state.open.contains(connection)) return kIOReturnNotOpen;
     }
-    if (selector != kSMCSelector) return kIOReturnUnsupported;
+    if (selector != kSelector) return kIOReturnUnsupported;
     if (input == nullptr || inputSize != kBlockSize || output == nullptr || outputSize == nullptr ||
         *outputSize < kBlockSize) {
         return kIOReturnBadArgument;

@@ -13,8 +13,10 @@
 
 #include "platform/IOKit.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -37,7 +39,39 @@ bool smcHasKeys();
 
 IOReturn IOServiceOpen(io_service_t service, task_port_t owningTask, std::uint32_t type, io_connect_t* connect);
 
-// Selector 2 takes and gives the controller's 80-byte parameter block.
+// The parameter block the controller exchanges through selector 2: 80 bytes
+// each way, multi-byte fields in the machine's byte order, every byte not
+// named here zero in a request.
+namespace smc {
+
+inline constexpr std::uint32_t kSelector = 2;
+inline constexpr std::size_t kBlockSize = 80;
+using Block = std::array<std::uint8_t, kBlockSize>;
+
+inline constexpr std::size_t kKeyOffset = 0;       // the key's four-character code
+inline constexpr std::size_t kDataSizeOffset = 28; // bytes to read; a key's value size
+inline constexpr std::size_t kDataTypeOffset = 32; // a key's type, as a four-character code
+inline constexpr std::size_t kResultOffset = 40;   // 0 when the controller accepted the request
+inline constexpr std::size_t kCommandOffset = 42;
+inline constexpr std::size_t kBytesOffset = 48;    // a value read's bytes
+inline constexpr std::size_t kMaxValueBytes = kBlockSize - kBytesOffset;
+
+inline constexpr std::uint8_t kReadBytes = 5;
+inline constexpr std::uint8_t kReadKeyInfo = 9;
+
+inline std::uint32_t readWord(const std::uint8_t* block, std::size_t offset) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, block + offset, sizeof word);
+    return word;
+}
+
+inline void writeWord(std::uint8_t* block, std::size_t offset, std::uint32_t word) {
+    std::memcpy(block + offset, &word, sizeof word);
+}
+
+} // namespace smc
+
+// Selector 2 takes and gives the controller's parameter block.
 IOReturn IOConnectCallStructMethod(io_connect_t connection, std::uint32_t selector, const void* input,
                                    std::size_t inputSize, void* output, std::size_t* outputSize);
 

@@ -1,20 +1,66 @@
 #include "platform/Descriptors.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace qvn::platform {
 
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+int FileDescriptor::close() noexcept {
+    if (fd_ < 0) return 0;
+    // Linux releases the descriptor even when close fails, so it is never
+    // closed a second time.
+    const int result = ::close(std::exchange(fd_, -1));
+    return result == 0 ? 0 : errno;
+}
+
+int readToEnd(int fd, std::string& bytes) {
+    std::array<char, 65536> chunk;
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+        if (count == 0) return 0;
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.append(chunk.data(), static_cast<std::size_t>(count));
+    }
+}
+
 std::string readToEnd(int fd) {
     std::string bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return bytes;
-        bytes.append(chunk, static_cast<std::size_t>(count));
+    readToEnd(fd, bytes);
+    return bytes;
+}
+
+int readWholeFile(const std::filesystem::path& path, std::string& bytes) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) return errno;
+    return readToEnd(file.get(), bytes);
+}
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        // No progress on a non-empty write would otherwise loop for ever.
+        if (written == 0) return EIO;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    return 0;
 }
 
 } // namespace qvn::platform

@@ -1,5 +1,7 @@
 #include "platform/Libproc.hpp"
 
+#include "platform/Descriptors.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -36,40 +38,24 @@ void procPath(int pid, const char* name, char (&out)[kProcPathSize]) {
 
 // Reads as much of the file as fits; the byte count, or -1.
 ssize_t readSmallFile(const char* path, char* buffer, std::size_t size) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    const FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) return -1;
     std::size_t total = 0;
     while (total < size) {
-        const ssize_t got = ::read(fd, buffer + total, size - total);
+        const ssize_t got = ::read(file.get(), buffer + total, size - total);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return -1;
-        }
+        if (got < 0) return -1;
         if (got == 0) break;
         total += static_cast<std::size_t>(got);
     }
-    ::close(fd);
     return static_cast<ssize_t>(total);
 }
 
-bool readWholeFile(const char* path, std::string& out) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char chunk[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
-            return got == 0;
-        }
-        out.append(chunk, static_cast<std::size_t>(got));
-    }
+// False with errno set, as the calls built on it report failures.
+bool readProcFile(const char* path, std::string& out) {
+    const int error = readWholeFile(path, out);
+    if (error != 0) errno = error;
+    return error == 0;
 }
 
 template <typename Number>
@@ -90,7 +76,7 @@ long clockTicksPerSecond() {
 std::uint64_t bootTimeSeconds() {
     static const std::uint64_t seconds = [] {
         std::string stat;
-        if (!readWholeFile("/proc/stat", stat)) return std::uint64_t{0};
+        if (!readProcFile("/proc/stat", stat)) return std::uint64_t{0};
         const std::size_t at = stat.find("\nbtime ");
         std::uint64_t value = 0;
         if (at != std::string::npos) parseNumber(std::string_view(stat).substr(at + 7), value);
@@ -282,14 +268,14 @@ struct ArgumentArea {
 bool readArgumentArea(int pid, ArgumentArea& area) {
     char path[kProcPathSize];
     procPath(pid, "cmdline", path);
-    if (!readWholeFile(path, area.arguments)) return false;
+    if (!readProcFile(path, area.arguments)) return false;
     if (area.arguments.empty()) {
         errno = EINVAL; // kernel threads and zombies have no argument area
         return false;
     }
     if (area.arguments.back() != '\0') area.arguments.push_back('\0');
     procPath(pid, "environ", path);
-    if (!readWholeFile(path, area.environment)) return false;
+    if (!readProcFile(path, area.environment)) return false;
     const int executableLength = proc_pidpath(pid, area.executable, sizeof area.executable);
     if (executableLength <= 0) return false;
     area.executableLength = static_cast<std::size_t>(executableLength);

@@ -1,10 +1,10 @@
 #include "platform/PathMapping.hpp"
 
+#include "platform/HomeFolder.hpp"
 #include "platform/PlatformRoot.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -20,22 +20,9 @@ struct StandIn {
     std::string_view placeInRoot;
 };
 
+// Written by the build from the one list of stand-ins it builds.
 constexpr std::array kStandIns{
-    StandIn{"/usr/bin/pmset", "usr/bin/pmset"},
-    StandIn{"/usr/bin/sudo", "usr/bin/sudo"},
-    StandIn{"/usr/sbin/visudo", "usr/sbin/visudo"},
-    StandIn{"/usr/sbin/taskpolicy", "usr/sbin/taskpolicy"},
-    StandIn{"/bin/launchctl", "bin/launchctl"},
-    StandIn{"/usr/bin/osascript", "usr/bin/osascript"},
-    StandIn{"/usr/bin/memory_pressure", "usr/bin/memory_pressure"},
-    StandIn{"/usr/sbin/purge", "usr/sbin/purge"},
-    StandIn{"/usr/bin/caffeinate", "usr/bin/caffeinate"},
-    StandIn{"/sbin/shutdown", "sbin/shutdown"},
-    StandIn{"/usr/sbin/chown", "usr/sbin/chown"},
-    StandIn{"/usr/bin/install", "usr/bin/install"},
-    StandIn{"/System/Library/Frameworks/CoreServices.framework/Frameworks/"
-            "LaunchServices.framework/Support/lsregister",
-            "usr/bin/lsregister"},
+#include "StandInTable.inc"
 };
 
 // Linux programs that behave like their macOS namesakes for the arguments
@@ -44,9 +31,11 @@ constexpr std::array<std::string_view, 7> kRealTools{
     "/bin/sh", "/usr/bin/true", "/usr/bin/mktemp", "/bin/rm", "/usr/bin/base64", "/bin/chmod", "/usr/bin/du",
 };
 
-// The live system tools of this machine; nothing here may run unless listed
-// above.
-constexpr std::array<std::string_view, 4> kToolFolders{"/bin", "/sbin", "/usr/bin", "/usr/sbin"};
+// The machine's own system: its programs, libraries, helpers and settings.
+// Only what the tables above name is reached in here; every other path is
+// refused, so no Linux program of a macOS tool's name (or any other) runs.
+constexpr std::array<std::string_view, 9> kMachineFolders{"/bin",  "/sbin",  "/lib", "/lib32", "/lib64",
+                                                         "/libx32", "/usr", "/etc", "/boot"};
 
 constexpr std::array<std::string_view, 4> kSystemFolders{"/Applications", "/System", "/Library", "/etc/sudoers.d"};
 
@@ -59,11 +48,11 @@ fs::path normalized(const fs::path& path) {
     return result;
 }
 
-// With a merged /usr, /bin and /sbin are links into /usr, so a resolved path
-// names the tool folders by their targets; both spellings count.
-std::vector<fs::path> toolFolderSpellings() {
+// With a merged /usr, /bin, /sbin and /lib are links into /usr, so a resolved
+// path names the machine's folders by their targets; both spellings count.
+std::vector<fs::path> machineFolderSpellings() {
     std::vector<fs::path> spellings;
-    for (std::string_view folder : kToolFolders) {
+    for (std::string_view folder : kMachineFolders) {
         spellings.emplace_back(folder);
         std::error_code error;
         const fs::path target = fs::weakly_canonical(fs::path(folder), error);
@@ -72,8 +61,8 @@ std::vector<fs::path> toolFolderSpellings() {
     return spellings;
 }
 
-bool isInToolFolder(const fs::path& path) {
-    static const std::vector<fs::path> folders = toolFolderSpellings();
+bool isInMachineFolder(const fs::path& path) {
+    static const std::vector<fs::path> folders = machineFolderSpellings();
     return std::any_of(folders.begin(), folders.end(),
                        [&](const fs::path& folder) { return isPathWithin(path, folder); });
 }
@@ -121,7 +110,7 @@ std::optional<std::string> escapeFromRoot(const fs::path& root, const fs::path& 
     const std::optional<fs::path> target = resolvedPath(local);
     const std::optional<fs::path> resolvedRoot = resolvedPath(root);
     if (!target || !resolvedRoot) return "its stand-in " + local.string() + " cannot be resolved";
-    if (isInToolFolder(*target)) return "its stand-in leads to the system tool " + target->string();
+    if (isInMachineFolder(*target)) return "its stand-in leads into the machine's own system at " + target->string();
     if (!isPathWithin(*target, *resolvedRoot)) {
         return "its stand-in leads outside the platform root to " + target->string();
     }
@@ -131,8 +120,8 @@ std::optional<std::string> escapeFromRoot(const fs::path& root, const fs::path& 
 MappedPath standInPath(std::string_view macPath, const fs::path& root, const fs::path& local) {
     // A root such as "/" or "/usr" would turn a stand-in back into the live
     // tool of the same name.
-    if (isInToolFolder(local)) {
-        return refusedPath(macPath, "the platform root would place its stand-in at the system tool " + local.string());
+    if (isInMachineFolder(local)) {
+        return refusedPath(macPath, "the platform root would place its stand-in in the machine's own system at " + local.string());
     }
     if (auto escape = escapeFromRoot(root, local)) return refusedPath(macPath, *escape);
     return {PathRoute::standIn, local, {}};
@@ -169,8 +158,7 @@ PathMapping::PathMapping(fs::path root, fs::path home)
     : root_(normalized(root)), home_(home.empty() ? fs::path() : normalized(home)) {}
 
 PathMapping PathMapping::current() {
-    const char* home = std::getenv("HOME");
-    return PathMapping(platformRoot(), home != nullptr ? fs::path(home) : fs::path());
+    return PathMapping(platformRoot(), homeFolder());
 }
 
 MappedPath PathMapping::map(std::string_view macPath) const {
@@ -185,12 +173,12 @@ MappedPath PathMapping::map(std::string_view macPath) const {
     for (std::string_view tool : kRealTools) {
         if (path == fs::path(tool)) return {PathRoute::realTool, path, {}};
     }
-    if (isInToolFolder(path)) return refusedPath(macPath, "a system tool with no stand-in on this machine");
     if (auto place = systemFolderPlace(path, root_)) {
         if (!root_.is_absolute()) return refusedPath(macPath, kRelativeRoot);
         if (auto escape = systemFolderEscape(root_, *place)) return refusedPath(macPath, *escape);
         return {PathRoute::systemFolder, *place, {}};
     }
+    if (isInMachineFolder(path)) return refusedPath(macPath, "a system path with no stand-in on this machine");
     if (root_.is_absolute() && isPathWithin(path, root_)) return {PathRoute::insideRoot, path, {}};
     if (home_.is_absolute() && home_ != home_.root_path() && isPathWithin(path, home_)) {
         return {PathRoute::home, path, {}};

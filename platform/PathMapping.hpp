@@ -1,8 +1,9 @@
 #pragma once
 // Turns a macOS absolute path into its place on this machine. macOS tools we
 // provide run as stand-ins from the platform root, a few Linux programs that
-// behave alike run as themselves, and every other system tool path is refused
-// so that no Linux program of the same name (shutdown, reboot) ever runs.
+// behave alike run as themselves, and every other path in the machine's own
+// system folders (/bin, /sbin, /lib, /usr, /etc, /boot) is refused, so that
+// no Linux program of the same name (shutdown, reboot), nor any other, runs.
 
 #include <filesystem>
 #include <stdexcept>
@@ -41,7 +42,7 @@ bool isPathWithin(const std::filesystem::path& path, const std::filesystem::path
 class PathMapping {
 public:
     PathMapping(std::filesystem::path root, std::filesystem::path home);
-    // The current platform root and $HOME.
+    // The current platform root and home folder.
     static PathMapping current();
 
     MappedPath map(std::string_view macPath) const;

@@ -1,5 +1,6 @@
 #include "platform/PowerAssertions.hpp"
 
+#include "platform/Descriptors.hpp"
 #include "platform/Libproc.hpp"
 #include "platform/PlatformRoot.hpp"
 
@@ -50,16 +51,6 @@ IOPMAssertionID randomID() {
     return distribution(generator);
 }
 
-bool writeWhole(int fd, const std::string& text) {
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-        if (count <= 0) return false;
-        written += static_cast<std::size_t>(count);
-    }
-    return ::fsync(fd) == 0;
-}
-
 // Publishes `text` under `target` only when no entry of that name exists:
 // the entry is written to a private file first and then hard-linked, so a
 // reader never sees half an entry and two creators never share an id.
@@ -67,10 +58,9 @@ enum class Publication { published, nameTaken, failed };
 
 Publication publishExclusively(const fs::path& target, const std::string& text) {
     std::string temporary = (target.parent_path() / ".assertion-XXXXXX").string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return Publication::failed;
-    const bool complete = writeWhole(fd, text);
-    ::close(fd);
+    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.isOpen()) return Publication::failed;
+    const bool complete = writeAll(file.get(), text) == 0 && ::fsync(file.get()) == 0 && file.close() == 0;
     Publication result = Publication::failed;
     if (complete) {
         if (::link(temporary.c_str(), target.c_str()) == 0) {

@@ -1,11 +1,7 @@
 #include "platform/PropertyList.hpp"
 
+#include "platform/Descriptors.hpp"
 #include "platform/PropertyListFormats.hpp"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 namespace qvn::platform {
 
@@ -72,22 +68,13 @@ const PropertyList* PropertyList::find(std::string_view key) const {
 std::optional<PropertyList> parsePropertyList(std::string_view bytes) {
     constexpr std::string_view binaryMagic = "bplist00";
     if (bytes.substr(0, binaryMagic.size()) == binaryMagic) return parseBinaryPropertyList(bytes);
+    if (looksLikeOpenStep(bytes)) return parseOpenStepPropertyList(bytes);
     return parseXmlPropertyList(bytes);
 }
 
 std::optional<PropertyList> readPropertyList(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
     std::string bytes;
-    char chunk[8192];
-    ssize_t got = 0;
-    while ((got = ::read(fd, chunk, sizeof chunk)) != 0) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    if (got < 0) return std::nullopt;
+    if (readWholeFile(file, bytes) != 0) return std::nullopt;
     return parsePropertyList(bytes);
 }
 

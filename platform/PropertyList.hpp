@@ -1,6 +1,7 @@
 #pragma once
 // Property lists as the system reads them: launch-agent definitions and
-// application bundles' Info.plist, in the XML or the binary format.
+// application bundles' Info.plist, in the XML, the binary or the old text
+// (OpenStep) format.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,9 +37,11 @@ struct PropertyList {
     bool operator==(const PropertyList&) const = default;
 };
 
-// Reads either format, told apart by the binary header. Malformed input,
-// text that is not UTF-8, integers beyond 64 signed bits and dictionaries
-// with keys that are not text give nothing.
+// Reads any of the three formats: the binary one by its header, the old
+// text one by its first character ("{", "(", a string, or "<" opening
+// hexadecimal data), XML otherwise. Malformed input, text that is not UTF-8,
+// nesting deeper than 512 levels, integers beyond 64 signed bits and
+// dictionaries with keys that are not text give nothing.
 std::optional<PropertyList> parsePropertyList(std::string_view bytes);
 
 // Nothing when the file cannot be read or does not parse.

@@ -1,5 +1,5 @@
 #pragma once
-// The two encodings behind parsePropertyList.
+// The three encodings behind parsePropertyList.
 
 #include "platform/PropertyList.hpp"
 
@@ -12,6 +12,11 @@ bool isValidUtf8Text(std::string_view bytes);
 void appendUtf8(std::string& out, char32_t code);
 
 std::optional<PropertyList> parseXmlPropertyList(std::string_view text);
+
+// The old text format: braces, parentheses, quoted strings.
+std::optional<PropertyList> parseOpenStepPropertyList(std::string_view text);
+// Whether text that is not binary is in the old text format rather than XML.
+bool looksLikeOpenStep(std::string_view text);
 
 // `bytes` starts with "bplist00".
 std::optional<PropertyList> parseBinaryPropertyList(std::string_view bytes);

@@ -1,71 +1,38 @@
 #include "platform/StandInState.hpp"
 
+#include "platform/AtomicFile.hpp"
+#include "platform/Descriptors.hpp"
+
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace qvn::platform {
 namespace {
 
+// Simulated state stays private to its owner, as the lock file does.
+constexpr auto kStateMode = std::filesystem::perms(0600);
+
 [[noreturn]] void throwErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
+// Holds an exclusive lock on the file until it goes.
 class FileLock {
 public:
     explicit FileLock(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ < 0) throwErrno("open " + path.string());
-        while (::flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(fd_);
-                throwErrno("lock " + path.string());
-            }
+        : file_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (!file_.isOpen()) throwErrno("open " + path.string());
+        while (::flock(file_.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) throwErrno("lock " + path.string());
         }
     }
-    ~FileLock() { ::close(fd_); }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
 
 private:
-    int fd_;
+    FileDescriptor file_;
 };
-
-void writeAll(int fd, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const auto count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) throwErrno("write");
-        written += static_cast<std::size_t>(count);
-    }
-}
-
-void replaceAtomically(const std::filesystem::path& path, const std::string& bytes) {
-    std::string temporary = path.string() + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) throwErrno("create " + temporary);
-    try {
-        writeAll(fd, bytes);
-        if (::fsync(fd) != 0) throwErrno("sync " + temporary);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw;
-    }
-    ::close(fd);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        throw std::system_error(error, std::generic_category(), "rename " + path.string());
-    }
-}
 
 } // namespace
 
@@ -73,11 +40,9 @@ StandInState::StandInState(const std::filesystem::path& root, const std::string&
     : path_(root / "var" / (name + ".json")) {}
 
 nlohmann::json StandInState::read() const {
-    std::ifstream stream(path_, std::ios::binary);
-    if (!stream) return nlohmann::json::object();
-    std::ostringstream text;
-    text << stream.rdbuf();
-    auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
+    std::string text;
+    if (readWholeFile(path_, text) != 0) return nlohmann::json::object();
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
     return parsed.is_object() ? parsed : nlohmann::json::object();
 }
 
@@ -87,7 +52,7 @@ void StandInState::update(const std::function<void(nlohmann::json&)>& change) co
     FileLock lock(path_.string() + ".lock");
     auto state = read();
     change(state);
-    replaceAtomically(path_, state.dump(2) + "\n");
+    writeFileAtomically(path_, state.dump(2) + "\n", kStateMode);
 }
 
 void StandInState::record(const std::string& list, nlohmann::json entry) const {

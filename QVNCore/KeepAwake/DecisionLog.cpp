@@ -6,6 +6,7 @@
 #include "QVNCore/Support/Folders.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/JsonMembers.hpp"
+#include "platform/Descriptors.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,16 +21,6 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
-
-bool writeAll(int descriptor, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 std::string encodedLine(const DecisionEntry& entry) {
     return toCompactJson(nlohmann::json(entry)) + "\n";
@@ -121,8 +112,7 @@ void DecisionLog::append(const DecisionEntry& entry) {
     const std::filesystem::path folder = url_.parent_path();
     if (createFolders(folder, kFolderMode)) return;
     ::chmod(folder.c_str(), kFolderMode);
-    const int created = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
-    if (created >= 0) ::close(created);
+    const platform::FileDescriptor created(::open(url_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode));
     ::chmod(url_.c_str(), kFileMode);
 
     std::string line;
@@ -131,12 +121,11 @@ void DecisionLog::append(const DecisionEntry& entry) {
     } catch (const std::exception&) {
         return;
     }
-    const int descriptor = ::open(url_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (descriptor < 0) return;
-    if (writeAll(descriptor, line)) {
+    const platform::FileDescriptor file(::open(url_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    if (!file.isOpen()) return;
+    if (platform::writeAll(file.get(), line) == 0) {
         if (const auto contents = readContents(url_)) trim(*contents);
     }
-    ::close(descriptor);
 }
 
 void DecisionLog::trim(const std::string& contents) const {

@@ -4,6 +4,7 @@
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Support/SocketSend.hpp"
 #include "QVNCore/Support/Text.hpp"
+#include "platform/Descriptors.hpp"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -21,19 +22,11 @@ std::string errorText(int error) {
     return ::strerror_r(error, buffer, sizeof buffer);
 }
 
-class ClientSocket {
-public:
-    ClientSocket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        if (fd_ < 0) throw HelperError::socket(errorText(errno));
-    }
-    ~ClientSocket() { ::close(fd_); }
-    ClientSocket(const ClientSocket&) = delete;
-    ClientSocket& operator=(const ClientSocket&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
+platform::FileDescriptor openSocket() {
+    platform::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.isOpen()) throw HelperError::socket(errorText(errno));
+    return socket;
+}
 
 void setTimeouts(int fd, double seconds) {
     const double whole = std::floor(seconds);
@@ -67,19 +60,14 @@ void requireTrustedServer(int fd) {
     throw HelperError::socket(errorText(error));
 }
 
-void writeAll(int fd, std::string_view bytes) {
+void sendRequest(int fd, std::string_view bytes) {
     if (!sendAll(fd, bytes)) throwTransferError(errno);
 }
 
-std::string readAll(int fd) {
+std::string readReply(int fd) {
     std::string reply;
-    char buffer[4096];
-    for (;;) {
-        const auto count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0) return reply;
-        if (count < 0) throwTransferError(errno);
-        reply.append(buffer, static_cast<std::size_t>(count));
-    }
+    if (const int error = platform::readToEnd(fd, reply); error != 0) throwTransferError(error);
+    return reply;
 }
 
 bool isDetailPadding(std::string_view text) { return text.starts_with(':') || text.ends_with(':'); }
@@ -161,13 +149,13 @@ Task<bool> HelperClient::lowPowerMode() {
 }
 
 std::string HelperClient::exchange(std::string_view command) const {
-    ClientSocket socket;
-    setTimeouts(socket.fd(), timeout_);
-    connectTo(socket.fd(), socketPath_);
-    requireTrustedServer(socket.fd());
-    writeAll(socket.fd(), command);
-    ::shutdown(socket.fd(), SHUT_WR);
-    return interpret(readAll(socket.fd()));
+    const platform::FileDescriptor socket = openSocket();
+    setTimeouts(socket.get(), timeout_);
+    connectTo(socket.get(), socketPath_);
+    requireTrustedServer(socket.get());
+    sendRequest(socket.get(), command);
+    ::shutdown(socket.get(), SHUT_WR);
+    return interpret(readReply(socket.get()));
 }
 
 bool HelperClient::parseFlag(std::string_view reply) {

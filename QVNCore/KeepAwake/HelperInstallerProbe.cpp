@@ -1,6 +1,7 @@
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 
 #include "QVNCore/Support/Text.hpp"
+#include "platform/Descriptors.hpp"
 #include "platform/Spawn.hpp"
 
 #include <fcntl.h>
@@ -21,33 +22,18 @@ namespace {
 constexpr int kVerifyAttempts = 40;
 constexpr auto kPause = std::chrono::milliseconds(50);
 
-class ProbeSocket {
-public:
-    ProbeSocket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-    ~ProbeSocket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ProbeSocket(const ProbeSocket&) = delete;
-    ProbeSocket& operator=(const ProbeSocket&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::optional<pid_t> startCandidate(const std::filesystem::path& binary, const std::string& socketPath) {
-    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull < 0) return std::nullopt;
+    const platform::FileDescriptor devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!devNull.isOpen()) return std::nullopt;
     std::optional<pid_t> child;
     try {
         platform::SpawnRequest request{binary.string(), {"--socket", socketPath}, {}};
-        request.stdoutFd = devNull;
-        request.stderrFd = devNull;
+        request.stdoutFd = devNull.get();
+        request.stderrFd = devNull.get();
         child = platform::spawnProcess(request);
     } catch (const platform::SpawnError&) {
         // A program that cannot start has not answered.
     }
-    ::close(devNull);
     return child;
 }
 
@@ -62,26 +48,26 @@ void terminate(pid_t child) {
 bool HelperInstaller::isStatusReply(const std::optional<std::string>& reply) { return reply == "0" || reply == "1"; }
 
 std::optional<std::string> HelperInstaller::statusOverSocket(const std::string& socketPath) {
-    const ProbeSocket socket;
-    if (socket.fd() < 0) return std::nullopt;
+    const platform::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.isOpen()) return std::nullopt;
     const timeval oneSecond{1, 0};
-    ::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &oneSecond, sizeof oneSecond);
-    ::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &oneSecond, sizeof oneSecond);
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &oneSecond, sizeof oneSecond);
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &oneSecond, sizeof oneSecond);
     const auto address = helperSocketAddress(socketPath);
     if (!address) return std::nullopt;
-    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
         return std::nullopt;
     }
     // A squatter's "0" must not pass for a helper (restorePrevious would
     // report a restored v2 that is not there).
-    if (helperPeer(socket.fd()) != HelperPeer::trusted) return std::nullopt;
+    if (helperPeer(socket.get()) != HelperPeer::trusted) return std::nullopt;
     constexpr std::string_view request = "STATUS\n";
-    if (::send(socket.fd(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+    if (::send(socket.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
         return std::nullopt;
     }
-    ::shutdown(socket.fd(), SHUT_WR);
+    ::shutdown(socket.get(), SHUT_WR);
     char buffer[256];
-    const auto count = ::read(socket.fd(), buffer, sizeof buffer);
+    const auto count = ::read(socket.get(), buffer, sizeof buffer);
     if (count < 1) return std::nullopt;
     return trimWhitespaceAndNewlines(decodeUtf8Lossy(std::string_view(buffer, static_cast<std::size_t>(count))));
 }

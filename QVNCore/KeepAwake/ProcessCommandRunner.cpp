@@ -23,23 +23,23 @@ std::int32_t waitForStatus(pid_t child) {
 } // namespace
 
 CommandResult ProcessCommandRunner::run(const std::string& executable, const std::vector<std::string>& arguments) {
+    platform::FileDescriptor readEnd;
+    platform::FileDescriptor writeEnd;
     pid_t child = -1;
-    platform::Pipe output{};
     try {
-        output = platform::makePipe();
+        const platform::Pipe output = platform::makePipe();
+        readEnd = platform::FileDescriptor(output.readFd);
+        writeEnd = platform::FileDescriptor(output.writeFd);
         platform::SpawnRequest request{executable, arguments, {}};
-        request.stdoutFd = output.writeFd;
-        request.stderrFd = output.writeFd;
+        request.stdoutFd = writeEnd.get();
+        request.stderrFd = writeEnd.get();
         child = platform::spawnProcess(request);
     } catch (const platform::SpawnError& error) {
-        if (output.readFd >= 0) ::close(output.readFd);
-        if (output.writeFd >= 0) ::close(output.writeFd);
         return {-1, error.what()};
     }
     // Our copy of the writing end must go, or the read below never ends.
-    ::close(output.writeFd);
-    const std::string bytes = platform::readToEnd(output.readFd);
-    ::close(output.readFd);
+    writeEnd.close();
+    const std::string bytes = platform::readToEnd(readEnd.get());
     const std::int32_t status = waitForStatus(child);
     return {status, trimWhitespaceAndNewlines(decodeUtf8Lossy(bytes))};
 }

@@ -2,6 +2,7 @@
 
 #include "QVNCore/Support/Text.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
+#include "platform/Descriptors.hpp"
 #include "platform/Libproc.hpp"
 #include "platform/Spawn.hpp"
 
@@ -53,23 +54,7 @@ std::string describe(BoundedProcessError::Kind kind, double limitSeconds, const 
     return "Command timed out after " + std::string(digits.data(), written.ptr) + " s.";
 }
 
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd = -1) : fd_(fd) {}
-    ScopedFd(ScopedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    ~ScopedFd() { reset(); }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    ScopedFd& operator=(ScopedFd&&) = delete;
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
+using platform::FileDescriptor;
 
 Clock::time_point deadlineAfter(double seconds) {
     const double limit = std::min(seconds * 1000.0, kLongestLimitMilliseconds);
@@ -129,7 +114,7 @@ void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONB
 // never blocks on it.
 class ChildWatch {
 public:
-    ChildWatch(pid_t pid, ScopedFd stdoutRead, ScopedFd stderrRead)
+    ChildWatch(pid_t pid, FileDescriptor stdoutRead, FileDescriptor stderrRead)
         : pid_(pid), exitFd_(openPidFd(pid)), outputs_{{{std::move(stdoutRead), {}}, {std::move(stderrRead), {}}}} {
         for (const Output& output : outputs_) setNonBlocking(output.fd.get());
     }
@@ -179,7 +164,7 @@ public:
 
 private:
     struct Output {
-        ScopedFd fd;
+        FileDescriptor fd;
         std::string bytes;
         bool isOpen() const { return fd.get() >= 0; }
     };
@@ -200,7 +185,7 @@ private:
             return false;
         }
         ended_ = true;
-        exitFd_.reset();
+        exitFd_.close();
         return true;
     }
 
@@ -218,14 +203,14 @@ private:
             if (watched[index].revents == 0) continue;
             Output& output = outputs_[index];
             const std::size_t before = output.bytes.size();
-            if (!readAvailable(output.fd.get(), output.bytes)) output.fd.reset();
+            if (!readAvailable(output.fd.get(), output.bytes)) output.fd.close();
             readSomething = readSomething || output.bytes.size() > before;
         }
         return readSomething;
     }
 
     pid_t pid_;
-    ScopedFd exitFd_;
+    FileDescriptor exitFd_;
     std::array<Output, 2> outputs_;
     bool ended_ = false;
     std::optional<int> waitStatus_;
@@ -235,11 +220,11 @@ private:
 // here, so end of file means every writer is gone. Throws SpawnError.
 std::unique_ptr<ChildWatch> start(const std::string& executable, const std::vector<std::string>& arguments) {
     const platform::Pipe stdoutPipe = platform::makePipe();
-    ScopedFd stdoutRead(stdoutPipe.readFd);
-    const ScopedFd stdoutWrite(stdoutPipe.writeFd);
+    FileDescriptor stdoutRead(stdoutPipe.readFd);
+    const FileDescriptor stdoutWrite(stdoutPipe.writeFd);
     const platform::Pipe stderrPipe = platform::makePipe();
-    ScopedFd stderrRead(stderrPipe.readFd);
-    const ScopedFd stderrWrite(stderrPipe.writeFd);
+    FileDescriptor stderrRead(stderrPipe.readFd);
+    const FileDescriptor stderrWrite(stderrPipe.writeFd);
     platform::SpawnRequest request;
     request.executable = executable;
     request.arguments = arguments;

@@ -1,18 +1,12 @@
 #pragma once
-// The current user's home folder, where the system's per-user files live.
+// The core's names for the platform's home-folder rule, which the path
+// mapping shares (see platform/HomeFolder.hpp).
 
-#include <filesystem>
-#include <optional>
-#include <string>
+#include "platform/HomeFolder.hpp"
 
 namespace qvn {
 
-// $HOME when set and not empty (tests point it at a temporary folder), else
-// the account's home folder, else "/". Read afresh at every call.
-std::filesystem::path homeFolder();
-
-// The home folder of the account named `userName`, nothing when there is no
-// such account or it has no home folder.
-std::optional<std::filesystem::path> homeFolderOfUser(const std::string& userName);
+using platform::homeFolder;
+using platform::homeFolderOfUser;
 
 } // namespace qvn

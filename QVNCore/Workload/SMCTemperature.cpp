@@ -13,30 +13,9 @@ namespace {
 
 namespace os = platform;
 
-constexpr std::uint32_t kSelector = 2;
-constexpr std::size_t kKeyOffset = 0;
-constexpr std::size_t kDataSizeOffset = 28;
-constexpr std::size_t kDataTypeOffset = 32;
-constexpr std::size_t kResultOffset = 40;
-constexpr std::size_t kCommandOffset = 42;
-constexpr std::size_t kBytesOffset = 48;
-
-constexpr std::uint8_t kReadBytes = 5;
-constexpr std::uint8_t kReadKeyInfo = 9;
-
 constexpr double kHottestPlausible = 130;
 
-template <typename Block>
-std::uint32_t readWord(const Block& block, std::size_t offset) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, block.data() + offset, sizeof word);
-    return word;
-}
-
-template <typename Block>
-void writeWord(Block& block, std::size_t offset, std::uint32_t word) {
-    std::memcpy(block.data() + offset, &word, sizeof word);
-}
+using namespace platform::smc;
 
 bool isPlausible(const std::optional<double>& celsius) {
     return celsius && std::isfinite(*celsius) && *celsius > 0 && *celsius < kHottestPlausible;
@@ -128,19 +107,19 @@ std::optional<SMCTemperature::Block> SMCTemperature::exchange(const Block& input
 
 std::optional<SMCTemperature::KeyInfo> SMCTemperature::keyInfo(std::uint32_t key) const {
     Block input{};
-    writeWord(input, kKeyOffset, key);
+    writeWord(input.data(), kKeyOffset, key);
     input[kCommandOffset] = kReadKeyInfo;
     const auto output = exchange(input);
     if (!output) return std::nullopt;
-    KeyInfo info{readWord(*output, kDataSizeOffset), fourCharText(readWord(*output, kDataTypeOffset))};
+    KeyInfo info{readWord(output->data(), kDataSizeOffset), fourCharText(readWord(output->data(), kDataTypeOffset))};
     if (info.size == 0) return std::nullopt;
     return info;
 }
 
 std::optional<double> SMCTemperature::readValue(std::uint32_t key, std::uint32_t size, std::string_view type) const {
     Block input{};
-    writeWord(input, kKeyOffset, key);
-    writeWord(input, kDataSizeOffset, size);
+    writeWord(input.data(), kKeyOffset, key);
+    writeWord(input.data(), kDataSizeOffset, size);
     input[kCommandOffset] = kReadBytes;
     const auto output = exchange(input);
     if (!output) return std::nullopt;

@@ -4,8 +4,8 @@
 // controller connection open and reads the chosen key on every call.
 
 #include "QVNCore/Workload/TemperatureReading.hpp"
+#include "platform/AppleSMC.hpp"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,8 +45,7 @@ public:
     static std::optional<double> decodeValue(std::string_view type, std::span<const std::uint8_t> bytes);
 
 private:
-    // The parameter block every request and reply travels in.
-    using Block = std::array<std::uint8_t, 80>;
+    using Block = platform::smc::Block;
 
     struct KeyInfo {
         std::uint32_t size = 0;

@@ -39,31 +39,14 @@ void reap(pid_t pid) {
     }
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 // pmset's standard output, or nothing when it cannot be started.
 std::optional<std::string> pmsetOutput() {
-    const Descriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-    if (null.get() < 0) return std::nullopt;
+    const platform::FileDescriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (!null.isOpen()) return std::nullopt;
     try {
         const auto pipe = platform::makePipe();
-        Descriptor readEnd(pipe.readFd);
-        Descriptor writeEnd(pipe.writeFd);
+        platform::FileDescriptor readEnd(pipe.readFd);
+        platform::FileDescriptor writeEnd(pipe.writeFd);
         const pid_t pid =
             platform::spawnProcess({"/usr/bin/pmset", {"-g", "assertions"}, {}, -1, writeEnd.get(), null.get()});
         // Only the child may hold the write end, or the read never ends.

@@ -1,6 +1,7 @@
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 
 #include "QVNCore/Async/OffMain.hpp"
+#include "platform/Descriptors.hpp"
 #include "platform/Spawn.hpp"
 
 #include <fcntl.h>
@@ -25,18 +26,17 @@ bool TaskpolicyRunner::applySync(RuleMode mode, pid_t pid) {
 bool TaskpolicyRunner::isGuarded(pid_t pid) { return pid < 2 || pid == ::getpid() || pid == ::getppid(); }
 
 bool TaskpolicyRunner::run(RuleMode mode, pid_t pid) {
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (devNull < 0) return false;
+    const platform::FileDescriptor devNull(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (!devNull.isOpen()) return false;
     pid_t child = -1;
     try {
         platform::SpawnRequest request{executable, taskpolicyArguments(mode, pid), {}};
-        request.stdoutFd = devNull;
-        request.stderrFd = devNull;
+        request.stdoutFd = devNull.get();
+        request.stderrFd = devNull.get();
         child = platform::spawnProcess(request);
     } catch (const platform::SpawnError&) {
         // A tool that cannot be launched applied nothing; the reason is not kept.
     }
-    ::close(devNull);
     if (child < 0) return false;
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {

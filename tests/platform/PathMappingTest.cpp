@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace qvn::platform {
@@ -78,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(Refused, PathMappingTable,
                                            MappingCase{"/usr/bin/sh", PathRoute::refused, ""},
                                            MappingCase{"/usr/bin/../../sbin/reboot", PathRoute::refused, ""},
                                            MappingCase{"/sbin", PathRoute::refused, ""},
+                                           // Only the tables reach the machine's own system.
+                                           MappingCase{"/usr/libexec/polkit-agent-helper-1", PathRoute::refused, ""},
+                                           MappingCase{"/usr/local/sbin/tool", PathRoute::refused, ""},
+                                           MappingCase{"/usr/lib/systemd/systemd-sleep", PathRoute::refused, ""},
+                                           MappingCase{"/lib/systemd/systemd-hibernate", PathRoute::refused, ""},
+                                           MappingCase{"/lib64/ld-linux-x86-64.so.2", PathRoute::refused, ""},
+                                           MappingCase{"/etc/init.d/reboot", PathRoute::refused, ""},
+                                           MappingCase{"/etc/sudoers", PathRoute::refused, ""},
+                                           MappingCase{"/boot/vmlinuz", PathRoute::refused, ""},
                                            MappingCase{"sbin/shutdown", PathRoute::refused, ""},
                                            MappingCase{"shutdown", PathRoute::refused, ""},
                                            MappingCase{"", PathRoute::refused, ""}));
@@ -99,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"/work/build/bin/qvn-helper", PathRoute::asIs, "/work/build/bin/qvn-helper"},
         // Names that only begin like a tool folder.
         MappingCase{"/sbinx/tool", PathRoute::asIs, "/sbinx/tool"},
+        MappingCase{"/etcetera/x", PathRoute::asIs, "/etcetera/x"},
+        MappingCase{"/opt/tools/bin/x", PathRoute::asIs, "/opt/tools/bin/x"},
+        MappingCase{"/dev/null", PathRoute::asIs, "/dev/null"},
         MappingCase{"/home/anabel/x", PathRoute::asIs, "/home/anabel/x"}));
 
 // A root or home that covers the system's own tool folders must never turn a
@@ -113,6 +130,20 @@ TEST(PathMapping, RootOrHomeOverSystemFoldersNeverReachesLiveTools) {
     const PathMapping homeAtTop("/qroot", "/");
     EXPECT_EQ(homeAtTop.map("/sbin/reboot").route, PathRoute::refused);
     EXPECT_EQ(homeAtTop.map("/Library/Caches").local, "/qroot/Library/Caches");
+}
+
+// Without HOME the mapping still knows the home folder: the account's.
+TEST(PathMapping, CurrentTakesTheAccountsHomeWhenHOMEIsUnset) {
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr);
+    const std::filesystem::path accountHome = account->pw_dir;
+    if (accountHome.empty() || accountHome == "/") GTEST_SKIP() << "the account has no home folder of its own";
+    const char* saved = std::getenv("HOME");
+    const std::optional<std::string> home = saved != nullptr ? std::optional<std::string>(saved) : std::nullopt;
+    ::unsetenv("HOME");
+    const PathRoute route = PathMapping::current().map((accountHome / "Library/LaunchAgents/a.plist").string()).route;
+    if (home) ::setenv("HOME", home->c_str(), 1);
+    EXPECT_EQ(route, PathRoute::home);
 }
 
 TEST(PathMapping, RelativeRootPlacesNothing) {

@@ -272,7 +272,83 @@ TEST(PropertyList, DeepBinaryChainIsRefused) {
     EXPECT_EQ(parsePropertyList(file), std::nullopt);
 }
 
-TEST(PropertyList, ReadsFilesOfEitherFormat) {
+constexpr const char* kOpenStepInfoPlist = R"(// an app bundle's description, old style
+{
+    CFBundleIdentifier = com.example.editor;
+    CFBundleExecutable = "Editor \"Pro\"\tA\101\U00fc\Ud83d\Ude00";
+    /* every value is text, data or a container */
+    Single = 'say "hi" it\'s';
+    Empty = "";
+    Counts = (1, "2.5", YES, (), {}, );
+    Icon = <0001 02ff>;
+    "Grüße" = "ÄÖÜ";
+    CFBundleIdentifier = com.example.editor2;
+}
+)";
+
+TEST(PropertyList, ReadsAnOpenStepDocument) {
+    const PropertyList expected = value(Dictionary{
+        {"CFBundleIdentifier", text("com.example.editor2")},
+        {"CFBundleExecutable", text("Editor \"Pro\"\tAA\xC3\xBC\xF0\x9F\x98\x80")},
+        {"Single", text("say \"hi\" it's")},
+        {"Empty", text("")},
+        {"Counts", value(Array{text("1"), text("2.5"), text("YES"), value(Array{}), value(Dictionary{})})},
+        {"Icon", value(PropertyList::Data{0, 1, 2, 255})},
+        {"Grüße", text("ÄÖÜ")},
+    });
+    EXPECT_EQ(parsePropertyList(kOpenStepInfoPlist), expected);
+}
+
+TEST(PropertyList, ReadsOpenStepTopLevelsOfEveryKind) {
+    const struct {
+        const char* name;
+        std::string text;
+        PropertyList expected;
+    } cases[] = {
+        {"unquoted string", "  com.example-app/v1:2_$ ", text("com.example-app/v1:2_$")},
+        {"quoted string", "\"a b\"", text("a b")},
+        {"array", "(a, b)", value(Array{text("a"), text("b")})},
+        {"data", "<0A0b>", value(PropertyList::Data{10, 11})},
+        {"pairs without braces", "a = 1; b = (x);", value(Dictionary{{"a", text("1")}, {"b", value(Array{text("x")})}})},
+        {"lone surrogate", "\"\\Ud800x\"", text("\xEF\xBF\xBDx")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parsePropertyList(c.text), c.expected) << c.name;
+}
+
+TEST(PropertyList, RefusesMalformedOpenStep) {
+    const std::string deep = std::string(100000, '(') + std::string(100000, ')');
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"only a comment", "// nothing\n"},
+        {"missing semicolon", "{ a = b }"},
+        {"missing equals sign", "{ a b; }"},
+        {"unclosed dictionary", "{ a = b;"},
+        {"unclosed array", "(a, b"},
+        {"missing comma", "(a b)"},
+        {"two commas", "(a,, b)"},
+        {"key that is a container", "{ (a) = b; }"},
+        {"unclosed string", "{ a = \"b; }"},
+        {"odd hex digits", "<0a1>"},
+        {"data with a letter", "(<0g>)"},
+        {"unclosed data", "(<0a"},
+        {"unclosed comment", "{ a = b; /* }"},
+        {"octal beyond ASCII", "\"\\351\""},
+        {"unicode escape without digits", "\"\\Ux\""},
+        {"text after the value", "(a) b"},
+        {"character outside unquoted strings", "{ a = b+c; }"},
+        {"invalid UTF-8", "(\"\xC3\x28\")"},
+        {"deep nesting", deep},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parsePropertyList(c.text), std::nullopt) << c.name;
+
+    std::string nested(200, '(');
+    nested += std::string(200, ')');
+    EXPECT_NE(parsePropertyList(nested), std::nullopt);
+}
+
+TEST(PropertyList, ReadsFilesOfEveryFormat) {
     testing::TempDir folder;
     const auto write = [&](const char* name, const std::string& contents) {
         std::ofstream(folder / name, std::ios::binary) << contents;
@@ -280,6 +356,7 @@ TEST(PropertyList, ReadsFilesOfEitherFormat) {
     };
     EXPECT_EQ(readPropertyList(write("Info.plist", kInfoPlist)), parsePropertyList(kInfoPlist));
     EXPECT_EQ(readPropertyList(write("binary.plist", bplist({ascii("ok")}))), text("ok"));
+    EXPECT_EQ(readPropertyList(write("old.plist", kOpenStepInfoPlist)), parsePropertyList(kOpenStepInfoPlist));
     EXPECT_EQ(readPropertyList(write("broken.plist", "<plist><dict>")), std::nullopt);
     EXPECT_EQ(readPropertyList(folder / "missing.plist"), std::nullopt);
     EXPECT_EQ(readPropertyList(folder.path()), std::nullopt);

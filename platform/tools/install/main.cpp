@@ -4,25 +4,23 @@
 // with the mode set for real; owner and group are recorded in
 // var/install.json, since this machine has no such accounts to give.
 
+#include "platform/AtomicFile.hpp"
+#include "platform/Descriptors.hpp"
 #include "platform/PathMapping.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -87,24 +85,18 @@ void requireInsideRoot(const fs::path& destination) {
 }
 
 std::string contentOf(const fs::path& source) {
-    std::ifstream stream(source, std::ios::binary);
-    if (!stream) throw std::runtime_error(source.string() + ": " + std::strerror(errno));
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (const int error = qvn::platform::readWholeFile(source, bytes); error != 0) {
+        throw std::runtime_error(source.string() + ": " + std::strerror(error));
+    }
+    return bytes;
 }
 
 void copyInPlace(const Request& request) {
-    const std::string bytes = contentOf(request.source);
-    std::string temporary = fs::absolute(request.destination).parent_path() / ".install.XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) throw std::runtime_error(temporary + ": " + std::strerror(errno));
-    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-                         ::fchmod(fd, request.mode) == 0 && ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!written || ::rename(temporary.c_str(), request.destination.c_str()) != 0) {
-        const int failure = written ? errno : error;
-        ::unlink(temporary.c_str());
-        throw std::runtime_error(request.destination.string() + ": " + std::strerror(failure));
+    try {
+        qvn::platform::writeFileAtomically(request.destination, contentOf(request.source), fs::perms(request.mode));
+    } catch (const std::system_error& error) {
+        throw std::runtime_error(request.destination.string() + ": " + std::strerror(error.code().value()));
     }
 }
 

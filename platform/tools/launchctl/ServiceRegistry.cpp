@@ -44,23 +44,20 @@ std::optional<ServiceTarget> parseServiceTarget(const std::string& text) {
 platform::StandInState registry() { return platform::StandInState(platform::platformRoot(), "launchctl"); }
 
 ServiceLock::ServiceLock(const ServiceTarget& service) : path_(lockPath(service)) {
-    const auto& path = path_;
-    std::filesystem::create_directories(path.parent_path());
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "open " + path.string());
+    std::filesystem::create_directories(path_.parent_path());
+    file_ = platform::FileDescriptor(::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!file_.isOpen()) throw std::system_error(errno, std::generic_category(), "open " + path_.string());
     // The supervisor puts /dev/null on 0-2 and must not lose its lock there.
-    if (fd_ < 3) {
-        const int lifted = ::fcntl(fd_, F_DUPFD_CLOEXEC, 3);
-        ::close(fd_);
-        fd_ = lifted;
-        if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "dup " + path.string());
+    if (file_.get() < 3) {
+        const int lifted = ::fcntl(file_.get(), F_DUPFD_CLOEXEC, 3);
+        const int error = errno;
+        file_ = platform::FileDescriptor(lifted);
+        if (!file_.isOpen()) throw std::system_error(error, std::generic_category(), "dup " + path_.string());
     }
 }
 
-ServiceLock::~ServiceLock() { ::close(fd_); }
-
 bool ServiceLock::tryAcquire() {
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(file_.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) return false;
     }
     return true;
@@ -69,7 +66,7 @@ bool ServiceLock::tryAcquire() {
 bool ServiceLock::stillInPlace() const {
     struct stat opened{};
     struct stat named{};
-    return ::fstat(fd_, &opened) == 0 && ::stat(path_.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+    return ::fstat(file_.get(), &opened) == 0 && ::stat(path_.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
            opened.st_ino == named.st_ino;
 }
 

@@ -8,6 +8,7 @@
 // as long as it lives: a service is loaded exactly while its lock is held,
 // so a recorded pid is only ever signalled while its supervisor still runs.
 
+#include "platform/Descriptors.hpp"
 #include "platform/StandInState.hpp"
 
 #include <sys/types.h>
@@ -34,21 +35,18 @@ platform::StandInState registry();
 class ServiceLock {
 public:
     explicit ServiceLock(const ServiceTarget& service);
-    ~ServiceLock();
-    ServiceLock(const ServiceLock&) = delete;
-    ServiceLock& operator=(const ServiceLock&) = delete;
 
     // True when no supervisor holds the lock; it is then held through this
     // descriptor (and by every process that inherits it).
     bool tryAcquire();
-    int fd() const { return fd_; }
+    int fd() const { return file_.get(); }
     // Whether the lock file is still the one this lock opened; it goes away
     // with the platform root (a test's temporary root, say).
     bool stillInPlace() const;
 
 private:
     std::filesystem::path path_;
-    int fd_ = -1;
+    platform::FileDescriptor file_;
 };
 
 bool isDisabled(const ServiceTarget& service);

@@ -86,21 +86,16 @@ std::string trimmed(std::string text) {
 // execution error carrying the output and the status.
 int runShell(const std::string& script, bool administrator) {
     const auto output = qvn::platform::makePipe();
+    const qvn::platform::FileDescriptor readEnd(output.readFd);
+    qvn::platform::FileDescriptor writeEnd(output.writeFd);
     qvn::platform::SpawnRequest request{"/bin/sh", {"-c", script}, {}};
     if (administrator) request.environment = rootEnvironment();
-    request.stdoutFd = output.writeFd;
-    request.stderrFd = output.writeFd;
-    pid_t child = -1;
-    try {
-        child = qvn::platform::spawnProcess(request);
-    } catch (...) {
-        ::close(output.writeFd);
-        ::close(output.readFd);
-        throw;
-    }
-    ::close(output.writeFd);
-    const std::string text = trimmed(qvn::platform::readToEnd(output.readFd));
-    ::close(output.readFd);
+    request.stdoutFd = writeEnd.get();
+    request.stderrFd = writeEnd.get();
+    const pid_t child = qvn::platform::spawnProcess(request);
+    // Only the child may hold the write end, or the read never ends.
+    writeEnd.close();
+    const std::string text = trimmed(qvn::platform::readToEnd(readEnd.get()));
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -3,6 +3,7 @@
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "platform/Descriptors.hpp"
 #include "support/ChildGroup.hpp"
 #include "support/ForeignAccountServer.hpp"
 #include "support/PlatformFixture.hpp"
@@ -36,14 +37,6 @@ int listenOn(const fs::path& path) {
     return fd;
 }
 
-std::string readToEnd(int fd) {
-    std::string bytes;
-    char buffer[256];
-    ssize_t count = 0;
-    while ((count = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(count));
-    return bytes;
-}
-
 // Serves one connection: reads the request to its end, then answers with
 // `reply`, or with nothing at all (keeping the connection open) when there
 // is none.
@@ -67,7 +60,7 @@ private:
     void serve(const std::optional<std::string>& reply) {
         connectionFd_ = ::accept(listenFd_, nullptr, nullptr);
         if (connectionFd_ < 0) return;
-        received_ = readToEnd(connectionFd_);
+        received_ = platform::readToEnd(connectionFd_);
         if (!reply) return;
         [[maybe_unused]] const auto sent = ::write(connectionFd_, reply->data(), reply->size());
         ::close(std::exchange(connectionFd_, -1));

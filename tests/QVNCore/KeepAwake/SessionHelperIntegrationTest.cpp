@@ -79,6 +79,7 @@ protected:
     }
 
     fs::path socketPath() const { return root().parent_path() / "helper.sock"; }
+    pid_t helperPid() const { return helperProcess_->pid(); }
 
     // The helper's reply, asked from this thread.
     std::string ask(std::string_view word) { return HelperClient(blockingOnly_, socketPath().string()).exchange(word); }
@@ -141,6 +142,34 @@ TEST_F(SessionHelperIntegration, ATimedSessionDisablesSleepCountsDownAndGivesSle
     EXPECT_EQ(sleepDisabled(), "0");
     EXPECT_FALSE(store->lastError());
     EXPECT_EQ(store->snapshot(), SessionSnapshot{});
+}
+
+// The helper dies while it gives sleep back: the stop cannot know whether
+// the switch happened, so it reports the helper's silence instead of success.
+TEST_F(SessionHelperIntegration, AStopWhoseHelperDiesMidEnableKeepsTheError) {
+    ManualExecutor executor;
+    auto store = makeStore(executor, std::make_shared<HelperClient>(executor, socketPath().string()));
+    ASSERT_TRUE(runToEnd(executor, spawn(executor, store->start(600))));
+    ASSERT_EQ(sleepDisabled(), "1");
+
+    // pmset now hangs on the switch back, after leaving a mark.
+    const fs::path mark = root().parent_path() / "enable-started";
+    fs::rename(root() / "usr/bin/pmset", root() / "usr/bin/pmset-real");
+    writeRootFile("usr/bin/pmset",
+                  "#!/bin/sh\n"
+                  "if [ \"$*\" = \"-a disablesleep 0\" ]; then : > '" + mark.string() + "'; exec sleep 30; fi\n"
+                  "exec '" + (root() / "usr/bin/pmset-real").string() + "' \"$@\"\n",
+                  fs::perms(0755));
+
+    const auto stopping = spawn(executor, store->stop(""));
+    executor.runUntilIdle();
+    ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(mark); }));
+    ::kill(helperPid(), SIGKILL);
+    ASSERT_TRUE(runToEnd(executor, stopping));
+
+    EXPECT_EQ(store->lastError(), "Quorvane helper closed the connection without a reply.");
+    EXPECT_EQ(store->snapshot(), SessionSnapshot{});
+    EXPECT_EQ(savedConfig()["isAwake"], false);
 }
 
 // The app is killed mid-session; the next launch finds the session on disk,

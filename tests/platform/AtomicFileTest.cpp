@@ -1,5 +1,5 @@
-#include "QVNCore/Support/AtomicFile.hpp"
-#include "QVNCore/Support/FileReading.hpp"
+#include "platform/AtomicFile.hpp"
+#include "platform/Descriptors.hpp"
 
 #include "support/TempDir.hpp"
 
@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace qvn {
+namespace qvn::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,6 +25,12 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
+std::string contents(const fs::path& path) {
+    std::string bytes;
+    EXPECT_EQ(readWholeFile(path, bytes), 0) << path;
+    return bytes;
+}
+
 fs::perms permissionBits(const fs::path& path) {
     return fs::status(path).permissions() & fs::perms::mask;
 }
@@ -34,7 +40,7 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
     const fs::path target = dir / "state.json";
     writeFileAtomically(target, "a much longer first content\n");
     writeFileAtomically(target, std::string("short\0bytes", 11));
-    EXPECT_EQ(readWholeFile(target), std::string("short\0bytes", 11));
+    EXPECT_EQ(contents(target), std::string("short\0bytes", 11));
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"state.json"});
 }
 
@@ -96,21 +102,5 @@ TEST(AtomicFile, FailureNamesThePathAndKeepsThePreviousState) {
     EXPECT_TRUE(fs::is_directory(dir / "occupied" / "inside"));
 }
 
-TEST(FileReading, ReadsAllBytesAndReportsWhatCannotBeRead) {
-    testing::TempDir dir;
-    const std::string large(300000, 'q');
-    writeFileAtomically(dir / "large", large);
-    EXPECT_EQ(readWholeFile(dir / "large"), large);
-
-    for (const fs::path& unreadable : {dir / "missing", dir.path()}) {
-        try {
-            readWholeFile(unreadable);
-            FAIL() << "expected a failure for " << unreadable;
-        } catch (const std::system_error& error) {
-            EXPECT_NE(std::string(error.what()).find(unreadable.string()), std::string::npos) << error.what();
-        }
-    }
-}
-
 } // namespace
-} // namespace qvn
+} // namespace qvn::platform

@@ -1,4 +1,6 @@
-#include "QVNCore/Support/AtomicFile.hpp"
+#include "platform/AtomicFile.hpp"
+
+#include "platform/Descriptors.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -12,7 +14,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace qvn {
+namespace qvn::platform {
 namespace {
 
 [[noreturn]] void throwErrno(int error, const std::string& action, const std::filesystem::path& path) {
@@ -34,12 +36,12 @@ std::string temporaryPrefix(const std::filesystem::path& target) {
 
 // Created with 0666 so that the umask gives the same bits a plain new file
 // would get; mkstemp's 0600 would silently tighten every file we replace.
-int createTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
+FileDescriptor createTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target;
         temporary.replace_filename(temporaryPrefix(target) + std::to_string(::getpid()) + "-" + randomSuffix());
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
+        FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.isOpen()) return file;
         if (errno != EEXIST) throwErrno(errno, "Could not create a temporary file for", target);
     }
     throwErrno(EEXIST, "Could not create a temporary file for", target);
@@ -72,34 +74,19 @@ void removeAbandonedTemporaries(const std::filesystem::path& target) {
     }
 }
 
-// Returns 0 or the errno of the first failing step.
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
-int fillAndClose(int fd, std::string_view bytes, std::optional<std::filesystem::perms> mode) {
-    int error = writeAll(fd, bytes);
-    if (error == 0 && mode && ::fchmod(fd, static_cast<mode_t>(*mode)) != 0) error = errno;
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
+int fillAndClose(FileDescriptor file, std::string_view bytes, std::optional<std::filesystem::perms> mode) {
+    int error = writeAll(file.get(), bytes);
+    if (error == 0 && mode && ::fchmod(file.get(), static_cast<mode_t>(*mode)) != 0) error = errno;
+    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    const int closing = file.close();
+    return error != 0 ? error : closing;
 }
 
 // Makes the rename itself durable. Some file systems refuse to sync a folder;
 // the file is whole either way, so that refusal is not a failure.
 void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    const FileDescriptor opened(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.isOpen()) ::fsync(opened.get());
 }
 
 } // namespace
@@ -108,8 +95,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
                          std::optional<std::filesystem::perms> mode) {
     removeAbandonedTemporaries(path);
     std::filesystem::path temporary;
-    const int fd = createTemporary(path, temporary);
-    int error = fillAndClose(fd, bytes, mode);
+    int error = fillAndClose(createTemporary(path, temporary), bytes, mode);
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
@@ -118,4 +104,4 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
     syncFolder(path.parent_path());
 }
 
-} // namespace qvn
+} // namespace qvn::platform

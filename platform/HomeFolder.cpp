@@ -1,11 +1,11 @@
-#include "QVNCore/Support/HomeFolder.hpp"
+#include "platform/HomeFolder.hpp"
 
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
-namespace qvn {
+namespace qvn::platform {
 namespace {
 
 constexpr std::size_t kAccountBufferSize = 16384;
@@ -40,4 +40,4 @@ std::optional<std::filesystem::path> homeFolderOfUser(const std::string& userNam
     return home;
 }
 
-} // namespace qvn
+} // namespace qvn::platform

@@ -4,6 +4,7 @@
 #include "QuorvaneApp/State/AppState.hpp"
 
 #include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/Support/Log.hpp"
 #include "platform/UserNotifications.hpp"
 
 namespace qvn {

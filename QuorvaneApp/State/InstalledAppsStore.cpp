@@ -84,8 +84,13 @@ std::vector<InstalledApp> InstalledAppsStore::scan() {
 }
 
 Task<std::vector<InstalledApp>> InstalledAppsStore::refresh() {
-    std::vector<InstalledApp> apps = co_await offMain(executor_, [] { return scan(); });
-    cache_ = apps;
+    return refreshFor(lifetime_.ref(*this), executor_);
+}
+
+Task<std::vector<InstalledApp>> InstalledAppsStore::refreshFor(LifetimeRef<InstalledAppsStore> self,
+                                                               MainExecutor& executor) {
+    std::vector<InstalledApp> apps = co_await offMain(executor, [] { return scan(); });
+    if (const auto store = self.lock()) store->cache_ = apps;
     co_return apps;
 }
 

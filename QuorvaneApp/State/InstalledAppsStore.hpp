@@ -6,6 +6,7 @@
 // folders inside the platform root here), keeps the first bundle found for
 // each identifier and sorts by name in natural order.
 
+#include "QVNCore/Async/Lifetime.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/Async/Task.hpp"
 
@@ -29,7 +30,7 @@ public:
     explicit InstalledAppsStore(MainExecutor& executor) : executor_(executor) {}
 
     // Scans off the main thread every time, then keeps the result as the
-    // cache. Main executor only.
+    // cache (unless the store ended meanwhile). Main executor only.
     Task<std::vector<InstalledApp>> refresh();
     // The last finished scan; nothing before the first.
     const std::optional<std::vector<InstalledApp>>& cache() const { return cache_; }
@@ -40,8 +41,11 @@ public:
     static std::optional<InstalledApp> readBundle(const std::filesystem::path& bundle, bool isSystem);
 
 private:
+    static Task<std::vector<InstalledApp>> refreshFor(LifetimeRef<InstalledAppsStore> self, MainExecutor& executor);
+
     MainExecutor& executor_;
     std::optional<std::vector<InstalledApp>> cache_;
+    Lifetime lifetime_;
 };
 
 } // namespace qvn

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,16 @@ TEST_F(InstalledAppsStoreTest, RefreshAlwaysRescansAndKeepsTheResult) {
     writeBundle(applications(), "Late.app", identified("com.example.late"));
     EXPECT_EQ(names(refresh()), std::vector<std::string>{"Late"});
     EXPECT_EQ(names(*store.cache()), std::vector<std::string>{"Late"});
+}
+
+TEST_F(InstalledAppsStoreTest, AScanThatOutlivesItsStoreStillAnswers) {
+    ManualExecutor executor;
+    writeBundle(applications(), "Kept.app", identified("com.example.kept"));
+    auto store = std::make_unique<InstalledAppsStore>(executor);
+    const auto handle = spawn(executor, store->refresh());
+    store.reset();
+    EXPECT_TRUE(executor.runUntil([&] { return handle.isDone(); }));
+    EXPECT_EQ(names(handle.result()), std::vector<std::string>{"Kept"});
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/Support/SocketSend.hpp"
-#include "platform/LowPowerMode.hpp"
 #include "platform/PlatformRoot.hpp"
 
 #include <benchmark/benchmark.h>
@@ -135,14 +134,16 @@ public:
     const fs::path& socket() const { return socket_; }
 
 private:
+    // The machine's own parts, which the temporary root stands in for, but
+    // for the folders, the helper socket and the network.
     void build() {
-        qvn::AppEnvironment environment;
-        environment.executor = &loop_;
+        qvn::AppEnvironment environment = qvn::AppEnvironment::system(loop_);
         environment.helperSocketPath = (base_ / "helper.sock").string();
         environment.configURL = base_ / "config" / "config.json";
-        environment.power = std::make_shared<qvn::PMSetPowerReader>(loop_);
-        environment.appListing = std::make_shared<qvn::WorkspaceAppListing>();
-        environment.systemLowPowerMode = qvn::platform::lowPowerModeEnabled;
+        environment.feedbackTransport = [](qvn::HTTPRequest) -> qvn::Task<qvn::HTTPResponse> {
+            throw std::runtime_error("no network in the benchmark");
+            co_return qvn::HTTPResponse{};
+        };
         state_ = qvn::AppState::make(std::move(environment));
         api_ = std::make_unique<qvn::AppControlAPI>(loop_, [] {}, qvn::controlCommands(state_));
         server_ = std::make_unique<qvn::AppControlServer>(

@@ -6,13 +6,13 @@
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/Support/Json.hpp"
-#include "platform/LowPowerMode.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace qvn::testing {
@@ -37,19 +37,22 @@ void ControlFixture::TearDown() {
     PlatformFixture::TearDown();
 }
 
+// The machine's own parts, which the private root stands in for, but for
+// the folders, the helper socket, the variables and the network.
 AppEnvironment ControlFixture::environment() {
-    AppEnvironment environment;
-    environment.executor = &executor;
+    AppEnvironment environment = AppEnvironment::system(executor);
     environment.helperSocketPath = helperSocket().string();
     environment.configURL = configDir() / "config.json";
-    environment.power = std::make_shared<PMSetPowerReader>(executor);
-    environment.appListing = std::make_shared<WorkspaceAppListing>();
     environment.variables = [this](const std::string& name) -> std::optional<std::string> {
         const auto value = variables.find(name);
         if (value == variables.end()) return std::nullopt;
         return value->second;
     };
-    environment.systemLowPowerMode = platform::lowPowerModeEnabled;
+    environment.feedbackTransport = [](HTTPRequest) -> Task<HTTPResponse> {
+        throw std::runtime_error("no network in tests");
+        co_return HTTPResponse{};
+    };
+    environment.mainBundle = std::nullopt;
     return environment;
 }
 

@@ -41,9 +41,13 @@ json statusObject(const AppState& state) {
         {"config", configurationObject(state.config.value())},
         {"helper", helperObject(state)},
         {"power", powerObject(state.powerSnapshot.value())},
+        {"thermal", toString(state.thermalLevel.value())},
         {"nuclear_ready", state.nuclearReady.value()},
         {"frozen", state.frozenNames.value()},
+        {"rules", appRuleList(state.rulesState.value())},
         {"focus", focusStatusObject(state.focus.snapshot.value())},
+        {"memory", memoryObject(state.memory.value())},
+        {"disk_scanned", state.diskItems.value().size()},
     };
 }
 

@@ -21,7 +21,8 @@ namespace qvn {
 class AppState;
 
 // The whole application: app, session, config, helper, power, thermal state,
-// frozen apps, rules, agents, Focus and memory.
+// frozen apps, rules, Focus, memory and the count of disk items. The agent
+// sessions join it with their own object.
 nlohmann::json statusObject(const AppState& state);
 
 // kind, active, remaining, total and the status title.

@@ -149,22 +149,33 @@ TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
     const json status = statusObject(*state);
     std::vector<std::string> members;
     for (const auto& [key, value] : status.items()) members.push_back(key);
-    EXPECT_EQ(members, (std::vector<std::string>{"app", "config", "focus", "frozen", "helper", "nuclear_ready", "power",
-                                                 "session"}));
+    EXPECT_EQ(members, (std::vector<std::string>{"app", "config", "disk_scanned", "focus", "frozen", "helper", "memory",
+                                                 "nuclear_ready", "power", "rules", "session", "thermal"}));
     EXPECT_EQ(status["app"], (json{{"version", "2.2.0"}, {"dashboard_visible", false}, {"visible_tab", nullptr}}));
     EXPECT_EQ(status["power"], json::object());
+    EXPECT_EQ(status["memory"], json::object());
     EXPECT_EQ(status["frozen"], json::array());
+    EXPECT_EQ(status["rules"], json::array());
+    EXPECT_EQ(status["disk_scanned"], 0);
     EXPECT_EQ(status["nuclear_ready"], false);
 
     state->visibleTab = DashboardTab::blockers;
     state->dashboardVisible.set(true);
     state->frozenNames.set({"Mail", "Safari"});
     state->powerSnapshot.set(PowerSnapshot{false, 41});
+    state->thermalLevel.set(ThermalLevel::serious);
+    state->rulesState.set(RulesState{{{"com.example.a", "A", RuleMode::eco, 7}}});
+    state->memory.set(SampleSnapshot{});
+    state->diskItems.set({CleanupItem{}, CleanupItem{}});
     const json later = statusObject(*state);
     EXPECT_EQ(later["app"]["visible_tab"], "Sleep blockers");
     EXPECT_EQ(later["app"]["dashboard_visible"], true);
     EXPECT_EQ(later["frozen"], json::array({"Mail", "Safari"}));
     EXPECT_EQ(later["power"], (json{{"on_ac", false}, {"percent", 41}}));
+    EXPECT_EQ(later["thermal"], "serious");
+    EXPECT_EQ(later["rules"], appRuleList(state->rulesState.value()));
+    EXPECT_EQ(later["memory"], memoryObject(SampleSnapshot{}));
+    EXPECT_EQ(later["disk_scanned"], 2);
 }
 
 // A change the controller published shows at once, though the state's own

@@ -13,7 +13,8 @@ namespace qvn {
 
 class AppState;
 
-// The rows of status, config.get, helper.status and ui.open.
+// The rows of status, config.get, session.start, session.stop,
+// helper.status, helper.install and ui.open.
 ControlCommandTable statusCommands(const std::weak_ptr<AppState>& state);
 
 } // namespace qvn

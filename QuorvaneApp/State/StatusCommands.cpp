@@ -86,6 +86,12 @@ Task<json> stopSession(std::weak_ptr<AppState> weak) {
     co_return status;
 }
 
+Task<json> installHelper(std::weak_ptr<AppState> weak) {
+    Task<bool> installing = live(weak)->installHelper();
+    const bool installed = co_await std::move(installing);
+    co_return json{{"ok", installed}, {"helper", helperObject(*live(weak))}};
+}
+
 Task<json> status(std::weak_ptr<AppState> weak) { co_return statusObject(*live(weak)); }
 
 Task<json> configuration(std::weak_ptr<AppState> weak) { co_return configurationObject(live(weak)->config.value()); }
@@ -103,6 +109,7 @@ ControlCommandTable statusCommands(const std::weak_ptr<AppState>& state) {
         {"session.start", [state](const json& args) { return startSession(state, args); }},
         {"session.stop", [state](const json&) { return stopSession(state); }},
         {"helper.status", [state](const json&) { return helperStatus(state); }},
+        {"helper.install", [state](const json&) { return installHelper(state); }},
         {"ui.open", [state](const json& args) { return openTab(state, args); }},
     };
 }

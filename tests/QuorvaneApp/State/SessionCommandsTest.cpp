@@ -117,5 +117,18 @@ TEST_F(SessionCommandsTest, KeepDisplayAwakeIsSetBeforeTheStartOnlyWhenItIsAFlag
     }
 }
 
+TEST_F(SessionCommandsTest, HelperInstallAnswersNotOkWithoutABinaryOrWhileOneRuns) {
+    const json withoutBinary = result("helper.install");
+    EXPECT_EQ(withoutBinary["ok"], false);
+    EXPECT_EQ(withoutBinary["helper"], result("helper.status"));
+    ASSERT_TRUE(state->banner.value());
+    EXPECT_EQ(state->banner.value()->tone, Tone::error);
+
+    variables["QVN_HELPER_SOURCE"] = QVN_BUILD_BIN_DIR "/qvn-helper";
+    const auto installing = state->busy.tryHold("helper");
+    ASSERT_TRUE(installing);
+    EXPECT_EQ(result("helper.install")["ok"], false);
+}
+
 } // namespace
 } // namespace qvn

@@ -128,25 +128,25 @@ TEST_F(ControlResultsOfState, SessionShowsKindTimesAndTitle) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.expected.dump());
-        state->sessionSnapshot.set(test.snapshot);
-        EXPECT_EQ(sessionObject(*state), test.expected);
+        state().sessionSnapshot.set(test.snapshot);
+        EXPECT_EQ(sessionObject(state()), test.expected);
     }
 }
 
 TEST_F(ControlResultsOfState, HelperIsUnhealthyUntilItAnswersWithoutError) {
-    EXPECT_EQ(helperObject(*state),
+    EXPECT_EQ(helperObject(state()),
               (json{{"healthy", false}, {"sleep_disabled", nullptr}, {"low_power_mode", nullptr}, {"error", nullptr}}));
-    state->helperSleepDisabled.set(true);
-    state->lowPowerMode.set(false);
-    EXPECT_EQ(helperObject(*state),
+    state().helperSleepDisabled.set(true);
+    state().lowPowerMode.set(false);
+    EXPECT_EQ(helperObject(state()),
               (json{{"healthy", true}, {"sleep_disabled", true}, {"low_power_mode", false}, {"error", nullptr}}));
-    state->helperError.set("Helper is not running.");
-    EXPECT_EQ(helperObject(*state)["healthy"], false);
-    EXPECT_EQ(helperObject(*state)["error"], "Helper is not running.");
+    state().helperError.set("Helper is not running.");
+    EXPECT_EQ(helperObject(state())["healthy"], false);
+    EXPECT_EQ(helperObject(state())["error"], "Helper is not running.");
 }
 
 TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
-    const json status = statusObject(*state);
+    const json status = statusObject(state());
     std::vector<std::string> members;
     for (const auto& [key, value] : status.items()) members.push_back(key);
     EXPECT_EQ(members, (std::vector<std::string>{"app", "config", "disk_scanned", "focus", "frozen", "helper", "memory",
@@ -159,21 +159,21 @@ TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
     EXPECT_EQ(status["disk_scanned"], 0);
     EXPECT_EQ(status["nuclear_ready"], false);
 
-    state->visibleTab = DashboardTab::blockers;
-    state->dashboardVisible.set(true);
-    state->frozenNames.set({"Mail", "Safari"});
-    state->powerSnapshot.set(PowerSnapshot{false, 41});
-    state->thermalLevel.set(ThermalLevel::serious);
-    state->rulesState.set(RulesState{{{"com.example.a", "A", RuleMode::eco, 7}}});
-    state->memory.set(SampleSnapshot{});
-    state->diskItems.set({CleanupItem{}, CleanupItem{}});
-    const json later = statusObject(*state);
+    state().visibleTab = DashboardTab::blockers;
+    state().dashboardVisible.set(true);
+    state().frozenNames.set({"Mail", "Safari"});
+    state().powerSnapshot.set(PowerSnapshot{false, 41});
+    state().thermalLevel.set(ThermalLevel::serious);
+    state().rulesState.set(RulesState{{{"com.example.a", "A", RuleMode::eco, 7}}});
+    state().memory.set(SampleSnapshot{});
+    state().diskItems.set({CleanupItem{}, CleanupItem{}});
+    const json later = statusObject(state());
     EXPECT_EQ(later["app"]["visible_tab"], "Sleep blockers");
     EXPECT_EQ(later["app"]["dashboard_visible"], true);
     EXPECT_EQ(later["frozen"], json::array({"Mail", "Safari"}));
     EXPECT_EQ(later["power"], (json{{"on_ac", false}, {"percent", 41}}));
     EXPECT_EQ(later["thermal"], "serious");
-    EXPECT_EQ(later["rules"], appRuleList(state->rulesState.value()));
+    EXPECT_EQ(later["rules"], appRuleList(state().rulesState.value()));
     EXPECT_EQ(later["memory"], memoryObject(SampleSnapshot{}));
     EXPECT_EQ(later["disk_scanned"], 2);
 }
@@ -181,10 +181,10 @@ TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
 // A change the controller published shows at once, though the state's own
 // copy follows only on a later turn.
 TEST_F(ControlResultsOfState, StatusShowsFocusAsTheControllerLastPublishedIt) {
-    state->focus.lastError = "Quorvane cannot block or vault itself.";
-    state->focus.publish();
-    EXPECT_FALSE(state->focusState.value().lastError);
-    EXPECT_EQ(statusObject(*state)["focus"]["last_error"], "Quorvane cannot block or vault itself.");
+    state().focus.lastError = "Quorvane cannot block or vault itself.";
+    state().focus.publish();
+    EXPECT_FALSE(state().focusState.value().lastError);
+    EXPECT_EQ(statusObject(state())["focus"]["last_error"], "Quorvane cannot block or vault itself.");
 }
 
 } // namespace

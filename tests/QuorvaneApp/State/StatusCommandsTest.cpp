@@ -16,8 +16,8 @@ using nlohmann::json;
 class StatusCommandsTest : public testing::ControlFixture {};
 
 TEST_F(StatusCommandsTest, StatusReportsTheStateAsItStandsAndIgnoresArguments) {
-    state->helperError.set("Helper is not running.");
-    state->powerSnapshot.set(PowerSnapshot{true, 100});
+    state().helperError.set("Helper is not running.");
+    state().powerSnapshot.set(PowerSnapshot{true, 100});
     const json status = result("status", {{"verbose", true}});
     EXPECT_EQ(status["helper"]["error"], "Helper is not running.");
     EXPECT_EQ(status["power"], (json{{"on_ac", true}, {"percent", 100}}));
@@ -26,8 +26,8 @@ TEST_F(StatusCommandsTest, StatusReportsTheStateAsItStandsAndIgnoresArguments) {
 }
 
 TEST_F(StatusCommandsTest, ConfigGetAnswersWhatConfigJsonHolds) {
-    state->session->setPinWindow(true);
-    state->config.set(state->session->currentConfig());
+    state().session->setPinWindow(true);
+    state().config.set(state().session->currentConfig());
     std::ifstream saved(configDir() / "config.json");
     ASSERT_TRUE(saved);
     const json configuration = result("config.get");
@@ -57,19 +57,19 @@ TEST_F(StatusCommandsTest, UiOpenMapsTabNamesAndRefusesOthers) {
         EXPECT_EQ(reply.contains("error") ? reply["error"] : reply["result"], test.reply);
     }
     // The action was never set, so nothing opened; four requests went through.
-    EXPECT_EQ(state->tabRequestNonce.value(), 4);
-    EXPECT_EQ(state->requestedTab.value(), DashboardTab::workload);
+    EXPECT_EQ(state().tabRequestNonce.value(), 4);
+    EXPECT_EQ(state().requestedTab.value(), DashboardTab::workload);
 }
 
 TEST_F(StatusCommandsTest, UiOpenRaisesTheNonceForEveryRequestOfTheSameTab) {
     int opened = 0;
-    state->openDashboardAction = [&] { ++opened; };
+    state().openDashboardAction = [&] { ++opened; };
     for (int request = 1; request <= 2; ++request) {
         EXPECT_EQ(result("ui.open", {{"tab", "focus"}}), (json{{"tab", "Focus"}}));
-        EXPECT_EQ(state->tabRequestNonce.value(), request);
+        EXPECT_EQ(state().tabRequestNonce.value(), request);
         EXPECT_EQ(opened, request);
     }
-    EXPECT_EQ(state->requestedTab.value(), DashboardTab::focus);
+    EXPECT_EQ(state().requestedTab.value(), DashboardTab::focus);
 }
 
 TEST_F(StatusCommandsTest, QuitGoesToTheInjectedHookAfterTheReply) {

@@ -7,8 +7,11 @@
 #include "QVNCore/Support/UnicodeText.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace qvn {
 namespace {

@@ -5,10 +5,8 @@
 // what a script would otherwise run to see whether the Mac may sleep. Both
 // use a temporary platform root, home and configuration folder.
 
-#include "QuorvaneApp/State/AppControlAPI.hpp"
-#include "QuorvaneApp/State/AppControlServer.hpp"
+#include "QuorvaneApp/State/AppControl.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/State/ControlCommands.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
@@ -112,9 +110,9 @@ public:
         auto listening = started.get_future();
         loopThread_ = std::thread([this, &started] {
             build();
-            started.set_value(server_->start());
+            started.set_value(control_->start());
             loop_.run();
-            server_->stop();
+            control_->stop();
         });
         if (!listening.get()) throw std::runtime_error("the control server did not start");
     }
@@ -122,8 +120,7 @@ public:
     ~AppUnderTest() {
         loop_.stop();
         loopThread_.join();
-        server_.reset();
-        api_.reset();
+        control_.reset();
         state_.reset();
         std::error_code ignored;
         fs::remove_all(base_, ignored);
@@ -145,17 +142,14 @@ private:
             co_return qvn::HTTPResponse{};
         };
         state_ = qvn::AppState::make(std::move(environment));
-        api_ = std::make_unique<qvn::AppControlAPI>(loop_, [] {}, qvn::controlCommands(state_));
-        server_ = std::make_unique<qvn::AppControlServer>(
-            socket_.string(), loop_, [this](std::string request) { return api_->handle(std::move(request)); });
+        control_ = std::make_unique<qvn::AppControl>(state_, [] {}, socket_);
     }
 
     fs::path base_;
     fs::path socket_;
     MainLoop loop_;
     std::shared_ptr<qvn::AppState> state_;
-    std::unique_ptr<qvn::AppControlAPI> api_;
-    std::unique_ptr<qvn::AppControlServer> server_;
+    std::unique_ptr<qvn::AppControl> control_;
     std::thread loopThread_;
 };
 

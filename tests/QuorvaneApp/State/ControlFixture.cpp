@@ -1,7 +1,6 @@
 #include "ControlFixture.hpp"
 
 #include "ControlSocketClient.hpp"
-#include "QuorvaneApp/State/ControlCommands.hpp"
 #include "QVNCore/Support/Json.hpp"
 
 #include <atomic>
@@ -15,17 +14,13 @@ using nlohmann::json;
 
 void ControlFixture::SetUp() {
     AppStateFixture::SetUp();
-    AppState& built = makeState();
-    api_ = std::make_unique<AppControlAPI>(executor, [this] { ++quitRequests; },
-                                           controlCommands(built.shared_from_this()));
-    server_ = std::make_unique<AppControlServer>(controlSocket().string(), executor,
-                                                 [this](std::string request) { return api_->handle(std::move(request)); });
-    ASSERT_TRUE(server_->start());
+    control_ = std::make_unique<AppControl>(makeState().shared_from_this(), [this] { ++quitRequests; },
+                                            controlSocket());
+    ASSERT_TRUE(control_->start());
 }
 
 void ControlFixture::TearDown() {
-    server_.reset();
-    api_.reset();
+    control_.reset();
     AppStateFixture::TearDown();
 }
 

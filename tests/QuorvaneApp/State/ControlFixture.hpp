@@ -7,8 +7,7 @@
 // executor.
 
 #include "AppStateFixture.hpp"
-#include "QuorvaneApp/State/AppControlAPI.hpp"
-#include "QuorvaneApp/State/AppControlServer.hpp"
+#include "QuorvaneApp/State/AppControl.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -37,8 +36,7 @@ protected:
     int quitRequests = 0;
 
 private:
-    std::unique_ptr<AppControlAPI> api_;
-    std::unique_ptr<AppControlServer> server_;
+    std::unique_ptr<AppControl> control_;
 };
 
 } // namespace qvn::testing

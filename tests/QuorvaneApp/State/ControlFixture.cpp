@@ -12,6 +12,16 @@ namespace qvn::testing {
 
 using nlohmann::json;
 
+namespace {
+
+// The reply line without its newline, parsed; null for no reply.
+json replyLine(const std::optional<std::string>& reply) {
+    if (!reply || reply->empty() || reply->back() != '\n') return nullptr;
+    return parseJson(reply->substr(0, reply->size() - 1));
+}
+
+} // namespace
+
 void ControlFixture::SetUp() {
     AppStateFixture::SetUp();
     control_ = std::make_unique<AppControl>(makeState().shared_from_this(), [this] { ++quitRequests; },
@@ -33,8 +43,11 @@ json ControlFixture::ask(const std::string& line) {
     });
     executor.runUntil([&] { return done.load(); }, std::chrono::seconds(30));
     client.join();
-    if (!reply || reply->empty() || reply->back() != '\n') return nullptr;
-    return parseJson(reply->substr(0, reply->size() - 1));
+    return replyLine(reply);
+}
+
+json ControlFixture::askFromProcess(const json& request) {
+    return replyLine(controlExchangeFromProcess(controlSocket().string(), toCompactJson(request) + "\n", executor));
 }
 
 json ControlFixture::ask(const std::string& command, const json& args) {

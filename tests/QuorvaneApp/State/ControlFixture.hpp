@@ -28,6 +28,8 @@ protected:
     // was no reply.
     nlohmann::json ask(const std::string& line);
     nlohmann::json ask(const std::string& command, const nlohmann::json& args);
+    // The same from a client in a process of its own.
+    nlohmann::json askFromProcess(const nlohmann::json& request);
     // The result of a request that must succeed.
     nlohmann::json result(const std::string& command, const nlohmann::json& args = nlohmann::json::object());
     // The error object of a request that must fail.

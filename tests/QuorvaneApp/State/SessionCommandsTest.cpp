@@ -2,9 +2,7 @@
 // the real qvn-helper switching the root's pmset.
 
 #include "ControlFixture.hpp"
-#include "ControlSocketClient.hpp"
 
-#include "QVNCore/Support/Json.hpp"
 #include "platform/PowerAssertions.hpp"
 
 #include <gtest/gtest.h>
@@ -22,14 +20,6 @@ using nlohmann::json;
 
 class SessionCommandsTest : public testing::ControlFixture {
 protected:
-    // The reply to a request sent by a client in a process of its own.
-    json askFromProcess(const json& request) {
-        const auto reply = testing::controlExchangeFromProcess(controlSocket().string(),
-                                                               toCompactJson(request) + "\n", executor);
-        if (!reply || reply->empty() || reply->back() != '\n') return nullptr;
-        return parseJson(reply->substr(0, reply->size() - 1));
-    }
-
     // Whether this process holds the assertion that keeps the display on.
     static bool holdsDisplayAwake() {
         const auto assertions = platform::listPowerAssertions();

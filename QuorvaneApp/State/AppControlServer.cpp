@@ -69,6 +69,10 @@ bool descriptorIsGone(int error) { return error == EBADF || error == ENOTSOCK ||
 
 } // namespace
 
+std::filesystem::path controlSocketPath(const std::filesystem::path& configURL) {
+    return configURL.parent_path() / "control.sock";
+}
+
 AppControlServer::AppControlServer(std::string path, Executor& mainExecutor, Handler handler,
                                    AppControlServerLimits limits, Accept accept)
     : path_(std::move(path)), mainExecutor_(mainExecutor), handler_(std::move(handler)), limits_(limits),

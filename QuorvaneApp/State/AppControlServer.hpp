@@ -13,12 +13,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace qvn {
+
+// control.sock, in the folder of the configuration file `configURL`.
+std::filesystem::path controlSocketPath(const std::filesystem::path& configURL);
 
 struct AppControlServerLimits {
     // Applied to every single read of a connection.

@@ -1,18 +1,14 @@
 #include "QuorvaneApp/State/AppControlAPI.hpp"
 
+#include "ControlSocketClient.hpp"
 #include "QuorvaneApp/State/AppControlServer.hpp"
 #include "QuorvaneApp/State/ControlFailure.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
-#include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -103,23 +99,6 @@ TEST_F(AppControlAPITest, QuitRepliesFirstAndRequestsTheQuit200msLater) {
     EXPECT_EQ(quitRequests, 1);
 }
 
-// A client in a process of its own: writes the line, copies the reply to
-// `out` and exits. Only calls that are safe after fork in a threaded process.
-pid_t askFromChild(const std::string& path, const std::string& line, int out) {
-    const auto address = helperSocketAddress(path);
-    const pid_t child = ::fork();
-    if (child != 0) return child;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) ::_exit(1);
-    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ::_exit(1);
-    char buffer[512];
-    ssize_t count = 0;
-    while ((count = ::read(fd, buffer, sizeof buffer)) > 0) {
-        if (::write(out, buffer, static_cast<std::size_t>(count)) != count) ::_exit(1);
-    }
-    ::_exit(0);
-}
-
 TEST_F(AppControlAPITest, AnswersAClientProcessOverTheSocket) {
     testing::TempDir dir;
     const std::string path = (dir / "control.sock").string();
@@ -131,21 +110,10 @@ TEST_F(AppControlAPITest, AnswersAClientProcessOverTheSocket) {
     };
     for (const auto& [line, expected] : cases) {
         SCOPED_TRACE(line);
-        int channel[2];
-        ASSERT_EQ(::pipe(channel), 0);
-        const pid_t child = askFromChild(path, line, channel[1]);
-        ::close(channel[1]);
-        int status = -1;
-        ASSERT_TRUE(executor.runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 30s));
-        std::string reply;
-        char buffer[512];
-        ssize_t count = 0;
-        while ((count = ::read(channel[0], buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<std::size_t>(count));
-        ::close(channel[0]);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        ASSERT_FALSE(reply.empty());
-        EXPECT_EQ(reply.back(), '\n');
-        EXPECT_EQ(parseJson(reply.substr(0, reply.size() - 1)), expected);
+        const auto reply = testing::controlExchangeFromProcess(path, line, executor);
+        ASSERT_TRUE(reply && !reply->empty());
+        EXPECT_EQ(reply->back(), '\n');
+        EXPECT_EQ(parseJson(reply->substr(0, reply->size() - 1)), expected);
     }
 }
 

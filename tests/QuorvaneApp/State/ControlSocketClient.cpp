@@ -3,10 +3,37 @@
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Support/SocketSend.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 namespace qvn::testing {
+namespace {
+
+// Only calls that are safe after fork in a threaded process.
+[[noreturn]] void exchangeInChild(const HelperSocketAddress& address, const std::string& bytes, int out) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) ::_exit(1);
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ::_exit(1);
+    char buffer[512];
+    ssize_t count = 0;
+    while ((count = ::read(fd, buffer, sizeof buffer)) > 0) {
+        if (::write(out, buffer, static_cast<std::size_t>(count)) != count) ::_exit(1);
+    }
+    ::_exit(0);
+}
+
+void drain(int fd, std::string& into) {
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(fd, buffer, sizeof buffer)) > 0) into.append(buffer, static_cast<std::size_t>(count));
+}
+
+} // namespace
 
 std::optional<std::string> controlExchange(const std::string& path, const std::string& bytes, bool halfClose) {
     const auto address = helperSocketAddress(path);
@@ -19,10 +46,36 @@ std::optional<std::string> controlExchange(const std::string& path, const std::s
     sendAll(fd, bytes);
     if (halfClose) ::shutdown(fd, SHUT_WR);
     std::string reply;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = ::read(fd, buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<std::size_t>(count));
+    drain(fd, reply);
     ::close(fd);
+    return reply;
+}
+
+std::optional<std::string> controlExchangeFromProcess(const std::string& path, const std::string& bytes,
+                                                      ManualExecutor& executor) {
+    const auto address = helperSocketAddress(path);
+    int channel[2];
+    if (!address || ::pipe2(channel, O_CLOEXEC) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) exchangeInChild(*address, bytes, channel[1]);
+    ::close(channel[1]);
+    ::fcntl(channel[0], F_SETFL, O_NONBLOCK);
+    std::string reply;
+    int status = -1;
+    // Read as it comes, so a long reply never fills the pipe.
+    const bool ended = child > 0 && executor.runUntil(
+                                        [&] {
+                                            drain(channel[0], reply);
+                                            return ::waitpid(child, &status, WNOHANG) == child;
+                                        },
+                                        std::chrono::seconds(30));
+    if (child > 0 && !ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    drain(channel[0], reply);
+    ::close(channel[0]);
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return reply;
 }
 

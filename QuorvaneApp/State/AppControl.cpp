@@ -1,0 +1,17 @@
+#include "QuorvaneApp/State/AppControl.hpp"
+
+#include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/ControlCommands.hpp"
+
+#include <utility>
+
+namespace qvn {
+
+AppControl::AppControl(const std::shared_ptr<AppState>& state, std::function<void()> quit, std::filesystem::path socket,
+                       AppControlServerLimits limits)
+    : socket_(std::move(socket)),
+      api_(state->executor, std::move(quit), controlCommands(state)),
+      server_(socket_.string(), state->executor, [this](std::string request) { return api_.handle(std::move(request)); },
+              limits) {}
+
+} // namespace qvn

@@ -1,0 +1,13 @@
+#include "QuorvaneApp/State/ControlCommands.hpp"
+
+#include "QuorvaneApp/State/StatusCommands.hpp"
+
+namespace qvn {
+
+ControlCommandTable controlCommands(const std::shared_ptr<AppState>& state) {
+    ControlCommandTable table;
+    table.merge(statusCommands(state));
+    return table;
+}
+
+} // namespace qvn

@@ -1,0 +1,163 @@
+#include "QuorvaneApp/State/ControlResults.hpp"
+
+#include "QuorvaneApp/State/AppState.hpp"
+#include "QVNCore/Support/TimeCodec.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+namespace qvn {
+namespace {
+
+using nlohmann::json;
+
+template <class T>
+json orNull(const std::optional<T>& value) {
+    return value ? json(*value) : json(nullptr);
+}
+
+// A set's identifiers in plain string order; std::set already keeps it.
+json sortedIdentifiers(const std::set<std::string>& identifiers) {
+    return json(std::vector<std::string>(identifiers.begin(), identifiers.end()));
+}
+
+json applicationMember(const AppState& state) {
+    json visibleTab = nullptr;
+    if (state.visibleTab) visibleTab = toString(*state.visibleTab);
+    return {
+        {"version", state.appVersionString()},
+        {"dashboard_visible", state.dashboardVisible.value()},
+        {"visible_tab", visibleTab},
+    };
+}
+
+} // namespace
+
+json statusObject(const AppState& state) {
+    return {
+        {"app", applicationMember(state)},
+        {"session", sessionObject(state)},
+        {"config", configurationObject(state.config.value())},
+        {"helper", helperObject(state)},
+        {"power", powerObject(state.powerSnapshot.value())},
+        {"thermal", toString(state.thermalLevel.value())},
+        {"nuclear_ready", state.nuclearReady.value()},
+        {"frozen", state.frozenNames.value()},
+        {"rules", appRuleList(state.rulesState.value())},
+        {"focus", focusStatusObject(state.focus.snapshot.value())},
+        {"memory", memoryObject(state.memory.value())},
+        {"disk_scanned", state.diskItems.value().size()},
+    };
+}
+
+json sessionObject(const AppState& state) {
+    const SessionSnapshot& snapshot = state.sessionSnapshot.value();
+    return {
+        {"kind", toString(snapshot.kind)},
+        {"active", snapshot.isActive()},
+        {"remaining", snapshot.remaining},
+        {"total", snapshot.totalDuration},
+        {"title", state.statusTitle()},
+    };
+}
+
+json configurationObject(const AppConfig& config) {
+    try {
+        json encoded = config;
+        return encoded.is_object() ? encoded : json::object();
+    } catch (const std::exception&) {
+        return json::object();
+    }
+}
+
+json helperObject(const AppState& state) {
+    return {
+        {"healthy", state.helperReady()},
+        {"sleep_disabled", orNull(state.helperSleepDisabled.value())},
+        {"low_power_mode", orNull(state.lowPowerMode.value())},
+        {"error", orNull(state.helperError.value())},
+    };
+}
+
+json powerObject(const std::optional<PowerSnapshot>& power) {
+    if (!power) return json::object();
+    return {{"on_ac", power->onAC}, {"percent", orNull(power->percent)}};
+}
+
+json memoryObject(const std::optional<SampleSnapshot>& sample) {
+    if (!sample) return json::object();
+    const SystemMetrics& system = sample->system;
+    json swap = nullptr;
+    if (system.swap) swap = {{"used_mb", system.swap->usedMB}, {"total_mb", system.swap->totalMB}};
+    json apps = json::array();
+    for (const SampledApp& app : sample->apps) apps.push_back(sampledAppObject(app));
+    return {
+        {"cpu_exact", sample->cpuExact},
+        {"timestamp", formatIso8601(secondsSince1970(sample->timestamp))},
+        {"total_ram_mb", system.totalRAMMB},
+        {"pressure_free_pct", orNull(system.pressureFreePct)},
+        {"swap", std::move(swap)},
+        {"apps", std::move(apps)},
+    };
+}
+
+json sampledAppObject(const SampledApp& app) {
+    json origins = json::array();
+    for (const ProcessOrigin& origin : app.origins) origins.push_back(origin.name);
+    return {
+        {"name", app.name},
+        {"bundle_id", orNull(app.bundleId)},
+        {"kind", app.kind},
+        {"memory_mb", app.memMB},
+        {"memory_percent", app.memPercent},
+        {"cpu", app.cpu},
+        {"process_count", app.processCount},
+        {"pids", app.pids},
+        {"frozen", app.frozen},
+        {"partial", app.partial},
+        {"core", app.core},
+        {"origins", std::move(origins)},
+    };
+}
+
+json appRuleObject(const RulesState::Row& row) {
+    return {
+        {"bundle_id", row.bundleId},
+        {"name", row.name},
+        {"mode", toString(row.mode)},
+        {"added_at", row.addedAt},
+    };
+}
+
+json appRuleList(const RulesState& rules) {
+    json list = json::array();
+    for (const RulesState::Row& row : rules.rules) list.push_back(appRuleObject(row));
+    return list;
+}
+
+json focusStatusObject(const FocusSnapshot& snapshot) {
+    json sessionEnd = nullptr;
+    if (snapshot.sessionEnd) sessionEnd = formatIso8601(*snapshot.sessionEnd);
+    json vault = json::array();
+    for (const VaultEntry& entry : snapshot.vaultEntries) vault.push_back(vaultObject(entry));
+    return {
+        {"active", snapshot.isActive},
+        {"session_end", std::move(sessionEnd)},
+        {"challenge", toString(snapshot.challenge)},
+        {"grace_seconds", snapshot.graceSeconds},
+        {"blocked", sortedIdentifiers(snapshot.blockedBundleIds)},
+        {"hidden", sortedIdentifiers(snapshot.hiddenBundleIds)},
+        {"vaulted", sortedIdentifiers(snapshot.vaultedBundleIds)},
+        {"vault", std::move(vault)},
+        {"last_error", orNull(snapshot.lastError)},
+        {"load_warning", orNull(snapshot.loadWarning)},
+        {"vault_unavailable", snapshot.vaultUnavailable},
+    };
+}
+
+json vaultObject(const VaultEntry& entry) {
+    return {{"bundle_id", entry.bundleId}, {"name", entry.name}, {"original_path", entry.originalPath}};
+}
+
+} // namespace qvn

@@ -1,0 +1,53 @@
+#pragma once
+// The JSON objects in which control replies carry the application's records.
+// Each builder reads its record as it stands, on the main executor, and
+// never fails, waits or changes anything. A value a record may lack is
+// written as null, never left out; only the power and memory objects become
+// {} without a reading or a sample.
+
+#include "QuorvaneApp/State/FocusSnapshot.hpp"
+#include "QVNCore/KeepAwake/AppConfig.hpp"
+#include "QVNCore/KeepAwake/PowerReading.hpp"
+#include "QVNCore/Services/VaultEntry.hpp"
+#include "QVNCore/Workload/RulesStore.hpp"
+#include "QVNCore/Workload/SampleSnapshot.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace qvn {
+
+class AppState;
+
+// The whole application: app, session, config, helper, power, thermal state,
+// frozen apps, rules, Focus, memory and the count of disk items. The agent
+// sessions join it with their own object.
+nlohmann::json statusObject(const AppState& state);
+
+// kind, active, remaining, total and the status title.
+nlohmann::json sessionObject(const AppState& state);
+
+// config.json's own encoding, unknown keys included; {} should it fail.
+nlohmann::json configurationObject(const AppConfig& config);
+
+// healthy, sleep_disabled, low_power_mode, error.
+nlohmann::json helperObject(const AppState& state);
+
+nlohmann::json powerObject(const std::optional<PowerSnapshot>& power);
+
+// The sample's apps and memory figures; its disk and VM figures stay out.
+nlohmann::json memoryObject(const std::optional<SampleSnapshot>& sample);
+
+nlohmann::json sampledAppObject(const SampledApp& app);
+
+nlohmann::json appRuleObject(const RulesState::Row& row);
+nlohmann::json appRuleList(const RulesState& rules);
+
+// Built from the controller's own latest snapshot: the application's copy
+// follows it a turn later and would not show a change the same command made.
+nlohmann::json focusStatusObject(const FocusSnapshot& snapshot);
+
+nlohmann::json vaultObject(const VaultEntry& entry);
+
+} // namespace qvn

@@ -1,0 +1,120 @@
+#include "QuorvaneApp/State/StatusCommands.hpp"
+
+#include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/ControlFailure.hpp"
+#include "QuorvaneApp/State/ControlResults.hpp"
+#include "QuorvaneApp/State/RestoreSleepOutcome.hpp"
+#include "QVNCore/Support/UnicodeText.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qvn {
+namespace {
+
+using nlohmann::json;
+
+// The tab names ui.open takes, lower-cased.
+std::optional<DashboardTab> requestedTabNamed(std::string_view lowered) {
+    if (lowered == "blockers") return DashboardTab::blockers;
+    for (const DashboardTab tab : allCases<DashboardTab>()) {
+        if (lowercased(toString(tab)) == lowered) return tab;
+    }
+    return std::nullopt;
+}
+
+// Handlers hold the state weakly, like everything else it hands out; it
+// lives as long as the process, so a missing state means the quit is under
+// way.
+std::shared_ptr<AppState> live(const std::weak_ptr<AppState>& state) {
+    auto strong = state.lock();
+    if (!strong) throw std::runtime_error("The application is quitting.");
+    return strong;
+}
+
+Task<json> openTab(std::weak_ptr<AppState> weak, json args) {
+    const std::string name = requireString(controlArgument(args, "tab"), "tab");
+    const auto tab = requestedTabNamed(lowercased(name));
+    if (!tab) throw ControlFailure("bad_request", "Unknown tab: " + name);
+    const auto state = live(weak);
+    state->requestedTab.set(*tab);
+    state->tabRequestNonce.set(state->tabRequestNonce.value() + 1);
+    if (state->openDashboardAction) state->openDashboardAction();
+    co_return json{{"tab", toString(*tab)}};
+}
+
+// keep_display_awake counts only as a Boolean or the number 0 or 1; any
+// other value leaves the setting alone.
+std::optional<bool> keepDisplayAwakeArgument(const json& args) {
+    const json& value = controlArgument(args, "keep_display_awake");
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number() && (value == 0 || value == 1)) return value == 1;
+    return std::nullopt;
+}
+
+// Sets keep_display_awake first, so the new session's display assertion
+// follows it, then starts; seconds 0 is a session without end.
+Task<void> beginSession(const std::shared_ptr<AppState>& state, std::int64_t seconds,
+                        std::optional<bool> keepDisplayAwake) {
+    if (keepDisplayAwake) {
+        state->session->setKeepDisplayAwake(*keepDisplayAwake);
+        state->refresh();
+    }
+    return seconds > 0 ? state->start(seconds) : state->startForever();
+}
+
+// The actions below are started from a state held only for the call; the
+// state is taken again after each wait.
+Task<json> startSession(std::weak_ptr<AppState> weak, json args) {
+    const std::int64_t seconds = args.contains("seconds") ? requireInt(args["seconds"], "seconds") : 0;
+    if (seconds < 0) throw ControlFailure("bad_request", "seconds must be >= 0.");
+    Task<void> starting = beginSession(live(weak), seconds, keepDisplayAwakeArgument(args));
+    co_await std::move(starting);
+    const auto state = live(weak);
+    co_return json{{"session", sessionObject(*state)}, {"config", configurationObject(state->config.value())}};
+}
+
+// The session ends even when the helper could not give sleep back; the
+// reply says so in `warning`, since a bridge would otherwise believe the
+// Mac may sleep again.
+Task<json> stopSession(std::weak_ptr<AppState> weak) {
+    Task<RestoreSleepOutcome> restoring = live(weak)->restoreSleep();
+    const RestoreSleepOutcome outcome = co_await std::move(restoring);
+    json status = statusObject(*live(weak));
+    status["warning"] = outcome.kind == RestoreSleepOutcome::Kind::failed ? json(outcome.message) : json(nullptr);
+    co_return status;
+}
+
+Task<json> installHelper(std::weak_ptr<AppState> weak) {
+    Task<bool> installing = live(weak)->installHelper();
+    const bool installed = co_await std::move(installing);
+    co_return json{{"ok", installed}, {"helper", helperObject(*live(weak))}};
+}
+
+Task<json> status(std::weak_ptr<AppState> weak) { co_return statusObject(*live(weak)); }
+
+Task<json> configuration(std::weak_ptr<AppState> weak) { co_return configurationObject(live(weak)->config.value()); }
+
+Task<json> helperStatus(std::weak_ptr<AppState> weak) { co_return helperObject(*live(weak)); }
+
+} // namespace
+
+// The coroutines take their arguments by value: a Task starts only when
+// awaited, after the call that made it has returned.
+ControlCommandTable statusCommands(const std::weak_ptr<AppState>& state) {
+    return {
+        {"status", [state](const json&) { return status(state); }},
+        {"config.get", [state](const json&) { return configuration(state); }},
+        {"session.start", [state](const json& args) { return startSession(state, args); }},
+        {"session.stop", [state](const json&) { return stopSession(state); }},
+        {"helper.status", [state](const json&) { return helperStatus(state); }},
+        {"helper.install", [state](const json&) { return installHelper(state); }},
+        {"ui.open", [state](const json& args) { return openTab(state, args); }},
+    };
+}
+
+} // namespace qvn

@@ -1,0 +1,191 @@
+#include "QuorvaneApp/State/ControlResults.hpp"
+
+#include "ControlFixture.hpp"
+#include "QVNCore/Support/Json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+using nlohmann::json;
+
+TEST(ControlResultsTest, PowerIsEmptyBeforeAReadingAndNullsAMissingPercent) {
+    EXPECT_EQ(powerObject(std::nullopt), json::object());
+    EXPECT_EQ(powerObject(PowerSnapshot{true, 80}), (json{{"on_ac", true}, {"percent", 80}}));
+    EXPECT_EQ(powerObject(PowerSnapshot{false, std::nullopt}), (json{{"on_ac", false}, {"percent", nullptr}}));
+}
+
+TEST(ControlResultsTest, MemoryCarriesTheAppsAndFiguresButNotDiskOrVM) {
+    EXPECT_EQ(memoryObject(std::nullopt), json::object());
+
+    SampledApp app{"Notes", "com.example.notes", "app", 512, 3.25, 12.5, 2, {40, 41}, false, true, "eco", {}};
+    SampledApp binary{"node", std::nullopt, "bin", 80, 0.5, 99, 3, {7, 8, 9}, true, false, "unknown",
+                      {{"Terminal", "app", {}, 2, {7, 8}}, {"launchd", "system", {}, 1, {9}}}};
+    SampleSnapshot sample;
+    sample.apps = {app, binary};
+    sample.cpuExact = true;
+    sample.system.totalRAMMB = 16384;
+    sample.system.disk = DiskUsage{500, 100, 80};
+    sample.system.vm = VMMetrics{1, 2, 3, 4, 5, 6};
+    sample.timestamp = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'748'779'200'750));
+
+    const json apps = json::array({
+        {{"name", "Notes"}, {"bundle_id", "com.example.notes"}, {"kind", "app"}, {"memory_mb", 512},
+         {"memory_percent", 3.25}, {"cpu", 12.5}, {"process_count", 2}, {"pids", {40, 41}}, {"frozen", false},
+         {"partial", true}, {"core", "eco"}, {"origins", json::array()}},
+        {{"name", "node"}, {"bundle_id", nullptr}, {"kind", "bin"}, {"memory_mb", 80}, {"memory_percent", 0.5},
+         {"cpu", 99.0}, {"process_count", 3}, {"pids", {7, 8, 9}}, {"frozen", true}, {"partial", false},
+         {"core", "unknown"}, {"origins", {"Terminal", "launchd"}}},
+    });
+    EXPECT_EQ(memoryObject(sample), (json{{"cpu_exact", true},
+                                          {"timestamp", "2025-06-01T12:00:00Z"},
+                                          {"total_ram_mb", 16384},
+                                          {"pressure_free_pct", nullptr},
+                                          {"swap", nullptr},
+                                          {"apps", apps}}));
+
+    sample.system.pressureFreePct = 42.5;
+    sample.system.swap = SwapMetrics{256, 1024};
+    const json withFigures = memoryObject(sample);
+    EXPECT_EQ(withFigures["pressure_free_pct"], 42.5);
+    EXPECT_EQ(withFigures["swap"], (json{{"used_mb", 256}, {"total_mb", 1024}}));
+}
+
+TEST(ControlResultsTest, RulesWriteTheirModeAsStoredAndTheirTimeInMilliseconds) {
+    RulesState rules;
+    rules.rules = {{"com.example.a", "A", RuleMode::automatic, 1'700'000'000'123},
+                   {"com.example.b", "B", RuleMode::boost, 5}};
+    EXPECT_EQ(appRuleList(rules),
+              json::array({{{"bundle_id", "com.example.a"}, {"name", "A"}, {"mode", "auto"}, {"added_at", 1'700'000'000'123}},
+                           {{"bundle_id", "com.example.b"}, {"name", "B"}, {"mode", "boost"}, {"added_at", 5}}}));
+    EXPECT_EQ(appRuleList(RulesState{}), json::array());
+}
+
+TEST(ControlResultsTest, FocusSortsItsSetsAndLeavesOutWhatIsNotReported) {
+    FocusSnapshot snapshot;
+    EXPECT_EQ(focusStatusObject(snapshot), (json{{"active", false},
+                                                 {"session_end", nullptr},
+                                                 {"challenge", "math"},
+                                                 {"grace_seconds", 300},
+                                                 {"blocked", json::array()},
+                                                 {"hidden", json::array()},
+                                                 {"vaulted", json::array()},
+                                                 {"vault", json::array()},
+                                                 {"last_error", nullptr},
+                                                 {"load_warning", nullptr},
+                                                 {"vault_unavailable", false}}));
+
+    snapshot.isActive = true;
+    snapshot.sessionEnd = 1'748'770'200.9;
+    snapshot.blockedBundleIds = {"com.z", "com.a", "com.M"};
+    snapshot.challenge = FocusChallenge::type;
+    snapshot.vaultEntries = {{"com.v", "Vaulted", "/Applications/Vaulted.app", "/vault/com.v.app", 12.0}};
+    snapshot.lastError = "That app is not in the vault.";
+    snapshot.busy = true;
+    const json focus = focusStatusObject(snapshot);
+    EXPECT_EQ(focus["session_end"], "2025-06-01T09:30:00Z");
+    EXPECT_EQ(focus["challenge"], "type");
+    EXPECT_EQ(focus["blocked"], json::array({"com.M", "com.a", "com.z"}));
+    EXPECT_EQ(focus["vault"], json::array({{{"bundle_id", "com.v"}, {"name", "Vaulted"},
+                                            {"original_path", "/Applications/Vaulted.app"}}}));
+    EXPECT_EQ(focus["last_error"], "That app is not in the vault.");
+    EXPECT_FALSE(focus.contains("busy"));
+}
+
+class ControlResultsOfState : public testing::ControlFixture {};
+
+TEST_F(ControlResultsOfState, ConfigurationIsTheFileEncodingWithUnknownKeysKept) {
+    const auto file = configDir() / "other.json";
+    std::ofstream(file) << R"({"pinWindow": true, "someLaterKey": {"nested": [1, "two"]}})";
+    const json configuration = configurationObject(AppConfig::load(file));
+    EXPECT_EQ(configuration["pinWindow"], true);
+    EXPECT_EQ(configuration["someLaterKey"], (json{{"nested", {1, "two"}}}));
+    EXPECT_EQ(configuration["keepDisplayAwake"], AppConfig{}.keepDisplayAwake);
+}
+
+TEST_F(ControlResultsOfState, SessionShowsKindTimesAndTitle) {
+    struct Case {
+        SessionSnapshot snapshot;
+        json expected;
+    };
+    const std::vector<Case> cases = {
+        {{SessionKind::idle, 0, 0},
+         {{"kind", "idle"}, {"active", false}, {"remaining", 0}, {"total", 0}, {"title", "Sleep normal"}}},
+        {{SessionKind::forever, -1, 0},
+         {{"kind", "forever"}, {"active", true}, {"remaining", -1}, {"total", 0}, {"title", "Awake forever"}}},
+        {{SessionKind::timed, 65, 1800},
+         {{"kind", "timed"}, {"active", true}, {"remaining", 65}, {"total", 1800}, {"title", "Awake 01:05"}}},
+        {{SessionKind::timed, 3725, 7200},
+         {{"kind", "timed"}, {"active", true}, {"remaining", 3725}, {"total", 7200}, {"title", "Awake 1:02:05"}}},
+        {{SessionKind::timed, 0, 60},
+         {{"kind", "timed"}, {"active", true}, {"remaining", 0}, {"total", 60}, {"title", "Awake 00:00"}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.expected.dump());
+        state().sessionSnapshot.set(test.snapshot);
+        EXPECT_EQ(sessionObject(state()), test.expected);
+    }
+}
+
+TEST_F(ControlResultsOfState, HelperIsUnhealthyUntilItAnswersWithoutError) {
+    EXPECT_EQ(helperObject(state()),
+              (json{{"healthy", false}, {"sleep_disabled", nullptr}, {"low_power_mode", nullptr}, {"error", nullptr}}));
+    state().helperSleepDisabled.set(true);
+    state().lowPowerMode.set(false);
+    EXPECT_EQ(helperObject(state()),
+              (json{{"healthy", true}, {"sleep_disabled", true}, {"low_power_mode", false}, {"error", nullptr}}));
+    state().helperError.set("Helper is not running.");
+    EXPECT_EQ(helperObject(state())["healthy"], false);
+    EXPECT_EQ(helperObject(state())["error"], "Helper is not running.");
+}
+
+TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
+    const json status = statusObject(state());
+    std::vector<std::string> members;
+    for (const auto& [key, value] : status.items()) members.push_back(key);
+    EXPECT_EQ(members, (std::vector<std::string>{"app", "config", "disk_scanned", "focus", "frozen", "helper", "memory",
+                                                 "nuclear_ready", "power", "rules", "session", "thermal"}));
+    EXPECT_EQ(status["app"], (json{{"version", "2.2.0"}, {"dashboard_visible", false}, {"visible_tab", nullptr}}));
+    EXPECT_EQ(status["power"], json::object());
+    EXPECT_EQ(status["memory"], json::object());
+    EXPECT_EQ(status["frozen"], json::array());
+    EXPECT_EQ(status["rules"], json::array());
+    EXPECT_EQ(status["disk_scanned"], 0);
+    EXPECT_EQ(status["nuclear_ready"], false);
+
+    state().visibleTab = DashboardTab::blockers;
+    state().dashboardVisible.set(true);
+    state().frozenNames.set({"Mail", "Safari"});
+    state().powerSnapshot.set(PowerSnapshot{false, 41});
+    state().thermalLevel.set(ThermalLevel::serious);
+    state().rulesState.set(RulesState{{{"com.example.a", "A", RuleMode::eco, 7}}});
+    state().memory.set(SampleSnapshot{});
+    state().diskItems.set({CleanupItem{}, CleanupItem{}});
+    const json later = statusObject(state());
+    EXPECT_EQ(later["app"]["visible_tab"], "Sleep blockers");
+    EXPECT_EQ(later["app"]["dashboard_visible"], true);
+    EXPECT_EQ(later["frozen"], json::array({"Mail", "Safari"}));
+    EXPECT_EQ(later["power"], (json{{"on_ac", false}, {"percent", 41}}));
+    EXPECT_EQ(later["thermal"], "serious");
+    EXPECT_EQ(later["rules"], appRuleList(state().rulesState.value()));
+    EXPECT_EQ(later["memory"], memoryObject(SampleSnapshot{}));
+    EXPECT_EQ(later["disk_scanned"], 2);
+}
+
+// A change the controller published shows at once, though the state's own
+// copy follows only on a later turn.
+TEST_F(ControlResultsOfState, StatusShowsFocusAsTheControllerLastPublishedIt) {
+    state().focus.lastError = "Quorvane cannot block or vault itself.";
+    state().focus.publish();
+    EXPECT_FALSE(state().focusState.value().lastError);
+    EXPECT_EQ(statusObject(state())["focus"]["last_error"], "Quorvane cannot block or vault itself.");
+}
+
+} // namespace
+} // namespace qvn

@@ -1,0 +1,83 @@
+#include "ControlFixture.hpp"
+
+#include "QVNCore/Support/Json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+using nlohmann::json;
+
+class StatusCommandsTest : public testing::ControlFixture {};
+
+TEST_F(StatusCommandsTest, StatusReportsTheStateAsItStandsAndIgnoresArguments) {
+    state().helperError.set("Helper is not running.");
+    state().powerSnapshot.set(PowerSnapshot{true, 100});
+    const json status = result("status", {{"verbose", true}});
+    EXPECT_EQ(status["helper"]["error"], "Helper is not running.");
+    EXPECT_EQ(status["power"], (json{{"on_ac", true}, {"percent", 100}}));
+    EXPECT_EQ(status["session"]["title"], "Sleep normal");
+    EXPECT_EQ(result("helper.status"), status["helper"]);
+}
+
+TEST_F(StatusCommandsTest, ConfigGetAnswersWhatConfigJsonHolds) {
+    state().session->setPinWindow(true);
+    state().config.set(state().session->currentConfig());
+    std::ifstream saved(configDir() / "config.json");
+    ASSERT_TRUE(saved);
+    const json configuration = result("config.get");
+    EXPECT_EQ(configuration, json::parse(saved));
+    EXPECT_EQ(configuration["pinWindow"], true);
+}
+
+TEST_F(StatusCommandsTest, UiOpenMapsTabNamesAndRefusesOthers) {
+    struct Case {
+        json args;
+        json reply;
+    };
+    const std::vector<Case> cases = {
+        {{{"tab", "Sleep Blockers"}}, {{"tab", "Sleep blockers"}}},
+        {{{"tab", "blockers"}}, {{"tab", "Sleep blockers"}}},
+        {{{"tab", "STATUS"}}, {{"tab", "Status"}}},
+        {{{"tab", "workload"}}, {{"tab", "Workload"}}},
+        {{{"tab", "memory"}}, {{"code", "bad_request"}, {"message", "Unknown tab: memory"}}},
+        {{{"tab", " status"}}, {{"code", "bad_request"}, {"message", "Unknown tab:  status"}}},
+        {{{"tab", "\t"}}, {{"code", "bad_request"}, {"message", "tab must be a non-empty string."}}},
+        {{{"tab", 3}}, {{"code", "bad_request"}, {"message", "tab must be a non-empty string."}}},
+        {json::object(), {{"code", "bad_request"}, {"message", "tab must be a non-empty string."}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.args.dump());
+        const json reply = ask("ui.open", test.args);
+        EXPECT_EQ(reply.contains("error") ? reply["error"] : reply["result"], test.reply);
+    }
+    // The action was never set, so nothing opened; four requests went through.
+    EXPECT_EQ(state().tabRequestNonce.value(), 4);
+    EXPECT_EQ(state().requestedTab.value(), DashboardTab::workload);
+}
+
+TEST_F(StatusCommandsTest, UiOpenRaisesTheNonceForEveryRequestOfTheSameTab) {
+    int opened = 0;
+    state().openDashboardAction = [&] { ++opened; };
+    for (int request = 1; request <= 2; ++request) {
+        EXPECT_EQ(result("ui.open", {{"tab", "focus"}}), (json{{"tab", "Focus"}}));
+        EXPECT_EQ(state().tabRequestNonce.value(), request);
+        EXPECT_EQ(opened, request);
+    }
+    EXPECT_EQ(state().requestedTab.value(), DashboardTab::focus);
+}
+
+TEST_F(StatusCommandsTest, QuitGoesToTheInjectedHookAfterTheReply) {
+    EXPECT_EQ(result("app.quit", {{"confirm", true}}), (json{{"quitting", true}}));
+    EXPECT_EQ(quitRequests, 0);
+    executor.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(quitRequests, 1);
+}
+
+} // namespace
+} // namespace qvn

@@ -17,7 +17,7 @@
 namespace qvn::platform {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isOpenStepSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool isUnquotedCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
@@ -56,7 +56,7 @@ private:
     // Skips white space and comments; false for a comment left open.
     bool skipIgnored() {
         for (;;) {
-            while (!atEnd() && isSpace(text_[position_])) ++position_;
+            while (!atEnd() && isOpenStepSpace(text_[position_])) ++position_;
             const std::string_view rest = text_.substr(position_);
             if (rest.starts_with("//")) {
                 const std::size_t end = text_.find('\n', position_);
@@ -147,7 +147,7 @@ private:
                 ++position_;
                 return PropertyList{std::move(bytes)};
             }
-            if (isSpace(c)) continue;
+            if (isOpenStepSpace(c)) continue;
             const int digit = hexDigit(c);
             if (digit < 0) return std::nullopt;
             if (high < 0) {
@@ -260,13 +260,13 @@ std::optional<PropertyList> parseOpenStepPropertyList(std::string_view text) {
 bool looksLikeOpenStep(std::string_view text) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::size_t at = 0;
-    while (at < text.size() && isSpace(text[at])) ++at;
+    while (at < text.size() && isOpenStepSpace(text[at])) ++at;
     if (at == text.size() || text[at] != '<') return at < text.size();
     // "<" opens data here only when hexadecimal digits and spaces lead to
     // ">"; an XML document's first tag never does.
     for (++at; at < text.size(); ++at) {
         if (text[at] == '>') return true;
-        if (hexDigit(text[at]) < 0 && !isSpace(text[at])) return false;
+        if (hexDigit(text[at]) < 0 && !isOpenStepSpace(text[at])) return false;
     }
     return false;
 }

@@ -20,7 +20,7 @@ namespace qvn {
 namespace {
 
 constexpr int kVerifyAttempts = 40;
-constexpr auto kPause = std::chrono::milliseconds(50);
+constexpr auto kVerifyPause = std::chrono::milliseconds(50);
 
 std::optional<pid_t> startCandidate(const std::filesystem::path& binary, const std::string& socketPath) {
     const platform::FileDescriptor devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
@@ -79,7 +79,7 @@ bool HelperInstaller::verifyHelper(const std::filesystem::path& binary, const st
     bool answered = false;
     for (int attempt = 0; attempt < kVerifyAttempts && !answered; ++attempt) {
         answered = isStatusReply(probe(socketPath));
-        if (!answered) std::this_thread::sleep_for(kPause);
+        if (!answered) std::this_thread::sleep_for(kVerifyPause);
     }
     // Also a candidate that has already exited is reaped here.
     terminate(*child);

@@ -9,16 +9,16 @@
 namespace qvn {
 namespace {
 
-constexpr const char* kSudo = "/usr/bin/sudo";
-constexpr const char* kPmset = "/usr/bin/pmset";
+constexpr const char* kSudoPath = "/usr/bin/sudo";
+constexpr const char* kPmsetPath = "/usr/bin/pmset";
 
 HelperCommand privileged(std::vector<std::string> pmsetArguments) {
-    std::vector<std::string> arguments{"-n", kPmset};
+    std::vector<std::string> arguments{"-n", kPmsetPath};
     arguments.insert(arguments.end(), pmsetArguments.begin(), pmsetArguments.end());
-    return {kSudo, std::move(arguments), std::nullopt};
+    return {kSudoPath, std::move(arguments), std::nullopt};
 }
 
-HelperCommand report(std::string key) { return {kPmset, {"-g"}, std::move(key)}; }
+HelperCommand report(std::string key) { return {kPmsetPath, {"-g"}, std::move(key)}; }
 
 const std::map<std::string, HelperCommand, std::less<>>& commandTable() {
     static const std::map<std::string, HelperCommand, std::less<>> table{

@@ -37,7 +37,8 @@ std::vector<CleanupCandidate> buildCatalogue() {
     };
 }
 
-std::optional<CleanupItem> measure(const CleanupCandidate& candidate, const fs::path& home, const DiskUsage& usage) {
+std::optional<CleanupItem> measure(const CleanupCandidate& candidate, const fs::path& home,
+                                   const DiskUsageMeter& usage) {
     const fs::path path = expand(candidate.path, home);
     const auto kb = usage.kb(path);
     if (!kb) return std::nullopt;
@@ -47,7 +48,7 @@ std::optional<CleanupItem> measure(const CleanupCandidate& candidate, const fs::
 // Blocks until every candidate of the batch is measured, each on a thread of
 // its own.
 std::vector<CleanupItem> measureBatch(std::span<const CleanupCandidate> batch, const fs::path& home,
-                                      const DiskUsage& usage) {
+                                      const DiskUsageMeter& usage) {
     std::vector<std::optional<CleanupItem>> results(batch.size());
     {
         std::vector<std::jthread> threads;
@@ -122,7 +123,7 @@ fs::path expand(std::string_view path, const fs::path& home) {
 }
 
 Task<std::vector<CleanupItem>> scan(Executor& executor, fs::path home, std::vector<CleanupCandidate> candidates,
-                                    DiskUsage usage) {
+                                    DiskUsageMeter usage) {
     std::vector<CleanupCandidate> present;
     for (CleanupCandidate& candidate : candidates) {
         std::error_code error;
@@ -139,7 +140,7 @@ Task<std::vector<CleanupItem>> scan(Executor& executor, fs::path home, std::vect
     co_return items;
 }
 
-std::int64_t deleteItem(std::string_view id, const fs::path& home, const DiskUsage& usage) {
+std::int64_t deleteItem(std::string_view id, const fs::path& home, const DiskUsageMeter& usage) {
     const auto& catalogue = candidates();
     const auto row = std::find_if(catalogue.begin(), catalogue.end(),
                                   [id](const CleanupCandidate& candidate) { return candidate.id == id; });

@@ -13,7 +13,7 @@
 #include "QVNCore/Services/CleanupCandidate.hpp"
 #include "QVNCore/Services/CleanupError.hpp"
 #include "QVNCore/Services/CleanupItem.hpp"
-#include "QVNCore/Services/DiskUsage.hpp"
+#include "QVNCore/Services/DiskUsageMeter.hpp"
 #include "QVNCore/Services/MergedOutputRunner.hpp"
 
 #include <cstdint>
@@ -41,12 +41,12 @@ std::filesystem::path expand(std::string_view path, const std::filesystem::path&
 // executor's thread, and returns the measured rows largest first; a row
 // whose measurement fails is left out. Never fails.
 Task<std::vector<CleanupItem>> scan(Executor& executor, std::filesystem::path home,
-                                    std::vector<CleanupCandidate> candidates, DiskUsage usage = {});
+                                    std::vector<CleanupCandidate> candidates, DiskUsageMeter usage = {});
 
 // Removes a cleanable row's folder (looked up in the built-in catalogue) and
 // returns the KiB measured in it just before, 0 when that measurement failed.
 // Throws CleanupError. Blocks the calling thread.
-std::int64_t deleteItem(std::string_view id, const std::filesystem::path& home, const DiskUsage& usage = {});
+std::int64_t deleteItem(std::string_view id, const std::filesystem::path& home, const DiskUsageMeter& usage = {});
 
 // Runs purge through one administrator prompt, with no time limit. Never
 // throws. `runner` must outlive the task.

@@ -10,7 +10,7 @@
 namespace qvn {
 namespace {
 
-icu::UnicodeString fromUtf8(std::string_view text) {
+icu::UnicodeString unicodeOf(std::string_view text) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
@@ -40,10 +40,10 @@ std::optional<std::vector<RegexMatch>> regexMatches(std::string_view pattern, st
     UParseError where;
     const std::uint32_t flags = option == RegexOption::anchorsMatchLines ? UREGEX_MULTILINE : 0;
     const std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(fromUtf8(pattern), flags, where, status));
+        icu::RegexPattern::compile(unicodeOf(pattern), flags, where, status));
     if (U_FAILURE(status) || !compiled) return std::nullopt;
     // The matcher refers to the input; it has to outlive the search.
-    const icu::UnicodeString input = fromUtf8(text);
+    const icu::UnicodeString input = unicodeOf(text);
     const std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(input, status));
     if (U_FAILURE(status) || !matcher) return std::nullopt;
     std::vector<RegexMatch> matches;

@@ -15,7 +15,7 @@
 namespace qvn {
 namespace {
 
-constexpr double kLimit = 10.0;
+constexpr double kPmsetLimit = 10.0;
 
 class PmsetStandIn : public testing::PlatformFixture {
 protected:
@@ -27,11 +27,11 @@ protected:
 
     static BoundedProcessResult asRoot(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"-n", "/usr/bin/pmset"});
-        return BoundedProcess::run("/usr/bin/sudo", arguments, kLimit);
+        return BoundedProcess::run("/usr/bin/sudo", arguments, kPmsetLimit);
     }
 
     static std::string setting(const char* key) {
-        const auto output = BoundedProcess::run("/usr/bin/pmset", {"-g"}, kLimit).stdoutText;
+        const auto output = BoundedProcess::run("/usr/bin/pmset", {"-g"}, kPmsetLimit).stdoutText;
         return pmsetValue(output, key).value_or("missing");
     }
 
@@ -39,7 +39,7 @@ protected:
 
     static BoundedProcessError failure(const std::string& executable, const std::vector<std::string>& arguments) {
         try {
-            BoundedProcess::run(executable, arguments, kLimit);
+            BoundedProcess::run(executable, arguments, kPmsetLimit);
         } catch (const BoundedProcessError& error) {
             return error;
         }
@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(PmsetStandIn, ReportsSettingsInTheShapeOfMacOS) {
-    const auto output = BoundedProcess::run("/usr/bin/pmset", {"-g"}, kLimit).stdoutText;
+    const auto output = BoundedProcess::run("/usr/bin/pmset", {"-g"}, kPmsetLimit).stdoutText;
     EXPECT_TRUE(output.starts_with("System-wide power settings:\n SleepDisabled\t\t0\n")) << output;
     EXPECT_NE(output.find("\n lowpowermode         0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("\n sleep                1\n"), std::string::npos) << output;

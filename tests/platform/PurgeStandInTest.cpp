@@ -12,7 +12,7 @@
 namespace qvn {
 namespace {
 
-constexpr double kLimit = 10.0;
+constexpr double kPurgeLimit = 10.0;
 
 class PurgeStandIn : public testing::PlatformFixture {
 protected:
@@ -20,7 +20,7 @@ protected:
     BoundedProcessResult purgeAsRoot(const std::vector<std::string>& arguments = {}) {
         std::vector<std::string> shellArguments{"-c", "SUDO_UID=0 exec \"$@\"", "sh", (root() / "usr/sbin/purge").string()};
         shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
-        return BoundedProcess::run("/bin/sh", shellArguments, kLimit);
+        return BoundedProcess::run("/bin/sh", shellArguments, kPurgeLimit);
     }
 
     static void expectRefusal(const std::function<void()>& run, const std::string& message) {
@@ -44,7 +44,7 @@ TEST_F(PurgeStandIn, RecordsEachRequestFromRootSilently) {
 }
 
 TEST_F(PurgeStandIn, RefusesOtherUsersAndArguments) {
-    expectRefusal([] { BoundedProcess::run("/usr/sbin/purge", {}, kLimit); },
+    expectRefusal([] { BoundedProcess::run("/usr/sbin/purge", {}, kPurgeLimit); },
                   "Unable to purge disk buffers: Operation not permitted");
     expectRefusal([this] { purgeAsRoot({"now"}); }, "usage: purge");
     EXPECT_FALSE(readRootFile("var/purge.json"));

@@ -15,7 +15,7 @@
 namespace qvn {
 namespace {
 
-constexpr double kLimit = 10.0;
+constexpr double kToolLimit = 10.0;
 
 using StandInTools = testing::PlatformFixture;
 
@@ -41,21 +41,21 @@ TEST_F(StandInTools, CaffeinateHoldsItsAssertionsUntilItEnds) {
 }
 
 TEST_F(StandInTools, CaffeinateEndsWithItsUtilityOrTimeout) {
-    EXPECT_EQ(BoundedProcess::run("/usr/bin/caffeinate", {"-t", "0"}, kLimit), BoundedProcessResult{});
+    EXPECT_EQ(BoundedProcess::run("/usr/bin/caffeinate", {"-t", "0"}, kToolLimit), BoundedProcessResult{});
     try {
-        BoundedProcess::run("/usr/bin/caffeinate", {"-s", "/bin/sh", "-c", "exit 3"}, kLimit);
+        BoundedProcess::run("/usr/bin/caffeinate", {"-s", "/bin/sh", "-c", "exit 3"}, kToolLimit);
         ADD_FAILURE() << "the utility's failure was lost";
     } catch (const BoundedProcessError& error) {
         EXPECT_EQ(error.status(), 3);
     }
-    EXPECT_THROW(BoundedProcess::run("/usr/bin/caffeinate", {"-x"}, kLimit), BoundedProcessError);
+    EXPECT_THROW(BoundedProcess::run("/usr/bin/caffeinate", {"-x"}, kToolLimit), BoundedProcessError);
 }
 
 TEST_F(StandInTools, LsregisterRecordsEachCall) {
     const std::string lsregister =
         "/System/Library/Frameworks/CoreServices.framework/Frameworks/LaunchServices.framework/Support/lsregister";
-    BoundedProcess::run(lsregister, {"-u", "/Applications/X.app"}, kLimit);
-    BoundedProcess::run(lsregister, {"-f", "/Applications/X.app"}, kLimit);
+    BoundedProcess::run(lsregister, {"-u", "/Applications/X.app"}, kToolLimit);
+    BoundedProcess::run(lsregister, {"-f", "/Applications/X.app"}, kToolLimit);
     const auto state = nlohmann::json::parse(readRootFile("var/lsregister.json").value_or("{}"));
     const auto expected = nlohmann::json::parse(R"([["-u", "/Applications/X.app"], ["-f", "/Applications/X.app"]])");
     EXPECT_EQ(state["calls"], expected);

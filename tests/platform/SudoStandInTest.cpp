@@ -11,7 +11,7 @@
 namespace qvn {
 namespace {
 
-constexpr double kLimit = 10.0;
+constexpr double kSudoLimit = 10.0;
 
 std::string accountName() { return ::getpwuid(::getuid())->pw_name; }
 
@@ -22,7 +22,7 @@ protected:
     }
 
     static BoundedProcessResult sudo(const std::vector<std::string>& arguments) {
-        return BoundedProcess::run("/usr/bin/sudo", arguments, kLimit);
+        return BoundedProcess::run("/usr/bin/sudo", arguments, kSudoLimit);
     }
 
     static BoundedProcessError refusal(const std::vector<std::string>& arguments) {

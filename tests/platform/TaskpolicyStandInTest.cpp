@@ -15,12 +15,12 @@ namespace {
 using Strings = std::vector<std::string>;
 using testing::ChildGroup;
 
-constexpr double kLimit = 10.0;
+constexpr double kTaskpolicyLimit = 10.0;
 
 // The failure's status and its stderr text; status 0 when the tool succeeded.
 BoundedProcessError failureOf(const Strings& arguments) {
     try {
-        BoundedProcess::run("/usr/sbin/taskpolicy", arguments, kLimit);
+        BoundedProcess::run("/usr/sbin/taskpolicy", arguments, kTaskpolicyLimit);
     } catch (const BoundedProcessError& error) {
         return error;
     }

@@ -13,7 +13,7 @@ namespace qvn {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::system_clock;
+using WallClock = std::chrono::system_clock;
 
 class FakeCwd final : public ProcessCwdReading {
 public:
@@ -41,7 +41,7 @@ public:
 class AgentSessionReaderTest : public testing::PlatformFixture {
 protected:
     void add(pid_t pid, std::string path, std::optional<pid_t> parent, std::uint64_t footprint = 0,
-             std::optional<Clock::time_point> startedAt = std::nullopt) {
+             std::optional<WallClock::time_point> startedAt = std::nullopt) {
         ProcessRecord record;
         record.pid = pid;
         record.path = std::move(path);
@@ -114,7 +114,7 @@ TEST_F(AgentSessionReaderTest, TheNestingWalkLooksAtThirtyTwoParents) {
 }
 
 TEST_F(AgentSessionReaderTest, SessionFieldsComeFromTheRootAndItsTree) {
-    const Clock::time_point started = Clock::time_point(1'700'000'000'900ms);
+    const WallClock::time_point started = WallClock::time_point(1'700'000'000'900ms);
     add(400, "/Users/me/.local/bin/claude", 1, 1 << 20, started);
     add(401, "/usr/bin/node", 400, 1 << 20);
     add(402, "/usr/bin/node", 400, 1 << 20);
@@ -157,7 +157,7 @@ TEST_F(AgentSessionReaderTest, MemoryIsRoundedToWholeMebibytes) {
 }
 
 TEST_F(AgentSessionReaderTest, OrderedByStartTimeMissingFirstThenByPid) {
-    const Clock::time_point nine = Clock::time_point(32'400s);
+    const WallClock::time_point nine = WallClock::time_point(32'400s);
     add(700, "/bin/claude", 1, 0, nine + 1h);
     add(710, "/bin/claude", 1);
     add(720, "/bin/claude", 1, 0, nine);

@@ -61,7 +61,9 @@ TEST(OffMain, WorkThatEndsAfterItsExecutorClosedResumesNothingAndFreesTheFrames)
     executor.reset();
     release.set_value();
     const auto deadline = Clock::now() + 10s;
-    while (!frameGone && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    // The worker destroys the inner frame first and marks the handle ended
+    // only when it reaches the outer one.
+    while (!(frameGone && handle.isDone()) && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(frameGone);
     EXPECT_FALSE(resumed);
     ASSERT_TRUE(handle.isDone());

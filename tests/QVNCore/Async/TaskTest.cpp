@@ -80,20 +80,20 @@ TEST(Task, CarriesMoveOnlyResultsAndVoid) {
     EXPECT_EQ(counter, 1);
 }
 
-Task<std::string> text(std::string value) { co_return value + "!"; }
+Task<std::string> exclaimed(std::string value) { co_return value + "!"; }
 
 TEST(Task, AwaitsInConditionsArgumentsAndLoopsKeepTheirTemporariesAlive) {
     ManualExecutor executor;
     std::vector<std::string> log;
     const auto handle = spawn(executor, [&]() -> Task<std::string> {
-        if ((co_await text("a")).size() == 2) {
+        if ((co_await exclaimed("a")).size() == 2) {
             log.push_back("condition");
         }
-        while (co_await text("") != "!") {
+        while (co_await exclaimed("") != "!") {
         }
-        std::string joined = co_await text("b") + co_await text(std::string(40, 'c'));
-        if (!log.empty() && (co_await text("")).size() == 1) {  // not ?: (see Task.hpp)
-            joined += co_await text("d");
+        std::string joined = co_await exclaimed("b") + co_await exclaimed(std::string(40, 'c'));
+        if (!log.empty() && (co_await exclaimed("")).size() == 1) {  // not ?: (see Task.hpp)
+            joined += co_await exclaimed("d");
         }
         co_return joined;
     });

@@ -25,7 +25,7 @@ namespace qvn {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 int listenOn(const fs::path& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -186,9 +186,9 @@ TEST_F(HelperClientTest, RefusesSocketPathsLongerThanTheAddress) {
 
 TEST_F(HelperClientTest, TimesOutWhenTheHelperNeverAnswers) {
     OneShotServer silent(std::nullopt);
-    const auto started = Clock::now();
+    const auto started = SteadyClock::now();
     EXPECT_EQ(errorOf([&] { client(silent.path(), 0.5).exchange("STATUS"); }), HelperError::timeout());
-    const auto waited = Clock::now() - started;
+    const auto waited = SteadyClock::now() - started;
     EXPECT_GE(waited, std::chrono::milliseconds(450));
     EXPECT_LT(waited, std::chrono::seconds(3));
 }

@@ -32,7 +32,7 @@ std::string readText(const fs::path& path) {
     }
 }
 
-void writeText(const fs::path& path, const std::string& text) {
+void writeInstallerFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -59,7 +59,7 @@ protected:
         };
         parts.verifyCandidate = [this](const fs::path&, const std::string& socketPath) {
             candidateSocket = socketPath;
-            writeText(socketPath, "");
+            writeInstallerFile(socketPath, "");
             return candidateAnswers;
         };
         parts.processPath = [this](pid_t pid) -> std::optional<std::string> {
@@ -72,9 +72,11 @@ protected:
     }
 
     fs::path helperPath() const { return home() / ".qvn" / "qvn-helper"; }
-    void installProgram() const { writeText(helperPath(), "#!/bin/sh\n"); }
-    void writePidFile(const std::string& text) const { writeText(home() / ".qvn" / "qvn-helper.pid", text); }
-    void writePreviousAgent() const { writeText(home() / "Library/LaunchAgents/com.qvn.helper.v2.plist", "<plist/>"); }
+    void installProgram() const { writeInstallerFile(helperPath(), "#!/bin/sh\n"); }
+    void writePidFile(const std::string& text) const { writeInstallerFile(home() / ".qvn" / "qvn-helper.pid", text); }
+    void writePreviousAgent() const {
+        writeInstallerFile(home() / "Library/LaunchAgents/com.qvn.helper.v2.plist", "<plist/>");
+    }
     // A helper that serves: its pid file names a process running the
     // installed program, and the default socket answers.
     void serveV3() {
@@ -85,7 +87,7 @@ protected:
 
     fs::path source(const std::string& bytes) const {
         const fs::path path = root().parent_path() / "bundled-helper";
-        writeText(path, bytes);
+        writeInstallerFile(path, bytes);
         return path;
     }
 };

@@ -7,7 +7,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-constexpr const char* kRefusal = "sudo: a password is required";
+constexpr const char* kLeaseRefusal = "sudo: a password is required";
 
 class SessionLeaseTest : public testing::SessionStoreFixture {
 protected:
@@ -39,7 +39,7 @@ TEST_F(SessionLeaseTest, ALeaseHoldsTheMacAwakeWithoutASessionUntilReleased) {
 
 TEST_F(SessionLeaseTest, ALeaseDeclaredDuringAFailingStartKeepsRetryingAfterIt) {
     helper->hold("DISABLE");
-    helper->fail("DISABLE", kRefusal);
+    helper->fail("DISABLE", kLeaseRefusal);
     const auto starting = spawn(executor, store().start(600));
     executor.runUntilIdle();
     EXPECT_EQ(lease(true), (AgentLeaseOutcome{false, "manual session active"}));
@@ -112,14 +112,14 @@ TEST_F(SessionLeaseTest, AfterAStopLeasesAreIgnoredUntilTheNextManualStart) {
 }
 
 TEST_F(SessionLeaseTest, AFailedActivationKeepsTheLeaseWantedAndRetriesIt) {
-    helper->fail("DISABLE", kRefusal);
-    EXPECT_EQ(lease(true), (AgentLeaseOutcome{false, kRefusal}));
-    EXPECT_EQ(store().lastError(), kRefusal);
+    helper->fail("DISABLE", kLeaseRefusal);
+    EXPECT_EQ(lease(true), (AgentLeaseOutcome{false, kLeaseRefusal}));
+    EXPECT_EQ(store().lastError(), kLeaseRefusal);
     EXPECT_TRUE(store().agentLeaseActive());
     EXPECT_EQ(published.size(), 1u);
 
     // Asking again sends nothing and reports the same error.
-    EXPECT_EQ(lease(true), (AgentLeaseOutcome{false, kRefusal}));
+    EXPECT_EQ(lease(true), (AgentLeaseOutcome{false, kLeaseRefusal}));
     EXPECT_EQ(helper->count("DISABLE"), 1u);
 
     helper->succeed("DISABLE");

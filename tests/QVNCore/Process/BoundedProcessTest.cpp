@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 using Outcome = std::variant<BoundedProcessResult, BoundedProcessError>;
 
@@ -37,7 +37,9 @@ Outcome runCatching(const std::string& executable, const std::vector<std::string
     }
 }
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
 
 pid_t parsePid(std::string_view text) {
     pid_t pid = 0;
@@ -123,7 +125,7 @@ TEST_F(BoundedProcessTest, RefusedToolIsALaunchFailure) {
 // write their pid files (and set their traps) before the time-out comes.
 TEST_F(BoundedProcessTest, TimedOutSleeperIsEndedAndReaped) {
     const auto pidFile = home() / "sleeper.pid";
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     const Outcome outcome = runCatching("/bin/sh", {"-c", "echo $$ > '" + pidFile.string() + "'; exec sleep 30"}, 2.0);
     const double elapsed = secondsSince(start);
 
@@ -144,7 +146,7 @@ TEST_F(BoundedProcessTest, ChildIgnoringTermIsKilledWithItsGrandchild) {
     const auto grandchildFile = home() / "grandchild.pid";
     const std::string script = "trap '' TERM; sleep 30 & echo $! > '" + grandchildFile.string() + "'; echo $$ > '" +
                                childFile.string() + "'; wait";
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     const Outcome outcome = runCatching("/bin/sh", {"-c", script}, 2.0);
     const double elapsed = secondsSince(start);
 
@@ -163,7 +165,7 @@ TEST_F(BoundedProcessTest, ChildIgnoringTermIsKilledWithItsGrandchild) {
 TEST_F(BoundedProcessTest, ChildIgnoringTermGetsTheGivenGrace) {
     const auto childFile = home() / "child.pid";
     const std::string script = "trap '' TERM; echo $$ > '" + childFile.string() + "'; while :; do sleep 0.05; done";
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     const Outcome outcome = runCatching("/bin/sh", {"-c", script}, 1.0, 2500ms);
     const double elapsed = secondsSince(start);
 
@@ -181,7 +183,7 @@ TEST_F(BoundedProcessTest, GrandchildIgnoringTermIsKilledAfterTheChildEnded) {
     const auto grandchildFile = home() / "grandchild.pid";
     const std::string script = "sh -c 'trap \"\" TERM; echo $$ > \"$1\"; exec sleep 30' grandchild '" +
                                grandchildFile.string() + "' & wait";
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     const Outcome outcome = runCatching("/bin/sh", {"-c", script}, 2.0);
     const double elapsed = secondsSince(start);
 
@@ -195,9 +197,9 @@ TEST_F(BoundedProcessTest, GrandchildIgnoringTermIsKilledAfterTheChildEnded) {
 
 std::string readUntilClosed(int fd, std::chrono::milliseconds limit) {
     std::string text;
-    const auto deadline = Clock::now() + limit;
+    const auto deadline = SteadyClock::now() + limit;
     std::array<char, 256> buffer{};
-    while (Clock::now() < deadline) {
+    while (SteadyClock::now() < deadline) {
         pollfd watched{fd, POLLIN, 0};
         if (::poll(&watched, 1, 100) <= 0) continue;
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
@@ -225,7 +227,7 @@ std::string runTrueWithChildSignalIgnored(double limit) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGCHLD, SIG_IGN);
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         const std::string outcome = describe(runCatching("/usr/bin/true", {}, limit));
         const std::string report = outcome + (secondsSince(start) < limit / 2 ? " quickly" : " slowly");
         [[maybe_unused]] const ssize_t written = ::write(fds[1], report.data(), report.size());
@@ -254,7 +256,7 @@ TEST_F(BoundedProcessTest, OutputLargerThanAPipeIsReturnedWhole) {
 }
 
 TEST_F(BoundedProcessTest, GrandchildHoldingThePipesDoesNotHoldTheRunner) {
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     const auto result = BoundedProcess::run("/bin/sh", {"-c", "sleep 30 & echo $!; echo started >&2"}, 10.0);
     const double elapsed = secondsSince(start);
 

@@ -42,7 +42,7 @@ std::vector<std::string> ids(const std::vector<CleanupItem>& items) {
 
 class DiskCleanupTest : public testing::PlatformFixture {
 protected:
-    std::vector<CleanupItem> scan(const DiskUsage& usage = {}) {
+    std::vector<CleanupItem> scan(const DiskUsageMeter& usage = {}) {
         const auto handle = spawn(executor_, DiskCleanup::scan(executor_, home(), DiskCleanup::candidates(), usage));
         EXPECT_TRUE(executor_.runUntil([&] { return handle.isDone(); }, 60s));
         return handle.result();
@@ -115,7 +115,7 @@ TEST_F(DiskCleanupTest, RowsWhoseMeasurementFailsAreLeftOut) {
                                     "  *) printf '12\\t%s\\n' \"$2\" ;;\n"
                                     "esac\n");
 
-    const auto items = scan(DiskUsage{(home() / "fake-du").string(), 2.0});
+    const auto items = scan(DiskUsageMeter{(home() / "fake-du").string(), 2.0});
 
     EXPECT_THAT(ids(items), ElementsAre("npm", "pnpm"));
     std::ifstream pidFile(pids);
@@ -136,7 +136,7 @@ TEST_F(DiskCleanupTest, AtMostFourMeasurementsRunAtOnce) {
                                     "ls '" + running.string() + "' | wc -l >> '" + counts.string() + "'\n"
                                     "rm '" + running.string() + "'/$$; echo 1\n");
 
-    EXPECT_EQ(scan(DiskUsage{(home() / "fake-du").string(), 30.0}).size(), 6U);
+    EXPECT_EQ(scan(DiskUsageMeter{(home() / "fake-du").string(), 30.0}).size(), 6U);
 
     std::ifstream countFile(counts);
     int most = 0;
@@ -157,7 +157,7 @@ TEST(DiskUsageOutput, FirstPieceAsASignedDecimal) {
 TEST_F(DiskCleanupTest, DeletingNpmRemovesOnlyItsCacache) {
     writeFile(home() / ".npm/_cacache/blob", 100);
     writeFile(home() / ".npm/keep", 1);
-    const auto measured = DiskUsage{}.kb(home() / ".npm/_cacache");
+    const auto measured = DiskUsageMeter{}.kb(home() / ".npm/_cacache");
 
     EXPECT_EQ(DiskCleanup::deleteItem("npm", home()), measured.value());
 
@@ -167,7 +167,7 @@ TEST_F(DiskCleanupTest, DeletingNpmRemovesOnlyItsCacache) {
 
 TEST_F(DiskCleanupTest, DeletingCachesRemovesTheWholeFolder) {
     writeFile(home() / "Library/Caches/a/b", 64);
-    const auto measured = DiskUsage{}.kb(home() / "Library/Caches");
+    const auto measured = DiskUsageMeter{}.kb(home() / "Library/Caches");
 
     EXPECT_EQ(DiskCleanup::deleteItem("caches", home()), measured.value());
 

@@ -24,10 +24,10 @@ using testing::Offline;
 using Result = FeedbackSubmitResult;
 
 // Removal judges ages by the real clock, so the store's clock stays near it.
-const double kNow = currentSecondsSince1970();
+const double kStoreNow = currentSecondsSince1970();
 constexpr const char* kEndpoint = "https://feedback.example.invalid/feedback";
 
-FeedbackEntry entry(const std::string& id, double createdAt = kNow) {
+FeedbackEntry entry(const std::string& id, double createdAt = kStoreNow) {
     return {id, createdAt, FeedbackCategory::idea, "message " + id, std::nullopt, {}};
 }
 
@@ -47,7 +47,8 @@ protected:
     }
 
     FeedbackStore store(const std::shared_ptr<FakeFeedbackTransport>& fake) {
-        return FeedbackStore(executor_, std::string(kEndpoint), outboxURL_, [] { return kNow; }, fake->transport());
+        return FeedbackStore(executor_, std::string(kEndpoint), outboxURL_, [] { return kStoreNow; },
+                             fake->transport());
     }
 
     template <class T>
@@ -57,7 +58,7 @@ protected:
         return handle.result();
     }
 
-    std::vector<std::string> queuedIds() const { return ids(FeedbackOutbox(outboxURL_).load(kNow)); }
+    std::vector<std::string> queuedIds() const { return ids(FeedbackOutbox(outboxURL_).load(kStoreNow)); }
 
     ManualExecutor executor_;
     fs::path outboxURL_;
@@ -159,10 +160,10 @@ TEST_F(FeedbackStoreTest, FlushTidiesTheFileAndLeavesAnEmptyOutboxAlone) {
     EXPECT_FALSE(fs::exists(outboxURL_));
     EXPECT_TRUE(fake->requests().empty());
 
-    FeedbackOutbox(outboxURL_).save({entry("old", kNow - 31 * 24 * 3600), entry("e1")});
+    FeedbackOutbox(outboxURL_).save({entry("old", kStoreNow - 31 * 24 * 3600), entry("e1")});
     run(store(fake).flush());
     EXPECT_EQ(fake->requests().size(), 1U);
-    const auto onDisk = FeedbackOutbox(outboxURL_).load(kNow - 40 * 24 * 3600);
+    const auto onDisk = FeedbackOutbox(outboxURL_).load(kStoreNow - 40 * 24 * 3600);
     EXPECT_THAT(ids(onDisk), ElementsAre("e1"));
 }
 
@@ -209,7 +210,7 @@ TEST_F(FeedbackStoreTest, EndpointComesFromTheEnvironmentWhenItIsAURL) {
         }
         EXPECT_EQ(FeedbackStore::resolvedEndpoint(), c.endpoint) << c.variable.value_or("(unset)");
         const auto fake = FakeFeedbackTransport::make();
-        EXPECT_EQ(FeedbackStore(executor_, std::nullopt, std::nullopt, [] { return kNow; }, fake->transport()).endpoint(),
+        EXPECT_EQ(FeedbackStore(executor_, std::nullopt, std::nullopt, [] { return kStoreNow; }, fake->transport()).endpoint(),
                   c.endpoint);
     }
     ::unsetenv(kFeedbackURLVariable);

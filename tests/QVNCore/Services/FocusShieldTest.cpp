@@ -16,12 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kNow = 1767225600.0; // 2026-01-01T00:00:00Z
+constexpr double kShieldNow = 1767225600.0; // 2026-01-01T00:00:00Z
 
 class FocusShieldTest : public ::testing::Test {
 protected:
     FocusShield makeShield() const {
-        return FocusShield(file_, [] { return kNow; });
+        return FocusShield(file_, [] { return kShieldNow; });
     }
     void writeState(const std::string& text) const { std::ofstream(file_, std::ios::binary) << text; }
 
@@ -34,67 +34,67 @@ TEST_F(FocusShieldTest, DecisionsHiddenFirstThenBlockedOrVaultedUnlessInGrace) {
     shield.config.hiddenBundleIds = {"com.example.both", "com.example.hidden"};
     shield.config.blockedBundleIds = {"com.example.both", "com.example.blocked"};
     shield.config.vaultedBundleIds = {"com.example.vaulted"};
-    shield.grantGrace("com.example.both", kNow);
-    shield.grantGrace("com.example.blocked", kNow);
+    shield.grantGrace("com.example.both", kShieldNow);
+    shield.grantGrace("com.example.blocked", kShieldNow);
 
     const struct {
         const char* bundleId;
         double at;
         FocusDecision expected;
     } cases[] = {
-        {"com.example.both", kNow + 1, FocusDecision::hidden},
-        {"com.example.hidden", kNow, FocusDecision::hidden},
-        {"com.example.blocked", kNow, FocusDecision::allowed},
-        {"com.example.blocked", kNow + 299.999, FocusDecision::allowed},
-        {"com.example.blocked", kNow + 300, FocusDecision::blocked},
-        {"com.example.blocked", kNow - 1, FocusDecision::allowed},
-        {"com.example.vaulted", kNow, FocusDecision::blocked},
-        {"com.example.unknown", kNow, FocusDecision::allowed},
+        {"com.example.both", kShieldNow + 1, FocusDecision::hidden},
+        {"com.example.hidden", kShieldNow, FocusDecision::hidden},
+        {"com.example.blocked", kShieldNow, FocusDecision::allowed},
+        {"com.example.blocked", kShieldNow + 299.999, FocusDecision::allowed},
+        {"com.example.blocked", kShieldNow + 300, FocusDecision::blocked},
+        {"com.example.blocked", kShieldNow - 1, FocusDecision::allowed},
+        {"com.example.vaulted", kShieldNow, FocusDecision::blocked},
+        {"com.example.unknown", kShieldNow, FocusDecision::allowed},
     };
     for (const auto& c : cases) EXPECT_EQ(shield.decision(c.bundleId, c.at), c.expected) << c.bundleId << " " << c.at;
 
     shield.startSession(std::nullopt);
-    EXPECT_EQ(shield.decision("com.example.unknown", kNow), FocusDecision::allowed);
-    EXPECT_EQ(shield.decision("com.example.vaulted", kNow), FocusDecision::blocked);
+    EXPECT_EQ(shield.decision("com.example.unknown", kShieldNow), FocusDecision::allowed);
+    EXPECT_EQ(shield.decision("com.example.vaulted", kShieldNow), FocusDecision::blocked);
 }
 
 TEST_F(FocusShieldTest, GraceIsMaxOfZeroAndTheSettingAndReplacesTheEarlierWindow) {
     FocusShield shield = makeShield();
     shield.config.blockedBundleIds = {"com.example.blocked"};
     shield.config.graceSeconds = -5;
-    shield.grantGrace("com.example.blocked", kNow);
-    EXPECT_FALSE(shield.isInGrace("com.example.blocked", kNow));
-    EXPECT_EQ(shield.decision("com.example.blocked", kNow), FocusDecision::blocked);
+    shield.grantGrace("com.example.blocked", kShieldNow);
+    EXPECT_FALSE(shield.isInGrace("com.example.blocked", kShieldNow));
+    EXPECT_EQ(shield.decision("com.example.blocked", kShieldNow), FocusDecision::blocked);
 
     shield.config.graceSeconds = 10;
-    shield.grantGrace("com.example.blocked", kNow + 100);
-    EXPECT_TRUE(shield.isInGrace("com.example.blocked", kNow + 109));
-    EXPECT_FALSE(shield.isInGrace("com.example.blocked", kNow + 110));
-    shield.grantGrace("com.example.unblocked", kNow);
-    EXPECT_TRUE(shield.isInGrace("com.example.unblocked", kNow));
+    shield.grantGrace("com.example.blocked", kShieldNow + 100);
+    EXPECT_TRUE(shield.isInGrace("com.example.blocked", kShieldNow + 109));
+    EXPECT_FALSE(shield.isInGrace("com.example.blocked", kShieldNow + 110));
+    shield.grantGrace("com.example.unblocked", kShieldNow);
+    EXPECT_TRUE(shield.isInGrace("com.example.unblocked", kShieldNow));
 }
 
 TEST_F(FocusShieldTest, SessionsAtTheirEdges) {
     FocusShield shield = makeShield();
-    EXPECT_FALSE(shield.isActive(kNow));
+    EXPECT_FALSE(shield.isActive(kShieldNow));
 
     shield.startSession(std::nullopt);
-    EXPECT_TRUE(shield.isActive(kNow + 1e9));
+    EXPECT_TRUE(shield.isActive(kShieldNow + 1e9));
     EXPECT_EQ(shield.config.sessionEnd, std::nullopt);
 
     for (const std::int64_t minutes : {0, -2}) {
         shield.startSession(minutes);
-        EXPECT_EQ(shield.config.sessionEnd, kNow);
-        EXPECT_FALSE(shield.isActive(kNow));
-        EXPECT_FALSE(shield.isActive(kNow + 1));
+        EXPECT_EQ(shield.config.sessionEnd, kShieldNow);
+        EXPECT_FALSE(shield.isActive(kShieldNow));
+        EXPECT_FALSE(shield.isActive(kShieldNow + 1));
     }
 
     shield.startSession(25);
-    EXPECT_TRUE(shield.isActive(kNow + 25 * 60 - 0.001));
-    EXPECT_FALSE(shield.isActive(kNow + 25 * 60));
+    EXPECT_TRUE(shield.isActive(kShieldNow + 25 * 60 - 0.001));
+    EXPECT_FALSE(shield.isActive(kShieldNow + 25 * 60));
 
     shield.stopSession();
-    EXPECT_FALSE(shield.isActive(kNow));
+    EXPECT_FALSE(shield.isActive(kShieldNow));
     shield.save();
     const nlohmann::json saved = parseJson(readWholeFile(file_));
     EXPECT_EQ(saved["sessionRunning"], false);
@@ -102,7 +102,7 @@ TEST_F(FocusShieldTest, SessionsAtTheirEdges) {
 }
 
 TEST_F(FocusShieldTest, SavesPrettySortedAndLoadsBack) {
-    FocusShield shield(dir_ / "new" / "folder" / FocusShield::kFileName, [] { return kNow; });
+    FocusShield shield(dir_ / "new" / "folder" / FocusShield::kFileName, [] { return kShieldNow; });
     shield.config.blockedBundleIds = {"com.example.b", "com.example.a"};
     shield.config.challenge = FocusChallenge::type;
     shield.startSession(30);
@@ -128,8 +128,8 @@ TEST_F(FocusShieldTest, SavesPrettySortedAndLoadsBack) {
     FocusShield reloaded(shield.configURL());
     reloaded.load();
     EXPECT_EQ(reloaded.config, shield.config);
-    EXPECT_TRUE(reloaded.isActive(kNow));
-    EXPECT_FALSE(reloaded.isActive(kNow + 30 * 60));
+    EXPECT_TRUE(reloaded.isActive(kShieldNow));
+    EXPECT_FALSE(reloaded.isActive(kShieldNow + 30 * 60));
 }
 
 TEST_F(FocusShieldTest, MissingOrNullConfigKeysTakeTheirDefaults) {
@@ -142,7 +142,7 @@ TEST_F(FocusShieldTest, MissingOrNullConfigKeysTakeTheirDefaults) {
         shield.startSession(1);
         shield.load();
         EXPECT_EQ(shield.config, FocusConfig{}) << text;
-        EXPECT_FALSE(shield.isActive(kNow));
+        EXPECT_FALSE(shield.isActive(kShieldNow));
     }
     writeState(R"({"config": {"hiddenBundleIds": ["a", "b", "a"], "graceSeconds": 300.0, "sessionEnd": 12.5},
                    "sessionRunning": true})");
@@ -171,24 +171,24 @@ TEST_F(FocusShieldTest, AFileOfTheWrongShapeFailsWholeAndChangesNothing) {
         FocusShield shield = makeShield();
         shield.config.blockedBundleIds = {"com.example.blocked"};
         shield.startSession(std::nullopt);
-        shield.grantGrace("com.example.blocked", kNow);
+        shield.grantGrace("com.example.blocked", kShieldNow);
         const FocusConfig before = shield.config;
         EXPECT_THROW(shield.load(), JsonError) << text;
         EXPECT_EQ(shield.config, before) << text;
-        EXPECT_TRUE(shield.isActive(kNow)) << text;
-        EXPECT_TRUE(shield.isInGrace("com.example.blocked", kNow)) << text;
+        EXPECT_TRUE(shield.isActive(kShieldNow)) << text;
+        EXPECT_TRUE(shield.isInGrace("com.example.blocked", kShieldNow)) << text;
     }
 }
 
 TEST_F(FocusShieldTest, LoadingForgetsGraceAndAMissingFileKeepsIt) {
     FocusShield shield = makeShield();
-    shield.grantGrace("com.example.blocked", kNow);
+    shield.grantGrace("com.example.blocked", kShieldNow);
     shield.load();
-    EXPECT_TRUE(shield.isInGrace("com.example.blocked", kNow));
+    EXPECT_TRUE(shield.isInGrace("com.example.blocked", kShieldNow));
 
     shield.save();
     shield.load();
-    EXPECT_FALSE(shield.isInGrace("com.example.blocked", kNow));
+    EXPECT_FALSE(shield.isInGrace("com.example.blocked", kShieldNow));
 }
 
 TEST_F(FocusShieldTest, SaveThrowsWhenTheFolderOrTheFileCannotBeMade) {

@@ -12,7 +12,7 @@ namespace {
 
 using testing::PolicyRun;
 using Modes = std::map<pid_t, RuleMode>;
-using Pids = std::set<pid_t>;
+using PinnedPids = std::set<pid_t>;
 using Runs = std::vector<PolicyRun>;
 
 class RulesStoreRestoreTest : public testing::RulesStoreFixture {
@@ -35,7 +35,7 @@ TEST_F(RulesStoreRestoreTest, EachOperationMovesAPidBetweenThePinSets) {
         std::function<Task<int>(RulesStore&)> operation;
         int changed;
         Modes afterTick;
-        Pids pinned;
+        PinnedPids pinned;
     } steps[] = {
         {"the guard demotes", [](RulesStore& s) { return s.applyPids({4242}, RuleMode::eco, true); }, 1,
          {{300, RuleMode::eco}, {4242, RuleMode::eco}}, {4242}},
@@ -286,7 +286,7 @@ TEST_F(RulesStoreInterleavingTest, APinRenewedWhileAPromotionWaitsStaysPinned) {
     executor.advance(std::chrono::seconds(2));
     EXPECT_TRUE(promotion.isDone());
     EXPECT_TRUE(renewal.isDone());
-    EXPECT_EQ(store().pinned(), (Pids{4242}));
+    EXPECT_EQ(store().pinned(), (PinnedPids{4242}));
     EXPECT_EQ(store().lastApplied(), (Modes{{4242, RuleMode::eco}, {4243, RuleMode::full}}));
     EXPECT_EQ(*fileText(appliedFile()), R"({"4242":"eco"})");
 

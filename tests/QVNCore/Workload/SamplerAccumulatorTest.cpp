@@ -9,11 +9,11 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using TimePoint = std::chrono::system_clock::time_point;
+using WallTime = std::chrono::system_clock::time_point;
 
-const TimePoint kNow = TimePoint{} + std::chrono::hours(1000);
+const WallTime kSampleNow = WallTime{} + std::chrono::hours(1000);
 
-ProcessRecord cpuRecord(pid_t pid, std::uint64_t cpuNanos, std::optional<TimePoint> startedAt) {
+ProcessRecord cpuRecord(pid_t pid, std::uint64_t cpuNanos, std::optional<WallTime> startedAt) {
     ProcessRecord record;
     record.pid = pid;
     record.cpuTimeNanos = cpuNanos;
@@ -22,9 +22,9 @@ ProcessRecord cpuRecord(pid_t pid, std::uint64_t cpuNanos, std::optional<TimePoi
 }
 
 TEST(SamplerCpu, RateSinceThePreviousSampleOrLifetimeAverage) {
-    const PreviousSample twoSecondsAgo{kNow - seconds(2), {{10, 1'000'000'000}}};
-    const PreviousSample tooClose{kNow - milliseconds(200), {{10, 1'000'000'000}}};
-    const auto startedTenSecondsAgo = kNow - seconds(10);
+    const PreviousSample twoSecondsAgo{kSampleNow - seconds(2), {{10, 1'000'000'000}}};
+    const PreviousSample tooClose{kSampleNow - milliseconds(200), {{10, 1'000'000'000}}};
+    const auto startedTenSecondsAgo = kSampleNow - seconds(10);
     const struct {
         const char* what;
         ProcessRecord record;
@@ -33,7 +33,7 @@ TEST(SamplerCpu, RateSinceThePreviousSampleOrLifetimeAverage) {
     } cases[] = {
         {"rate over two seconds", cpuRecord(10, 2'000'000'000, startedTenSecondsAgo), twoSecondsAgo, 50},
         {"first sample: lifetime average", cpuRecord(10, 2'000'000'000, startedTenSecondsAgo), std::nullopt, 20},
-        {"first sample, younger than a second", cpuRecord(10, 500'000'000, kNow - milliseconds(900)), std::nullopt,
+        {"first sample, younger than a second", cpuRecord(10, 500'000'000, kSampleNow - milliseconds(900)), std::nullopt,
          0},
         {"no start time", cpuRecord(10, 2'000'000'000, std::nullopt), std::nullopt, 0},
         {"0.2 s apart: lifetime average", cpuRecord(10, 2'000'000'000, startedTenSecondsAgo), tooClose, 20},
@@ -41,10 +41,10 @@ TEST(SamplerCpu, RateSinceThePreviousSampleOrLifetimeAverage) {
          20},
         {"counter went backwards (reused pid)", cpuRecord(10, 500'000'000, startedTenSecondsAgo), twoSecondsAgo, 5},
         {"empty previous map", cpuRecord(10, 2'000'000'000, startedTenSecondsAgo),
-         PreviousSample{kNow - seconds(2), {}}, 20},
+         PreviousSample{kSampleNow - seconds(2), {}}, 20},
     };
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(cpuPercent(c.record, c.previous, kNow), c.expected) << c.what;
+        EXPECT_DOUBLE_EQ(cpuPercent(c.record, c.previous, kSampleNow), c.expected) << c.what;
     }
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 using testing::FakeProcessTable;
 
-const std::string kTool = "/Users/me/bin/tool";
-const std::string kEditor = "/Applications/Editor.app/Contents/MacOS/Editor";
+const std::string kOriginTool = "/Users/me/bin/tool";
+const std::string kOriginEditor = "/Applications/Editor.app/Contents/MacOS/Editor";
 
 ProcessRecord at(pid_t pid, const std::string& path) {
     ProcessRecord record;
@@ -41,16 +41,16 @@ struct Tree {
 
 TEST(SamplerOrigin, NearestAppElseNearestNamedProcessElseLaunchd) {
     Tree tree;
-    tree.add(100, kEditor, 1);
+    tree.add(100, kOriginEditor, 1);
     tree.add(101, "/bin/zsh", 100);
-    tree.add(102, kTool, 101); // shell under an app
-    tree.add(110, kTool, 1);   // straight under launchd
+    tree.add(102, kOriginTool, 101); // shell under an app
+    tree.add(110, kOriginTool, 1);   // straight under launchd
     tree.add(120, "/usr/sbin/syncd", 1);
-    tree.add(121, kTool, 120); // under an unlabelled daemon
+    tree.add(121, kOriginTool, 120); // under an unlabelled daemon
     tree.add(130, "/Users/me/bin/runner", 1);
-    tree.add(131, kTool, 130); // under another bare binary
+    tree.add(131, kOriginTool, 130); // under another bare binary
     tree.add(140, "/", 0);
-    tree.add(141, kTool, 140); // under a process without a last name
+    tree.add(141, kOriginTool, 140); // under a process without a last name
 
     const struct {
         pid_t pid;
@@ -70,10 +70,10 @@ TEST(SamplerOrigin, NearestAppElseNearestNamedProcessElseLaunchd) {
 TEST(SamplerOrigin, WalkEndsAtProcessesOutsideTheSample) {
     Tree tree;
     tree.add(200, "/Users/me/bin/self", 1, false); // this program: protected
-    tree.add(201, kTool, 200);
+    tree.add(201, kOriginTool, 200);
     tree.add(210, "/Users/me/bin/parent", 200);
-    tree.add(211, kTool, 210);
-    tree.add(220, kTool, std::nullopt); // parent unreadable
+    tree.add(211, kOriginTool, 210);
+    tree.add(220, kOriginTool, std::nullopt); // parent unreadable
 
     EXPECT_EQ(tree.originOf(201), (ProcessOrigin{"unknown", "system", {}, 1, {}}));
     EXPECT_EQ(tree.originOf(211), (ProcessOrigin{"parent", "bin", {"parent"}, 1, {210}}));
@@ -83,16 +83,16 @@ TEST(SamplerOrigin, WalkEndsAtProcessesOutsideTheSample) {
 TEST(SamplerOrigin, AProcessNamedLaunchdIsNeverTheFallback) {
     Tree tree;
     tree.add(300, "/opt/launchd", 0);
-    tree.add(301, kTool, 300);
+    tree.add(301, kOriginTool, 300);
     EXPECT_EQ(tree.originOf(301), (ProcessOrigin{"launchd", "system", {"launchd", "launchd"}, 1, {}}));
 }
 
 TEST(SamplerOrigin, StopsAfterTwelveAncestorsAndOnLoops) {
     Tree tree;
     // 13 levels of bare binaries above the tool, the top one an app.
-    tree.add(400, kEditor, 1);
+    tree.add(400, kOriginEditor, 1);
     for (pid_t pid = 401; pid <= 413; ++pid) tree.add(pid, "/Users/me/bin/level" + std::to_string(pid), pid - 1);
-    tree.add(414, kTool, 413);
+    tree.add(414, kOriginTool, 413);
     const ProcessOrigin deep = tree.originOf(414);
     EXPECT_EQ(deep.name, "level413");
     EXPECT_EQ(deep.pids, (std::vector<pid_t>{413}));
@@ -102,22 +102,22 @@ TEST(SamplerOrigin, StopsAfterTwelveAncestorsAndOnLoops) {
 
     tree.add(500, "/Users/me/bin/a", 501);
     tree.add(501, "/Users/me/bin/b", 500);
-    tree.add(502, kTool, 500);
+    tree.add(502, kOriginTool, 500);
     EXPECT_EQ(tree.originOf(502), (ProcessOrigin{"a", "bin", {"a", "b"}, 1, {500}}));
 }
 
 TEST(SamplerOrigin, SharedCacheAsksEachParentOnce) {
     Tree tree;
-    tree.add(600, kEditor, 1);
+    tree.add(600, kOriginEditor, 1);
     tree.add(601, "/bin/zsh", 600);
-    tree.add(602, kTool, 601);
-    tree.add(603, kTool, 601);
+    tree.add(602, kOriginTool, 601);
+    tree.add(603, kOriginTool, 601);
     ParentCache parents(tree.table);
     originOf(602, tree.records, parents);
     originOf(603, tree.records, parents);
     EXPECT_EQ(tree.table.parentQuestions(601), 1);
 
-    tree.add(610, kTool, std::nullopt);
+    tree.add(610, kOriginTool, std::nullopt);
     originOf(610, tree.records, parents);
     originOf(610, tree.records, parents);
     EXPECT_EQ(tree.table.parentQuestions(610), 1);

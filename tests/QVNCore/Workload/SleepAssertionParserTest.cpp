@@ -14,14 +14,14 @@ namespace {
 
 using platform::PropertyList;
 using std::chrono::seconds;
-using Clock = std::chrono::system_clock;
+using WallClock = std::chrono::system_clock;
 
-const Clock::time_point kNow = Clock::time_point(seconds(1'800'000'000));
+const WallClock::time_point kAssertionNow = WallClock::time_point(seconds(1'800'000'000));
 
 PropertyList text(std::string value) { return PropertyList{std::move(value)}; }
 PropertyList integer(std::int64_t value) { return PropertyList{value}; }
 PropertyList startedBefore(std::int64_t secondsAgo) {
-    return PropertyList{PropertyList::Date{secondsSince2001(secondsSince1970(kNow - seconds(secondsAgo)))}};
+    return PropertyList{PropertyList::Date{secondsSince2001(secondsSince1970(kAssertionNow - seconds(secondsAgo)))}};
 }
 PropertyList assertion(PropertyList::Dictionary members) { return PropertyList{std::move(members)}; }
 PropertyList list(std::vector<PropertyList> assertions) { return PropertyList{PropertyList::Array(std::move(assertions))}; }
@@ -47,7 +47,7 @@ TEST(SleepAssertionParserTest, DictionaryFormKeepsSleepBlockersOncePerPidAndKind
         {"-7", list({assertion({{"AssertType", text("PreventSystemSleep")}})})},
         {"2147483648", list({assertion({{"AssertType", text("PreventSystemSleep")}})})},
     };
-    EXPECT_EQ(SleepAssertionParser::parse(iokit, kNow),
+    EXPECT_EQ(SleepAssertionParser::parse(iokit, kAssertionNow),
               (std::vector<SleepAssertion>{
                   {88, "backup", "0:00:00", "PreventSystemSleep", "backup"},
                   {501, "Mail", "1:02:05", "PreventUserIdleSystemSleep", "first"},
@@ -83,7 +83,7 @@ TEST(SleepAssertionParserTest, DictionaryFieldFallbacks) {
              Case{with({{"AssertStartWhen", PropertyList{PropertyList::Date{std::nan("")}}}}), "pid 600", "",
                   "0:00:00"},
          }) {
-        const auto parsed = SleepAssertionParser::parse({{"600", list({assertion(members)})}}, kNow);
+        const auto parsed = SleepAssertionParser::parse({{"600", list({assertion(members)})}}, kAssertionNow);
         ASSERT_EQ(parsed.size(), 1u) << name;
         EXPECT_EQ(parsed[0], (SleepAssertion{600, name, held, "PreventUserIdleDisplaySleep", reason}));
     }
@@ -99,7 +99,7 @@ TEST(SleepAssertionParserTest, DictionaryPidComesFromTheAssertionWhenItHoldsAWho
                        entry(integer(1LL << 40), "PreventUserIdleSystemSleep")})},
          // The identity is the assertion's pid, so this repeats 42's.
          {"800", list({entry(integer(42), "PreventSystemSleep")})}},
-        kNow);
+        kAssertionNow);
     std::vector<std::string> ids;
     for (const auto& record : parsed) ids.push_back(record.id());
     EXPECT_EQ(ids, (std::vector<std::string>{"42:PreventSystemSleep", "44:PreventSystemSleep", "700:PreventSystemSleep",
@@ -110,7 +110,7 @@ TEST(SleepAssertionParserTest, DictionarySkipsValuesThatAreNotListsOfDictionarie
     const auto blocker = assertion({{"AssertType", text("PreventSystemSleep")}});
     const auto parsed = SleepAssertionParser::parse(
         {{"300", list({blocker, text("stray")})}, {"301", blocker}, {"302", text("x")}, {"303", list({blocker})}},
-        kNow);
+        kAssertionNow);
     ASSERT_EQ(parsed.size(), 1u);
     EXPECT_EQ(parsed[0].pid, 303);
 }
@@ -122,8 +122,9 @@ TEST(SleepAssertionParserTest, HeldDescription) {
     };
     for (const auto& [secondsHeld, expected] : {Case{0, "0:00:00"}, Case{59.9, "0:00:59"}, Case{3725, "1:02:05"},
                                                 Case{360000, "100:00:00"}, Case{-30, "0:00:00"}}) {
-        const auto since = kNow - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(secondsHeld));
-        EXPECT_EQ(SleepAssertionParser::heldDescription(since, kNow), expected) << secondsHeld;
+        const auto since =
+            kAssertionNow - std::chrono::duration_cast<WallClock::duration>(std::chrono::duration<double>(secondsHeld));
+        EXPECT_EQ(SleepAssertionParser::heldDescription(since, kAssertionNow), expected) << secondsHeld;
     }
     EXPECT_EQ(SleepAssertionParser::acceptedKinds.size(), 4u);
 }

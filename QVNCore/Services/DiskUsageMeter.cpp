@@ -1,4 +1,4 @@
-#include "QVNCore/Services/DiskUsage.hpp"
+#include "QVNCore/Services/DiskUsageMeter.hpp"
 
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/Support/Text.hpp"
@@ -8,7 +8,7 @@
 
 namespace qvn {
 
-std::optional<std::int64_t> DiskUsage::kb(const std::filesystem::path& folder) const {
+std::optional<std::int64_t> DiskUsageMeter::kb(const std::filesystem::path& folder) const {
     try {
         return parseDiskUsageKB(BoundedProcess::run(executable, {"-sk", folder.string()}, limitSeconds, signalGrace)
                                     .stdoutText);

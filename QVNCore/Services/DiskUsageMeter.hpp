@@ -12,7 +12,7 @@
 
 namespace qvn {
 
-struct DiskUsage {
+struct DiskUsageMeter {
     std::string executable = "/usr/bin/du";
     double limitSeconds = 8.0;
     // Between SIGTERM and SIGKILL once the limit has passed.

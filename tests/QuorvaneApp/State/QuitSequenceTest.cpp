@@ -1,0 +1,193 @@
+// The quit sequence against the real qvn-helper on a private socket, with
+// the platform root's sudo and pmset doing the switching.
+
+#include "QuorvaneApp/State/QuitSequence.hpp"
+
+#include "QuorvaneApp/State/AppControlServer.hpp"
+#include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
+#include "platform/PlatformRoot.hpp"
+#include "platform/StandInState.hpp"
+#include "support/ChildGroup.hpp"
+#include "support/PlatformFixture.hpp"
+#include "support/SessionStoreFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+using Trace = std::vector<std::string>;
+
+class TracedChallenge final : public ChallengePresenting {
+public:
+    explicit TracedChallenge(std::function<void()> onDismiss) : onDismiss_(std::move(onDismiss)) {}
+    void present(Request) override {}
+    void dismiss() override { onDismiss_(); }
+    std::optional<std::string> openKey() const override { return std::nullopt; }
+
+private:
+    std::function<void()> onDismiss_;
+};
+
+class TracedFrost final : public FrostOverlay {
+public:
+    explicit TracedFrost(std::function<void()> onTearDown) : onTearDown_(std::move(onTearDown)) {}
+    void show(const SampledApp&) override {}
+    void melt(const std::string&, bool) override {}
+    void prune(const std::set<std::string>&) override {}
+    void reapplySettings() override {}
+    void tearDown() override { onTearDown_(); }
+    void closeAll() override {}
+    std::vector<std::string> groupNames() const override { return {}; }
+
+private:
+    std::function<void()> onTearDown_;
+};
+
+std::optional<std::string> sleepDisabled() {
+    return pmsetValue(BoundedProcess::run("/usr/bin/pmset", {"-g"}, 10).stdoutText, "SleepDisabled");
+}
+
+class QuitSequenceTest : public testing::PlatformFixture {
+protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
+                      std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n",
+                      fs::perms::owner_read | fs::perms::group_read);
+        helperProcess_ = std::make_unique<testing::ChildGroup>(
+            std::vector<std::string>{QVN_BUILD_BIN_DIR "/qvn-helper", "--socket", helperSocket().string()});
+        ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(helperSocket()); }));
+
+        AppEnvironment environment;
+        environment.executor = &executor;
+        environment.helperSocketPath = helperSocket().string();
+        environment.configURL = configDir() / "config.json";
+        environment.sessionTicks = false;
+        environment.power = std::make_shared<testing::FakePower>();
+        environment.variables = [](const std::string&) { return std::nullopt; };
+        environment.challengeFactory = [this] {
+            return std::make_unique<TracedChallenge>([this] { note("challenge dismissed"); });
+        };
+        environment.frostFactory = [this](FrostOverlay::Hooks) {
+            return std::make_unique<TracedFrost>([this] { note("frost torn down"); });
+        };
+        state = AppState::make(std::move(environment));
+    }
+
+    void TearDown() override {
+        state.reset();
+        helperProcess_.reset();
+        PlatformFixture::TearDown();
+    }
+
+    fs::path helperSocket() const { return root().parent_path() / "helper.sock"; }
+
+    // Each traced event with the session as it stood then.
+    void note(const std::string& event) {
+        trace.push_back(event + (state->session->snapshot().isActive() ? " (awake)" : " (sleep normal)"));
+    }
+
+    QuitSequence::Hooks tracingHooks() {
+        QuitSequence::Hooks hooks;
+        hooks.stopControlServer = [this] { note("server stopped"); };
+        hooks.finish = [this] {
+            note("finished");
+            finished = true;
+        };
+        hooks.exitNow = [this] { note("exit now"); };
+        return hooks;
+    }
+
+    void startSession() {
+        auto started = spawn(executor, state->session->start(1800));
+        ASSERT_TRUE(executor.runUntil([&] { return started.isDone(); }, seconds(15)));
+        ASSERT_EQ(sleepDisabled(), "1");
+    }
+
+    ManualExecutor executor;
+    std::shared_ptr<AppState> state;
+    Trace trace;
+    bool finished = false;
+
+private:
+    std::unique_ptr<testing::ChildGroup> helperProcess_;
+};
+
+TEST_F(QuitSequenceTest, GivesBackInOrderAndLeavesOnlyAfterSleepIsRestored) {
+    startSession();
+    state->focus.shield.startSession(std::nullopt);
+    QuitSequence quit(state, tracingHooks());
+
+    quit.request();
+    // The gate closes before anything else happens.
+    EXPECT_TRUE(quit.terminating());
+    EXPECT_TRUE(state->shuttingDown.isQuitting());
+    EXPECT_EQ(trace, Trace{"server stopped (awake)"});
+
+    ASSERT_TRUE(executor.runUntil([&] { return finished; }, seconds(15)));
+    EXPECT_EQ(trace, (Trace{"server stopped (awake)", "challenge dismissed (awake)", "frost torn down (awake)",
+                            "finished (sleep normal)"}));
+    EXPECT_EQ(sleepDisabled(), "0");
+
+    FocusShield saved(configDir() / FocusShield::kFileName);
+    saved.load();
+    EXPECT_FALSE(saved.isActive(0));
+}
+
+TEST_F(QuitSequenceTest, SecondRequestExitsAtOnceWhileSleepIsStillBeingRestored) {
+    startSession();
+    // The helper's pmset now takes a while, so the sleep step is still
+    // under way when the second request comes.
+    platform::StandInState(platform::platformRoot(), "pmset").update([](nlohmann::json& pmset) {
+        pmset["knobs"]["delaySeconds"] = 2;
+    });
+    QuitSequence quit(state, tracingHooks());
+
+    quit.request();
+    ASSERT_TRUE(executor.runUntil([&] { return trace.size() == 3; }, seconds(15)));
+    quit.request();
+    EXPECT_EQ(trace.back(), "exit now (awake)");
+    EXPECT_FALSE(finished);
+
+    // What a real exit would have cut short, ended here for a clean test.
+    ASSERT_TRUE(executor.runUntil([&] { return finished; }, seconds(15)));
+}
+
+TEST_F(QuitSequenceTest, ControlSocketIsGoneEvenWhenTheServerNeverListened) {
+    // One byte beyond what a socket address holds on the Mac.
+    const std::string base = configDir().string() + "/";
+    const std::string name = "/control.sock";
+    ASSERT_LT(base.size() + name.size(), 104U);
+    const fs::path folder = base + std::string(104 - base.size() - name.size(), 'x');
+    fs::create_directories(folder);
+    const std::string path = folder.string() + name;
+    ASSERT_EQ(path.size(), 104U);
+    std::ofstream(path) << "left by an earlier run";
+
+    AppControlServer server(path, executor, [](std::string) -> Task<std::string> { co_return ""; });
+    EXPECT_FALSE(server.start());
+    QuitSequence::Hooks hooks = tracingHooks();
+    hooks.stopControlServer = [&server] { server.stop(); };
+    QuitSequence quit(state, hooks);
+
+    quit.request();
+    ASSERT_TRUE(executor.runUntil([&] { return finished; }, seconds(15)));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+} // namespace
+} // namespace qvn

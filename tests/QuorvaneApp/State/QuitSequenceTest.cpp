@@ -6,18 +6,13 @@
 #include "QuorvaneApp/State/AppControlServer.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
-#include "QVNCore/KeepAwake/HelperProtocol.hpp"
-#include "QVNCore/Process/BoundedProcess.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
-#include "support/ChildGroup.hpp"
 #include "support/PlatformFixture.hpp"
+#include "support/PrivateHelper.hpp"
 #include "support/SessionStoreFixture.hpp"
 
 #include <gtest/gtest.h>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -57,24 +52,15 @@ private:
     std::function<void()> onTearDown_;
 };
 
-std::optional<std::string> sleepDisabled() {
-    return pmsetValue(BoundedProcess::run("/usr/bin/pmset", {"-g"}, 10).stdoutText, "SleepDisabled");
-}
-
 class QuitSequenceTest : public testing::PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
-        writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
-                      std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n",
-                      fs::perms::owner_read | fs::perms::group_read);
-        helperProcess_ = std::make_unique<testing::ChildGroup>(
-            std::vector<std::string>{QVN_BUILD_BIN_DIR "/qvn-helper", "--socket", helperSocket().string()});
-        ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(helperSocket()); }));
+        helper_ = std::make_unique<testing::PrivateHelper>(*this, root().parent_path() / "helper.sock");
 
         AppEnvironment environment;
         environment.executor = &executor;
-        environment.helperSocketPath = helperSocket().string();
+        environment.helperSocketPath = helper_->socket().string();
         environment.configURL = configDir() / "config.json";
         environment.sessionTicks = false;
         environment.power = std::make_shared<testing::FakePower>();
@@ -90,11 +76,9 @@ protected:
 
     void TearDown() override {
         state.reset();
-        helperProcess_.reset();
+        helper_.reset();
         PlatformFixture::TearDown();
     }
-
-    fs::path helperSocket() const { return root().parent_path() / "helper.sock"; }
 
     // Each traced event with the session as it stood then.
     void note(const std::string& event) {
@@ -115,7 +99,7 @@ protected:
     void startSession() {
         auto started = spawn(executor, state->session->start(1800));
         ASSERT_TRUE(executor.runUntil([&] { return started.isDone(); }, seconds(15)));
-        ASSERT_EQ(sleepDisabled(), "1");
+        ASSERT_EQ(testing::pmsetSleepDisabled(), "1");
     }
 
     ManualExecutor executor;
@@ -124,7 +108,7 @@ protected:
     bool finished = false;
 
 private:
-    std::unique_ptr<testing::ChildGroup> helperProcess_;
+    std::unique_ptr<testing::PrivateHelper> helper_;
 };
 
 TEST_F(QuitSequenceTest, GivesBackInOrderAndLeavesOnlyAfterSleepIsRestored) {
@@ -141,7 +125,7 @@ TEST_F(QuitSequenceTest, GivesBackInOrderAndLeavesOnlyAfterSleepIsRestored) {
     ASSERT_TRUE(executor.runUntil([&] { return finished; }, seconds(15)));
     EXPECT_EQ(trace, (Trace{"server stopped (awake)", "challenge dismissed (awake)", "frost torn down (awake)",
                             "finished (sleep normal)"}));
-    EXPECT_EQ(sleepDisabled(), "0");
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
 
     FocusShield saved(configDir() / FocusShield::kFileName);
     saved.load();

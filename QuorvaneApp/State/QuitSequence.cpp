@@ -39,6 +39,10 @@ Task<void> tearDownFrost(std::shared_ptr<AppState> state) {
     co_return;
 }
 
+Task<void> thawFrozenApps(std::shared_ptr<AppState> state) {
+    co_await state->sampler->thawAll(std::nullopt);
+}
+
 Task<void> finishAfterRestore(std::shared_ptr<AppState> state, std::function<void()> finish) {
     co_await restoreBeforeQuit(std::move(state));
     call(finish);
@@ -50,6 +54,9 @@ Task<void> restoreBeforeQuit(std::shared_ptr<AppState> state) {
     co_await step("focus", restoreFocus(state));
     co_await step("frost", tearDownFrost(state));
     co_await step("sleep", state->session->shutdown());
+    co_await step("frozen apps", thawFrozenApps(state));
+    co_await step("app rules", state->rules.restoreAll());
+    co_await step("agent rules", state->agentRules->restoreAll());
 }
 
 QuitSequence::QuitSequence(std::shared_ptr<AppState> state, Hooks hooks)

@@ -16,9 +16,11 @@ namespace qvn {
 
 // Each step awaited before the next: Focus (the session stops, an open
 // challenge closes unanswered, the rules are saved and published), the
-// frost overlay (made here when it never was, then torn down), then sleep
-// (the session store restores it when it holds it). A step that throws is
-// logged and the next one runs.
+// frost overlay (made here when it never was, then torn down), sleep (the
+// session store restores it when it holds it), then the frozen apps are
+// resumed, and the app rules and the agent rules give every process its
+// default scheduling back. Sleep comes back before anything else is resumed.
+// A step that throws is logged and the next one runs.
 Task<void> restoreBeforeQuit(std::shared_ptr<AppState> state);
 
 class QuitSequence {

@@ -8,11 +8,16 @@
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
+#include "support/FakeAppBundle.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
 #include "support/SessionStoreFixture.hpp"
+#include "StateTestEnvironment.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
 
 #include <fstream>
 #include <string>
@@ -52,19 +57,20 @@ private:
     std::function<void()> onTearDown_;
 };
 
+// The apps recorded in frozen.json.
+std::size_t frozenCount(const fs::path& configDir) {
+    std::ifstream file(configDir / "frozen.json");
+    return file ? nlohmann::json::parse(file, nullptr, false).size() : 0;
+}
+
 class QuitSequenceTest : public testing::PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
         helper_ = std::make_unique<testing::PrivateHelper>(*this, root().parent_path() / "helper.sock");
 
-        AppEnvironment environment;
-        environment.executor = &executor;
-        environment.helperSocketPath = helper_->socket().string();
-        environment.configURL = configDir() / "config.json";
+        AppEnvironment environment = testing::stateTestEnvironment(executor, *this, helper_->socket());
         environment.sessionTicks = false;
-        environment.power = std::make_shared<testing::FakePower>();
-        environment.variables = [](const std::string&) { return std::nullopt; };
         environment.challengeFactory = [this] {
             return std::make_unique<TracedChallenge>([this] { note("challenge dismissed"); });
         };
@@ -80,9 +86,13 @@ protected:
         PlatformFixture::TearDown();
     }
 
-    // Each traced event with the session as it stood then.
+    // Each traced event with the session and the frozen apps as they stood
+    // then.
     void note(const std::string& event) {
-        trace.push_back(event + (state->session->snapshot().isActive() ? " (awake)" : " (sleep normal)"));
+        std::string standing = state->session->snapshot().isActive() ? "awake" : "sleep normal";
+        const std::size_t frozen = frozenCount(configDir());
+        if (frozen > 0) standing += ", " + std::to_string(frozen) + " frozen";
+        trace.push_back(event + " (" + standing + ")");
     }
 
     QuitSequence::Hooks tracingHooks() {
@@ -114,18 +124,36 @@ private:
 TEST_F(QuitSequenceTest, GivesBackInOrderAndLeavesOnlyAfterSleepIsRestored) {
     startSession();
     state->focus.shield.startSession(std::nullopt);
+    const std::string name = "Glacier-" + testing::uniqueSuffix();
+    const testing::FakeAppBundle bundle(home(), name, testing::plistText("CFBundleIdentifier", "com.example." + name));
+    const auto app = bundle.launch();
+    SampledApp frozen;
+    frozen.name = name;
+    frozen.kind = "app";
+    frozen.pids = {app->pid()};
+    auto freezing = spawn(executor, state->sampler->freeze(frozen));
+    ASSERT_TRUE(executor.runUntil([&] { return freezing.isDone(); }, seconds(15)));
+    ASSERT_EQ(testing::processState(app->pid()), 'T');
+    const SessionStore::ChangeHandler published = state->session->onChange();
+    state->session->setOnChange([&](const SessionSnapshot& snapshot) {
+        if (published) published(snapshot);
+        if (!snapshot.isActive()) note("session ended");
+    });
     QuitSequence quit(state, tracingHooks());
 
     quit.request();
     // The gate closes before anything else happens.
     EXPECT_TRUE(quit.terminating());
     EXPECT_TRUE(state->shuttingDown.isQuitting());
-    EXPECT_EQ(trace, Trace{"server stopped (awake)"});
+    EXPECT_EQ(trace, Trace{"server stopped (awake, 1 frozen)"});
 
     ASSERT_TRUE(executor.runUntil([&] { return finished; }, seconds(15)));
-    EXPECT_EQ(trace, (Trace{"server stopped (awake)", "challenge dismissed (awake)", "frost torn down (awake)",
+    // Sleep comes back before the frozen app is resumed.
+    EXPECT_EQ(trace, (Trace{"server stopped (awake, 1 frozen)", "challenge dismissed (awake, 1 frozen)",
+                            "frost torn down (awake, 1 frozen)", "session ended (sleep normal, 1 frozen)",
                             "finished (sleep normal)"}));
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+    EXPECT_NE(testing::processState(app->pid()), 'T');
 
     FocusShield saved(configDir() / FocusShield::kFileName);
     saved.load();

@@ -179,6 +179,24 @@ TEST_F(QuitSequenceTest, SecondRequestExitsAtOnceWhileSleepIsStillBeingRestored)
     ASSERT_TRUE(executor.runUntil([&] { return finished; }, seconds(15)));
 }
 
+TEST_F(QuitSequenceTest, ASessionStartAcceptedBeforeTheQuitLeavesSleepRestored) {
+    // Its DISABLE is still on the way when the quit comes.
+    platform::StandInState(platform::platformRoot(), "pmset").update([](nlohmann::json& pmset) {
+        pmset["knobs"]["delaySeconds"] = 1;
+    });
+    auto starting = spawn(executor, state->start(1800));
+    executor.runUntilIdle();
+    auto late = spawn(executor, state->start(3600));
+    QuitSequence quit(state, tracingHooks());
+    quit.request();
+
+    ASSERT_TRUE(executor.runUntil([&] { return finished && starting.isDone() && late.isDone(); }, seconds(30)));
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+    EXPECT_FALSE(state->session->snapshot().isActive());
+    // Nothing of the session is left to resume at the next launch.
+    EXPECT_EQ(state->session->currentConfig().isAwake, false);
+}
+
 TEST_F(QuitSequenceTest, ControlSocketIsGoneEvenWhenTheServerNeverListened) {
     // One byte beyond what a socket address holds on the Mac.
     const std::string base = configDir().string() + "/";

@@ -7,6 +7,7 @@
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "State/ControlSocketClient.hpp"
 #include "support/ChildGroup.hpp"
+#include "support/DefaultHelperSocket.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
 
@@ -19,10 +20,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
-#include <csignal>
-#include <fstream>
 #include <functional>
 
 namespace qvn {
@@ -73,8 +70,8 @@ class ShellLaunchDefaultSocket : public testing::PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
-        if (HelperInstaller::statusOverSocket(HelperInstaller::defaultSocket)) {
-            GTEST_SKIP() << "something else already answers on " << HelperInstaller::defaultSocket;
+        if (testing::somethingListens(HelperInstaller::defaultSocket)) {
+            GTEST_SKIP() << "a program already serves " << HelperInstaller::defaultSocket;
         }
         ASSERT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb") << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
         helper_ = std::make_unique<testing::PrivateHelper>(*this, HelperInstaller::defaultSocket);
@@ -144,17 +141,16 @@ class HeadlessInstallDefaultSocket : public testing::PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
-        if (HelperInstaller::statusOverSocket(HelperInstaller::defaultSocket)) {
-            GTEST_SKIP() << "something else already answers on " << HelperInstaller::defaultSocket;
+        if (testing::somethingListens(HelperInstaller::defaultSocket)) {
+            GTEST_SKIP() << "a program already serves " << HelperInstaller::defaultSocket;
         }
         writeRootFile("var/osascript.json", R"({"approve": true})");
+        installing_ = true;
     }
 
     void TearDown() override {
-        try {
-            BoundedProcess::run("/bin/launchctl", {"bootout", "gui/" + std::to_string(::getuid()) + "/com.qvn.helper.v3"}, 10);
-        } catch (const BoundedProcessError&) {
-            // Nothing was bootstrapped.
+        if (installing_) {
+            EXPECT_TRUE(testing::bootOutInstalledHelper());
         }
         PlatformFixture::TearDown();
     }
@@ -176,6 +172,9 @@ protected:
         ::unsetenv("QVN_INSTALL_HELPER");
         return ended;
     }
+
+private:
+    bool installing_ = false;
 };
 
 TEST_F(HeadlessInstallDefaultSocket, InstallsBootstrapsAndExitsZero) {

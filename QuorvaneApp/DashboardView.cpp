@@ -8,14 +8,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace qvn {
+namespace {
+
+QString nameOf(DashboardTab tab) {
+    const std::string_view name = toString(tab);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+} // namespace
 
 DashboardView::DashboardView(std::shared_ptr<AppState> state, DashboardTab firstTab, QWidget* parent)
     : QWidget(parent), state_(std::move(state)), sidebar_(new QListWidget(this)), heading_(new QLabel(this)),
       banner_(new QLabel(this)) {
-    for (const DashboardTab tab : allCases<DashboardTab>()) sidebar_->addItem(QString::fromUtf8(toString(tab).data(), static_cast<qsizetype>(toString(tab).size())));
+    for (const DashboardTab tab : allCases<DashboardTab>()) sidebar_->addItem(nameOf(tab));
     sidebar_->setFixedWidth(170);
     QFont headingFont = heading_->font();
     headingFont.setPixelSize(22);
@@ -39,7 +45,7 @@ DashboardView::DashboardView(std::shared_ptr<AppState> state, DashboardTab first
     layout->addLayout(content);
 
     connect(sidebar_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) show(allCases<DashboardTab>()[static_cast<std::size_t>(row)]);
+        if (row >= 0) showTab(allCases<DashboardTab>()[static_cast<std::size_t>(row)]);
     });
     bannerSubscription_ = state_->banner.subscribeOn(state_->executor, [this](const std::optional<Banner>& banner) {
         banner_->setText(banner ? QString::fromStdString(banner->text) : QString());
@@ -48,12 +54,8 @@ DashboardView::DashboardView(std::shared_ptr<AppState> state, DashboardTab first
     sidebar_->setCurrentRow(static_cast<int>(firstTab));
 }
 
-DashboardTab DashboardView::shownTab() const {
-    return allCases<DashboardTab>()[static_cast<std::size_t>(std::max(sidebar_->currentRow(), 0))];
-}
-
-void DashboardView::show(DashboardTab tab) {
-    heading_->setText(QString::fromUtf8(toString(tab).data(), static_cast<qsizetype>(toString(tab).size())));
+void DashboardView::showTab(DashboardTab tab) {
+    heading_->setText(nameOf(tab));
     state_->setVisibleTab(tab);
 }
 

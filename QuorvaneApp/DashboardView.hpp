@@ -20,10 +20,8 @@ class DashboardView final : public QWidget {
 public:
     DashboardView(std::shared_ptr<AppState> state, DashboardTab firstTab, QWidget* parent = nullptr);
 
-    DashboardTab shownTab() const;
-
 private:
-    void show(DashboardTab tab);
+    void showTab(DashboardTab tab);
 
     std::shared_ptr<AppState> state_;
     QListWidget* sidebar_;

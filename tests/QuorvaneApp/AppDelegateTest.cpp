@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -166,6 +168,13 @@ TEST_F(AppDelegateTest, SmokeModeShowsTheDashboardWithoutActivationAndClosingHid
     EXPECT_TRUE(dashboard->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(delegate->state().dashboardVisible.value());
     EXPECT_EQ(delegate->state().visibleTab, DashboardTab::disk);
+
+    // The placeholder view reports the tab it shows and shows the banner.
+    dashboard->findChild<QListWidget*>()->setCurrentRow(1);
+    EXPECT_EQ(delegate->state().visibleTab, DashboardTab::timer);
+    delegate->state().banner.set(Banner::make("Helper not reachable.", Tone::error));
+    turn();
+    EXPECT_EQ(dashboard->findChild<QLabel*>("banner")->text(), "Helper not reachable.");
 
     dashboard->close();
     EXPECT_FALSE(delegate->state().dashboardVisible.value());

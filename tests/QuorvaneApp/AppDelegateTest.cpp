@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -183,6 +184,17 @@ TEST_F(AppDelegateTest, SmokeModeShowsTheDashboardWithoutActivationAndClosingHid
     EXPECT_EQ(delegate->dashboard(), dashboard);
     EXPECT_TRUE(dashboard->isVisible());
     EXPECT_TRUE(delegate->state().dashboardVisible.value());
+}
+
+TEST_F(AppDelegateTest, CheckForUpdatesSaysThisBuildDoesNotUpdateItself) {
+    launch();
+    delegate->state().checkForUpdatesAction();
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<QMessageBox*>(widget); candidate && candidate->isVisible()) box = candidate;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().startsWith("This build of Quorvane does not update itself")) << box->text().toStdString();
 }
 
 TEST_F(AppDelegateTest, CtrlQQuitsAndASecondRequestExitsAtOnce) {

@@ -78,7 +78,7 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
       launchMode_(LaunchMode::from(environment.variables)),
       firstTab_(initialTab(environment.variables)),
       resourcesFolder_(resourcesOf(environment.mainBundle)),
-      controlSocketPath_(environment.configURL.parent_path() / "control.sock"),
+      controlSocketPath_(qvn::controlSocketPath(environment.configURL)),
       options_(std::move(options)) {
     if (!options_.finishQuit) options_.finishQuit = [] { QCoreApplication::quit(); };
     if (!options_.exitProcess) options_.exitProcess = flushAndExit;
@@ -91,7 +91,7 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
 
     QuitSequence::Hooks hooks;
     hooks.stopControlServer = [this] {
-        if (controlServer_) controlServer_->stop();
+        if (control_) control_->stop();
     };
     hooks.finish = options_.finishQuit;
     hooks.exitNow = options_.exitNow;
@@ -151,17 +151,17 @@ void AppDelegate::didFinishLaunching() {
 void AppDelegate::requestQuit() { quit_->request(); }
 
 void AppDelegate::startControlServer() {
-    controlAPI_ = std::make_unique<AppControlAPI>(executor_, [self = lifetime_.ref(*this)] {
-        if (const auto delegate = self.lock()) delegate->requestQuit();
-    });
-    controlServer_ = std::make_unique<AppControlServer>(
-        controlSocketPath_.string(), executor_,
-        [api = controlAPI_.get()](std::string request) { return api->handle(std::move(request)); });
+    control_ = std::make_unique<AppControl>(
+        state_,
+        [self = lifetime_.ref(*this)] {
+            if (const auto delegate = self.lock()) delegate->requestQuit();
+        },
+        controlSocketPath_);
     // A socket that cannot be made leaves the app without one; the server
     // reports nothing and launch goes on.
     std::error_code ignored;
     std::filesystem::create_directories(controlSocketPath_.parent_path(), ignored);
-    controlServer_->start();
+    control_->start();
 }
 
 void AppDelegate::subscribe() {

@@ -8,8 +8,7 @@
 #include "QuorvaneApp/DashboardWindow.hpp"
 #include "QuorvaneApp/Popover.hpp"
 #include "QuorvaneApp/StatusItem.hpp"
-#include "QuorvaneApp/State/AppControlAPI.hpp"
-#include "QuorvaneApp/State/AppControlServer.hpp"
+#include "QuorvaneApp/State/AppControl.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/LaunchMode.hpp"
 #include "QuorvaneApp/State/QuitSequence.hpp"
@@ -87,8 +86,7 @@ private:
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<Popover> popover_;
     std::unique_ptr<DashboardWindow> dashboard_;
-    std::unique_ptr<AppControlAPI> controlAPI_;
-    std::unique_ptr<AppControlServer> controlServer_;
+    std::unique_ptr<AppControl> control_;
     std::unique_ptr<QuitSequence> quit_;
     std::unique_ptr<QObject> quitKey_;
     std::vector<Subscription> cancellables_;

@@ -119,9 +119,6 @@ TEST_F(ShellLaunchDefaultSocket, StripAtTheTopRightDashboardShownAndASessionCoun
 
     const nlohmann::json started =
         ask({{"id", "1"}, {"command", "session.start"}, {"args", {{"seconds", 1800}}}});
-    if (started.value("error", nlohmann::json::object()).value("code", "") == "unknown_command") {
-        GTEST_SKIP() << "this build's control API has no session.start yet";
-    }
     ASSERT_EQ(started.value("ok", false), true) << started.dump();
     const QImage counting = grabUntil([&](const QImage& image) { return stripWidth(image) > idleWidth; });
     EXPECT_GT(stripWidth(counting), idleWidth) << "the title beside the picture did not appear";

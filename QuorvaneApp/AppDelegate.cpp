@@ -1,0 +1,292 @@
+#include "QuorvaneApp/AppDelegate.hpp"
+
+#include "QuorvaneApp/DashboardView.hpp"
+#include "QuorvaneApp/PopoverView.hpp"
+#include "QuorvaneApp/StatusMenu.hpp"
+#include "QuorvaneApp/StatusPictures.hpp"
+#include "QuorvaneApp/State/PopoverSize.hpp"
+#include "QuorvaneApp/State/StatusItemLook.hpp"
+#include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/Support/Log.hpp"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace qvn {
+namespace {
+
+// Ctrl+Q anywhere in the app quits, as the menu's shortcut says.
+class QuitKey final : public QObject {
+public:
+    explicit QuitKey(std::function<void()> quit) : quit_(std::move(quit)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier) {
+                if (event->type() == QEvent::KeyPress) quit_();
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> quit_;
+};
+
+std::optional<std::filesystem::path> resourcesOf(const std::optional<MainBundle>& bundle) {
+    if (!bundle) return std::nullopt;
+    return bundle->resourcesFolder();
+}
+
+Task<void> refreshOnActivation(std::weak_ptr<AppState> weak) {
+    if (const auto state = weak.lock()) co_await state->refreshHelperStatus();
+    if (const auto state = weak.lock()) co_await state->refreshPower();
+    if (const auto state = weak.lock()) co_await state->refreshVisibleTab();
+}
+
+Task<void> installHeadless(std::weak_ptr<AppState> weak, std::function<void(int)> exitProcess) {
+    const auto state = weak.lock();
+    if (!state) co_return;
+    const bool installed = co_await state->installHelper();
+    logLine(installed ? "[QVN] helper install ok" : "[QVN] helper install failed");
+    exitProcess(installed ? 0 : 1);
+}
+
+void flushAndExit(int status) {
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+} // namespace
+
+AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Options options)
+    : executor_(executor),
+      launchMode_(LaunchMode::from(environment.variables)),
+      firstTab_(initialTab(environment.variables)),
+      resourcesFolder_(resourcesOf(environment.mainBundle)),
+      controlSocketPath_(qvn::controlSocketPath(environment.configURL)),
+      options_(std::move(options)) {
+    if (!options_.finishQuit) options_.finishQuit = [] { QCoreApplication::quit(); };
+    if (!options_.exitProcess) options_.exitProcess = flushAndExit;
+    environment.executor = &executor;
+    environment.notificationSink = [self = lifetime_.ref(*this)](const platform::NotificationRequest& request) {
+        const auto delegate = self.lock();
+        if (delegate && delegate->statusItem_) delegate->statusItem_->showMessage(text(request.title), text(request.body));
+    };
+    state_ = AppState::make(std::move(environment));
+
+    QuitSequence::Hooks hooks;
+    hooks.stopControlServer = [this] {
+        if (control_) control_->stop();
+    };
+    hooks.finish = options_.finishQuit;
+    hooks.exitNow = options_.exitNow;
+    quit_ = std::make_unique<QuitSequence>(state_, std::move(hooks));
+}
+
+AppDelegate::~AppDelegate() {
+    if (QCoreApplication::instance() && quitKey_) QCoreApplication::instance()->removeEventFilter(quitKey_.get());
+}
+
+void AppDelegate::didFinishLaunching() {
+    state_->openDashboardAction = [self = lifetime_.ref(*this)] {
+        const auto delegate = self.lock();
+        if (!delegate) return;
+        if (delegate->popover_) delegate->popover_->dismiss();
+        delegate->showDashboard(true);
+    };
+    state_->start();
+    state_->checkForUpdatesAction = [self = lifetime_.ref(*this)] {
+        if (const auto delegate = self.lock()) delegate->checkForUpdates();
+    };
+
+    const LaunchSheets sheets = launchSheets(launchMode_, state_->config.value());
+    if (sheets.setupVisible) state_->setupVisible.set(*sheets.setupVisible);
+    if (sheets.raiseTour) state_->tourVisible.set(true);
+    if (sheets.raiseFeedback) state_->feedbackVisible.set(true);
+
+    startControlServer();
+
+    StatusItem::Actions actions;
+    actions.leftClick = [this] { togglePopover(); };
+    actions.rightClick = [this](QPoint at) { showStatusMenu(at); };
+    statusItem_ = StatusItem::make(std::move(actions), options_.preferTray);
+    updateStatusItem();
+
+    quitKey_ = std::make_unique<QuitKey>([this] { requestQuit(); });
+    QCoreApplication::instance()->installEventFilter(quitKey_.get());
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, quitKey_.get(),
+                     [this](Qt::ApplicationState applicationState) {
+                         if (applicationState == Qt::ApplicationActive) becameActive();
+                     });
+    subscribe();
+
+    if (launchMode_.installHelper) installHelperHeadless();
+    switch (launchDashboard(launchMode_)) {
+    case LaunchDashboard::smoke:
+        showDashboard(false, QSize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight));
+        break;
+    case LaunchDashboard::none:
+        break;
+    case LaunchDashboard::activated:
+        showDashboard(true);
+        break;
+    }
+}
+
+void AppDelegate::requestQuit() { quit_->request(); }
+
+void AppDelegate::startControlServer() {
+    control_ = std::make_unique<AppControl>(
+        state_,
+        [self = lifetime_.ref(*this)] {
+            if (const auto delegate = self.lock()) delegate->requestQuit();
+        },
+        controlSocketPath_);
+    // A socket that cannot be made leaves the app without one; the server
+    // reports nothing and launch goes on.
+    std::error_code ignored;
+    std::filesystem::create_directories(controlSocketPath_.parent_path(), ignored);
+    control_->start();
+}
+
+void AppDelegate::subscribe() {
+    const auto update = [this](const auto&) { updateStatusItem(); };
+    cancellables_.push_back(state_->sessionSnapshot.subscribeOn(executor_, update));
+    cancellables_.push_back(state_->config.subscribeOn(executor_, update));
+    cancellables_.push_back(state_->frozenNames.subscribeOn(executor_, update));
+}
+
+void AppDelegate::updateStatusItem() {
+    if (!statusItem_) return;
+    const StatusItemLook look = statusItemLook(state_->sessionSnapshot.value(), state_->statusTitle(),
+                                               state_->frozenNames.value(), state_->appDisplayName());
+    statusItem_->setLook(look, statusPicture(look.picture, resourcesFolder_));
+}
+
+void AppDelegate::showStatusMenu(QPoint at) {
+    if (!statusItem_) return;
+    auto* menu = new QMenu;
+    menu->setObjectName("statusMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillStatusMenu(*menu,
+                   statusMenuEntries(state_->sessionSnapshot.value(), state_->config.value(), state_->statusTitle()),
+                   [self = lifetime_.ref(*this)](const StatusMenuEntry& entry) {
+                       if (const auto delegate = self.lock()) delegate->perform(entry);
+                   });
+    menu->popup(at);
+}
+
+void AppDelegate::perform(const StatusMenuEntry& entry) {
+    switch (entry.action) {
+    case StatusMenuAction::none:
+        break;
+    case StatusMenuAction::startPreset:
+        spawn(executor_, state_->start(entry.seconds));
+        break;
+    case StatusMenuAction::startForever:
+        spawn(executor_, state_->startForever());
+        break;
+    case StatusMenuAction::restoreSleep:
+        spawn(executor_, state_->restoreSleep());
+        break;
+    case StatusMenuAction::toggleDisplay:
+        state_->session->setKeepDisplayAwake(!state_->config.value().keepDisplayAwake);
+        state_->refresh();
+        break;
+    case StatusMenuAction::showDashboard:
+        showDashboard(true);
+        break;
+    case StatusMenuAction::checkForUpdates:
+        checkForUpdates();
+        break;
+    case StatusMenuAction::quit:
+        requestQuit();
+        break;
+    }
+}
+
+void AppDelegate::togglePopover() {
+    if (!statusItem_) return;
+    if (popover_ && popover_->isVisible()) {
+        popover_->dismiss();
+        return;
+    }
+    // The press that just closed it was on the item: that click only closes.
+    if (popover_ && popover_->justClosedFromOutside()) return;
+    if (!popover_) {
+        popover_ = std::make_unique<Popover>(new PopoverView(state_, popoverPresets()));
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const std::optional<double> screenHeight =
+            screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;
+        const PopoverSize size = popoverSize(popover_->sizeHint().height(), screenHeight);
+        popover_->setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
+    }
+    placePopover();
+    popover_->show();
+}
+
+void AppDelegate::placePopover() {
+    const QRect anchor = statusItem_->anchor();
+    int x = anchor.center().x() - popover_->width() / 2;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - popover_->width()));
+    }
+    popover_->move(x, anchor.bottom() + 1);
+}
+
+void AppDelegate::showDashboard(bool activate, std::optional<QSize> size) {
+    if (!dashboard_) {
+        DashboardWindow::Events events;
+        events.closed = [this] { state_->setDashboardVisible(false); };
+        events.minimised = [this] { state_->setDashboardVisible(false); };
+        events.restored = [this] { state_->setDashboardVisible(true); };
+        dashboard_ = std::make_unique<DashboardWindow>(new DashboardView(state_, firstTab_),
+                                                       text(state_->appDisplayName()), std::move(events));
+        dashboard_->resize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = dashboard_->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            dashboard_->move(frame.topLeft());
+        }
+    }
+    if (size) dashboard_->resize(*size);
+    if (dashboard_->isMinimized()) dashboard_->showNormal();
+    state_->setDashboardVisible(true);
+    dashboard_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
+    dashboard_->show();
+    dashboard_->raise();
+    if (activate) dashboard_->activateWindow();
+}
+
+void AppDelegate::checkForUpdates() {
+    auto* box = new QMessageBox(QMessageBox::Information, text(state_->appDisplayName()),
+                                "This build of Quorvane does not update itself, and nothing is downloaded. "
+                                "New versions come from the project's own releases.");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void AppDelegate::becameActive() {
+    if (dashboard_ && dashboard_->isMinimized()) dashboard_->showNormal();
+    spawn(executor_, refreshOnActivation(state_));
+}
+
+void AppDelegate::installHelperHeadless() { spawn(executor_, installHeadless(state_, options_.exitProcess)); }
+
+} // namespace qvn

@@ -1,0 +1,96 @@
+#pragma once
+// Owns the one AppState of the process and everything the user sees of the
+// app: the status item with its menu, the popover, the dashboard window,
+// the control server and the quit sequence. Construction makes the state
+// only; didFinishLaunching() runs the launch once the event loop runs.
+// Main thread only.
+
+#include "QuorvaneApp/DashboardWindow.hpp"
+#include "QuorvaneApp/Popover.hpp"
+#include "QuorvaneApp/StatusItem.hpp"
+#include "QuorvaneApp/State/AppControl.hpp"
+#include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/LaunchMode.hpp"
+#include "QuorvaneApp/State/QuitSequence.hpp"
+#include "QuorvaneApp/State/StatusMenuModel.hpp"
+#include "QVNCore/Async/Lifetime.hpp"
+#include "QVNCore/Async/Subscription.hpp"
+
+#include <QPoint>
+#include <QSize>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QObject;
+
+namespace qvn {
+
+class AppDelegate {
+public:
+    struct Options {
+        // Leaves the event loop once the quit sequence has given everything
+        // back; QCoreApplication::quit when empty.
+        std::function<void()> finishQuit;
+        // A second quit request ends the process through this.
+        std::function<void()> exitNow = QuitSequence::defaultExitNow;
+        // The headless install ends the process with its status through
+        // this; it flushes standard error and exits when empty.
+        std::function<void(int status)> exitProcess;
+        // A tray icon where a tray host runs; the strip otherwise or when off.
+        bool preferTray = true;
+    };
+
+    AppDelegate(MainExecutor& executor, AppEnvironment environment, Options options);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The launch sequence.
+    void didFinishLaunching();
+    // Every way of quitting ends here.
+    void requestQuit();
+
+    void updateStatusItem();
+    void showStatusMenu(QPoint at);
+    void togglePopover();
+    // `size` is the content size; none keeps the window's own.
+    void showDashboard(bool activate, std::optional<QSize> size = std::nullopt);
+    void checkForUpdates();
+    // The application turned active.
+    void becameActive();
+
+    AppState& state() { return *state_; }
+    const std::filesystem::path& controlSocketPath() const { return controlSocketPath_; }
+    Popover* popover() { return popover_.get(); }
+    DashboardWindow* dashboard() { return dashboard_.get(); }
+
+private:
+    void perform(const StatusMenuEntry& entry);
+    void startControlServer();
+    void subscribe();
+    void installHelperHeadless();
+    void placePopover();
+
+    MainExecutor& executor_;
+    const LaunchMode launchMode_;
+    const DashboardTab firstTab_;
+    const std::optional<std::filesystem::path> resourcesFolder_;
+    const std::filesystem::path controlSocketPath_;
+    Options options_;
+    std::shared_ptr<AppState> state_;
+    std::unique_ptr<StatusItem> statusItem_;
+    std::unique_ptr<Popover> popover_;
+    std::unique_ptr<DashboardWindow> dashboard_;
+    std::unique_ptr<AppControl> control_;
+    std::unique_ptr<QuitSequence> quit_;
+    std::unique_ptr<QObject> quitKey_;
+    std::vector<Subscription> cancellables_;
+    Lifetime lifetime_;
+};
+
+} // namespace qvn

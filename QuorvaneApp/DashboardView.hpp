@@ -1,0 +1,33 @@
+#pragma once
+// The dashboard's content until the real tabs arrive: the seven tab names
+// in a sidebar, the shown tab's name, the current banner and a footer that
+// checks for updates. It opens on initialTab and reports every tab it shows
+// to AppState::setVisibleTab.
+
+#include "QuorvaneApp/State/AppState.hpp"
+#include "QVNCore/Async/Subscription.hpp"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QListWidget;
+
+namespace qvn {
+
+class DashboardView final : public QWidget {
+public:
+    DashboardView(std::shared_ptr<AppState> state, DashboardTab firstTab, QWidget* parent = nullptr);
+
+private:
+    void showTab(DashboardTab tab);
+
+    std::shared_ptr<AppState> state_;
+    QListWidget* sidebar_;
+    QLabel* heading_;
+    QLabel* banner_;
+    Subscription bannerSubscription_;
+};
+
+} // namespace qvn

@@ -1,0 +1,80 @@
+#include "QuorvaneApp/State/QuitSequence.hpp"
+
+#include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/Support/Log.hpp"
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace qvn {
+namespace {
+
+void call(const std::function<void()>& hook) {
+    if (hook) hook();
+}
+
+// Giving back goes on after a failing step: what is left still has to be
+// undone before the process ends.
+Task<void> step(const char* name, Task<void> work) {
+    try {
+        co_await std::move(work);
+    } catch (const std::exception& error) {
+        logLine(std::string("[QVN] quit: ") + name + " failed: " + error.what());
+    }
+}
+
+Task<void> restoreFocus(std::shared_ptr<AppState> state) {
+    FocusController& focus = state->focus;
+    focus.shield.stopSession();
+    focus.challenge->dismiss();
+    focus.save();
+    focus.publish();
+    co_return;
+}
+
+Task<void> tearDownFrost(std::shared_ptr<AppState> state) {
+    state->frost().tearDown();
+    co_return;
+}
+
+Task<void> thawFrozenApps(std::shared_ptr<AppState> state) {
+    co_await state->sampler->thawAll(std::nullopt);
+}
+
+Task<void> finishAfterRestore(std::shared_ptr<AppState> state, std::function<void()> finish) {
+    co_await restoreBeforeQuit(std::move(state));
+    call(finish);
+}
+
+} // namespace
+
+Task<void> restoreBeforeQuit(std::shared_ptr<AppState> state) {
+    co_await step("focus", restoreFocus(state));
+    co_await step("frost", tearDownFrost(state));
+    co_await step("sleep", state->session->shutdown());
+    co_await step("frozen apps", thawFrozenApps(state));
+    co_await step("app rules", state->rules.restoreAll());
+    co_await step("agent rules", state->agentRules->restoreAll());
+}
+
+QuitSequence::QuitSequence(std::shared_ptr<AppState> state, Hooks hooks)
+    : state_(std::move(state)), hooks_(std::move(hooks)) {}
+
+void QuitSequence::request() {
+    if (terminating_) {
+        call(hooks_.exitNow);
+        return;
+    }
+    terminating_ = true;
+    state_->shuttingDown.latchQuit();
+    call(hooks_.stopControlServer);
+    call(hooks_.saveFrame);
+    spawn(state_->executor, finishAfterRestore(state_, hooks_.finish));
+}
+
+void QuitSequence::defaultExitNow() { std::_Exit(0); }
+
+
+} // namespace qvn

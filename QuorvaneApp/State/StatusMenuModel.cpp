@@ -1,0 +1,75 @@
+#include "QuorvaneApp/State/StatusMenuModel.hpp"
+
+#include <utility>
+
+namespace qvn {
+namespace {
+
+StatusMenuEntry item(std::string title, StatusMenuAction action) {
+    StatusMenuEntry entry;
+    entry.title = std::move(title);
+    entry.action = action;
+    return entry;
+}
+
+StatusMenuEntry separator() {
+    StatusMenuEntry entry;
+    entry.kind = StatusMenuEntry::Kind::separator;
+    return entry;
+}
+
+StatusMenuEntry timerSubmenu() {
+    StatusMenuEntry timer;
+    timer.kind = StatusMenuEntry::Kind::submenu;
+    timer.title = "Timer";
+    for (const SessionPreset& preset : statusMenuPresets()) {
+        StatusMenuEntry start = item(preset.label, StatusMenuAction::startPreset);
+        start.seconds = preset.seconds;
+        timer.submenu.push_back(std::move(start));
+    }
+    return timer;
+}
+
+} // namespace
+
+const std::vector<SessionPreset>& popoverPresets() {
+    static const std::vector<SessionPreset> presets{{"30m", 1800}, {"1h", 3600}, {"2h", 7200}, {"4h", 14400}};
+    return presets;
+}
+
+const std::vector<SessionPreset>& statusMenuPresets() {
+    static const std::vector<SessionPreset> presets{
+        {"30 minutes", 1800}, {"1 hour", 3600}, {"2 hours", 7200}, {"4 hours", 14400}};
+    return presets;
+}
+
+std::vector<StatusMenuEntry> statusMenuEntries(const SessionSnapshot& snapshot, const AppConfig& config,
+                                               std::string_view statusTitle) {
+    std::vector<StatusMenuEntry> entries;
+    StatusMenuEntry status = item(std::string(statusTitle), StatusMenuAction::none);
+    status.enabled = false;
+    entries.push_back(std::move(status));
+    entries.push_back(separator());
+    entries.push_back(timerSubmenu());
+    entries.push_back(item("Forever", StatusMenuAction::startForever));
+    StatusMenuEntry restore = item("Restore Sleep", StatusMenuAction::restoreSleep);
+    restore.enabled = snapshot.isActive();
+    entries.push_back(std::move(restore));
+    StatusMenuEntry display = item("Keep Display Awake", StatusMenuAction::toggleDisplay);
+    display.checkable = true;
+    display.checked = config.keepDisplayAwake;
+    entries.push_back(std::move(display));
+    entries.push_back(separator());
+    entries.push_back(item("Open Dashboard…", StatusMenuAction::showDashboard));
+    StatusMenuEntry updates = item("Check for Updates…", StatusMenuAction::checkForUpdates);
+    updates.translated = true;
+    entries.push_back(std::move(updates));
+    entries.push_back(separator());
+    StatusMenuEntry quit = item("Quit Quorvane", StatusMenuAction::quit);
+    quit.translated = true;
+    quit.shortcut = "Q";
+    entries.push_back(std::move(quit));
+    return entries;
+}
+
+} // namespace qvn

@@ -1,0 +1,62 @@
+#pragma once
+// The status menu as the shell builds it anew on every right click: its
+// entries in order, their enabling and check mark, and the session presets
+// the menu and the popover offer.
+
+#include "QVNCore/KeepAwake/AppConfig.hpp"
+#include "QVNCore/KeepAwake/SessionSnapshot.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvn {
+
+struct SessionPreset {
+    std::string label;
+    std::int64_t seconds = 0;
+
+    bool operator==(const SessionPreset&) const = default;
+};
+
+// "30m" … "4h", as the popover offers them.
+const std::vector<SessionPreset>& popoverPresets();
+// "30 minutes" … "4 hours", the Timer submenu.
+const std::vector<SessionPreset>& statusMenuPresets();
+
+enum class StatusMenuAction {
+    none,
+    startPreset,  // with the entry's seconds
+    startForever,
+    restoreSleep,
+    toggleDisplay,
+    showDashboard,
+    checkForUpdates,
+    quit,
+};
+
+struct StatusMenuEntry {
+    enum class Kind { item, separator, submenu };
+
+    Kind kind = Kind::item;
+    std::string title;
+    StatusMenuAction action = StatusMenuAction::none;
+    std::int64_t seconds = 0;
+    bool enabled = true;
+    bool checkable = false;
+    bool checked = false;
+    // The title is a key of the translation tables ("Quorvane" context).
+    bool translated = false;
+    // The only shortcut of the menu: Quit's "Q".
+    std::string shortcut;
+    std::vector<StatusMenuEntry> submenu;
+
+    bool operator==(const StatusMenuEntry&) const = default;
+};
+
+// `statusTitle` is AppState::statusTitle().
+std::vector<StatusMenuEntry> statusMenuEntries(const SessionSnapshot& snapshot, const AppConfig& config,
+                                               std::string_view statusTitle);
+
+} // namespace qvn

@@ -1,0 +1,43 @@
+#include "QuorvaneApp/StatusMenu.hpp"
+
+#include <QCoreApplication>
+#include <QKeySequence>
+
+namespace qvn {
+namespace {
+
+QString titleOf(const StatusMenuEntry& entry) {
+    if (entry.translated) return QCoreApplication::translate("Quorvane", entry.title.c_str());
+    return QString::fromStdString(entry.title);
+}
+
+} // namespace
+
+void fillStatusMenu(QMenu& menu, const std::vector<StatusMenuEntry>& entries,
+                    const std::function<void(const StatusMenuEntry&)>& perform) {
+    for (const StatusMenuEntry& entry : entries) {
+        switch (entry.kind) {
+        case StatusMenuEntry::Kind::separator:
+            menu.addSeparator();
+            break;
+        case StatusMenuEntry::Kind::submenu:
+            fillStatusMenu(*menu.addMenu(titleOf(entry)), entry.submenu, perform);
+            break;
+        case StatusMenuEntry::Kind::item: {
+            QAction* action = menu.addAction(titleOf(entry));
+            action->setEnabled(entry.enabled);
+            action->setCheckable(entry.checkable);
+            action->setChecked(entry.checked);
+            if (!entry.shortcut.empty()) {
+                action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(entry.shortcut)));
+            }
+            if (entry.action != StatusMenuAction::none) {
+                QObject::connect(action, &QAction::triggered, [perform, entry] { perform(entry); });
+            }
+            break;
+        }
+        }
+    }
+}
+
+} // namespace qvn

@@ -1,0 +1,223 @@
+// The quit sequence against the real qvn-helper on a private socket, with
+// the platform root's sudo and pmset doing the switching.
+
+#include "QuorvaneApp/State/QuitSequence.hpp"
+
+#include "QuorvaneApp/State/AppControlServer.hpp"
+#include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "platform/PlatformRoot.hpp"
+#include "platform/StandInState.hpp"
+#include "support/FakeAppBundle.hpp"
+#include "support/PlatformFixture.hpp"
+#include "support/PrivateHelper.hpp"
+#include "support/SessionStoreFixture.hpp"
+#include "StateTestEnvironment.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+using Trace = std::vector<std::string>;
+
+class TracedChallenge final : public ChallengePresenting {
+public:
+    explicit TracedChallenge(std::function<void()> onDismiss) : onDismiss_(std::move(onDismiss)) {}
+    void present(Request) override {}
+    void dismiss() override { onDismiss_(); }
+    std::optional<std::string> openKey() const override { return std::nullopt; }
+
+private:
+    std::function<void()> onDismiss_;
+};
+
+class TracedFrost final : public FrostOverlay {
+public:
+    explicit TracedFrost(std::function<void()> onTearDown) : onTearDown_(std::move(onTearDown)) {}
+    void show(const SampledApp&) override {}
+    void melt(const std::string&, bool) override {}
+    void prune(const std::set<std::string>&) override {}
+    void reapplySettings() override {}
+    void tearDown() override { onTearDown_(); }
+    void closeAll() override {}
+    std::vector<std::string> groupNames() const override { return {}; }
+
+private:
+    std::function<void()> onTearDown_;
+};
+
+// The apps recorded in frozen.json.
+std::size_t frozenCount(const fs::path& configDir) {
+    std::ifstream file(configDir / "frozen.json");
+    return file ? nlohmann::json::parse(file, nullptr, false).size() : 0;
+}
+
+class QuitSequenceTest : public testing::PlatformFixture {
+protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        helper_ = std::make_unique<testing::PrivateHelper>(*this, root().parent_path() / "helper.sock");
+
+        AppEnvironment environment = testing::stateTestEnvironment(executor, *this, helper_->socket());
+        environment.sessionTicks = false;
+        environment.challengeFactory = [this] {
+            return std::make_unique<TracedChallenge>([this] { note("challenge dismissed"); });
+        };
+        environment.frostFactory = [this](FrostOverlay::Hooks) {
+            return std::make_unique<TracedFrost>([this] { note("frost torn down"); });
+        };
+        state = AppState::make(std::move(environment));
+    }
+
+    void TearDown() override {
+        state.reset();
+        helper_.reset();
+        PlatformFixture::TearDown();
+    }
+
+    // Each traced event with the session and the frozen apps as they stood
+    // then.
+    void note(const std::string& event) {
+        std::string standing = state->session->snapshot().isActive() ? "awake" : "sleep normal";
+        const std::size_t frozen = frozenCount(configDir());
+        if (frozen > 0) standing += ", " + std::to_string(frozen) + " frozen";
+        trace.push_back(event + " (" + standing + ")");
+    }
+
+    QuitSequence::Hooks tracingHooks() {
+        QuitSequence::Hooks hooks;
+        hooks.stopControlServer = [this] { note("server stopped"); };
+        hooks.finish = [this] {
+            note("finished");
+            finished = true;
+        };
+        hooks.exitNow = [this] { note("exit now"); };
+        return hooks;
+    }
+
+    void startSession() {
+        auto started = spawn(executor, state->session->start(1800));
+        ASSERT_TRUE(executor.runUntil([&] { return started.isDone(); }, seconds(15)));
+        ASSERT_EQ(testing::pmsetSleepDisabled(), "1");
+    }
+
+    ManualExecutor executor;
+    std::shared_ptr<AppState> state;
+    Trace trace;
+    bool finished = false;
+
+private:
+    std::unique_ptr<testing::PrivateHelper> helper_;
+};
+
+TEST_F(QuitSequenceTest, GivesBackInOrderAndLeavesOnlyAfterSleepIsRestored) {
+    startSession();
+    state->focus.shield.startSession(std::nullopt);
+    const std::string name = "Glacier-" + testing::uniqueSuffix();
+    const testing::FakeAppBundle bundle(home(), name, testing::plistText("CFBundleIdentifier", "com.example." + name));
+    const auto app = bundle.launch();
+    SampledApp frozen;
+    frozen.name = name;
+    frozen.kind = "app";
+    frozen.pids = {app->pid()};
+    auto freezing = spawn(executor, state->sampler->freeze(frozen));
+    ASSERT_TRUE(executor.runUntil([&] { return freezing.isDone(); }, seconds(15)));
+    ASSERT_EQ(testing::processState(app->pid()), 'T');
+    const SessionStore::ChangeHandler published = state->session->onChange();
+    state->session->setOnChange([&](const SessionSnapshot& snapshot) {
+        if (published) published(snapshot);
+        if (!snapshot.isActive()) note("session ended");
+    });
+    QuitSequence quit(state, tracingHooks());
+
+    quit.request();
+    // The gate closes before anything else happens.
+    EXPECT_TRUE(quit.terminating());
+    EXPECT_TRUE(state->shuttingDown.isQuitting());
+    EXPECT_EQ(trace, Trace{"server stopped (awake, 1 frozen)"});
+
+    ASSERT_TRUE(executor.runUntil([&] { return finished; }, seconds(15)));
+    // Sleep comes back before the frozen app is resumed.
+    EXPECT_EQ(trace, (Trace{"server stopped (awake, 1 frozen)", "challenge dismissed (awake, 1 frozen)",
+                            "frost torn down (awake, 1 frozen)", "session ended (sleep normal, 1 frozen)",
+                            "finished (sleep normal)"}));
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+    EXPECT_NE(testing::processState(app->pid()), 'T');
+
+    FocusShield saved(configDir() / FocusShield::kFileName);
+    saved.load();
+    EXPECT_FALSE(saved.isActive(0));
+}
+
+TEST_F(QuitSequenceTest, SecondRequestExitsAtOnceWhileSleepIsStillBeingRestored) {
+    startSession();
+    // The helper's pmset now takes a while, so the sleep step is still
+    // under way when the second request comes.
+    platform::StandInState(platform::platformRoot(), "pmset").update([](nlohmann::json& pmset) {
+        pmset["knobs"]["delaySeconds"] = 2;
+    });
+    QuitSequence quit(state, tracingHooks());
+
+    quit.request();
+    ASSERT_TRUE(executor.runUntil([&] { return trace.size() == 3; }, seconds(15)));
+    quit.request();
+    EXPECT_EQ(trace.back(), "exit now (awake)");
+    EXPECT_FALSE(finished);
+
+    // What a real exit would have cut short, ended here for a clean test.
+    ASSERT_TRUE(executor.runUntil([&] { return finished; }, seconds(15)));
+}
+
+TEST_F(QuitSequenceTest, ASessionStartAcceptedBeforeTheQuitLeavesSleepRestored) {
+    // Its DISABLE is still on the way when the quit comes.
+    platform::StandInState(platform::platformRoot(), "pmset").update([](nlohmann::json& pmset) {
+        pmset["knobs"]["delaySeconds"] = 1;
+    });
+    auto starting = spawn(executor, state->start(1800));
+    executor.runUntilIdle();
+    auto late = spawn(executor, state->start(3600));
+    QuitSequence quit(state, tracingHooks());
+    quit.request();
+
+    ASSERT_TRUE(executor.runUntil([&] { return finished && starting.isDone() && late.isDone(); }, seconds(30)));
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+    EXPECT_FALSE(state->session->snapshot().isActive());
+    // Nothing of the session is left to resume at the next launch.
+    EXPECT_EQ(state->session->currentConfig().isAwake, false);
+}
+
+TEST_F(QuitSequenceTest, ControlSocketIsGoneEvenWhenTheServerNeverListened) {
+    // One byte beyond what a socket address holds on the Mac.
+    const std::string base = configDir().string() + "/";
+    const std::string name = "/control.sock";
+    ASSERT_LT(base.size() + name.size(), 104U);
+    const fs::path folder = base + std::string(104 - base.size() - name.size(), 'x');
+    fs::create_directories(folder);
+    const std::string path = folder.string() + name;
+    ASSERT_EQ(path.size(), 104U);
+    std::ofstream(path) << "left by an earlier run";
+
+    AppControlServer server(path, executor, [](std::string) -> Task<std::string> { co_return ""; });
+    EXPECT_FALSE(server.start());
+    QuitSequence::Hooks hooks = tracingHooks();
+    hooks.stopControlServer = [&server] { server.stop(); };
+    QuitSequence quit(state, hooks);
+
+    quit.request();
+    ASSERT_TRUE(executor.runUntil([&] { return finished; }, seconds(15)));
+    EXPECT_FALSE(fs::exists(path));
+}
+
+} // namespace
+} // namespace qvn

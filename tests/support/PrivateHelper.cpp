@@ -1,0 +1,30 @@
+#include "support/PrivateHelper.hpp"
+
+#include "QVNCore/KeepAwake/HelperInstaller.hpp"
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Process/BoundedProcess.hpp"
+#include "support/PlatformFixture.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace qvn::testing {
+
+PrivateHelper::PrivateHelper(const PlatformFixture& platform, std::filesystem::path socket) : socket_(std::move(socket)) {
+    namespace fs = std::filesystem;
+    platform.writeRootFile(fs::path(HelperInstaller::pmsetSudoers).relative_path(),
+                           HelperInstaller::pmsetRule(::getpwuid(::getuid())->pw_name),
+                           fs::perms::owner_read | fs::perms::group_read);
+    process_ = std::make_unique<ChildGroup>(
+        std::vector<std::string>{QVN_BUILD_BIN_DIR "/qvn-helper", "--socket", socket_.string()});
+    if (!waitUntil([&] { return fs::exists(socket_); })) throw std::runtime_error("qvn-helper did not listen");
+}
+
+std::optional<std::string> pmsetSleepDisabled() {
+    return pmsetValue(BoundedProcess::run("/usr/bin/pmset", {"-g"}, 10).stdoutText, "SleepDisabled");
+}
+
+} // namespace qvn::testing

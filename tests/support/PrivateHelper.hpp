@@ -1,0 +1,32 @@
+#pragma once
+// The real qvn-helper serving a private socket for the length of a test,
+// with the account's pmset rule in the test's platform root so that its
+// DISABLE and ENABLE switch the root's simulated sleep.
+
+#include "support/ChildGroup.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qvn::testing {
+
+class PlatformFixture;
+
+class PrivateHelper {
+public:
+    // Returns once the socket exists; throws when it does not appear.
+    PrivateHelper(const PlatformFixture& platform, std::filesystem::path socket);
+
+    const std::filesystem::path& socket() const { return socket_; }
+
+private:
+    std::filesystem::path socket_;
+    std::unique_ptr<ChildGroup> process_;
+};
+
+// "SleepDisabled" as the root's pmset -g prints it.
+std::optional<std::string> pmsetSleepDisabled();
+
+} // namespace qvn::testing

@@ -42,7 +42,7 @@ TEST(LaunchMode, VariablesCountWhenPresentAndTheSheetMatchesExactly) {
         {{{"QVN_SMOKE_SHEET", "backpack"}}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(modeOf(c.variables), c.mode) << testing::PrintToString(c.variables);
+        EXPECT_EQ(modeOf(c.variables), c.mode) << ::testing::PrintToString(c.variables);
     }
 }
 

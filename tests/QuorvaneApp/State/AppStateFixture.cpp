@@ -83,7 +83,7 @@ AppEnvironment AppStateFixture::environment() {
     AppEnvironment environment;
     environment.executor = &executor;
     environment.helperSocketPath = helperSocket.value_or(socketPath().string());
-    environment.helperTimeoutSeconds = helperTimeoutSeconds;
+    if (helperTimeoutSeconds) environment.helperTimeoutSeconds = *helperTimeoutSeconds;
     environment.configURL = configDir() / "config.json";
     environment.sessionTicks = sessionTicks;
     // The wall clock follows the executor's virtual time.
@@ -109,7 +109,10 @@ AppEnvironment AppStateFixture::environment() {
         co_return HTTPResponse{};
     };
     environment.thermalState = thermal;
-    environment.openTemperatureSensor = [] { return std::unique_ptr<TemperatureReading>(); };
+    environment.openTemperatureSensor = [this] {
+        ++sensorOpenings;
+        return std::unique_ptr<TemperatureReading>();
+    };
     if (installerParts) environment.installer = *installerParts;
     return environment;
 }

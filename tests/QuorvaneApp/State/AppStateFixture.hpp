@@ -130,7 +130,10 @@ protected:
     // socketPath() unless a test sets another.
     std::optional<std::string> helperSocket;
     int feedbackRequests = 0;
-    double helperTimeoutSeconds = 5.0;
+    // Times the app looked for a temperature sensor; this machine has none.
+    int sensorOpenings = 0;
+    // The app's own time-out unless a test sets another.
+    std::optional<double> helperTimeoutSeconds;
     bool sessionTicks = false;
 
 private:

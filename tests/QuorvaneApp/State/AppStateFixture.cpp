@@ -1,10 +1,7 @@
 #include "AppStateFixture.hpp"
 
-#include "QVNCore/Process/BoundedProcess.hpp"
-#include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "platform/LowPowerMode.hpp"
 
-#include <pwd.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -129,28 +126,6 @@ void AppStateFixture::writeConfig(const nlohmann::json& members) const {
 nlohmann::json AppStateFixture::savedConfig() const {
     std::ifstream stream(configDir() / "config.json");
     return stream ? nlohmann::json::parse(stream) : nlohmann::json();
-}
-
-void AppStateFixture::startHelper() {
-    writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
-                  std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n",
-                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-    helper_ = std::make_unique<ChildGroup>(
-        std::vector<std::string>{QVN_BUILD_BIN_DIR "/qvn-helper", "--socket", socketPath().string()});
-    ManualExecutor blocking;
-    const HelperClient client(blocking, socketPath().string());
-    ASSERT_TRUE(waitUntil([&] {
-        try {
-            client.exchange("STATUS");
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }));
-}
-
-std::optional<std::string> AppStateFixture::sleepDisabled() {
-    return pmsetValue(BoundedProcess::run("/usr/bin/pmset", {"-g"}, 10).stdoutText, "SleepDisabled");
 }
 
 } // namespace qvn::testing

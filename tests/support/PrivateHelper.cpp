@@ -1,5 +1,7 @@
 #include "support/PrivateHelper.hpp"
 
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/KeepAwake/HelperClient.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
@@ -20,7 +22,17 @@ PrivateHelper::PrivateHelper(const PlatformFixture& platform, std::filesystem::p
                            fs::perms::owner_read | fs::perms::group_read);
     process_ = std::make_unique<ChildGroup>(
         std::vector<std::string>{QVN_BUILD_BIN_DIR "/qvn-helper", "--socket", socket_.string()});
-    if (!waitUntil([&] { return fs::exists(socket_); })) throw std::runtime_error("qvn-helper did not listen");
+    ManualExecutor blocking;
+    const HelperClient client(blocking, socket_.string());
+    const bool answering = waitUntil([&] {
+        try {
+            client.exchange("STATUS");
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
+    if (!answering) throw std::runtime_error("qvn-helper did not answer");
 }
 
 std::optional<std::string> pmsetSleepDisabled() {

@@ -16,7 +16,7 @@ class PlatformFixture;
 
 class PrivateHelper {
 public:
-    // Returns once the socket exists; throws when it does not appear.
+    // Returns once the helper answers on the socket; throws when it does not.
     PrivateHelper(const PlatformFixture& platform, std::filesystem::path socket);
 
     const std::filesystem::path& socket() const { return socket_; }

@@ -1,10 +1,7 @@
 #include "AppStateFixture.hpp"
 
-#include "QVNCore/Process/BoundedProcess.hpp"
-#include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "platform/LowPowerMode.hpp"
 
-#include <pwd.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -83,7 +80,7 @@ AppEnvironment AppStateFixture::environment() {
     AppEnvironment environment;
     environment.executor = &executor;
     environment.helperSocketPath = helperSocket.value_or(socketPath().string());
-    environment.helperTimeoutSeconds = helperTimeoutSeconds;
+    if (helperTimeoutSeconds) environment.helperTimeoutSeconds = *helperTimeoutSeconds;
     environment.configURL = configDir() / "config.json";
     environment.sessionTicks = sessionTicks;
     // The wall clock follows the executor's virtual time.
@@ -109,7 +106,10 @@ AppEnvironment AppStateFixture::environment() {
         co_return HTTPResponse{};
     };
     environment.thermalState = thermal;
-    environment.openTemperatureSensor = [] { return std::unique_ptr<TemperatureReading>(); };
+    environment.openTemperatureSensor = [this] {
+        ++sensorOpenings;
+        return std::unique_ptr<TemperatureReading>();
+    };
     if (installerParts) environment.installer = *installerParts;
     return environment;
 }
@@ -126,28 +126,6 @@ void AppStateFixture::writeConfig(const nlohmann::json& members) const {
 nlohmann::json AppStateFixture::savedConfig() const {
     std::ifstream stream(configDir() / "config.json");
     return stream ? nlohmann::json::parse(stream) : nlohmann::json();
-}
-
-void AppStateFixture::startHelper() {
-    writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
-                  std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n",
-                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-    helper_ = std::make_unique<ChildGroup>(
-        std::vector<std::string>{QVN_BUILD_BIN_DIR "/qvn-helper", "--socket", socketPath().string()});
-    ManualExecutor blocking;
-    const HelperClient client(blocking, socketPath().string());
-    ASSERT_TRUE(waitUntil([&] {
-        try {
-            client.exchange("STATUS");
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }));
-}
-
-std::optional<std::string> AppStateFixture::sleepDisabled() {
-    return pmsetValue(BoundedProcess::run("/usr/bin/pmset", {"-g"}, 10).stdoutText, "SleepDisabled");
 }
 
 } // namespace qvn::testing

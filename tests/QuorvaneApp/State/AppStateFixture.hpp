@@ -8,9 +8,9 @@
 
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
-#include "support/ChildGroup.hpp"
 #include "support/FakeTaskpolicy.hpp"
 #include "support/PlatformFixture.hpp"
+#include "support/PrivateHelper.hpp"
 #include "support/SessionStoreFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -100,10 +100,8 @@ protected:
 
     // The real helper on socketPath(), switching sleep through the root's
     // sudo and pmset under the installed rule.
-    void startHelper();
+    void startHelper() { helper_ = std::make_unique<PrivateHelper>(*this, socketPath()); }
     void stopHelper() { helper_.reset(); }
-    // SleepDisabled as the root's `pmset -g` prints it.
-    static std::optional<std::string> sleepDisabled();
 
     // Runs the task to its end, waiting for real for work off the main
     // thread; its result.
@@ -130,12 +128,15 @@ protected:
     // socketPath() unless a test sets another.
     std::optional<std::string> helperSocket;
     int feedbackRequests = 0;
-    double helperTimeoutSeconds = 5.0;
+    // Times the app looked for a temperature sensor; this machine has none.
+    int sensorOpenings = 0;
+    // The app's own time-out unless a test sets another.
+    std::optional<double> helperTimeoutSeconds;
     bool sessionTicks = false;
 
 private:
     std::shared_ptr<AppState> state_;
-    std::unique_ptr<ChildGroup> helper_;
+    std::unique_ptr<PrivateHelper> helper_;
 };
 
 } // namespace qvn::testing

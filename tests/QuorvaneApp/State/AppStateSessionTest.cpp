@@ -30,7 +30,7 @@ TEST_F(AppStateSession, ATimedStartHoldsSleepOffAndRestoreSleepGivesItBack) {
 
     finish(state().start(60));
     EXPECT_FALSE(state().banner.value());
-    EXPECT_EQ(sleepDisabled(), "1");
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
     EXPECT_EQ(state().sessionSnapshot.value(), (SessionSnapshot{SessionKind::timed, 60, 60}));
     EXPECT_TRUE(state().config.value().isAwake);
     EXPECT_EQ(state().statusTitle(), "Awake 01:00");
@@ -38,7 +38,7 @@ TEST_F(AppStateSession, ATimedStartHoldsSleepOffAndRestoreSleepGivesItBack) {
 
     showOldBanner();
     EXPECT_EQ(finish(state().restoreSleep()), RestoreSleepOutcome{});
-    EXPECT_EQ(sleepDisabled(), "0");
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
     EXPECT_EQ(state().sessionSnapshot.value(), SessionSnapshot{});
     EXPECT_FALSE(state().config.value().isAwake);
     EXPECT_EQ(bannerText(), "an older message");
@@ -50,13 +50,13 @@ TEST_F(AppStateSession, ARunOutSessionShowsTheBannerOnlyWhenTheHelperCouldNotGiv
     makeState();
     finish(state().start(2));
     executor.advance(std::chrono::seconds(3));
-    ASSERT_TRUE(executor.runUntil([&] { return savedConfig()["isAwake"] == false && sleepDisabled() == "0"; }));
+    ASSERT_TRUE(executor.runUntil([&] { return savedConfig()["isAwake"] == false && testing::pmsetSleepDisabled() == "0"; }));
     executor.runUntilIdle();
     EXPECT_EQ(state().sessionSnapshot.value(), SessionSnapshot{});
     EXPECT_FALSE(state().banner.value());
 
     finish(state().start(2));
-    ASSERT_EQ(sleepDisabled(), "1");
+    ASSERT_EQ(testing::pmsetSleepDisabled(), "1");
     stopHelper();
     executor.advance(std::chrono::seconds(3));
     ASSERT_TRUE(executor.runUntil([&] { return state().banner.value().has_value(); }));

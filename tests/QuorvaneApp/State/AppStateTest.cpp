@@ -1,16 +1,10 @@
-#include "QuorvaneApp/State/AppState.hpp"
+#include "AppStateFixture.hpp"
 
-#include "QVNCore/Async/Detached.hpp"
-#include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Support/FileReading.hpp"
-#include "platform/LowPowerMode.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 #include "support/FakeAppBundle.hpp"
-#include "support/FakeTaskpolicy.hpp"
 #include "support/ProcessWait.hpp"
-#include "support/PlatformFixture.hpp"
-#include "support/SessionStoreFixture.hpp"
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -23,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,87 +49,24 @@ private:
     int fd_;
 };
 
-class FakeAppListing final : public RunningAppListing {
-public:
-    std::vector<RunningApp> runningApps() const override { return apps; }
-    std::vector<RunningApp> apps;
-};
-
-class FakeFrontApps final : public FrontAppWorkspace {
-public:
-    std::optional<std::string> frontmostBundleId() const override { return front; }
-    Subscription observeActivations(std::function<void()>) override { return {}; }
-    std::optional<std::string> front;
-};
-
-class FixedThermal final : public ThermalStateProviding {
-public:
-    ThermalLevel current() const override { return level; }
-    std::unique_ptr<ThermalObservation> observeChanges(Executor&, std::function<void()>) override {
-        return std::make_unique<ThermalObservation>();
-    }
-    ThermalLevel level = ThermalLevel::serious;
-};
-
-class AppStateTest : public testing::PlatformFixture {
+class AppStateTest : public testing::AppStateFixture {
 protected:
-    AppEnvironment environment() {
-        AppEnvironment environment;
-        environment.executor = &executor;
-        environment.helperSocketPath = (home() / "helper.sock").string();
-        environment.configURL = configDir() / "config.json";
-        environment.sessionTicks = false;
-        environment.power = power;
-        environment.appListing = appListing;
-        environment.coreLoadReaders = [] { return CoreLoadModel::nativeReader(); };
-        environment.variables = [this](const std::string& name) -> std::optional<std::string> {
-            const auto value = variables.find(name);
-            if (value == variables.end()) return std::nullopt;
-            return value->second;
-        };
-        environment.systemLowPowerMode = platform::lowPowerModeEnabled;
-        environment.samplerContextBase = std::shared_ptr<Executor>(std::shared_ptr<Executor>(), &executor);
-        environment.taskpolicy = taskpolicy;
-        environment.frontApps = frontApps;
-        environment.feedbackTransport = [this](HTTPRequest) -> Task<HTTPResponse> {
-            ++feedbackRequests;
-            co_return HTTPResponse{};
-        };
-        environment.thermalState = thermal;
-        environment.openTemperatureSensor = [this] {
-            ++sensorOpenings;
-            return std::unique_ptr<TemperatureReading>();
-        };
-        return environment;
-    }
-
-    void writeConfig(const nlohmann::json& members) const { std::ofstream(configDir() / "config.json") << members.dump(); }
-
     void setSystemLowPowerMode(bool on) const {
         platform::StandInState(platform::platformRoot(), "pmset").update([&](nlohmann::json& state) {
             state["settings"]["lowpowermode"] = on ? 1 : 0;
         });
     }
-
-    ManualExecutor executor;
-    std::shared_ptr<testing::FakePower> power = std::make_shared<testing::FakePower>();
-    std::shared_ptr<FakeAppListing> appListing = std::make_shared<FakeAppListing>();
-    std::map<std::string, std::string> variables;
-    std::shared_ptr<testing::FakeTaskpolicy> taskpolicy = std::make_shared<testing::FakeTaskpolicy>();
-    std::shared_ptr<FakeFrontApps> frontApps = std::make_shared<FakeFrontApps>();
-    std::shared_ptr<FixedThermal> thermal = std::make_shared<FixedThermal>();
-    int feedbackRequests = 0;
-    int sensorOpenings = 0;
 };
 
 TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
-    const ListeningSocket helperSocket(home() / "helper.sock");
+    const ListeningSocket listener(socketPath());
+    thermal->level = ThermalLevel::serious;
     const auto state = AppState::make(environment());
     executor.runUntilIdle();
-    EXPECT_FALSE(helperSocket.anyoneConnected());
-    EXPECT_EQ(power->reads, 0);
+    EXPECT_FALSE(listener.anyoneConnected());
+    EXPECT_EQ(fakePower->reads, 0);
 
-    EXPECT_EQ(state->helper.socketPath(), (home() / "helper.sock").string());
+    EXPECT_EQ(state->helper.socketPath(), socketPath().string());
     EXPECT_EQ(state->helper.timeout(), 5.0);
     EXPECT_EQ(state->sessionSnapshot.value(), SessionSnapshot{});
     AppConfig defaults;
@@ -249,13 +179,13 @@ TEST_F(AppStateTest, TheAgentRulesSeeTheFrontAppUntilTheStateIsGone) {
 }
 
 TEST_F(AppStateTest, APersistedSessionShowsInTheTitleBeforeAnyHelperCall) {
-    const ListeningSocket helperSocket(home() / "helper.sock");
+    const ListeningSocket listener(socketPath());
     writeConfig({{"isAwake", true}, {"remaining", -1}, {"totalDuration", 0}});
     EXPECT_EQ(AppState::make(environment())->statusTitle(), "Awake forever");
     writeConfig({{"isAwake", true}, {"remaining", 90}, {"totalDuration", 120}});
     EXPECT_EQ(AppState::make(environment())->statusTitle(), "Awake 01:30");
     executor.runUntilIdle();
-    EXPECT_FALSE(helperSocket.anyoneConnected());
+    EXPECT_FALSE(listener.anyoneConnected());
 }
 
 TEST_F(AppStateTest, LowMotionFollowsTheVariableTheSettingAndThePowerMode) {

@@ -31,20 +31,20 @@ protected:
 
 TEST_F(SessionCommandsTest, ABridgeStartsAndStopsATimedSessionAndHearsWhenSleepStaysOff) {
     startHelper();
-    ASSERT_EQ(sleepDisabled(), "0");
+    ASSERT_EQ(testing::pmsetSleepDisabled(), "0");
 
     const json started = askFromProcess({{"command", "session.start"}, {"args", {{"seconds", 1800}}}});
     ASSERT_EQ(started["ok"], true) << started.dump();
     EXPECT_EQ(started["result"]["session"]["kind"], "timed");
     EXPECT_EQ(started["result"]["session"]["total"], 1800);
     EXPECT_EQ(started["result"]["config"]["isAwake"], true);
-    EXPECT_EQ(sleepDisabled(), "1");
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
 
     const json stopped = askFromProcess({{"command", "session.stop"}});
     ASSERT_EQ(stopped["ok"], true) << stopped.dump();
     EXPECT_EQ(stopped["result"]["session"]["kind"], "idle");
     EXPECT_TRUE(stopped["result"]["warning"].is_null());
-    EXPECT_EQ(sleepDisabled(), "0");
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
 
     ASSERT_EQ(result("session.start", {{"seconds", 1800}})["session"]["kind"], "timed");
     stopHelper();
@@ -54,7 +54,7 @@ TEST_F(SessionCommandsTest, ABridgeStartsAndStopsATimedSessionAndHearsWhenSleepS
     const json warning = unrestored["result"]["warning"];
     ASSERT_TRUE(warning.is_string()) << unrestored.dump();
     EXPECT_TRUE(warning.get<std::string>().starts_with("Sleep was not restored: ")) << warning;
-    EXPECT_EQ(sleepDisabled(), "1");
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
 }
 
 TEST_F(SessionCommandsTest, StartWithoutSecondsOrWithZeroRunsWithoutEnd) {
@@ -65,7 +65,7 @@ TEST_F(SessionCommandsTest, StartWithoutSecondsOrWithZeroRunsWithoutEnd) {
         EXPECT_EQ(session["kind"], "forever");
         EXPECT_EQ(session["remaining"], -1);
         EXPECT_EQ(session["title"], "Awake forever");
-        EXPECT_EQ(sleepDisabled(), "1");
+        EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
         EXPECT_TRUE(result("session.stop")["warning"].is_null());
     }
 }

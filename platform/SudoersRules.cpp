@@ -1,6 +1,7 @@
 #include "platform/SudoersRules.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -115,6 +116,16 @@ bool grantsWithoutPassword(const std::vector<SudoersRule>& rules, std::string_vi
         if (matches) granted = rule.noPassword;
     }
     return granted;
+}
+
+std::vector<std::pair<std::string, std::string>> sudoCallerEnvironment(const std::string& user, uid_t uid,
+                                                                       gid_t gid) {
+    const auto decimal = [](unsigned long value) {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        return std::string(buffer, end);
+    };
+    return {{"SUDO_USER", user}, {"SUDO_UID", decimal(uid)}, {"SUDO_GID", decimal(gid)}};
 }
 
 } // namespace qvn::platform

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace qvn::platform {
@@ -36,5 +38,10 @@ std::vector<SudoersRule> readSudoersFolder(const std::filesystem::path& folder);
 // last matching rule decides.
 bool grantsWithoutPassword(const std::vector<SudoersRule>& rules, std::string_view user,
                            std::string_view command, const std::vector<std::string>& arguments);
+
+// What sudo tells a command it runs for the account: SUDO_USER, SUDO_UID and
+// SUDO_GID.
+std::vector<std::pair<std::string, std::string>> sudoCallerEnvironment(const std::string& user, uid_t uid,
+                                                                       gid_t gid);
 
 } // namespace qvn::platform

@@ -8,6 +8,7 @@
 
 #include "ScriptPaths.hpp"
 
+#include "platform/SudoersRules.hpp"
 #include "platform/Descriptors.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/Spawn.hpp"
@@ -65,16 +66,12 @@ std::optional<ShellScript> parseSource(std::string_view source) {
     return ShellScript{std::move(*body), !rest.empty()};
 }
 
-std::string decimal(unsigned long value) { return std::to_string(value); }
-
 // What sudo gives a command it runs as root, so stand-ins inside the script
 // that want root (shutdown, pmset) see it.
 std::vector<std::pair<std::string, std::string>> rootEnvironment() {
     const passwd* account = ::getpwuid(::getuid());
     if (account == nullptr) return {};
-    return {{"SUDO_USER", account->pw_name},
-            {"SUDO_UID", decimal(account->pw_uid)},
-            {"SUDO_GID", decimal(account->pw_gid)}};
+    return qvn::platform::sudoCallerEnvironment(account->pw_name, account->pw_uid, account->pw_gid);
 }
 
 std::string trimmed(std::string text) {

@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <iostream>
 #include <optional>
@@ -28,12 +27,6 @@ struct Invocation {
 };
 
 constexpr const char* kUsage = "usage: sudo [-n] [-l] command [arg ...]";
-
-std::string decimal(unsigned long value) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    return std::string(buffer, end);
-}
 
 // Options come before the command; -n is accepted because this sudo never
 // prompts anyway.
@@ -76,9 +69,7 @@ int exitStatusOf(int waitStatus) {
 
 int runGranted(const Invocation& invocation, const passwd& account) {
     qvn::platform::SpawnRequest request{invocation.command, invocation.arguments, {}};
-    request.environment = {{"SUDO_USER", account.pw_name},
-                           {"SUDO_UID", decimal(account.pw_uid)},
-                           {"SUDO_GID", decimal(account.pw_gid)}};
+    request.environment = qvn::platform::sudoCallerEnvironment(account.pw_name, account.pw_uid, account.pw_gid);
     if (const char* home = std::getenv("HOME")) request.environment.emplace_back("HOME", home);
     pid_t child = -1;
     try {

@@ -1,9 +1,9 @@
 #include "QuorvaneApp/State/ControlFailure.hpp"
 
+#include "QVNCore/Support/CheckedInteger.hpp"
 #include "QVNCore/Support/Text.hpp"
 
-#include <cmath>
-#include <limits>
+#include <optional>
 
 namespace qvn {
 namespace {
@@ -15,21 +15,8 @@ namespace {
 // nlohmann keeps Booleans apart from numbers; the checks read them as 0 and 1.
 std::int64_t integerOf(const nlohmann::json& value, std::string_view key) {
     if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-    if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned()) {
-        const auto unsignedValue = value.get<std::uint64_t>();
-        if (unsignedValue > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            badRequest(key, " must be an integer.");
-        }
-        return static_cast<std::int64_t>(unsignedValue);
-    }
-    const double number = value.get<double>();
-    // 2^63 itself is already out of range; the low end is exact.
-    constexpr double kHigh = 9223372036854775808.0;
-    if (!std::isfinite(number) || number != std::nearbyint(number) || number >= kHigh || number < -kHigh) {
-        badRequest(key, " must be an integer.");
-    }
-    return static_cast<std::int64_t>(number);
+    if (const std::optional<std::int64_t> number = checkedInteger<std::int64_t>(value)) return *number;
+    badRequest(key, " must be an integer.");
 }
 
 } // namespace

@@ -129,10 +129,12 @@ private:
         if (jobPid_ > 0) {
             ::kill(jobPid_, SIGTERM);
             const auto deadline = Clock::now() + kStopPatience;
-            while (::waitpid(jobPid_, nullptr, WNOHANG) == 0 && Clock::now() < deadline) {
+            pid_t reaped = 0;
+            while ((reaped = ::waitpid(jobPid_, nullptr, WNOHANG)) == 0 && Clock::now() < deadline) {
                 std::this_thread::sleep_for(kStopPoll);
             }
-            if (::kill(jobPid_, SIGKILL) == 0) ::waitpid(jobPid_, nullptr, 0);
+            // Once reaped, the number may already belong to another process.
+            if (reaped == 0 && ::kill(jobPid_, SIGKILL) == 0) ::waitpid(jobPid_, nullptr, 0);
         }
         // Writing the state of a vanished root would lay it out again.
         if (lock_.stillInPlace()) forgetService(service_);

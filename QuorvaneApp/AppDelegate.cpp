@@ -175,7 +175,13 @@ void AppDelegate::updateStatusItem() {
     if (!statusItem_) return;
     const StatusItemLook look = statusItemLook(state_->sessionSnapshot.value(), state_->statusTitle(),
                                                state_->frozenNames.value(), state_->appDisplayName());
-    statusItem_->setLook(look, statusPicture(look.picture, resourcesFolder_));
+    statusItem_->setLook(look, picture(look.picture));
+}
+
+const QPixmap& AppDelegate::picture(StatusPicture picture) {
+    auto found = pictures_.find(picture);
+    if (found == pictures_.end()) found = pictures_.emplace(picture, statusPicture(picture, resourcesFolder_)).first;
+    return found->second;
 }
 
 void AppDelegate::showStatusMenu(QPoint at) {

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,6 +76,8 @@ private:
     void subscribe();
     void installHelperHeadless();
     void placePopover();
+    // Loaded once each: the look is updated every second of a countdown.
+    const QPixmap& picture(StatusPicture picture);
 
     MainExecutor& executor_;
     const LaunchMode launchMode_;
@@ -84,6 +87,7 @@ private:
     Options options_;
     std::shared_ptr<AppState> state_;
     std::unique_ptr<StatusItem> statusItem_;
+    std::map<StatusPicture, QPixmap> pictures_;
     std::unique_ptr<Popover> popover_;
     std::unique_ptr<DashboardWindow> dashboard_;
     std::unique_ptr<AppControl> control_;

@@ -5,6 +5,7 @@
 // same stand-ins, in a temporary platform root that allows `pmset`.
 
 #include "QVNCore/Process/BoundedProcess.hpp"
+#include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/Spawn.hpp"
@@ -157,8 +158,8 @@ public:
         base_ = pattern;
         const fs::path root = base_ / "platform-root";
         fs::copy(QVN_BUILT_PLATFORM_ROOT, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        std::ofstream(root / "etc/sudoers.d/quorvane-app-native-pmset")
-            << ::getpwuid(::getuid())->pw_name << " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n";
+        std::ofstream(root / fs::path(qvn::HelperInstaller::pmsetSudoers).relative_path())
+            << qvn::HelperInstaller::pmsetRule(::getpwuid(::getuid())->pw_name);
         fs::create_directories(base_ / "home");
         ::setenv(qvn::platform::kPlatformRootVariable, root.c_str(), 1);
         ::setenv("HOME", (base_ / "home").c_str(), 1);

@@ -30,19 +30,6 @@ std::set<pid_t> treeOf(const ProcessTreeReading& tree, pid_t root) {
 
 } // namespace
 
-// Suspends a restore until no taskpolicy run of the store is under way. The
-// store resumes the waiters through its executor, also when it goes away.
-class AgentRulesStore::RunsEnded {
-public:
-    explicit RunsEnded(std::vector<std::coroutine_handle<>>& waiters) : waiters_(&waiters) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) { waiters_->push_back(waiting); }
-    void await_resume() const noexcept {}
-
-private:
-    std::vector<std::coroutine_handle<>>* waiters_;
-};
-
 AgentRulesStore::AgentRulesStore(MainExecutor& executor, Dependencies dependencies)
     : executor_(executor),
       rulesURL_(std::move(dependencies.rulesURL)),
@@ -58,10 +45,6 @@ AgentRulesStore::AgentRulesStore(MainExecutor& executor, Dependencies dependenci
 
 std::shared_ptr<AgentRulesStore> AgentRulesStore::create(MainExecutor& executor, Dependencies dependencies) {
     return std::shared_ptr<AgentRulesStore>(new AgentRulesStore(executor, std::move(dependencies)));
-}
-
-AgentRulesStore::~AgentRulesStore() {
-    for (const std::coroutine_handle<> waiting : runWaiters_) executor_.post([waiting] { waiting.resume(); });
 }
 
 std::filesystem::path AgentRulesStore::defaultRulesURL() {
@@ -314,13 +297,14 @@ Task<void> AgentRulesStore::restoreRun(Weak weak) {
         ++self->generation_;
         ++self->restoring_;
     }
+    // Waits until no taskpolicy run of the store is under way.
     for (;;) {
-        std::optional<RunsEnded> wait;
+        std::optional<WaitList::Awaiter> wait;
         {
             const auto self = weak.lock();
             if (!self) co_return;
             if (self->runsUnderWay_ == 0) break;
-            wait.emplace(self->runWaiters_);
+            wait.emplace(self->runsChanged_.wait());
         }
         co_await *wait;
     }
@@ -353,7 +337,14 @@ Task<std::optional<bool>> AgentRulesStore::runPolicy(Weak weak, RuleMode mode, p
         runner = self->runner_;
         ++self->runsUnderWay_;
     }
-    const bool applied = co_await runner->apply(mode, pid);
+    bool applied = false;
+    try {
+        applied = co_await runner->apply(mode, pid);
+    } catch (...) {
+        // A restore waiting for the runs to end must not wait for this one.
+        if (const auto self = weak.lock()) self->runEnded();
+        throw;
+    }
     const auto self = weak.lock();
     if (!self) co_return std::nullopt;
     self->runEnded();
@@ -361,10 +352,7 @@ Task<std::optional<bool>> AgentRulesStore::runPolicy(Weak weak, RuleMode mode, p
 }
 
 void AgentRulesStore::runEnded() {
-    if (--runsUnderWay_ > 0) return;
-    for (const std::coroutine_handle<> waiting : std::exchange(runWaiters_, {})) {
-        executor_.post([waiting] { waiting.resume(); });
-    }
+    if (--runsUnderWay_ == 0) runsChanged_.wakeAll();
 }
 
 } // namespace qvn

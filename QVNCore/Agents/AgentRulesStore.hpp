@@ -23,6 +23,7 @@
 #include "QVNCore/Agents/AgentSessionReader.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/Async/Task.hpp"
+#include "QVNCore/Async/WaitList.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
@@ -30,7 +31,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <coroutine>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -71,7 +71,6 @@ public:
 
     // Loads the rules file; scans nothing and reads no declarations yet.
     static std::shared_ptr<AgentRulesStore> create(MainExecutor& executor, Dependencies dependencies);
-    ~AgentRulesStore();
     AgentRulesStore(const AgentRulesStore&) = delete;
     AgentRulesStore& operator=(const AgentRulesStore&) = delete;
 
@@ -119,7 +118,6 @@ private:
         RuleMode mode = RuleMode::full;
         AgentRuleTarget target;
     };
-    class RunsEnded;
     enum class Removal { nothingToLookAt, done, writeFailed };
 
     AgentRulesStore(MainExecutor& executor, Dependencies dependencies);
@@ -171,7 +169,7 @@ private:
     std::uint64_t generation_ = 0;
     int restoring_ = 0;
     int runsUnderWay_ = 0;
-    std::vector<std::coroutine_handle<>> runWaiters_;
+    WaitList runsChanged_{executor_};
 };
 
 } // namespace qvn

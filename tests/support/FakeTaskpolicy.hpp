@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace qvn::testing {
@@ -28,6 +29,7 @@ public:
 
     Task<bool> apply(RuleMode mode, pid_t pid) override {
         if (executor_ != nullptr) co_await sleepFor(*executor_, std::chrono::seconds(1));
+        if (throwing.contains(pid)) throw std::runtime_error("taskpolicy could not be started");
         co_return applySync(mode, pid);
     }
     bool applySync(RuleMode mode, pid_t pid) override {
@@ -37,6 +39,8 @@ public:
 
     std::vector<PolicyRun> runs;
     std::set<pid_t> failing;
+    // Runs for these throw instead of answering.
+    std::set<pid_t> throwing;
 
 private:
     Executor* executor_;

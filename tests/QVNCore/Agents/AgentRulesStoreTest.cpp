@@ -242,6 +242,19 @@ TEST_F(AgentRulesStoreTest, RestoreAllDuringATickLeavesNothingUnderAnAgentMode) 
     EXPECT_EQ(reader->scans(), 2) << "no tick starts while the restore runs";
 }
 
+TEST_F(AgentRulesStoreTest, ARunThatThrowsDoesNotHoldUpALaterRestore) {
+    runner->throwing = {701};
+    reader->set({session(700, "/code", {701})});
+    auto set = spawn(executor, store().set(Target::project("/code"), RuleMode::eco));
+    driveUntil([&] { return set.isDone(); });
+    runner->throwing.clear();
+    takeRuns();
+    auto restore = spawn(executor, store().restoreAll());
+    driveUntil([&] { return restore.isDone(); });
+    EXPECT_TRUE(restore.isDone());
+    EXPECT_FALSE(takeRuns().empty());
+}
+
 TEST_F(AgentRulesStoreTest, ADroppedStoreEndsItsOperationsWithoutActing) {
     runner = std::make_shared<testing::FakeTaskpolicy>(&executor);
     reader->set({session(990, "/code", {991})});

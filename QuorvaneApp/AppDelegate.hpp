@@ -8,7 +8,7 @@
 #include "QuorvaneApp/DashboardWindow.hpp"
 #include "QuorvaneApp/Popover.hpp"
 #include "QuorvaneApp/StatusItem.hpp"
-#include "QuorvaneApp/State/AppControl.hpp"
+#include "QuorvaneApp/State/Control/AppControl.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/LaunchMode.hpp"
 #include "QuorvaneApp/State/QuitSequence.hpp"

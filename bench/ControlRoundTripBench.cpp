@@ -5,7 +5,7 @@
 // what a script would otherwise run to see whether the Mac may sleep. Both
 // use a temporary platform root, home and configuration folder.
 
-#include "QuorvaneApp/State/AppControl.hpp"
+#include "QuorvaneApp/State/Control/AppControl.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"

@@ -5,7 +5,7 @@
 
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
-#include "State/ControlSocketClient.hpp"
+#include "State/Control/ControlSocketClient.hpp"
 #include "support/ChildGroup.hpp"
 #include "support/DefaultHelperSocket.hpp"
 #include "support/PlatformFixture.hpp"

@@ -3,7 +3,7 @@
 
 #include "QuorvaneApp/State/QuitSequence.hpp"
 
-#include "QuorvaneApp/State/AppControlServer.hpp"
+#include "QuorvaneApp/State/Control/AppControlServer.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "platform/PlatformRoot.hpp"

@@ -6,8 +6,8 @@
 // over the socket from a client thread while the test's thread runs the
 // executor.
 
-#include "AppStateFixture.hpp"
-#include "QuorvaneApp/State/AppControl.hpp"
+#include "../AppStateFixture.hpp"
+#include "QuorvaneApp/State/Control/AppControl.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/State/AppControlServer.hpp"
+#include "QuorvaneApp/State/Control/AppControlServer.hpp"
 
 #include "ControlSocketClient.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"

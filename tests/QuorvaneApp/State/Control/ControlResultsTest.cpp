@@ -1,4 +1,4 @@
-#include "QuorvaneApp/State/ControlResults.hpp"
+#include "QuorvaneApp/State/Control/ControlResults.hpp"
 
 #include "ControlFixture.hpp"
 #include "QVNCore/Support/Json.hpp"

@@ -1,8 +1,8 @@
-#include "QuorvaneApp/State/StatusCommands.hpp"
+#include "QuorvaneApp/State/Control/StatusCommands.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/State/ControlFailure.hpp"
-#include "QuorvaneApp/State/ControlResults.hpp"
+#include "QuorvaneApp/State/Control/ControlFailure.hpp"
+#include "QuorvaneApp/State/Control/ControlResults.hpp"
 #include "QuorvaneApp/State/RestoreSleepOutcome.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
 

@@ -1,6 +1,6 @@
-#include "QuorvaneApp/State/AppControlAPI.hpp"
+#include "QuorvaneApp/State/Control/AppControlAPI.hpp"
 
-#include "QuorvaneApp/State/ControlFailure.hpp"
+#include "QuorvaneApp/State/Control/ControlFailure.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/Text.hpp"
 

@@ -1,6 +1,6 @@
-#include "QuorvaneApp/State/ControlCommands.hpp"
+#include "QuorvaneApp/State/Control/ControlCommands.hpp"
 
-#include "QuorvaneApp/State/StatusCommands.hpp"
+#include "QuorvaneApp/State/Control/StatusCommands.hpp"
 
 namespace qvn {
 

@@ -1,8 +1,8 @@
-#include "QuorvaneApp/State/AppControlAPI.hpp"
+#include "QuorvaneApp/State/Control/AppControlAPI.hpp"
 
 #include "ControlSocketClient.hpp"
-#include "QuorvaneApp/State/AppControlServer.hpp"
-#include "QuorvaneApp/State/ControlFailure.hpp"
+#include "QuorvaneApp/State/Control/AppControlServer.hpp"
+#include "QuorvaneApp/State/Control/ControlFailure.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Support/Json.hpp"

@@ -1,7 +1,7 @@
-#include "QuorvaneApp/State/AppControl.hpp"
+#include "QuorvaneApp/State/Control/AppControl.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/State/ControlCommands.hpp"
+#include "QuorvaneApp/State/Control/ControlCommands.hpp"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 // with the shell's quit request for app.quit, served on one socket. The
 // shell makes one at launch, starts it, and stops it first when it quits.
 
-#include "QuorvaneApp/State/AppControlAPI.hpp"
-#include "QuorvaneApp/State/AppControlServer.hpp"
+#include "QuorvaneApp/State/Control/AppControlAPI.hpp"
+#include "QuorvaneApp/State/Control/AppControlServer.hpp"
 
 #include <filesystem>
 #include <functional>

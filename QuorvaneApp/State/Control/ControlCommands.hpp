@@ -3,7 +3,7 @@
 // where every family of commands adds its rows. app.quit is the API's own
 // row, since it needs the shell's quit request.
 
-#include "QuorvaneApp/State/AppControlAPI.hpp"
+#include "QuorvaneApp/State/Control/AppControlAPI.hpp"
 
 #include <memory>
 

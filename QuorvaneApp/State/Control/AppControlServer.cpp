@@ -1,4 +1,4 @@
-#include "QuorvaneApp/State/AppControlServer.hpp"
+#include "QuorvaneApp/State/Control/AppControlServer.hpp"
 
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/State/ControlFailure.hpp"
+#include "QuorvaneApp/State/Control/ControlFailure.hpp"
 
 #include "QVNCore/Support/CheckedInteger.hpp"
 #include "QVNCore/Support/Text.hpp"

@@ -5,7 +5,7 @@
 // after them: an action that failed shows as the banner, the command still
 // succeeds.
 
-#include "QuorvaneApp/State/AppControlAPI.hpp"
+#include "QuorvaneApp/State/Control/AppControlAPI.hpp"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "QuorvaneApp/State/ControlResults.hpp"
+#include "QuorvaneApp/State/Control/ControlResults.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"

@@ -51,15 +51,15 @@ std::optional<std::filesystem::path> resourcesOf(const std::optional<MainBundle>
 }
 
 Task<void> refreshOnActivation(std::weak_ptr<AppState> weak) {
-    if (const auto state = weak.lock()) co_await state->refreshHelperStatus();
-    if (const auto state = weak.lock()) co_await state->refreshPower();
+    if (const auto state = weak.lock()) co_await state->session().refreshHelperStatus();
+    if (const auto state = weak.lock()) co_await state->session().refreshPower();
     if (const auto state = weak.lock()) co_await state->refreshVisibleTab();
 }
 
 Task<void> installHeadless(std::weak_ptr<AppState> weak, std::function<void(int)> exitProcess) {
     const auto state = weak.lock();
     if (!state) co_return;
-    const bool installed = co_await state->installHelper();
+    const bool installed = co_await state->session().installHelper();
     logLine(installed ? "[QVN] helper install ok" : "[QVN] helper install failed");
     exitProcess(installed ? 0 : 1);
 }
@@ -99,22 +99,15 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
 }
 
 AppDelegate::~AppDelegate() {
+    state_->context().setShell(nullptr);
     if (QCoreApplication::instance() && quitKey_) QCoreApplication::instance()->removeEventFilter(quitKey_.get());
 }
 
 void AppDelegate::didFinishLaunching() {
-    state_->openDashboardAction = [self = lifetime_.ref(*this)] {
-        const auto delegate = self.lock();
-        if (!delegate) return;
-        if (delegate->popover_) delegate->popover_->dismiss();
-        delegate->showDashboard(true);
-    };
+    state_->context().setShell(this);
     state_->start();
-    state_->checkForUpdatesAction = [self = lifetime_.ref(*this)] {
-        if (const auto delegate = self.lock()) delegate->checkForUpdates();
-    };
 
-    const LaunchSheets sheets = launchSheets(launchMode_, state_->config.value());
+    const LaunchSheets sheets = launchSheets(launchMode_, state_->session().config().value());
     if (sheets.setupVisible) state_->setupVisible.set(*sheets.setupVisible);
     if (sheets.raiseTour) state_->tourVisible.set(true);
     if (sheets.raiseFeedback) state_->feedbackVisible.set(true);
@@ -166,15 +159,16 @@ void AppDelegate::startControlServer() {
 
 void AppDelegate::subscribe() {
     const auto update = [this](const auto&) { updateStatusItem(); };
-    cancellables_.push_back(state_->sessionSnapshot.subscribeOn(executor_, update));
-    cancellables_.push_back(state_->config.subscribeOn(executor_, update));
+    cancellables_.push_back(state_->session().snapshot().subscribeOn(executor_, update));
+    cancellables_.push_back(state_->session().config().subscribeOn(executor_, update));
     cancellables_.push_back(state_->frozenNames.subscribeOn(executor_, update));
 }
 
 void AppDelegate::updateStatusItem() {
     if (!statusItem_) return;
-    const StatusItemLook look = statusItemLook(state_->sessionSnapshot.value(), state_->statusTitle(),
-                                               state_->frozenNames.value(), state_->appDisplayName());
+    const SessionControl& session = state_->session();
+    const StatusItemLook look = statusItemLook(session.snapshot().value(), session.statusTitle(),
+                                               state_->frozenNames.value(), state_->context().appDisplayName());
     statusItem_->setLook(look, picture(look.picture));
 }
 
@@ -190,7 +184,8 @@ void AppDelegate::showStatusMenu(QPoint at) {
     menu->setObjectName("statusMenu");
     menu->setAttribute(Qt::WA_DeleteOnClose);
     fillStatusMenu(*menu,
-                   statusMenuEntries(state_->sessionSnapshot.value(), state_->config.value(), state_->statusTitle()),
+                   statusMenuEntries(state_->session().snapshot().value(), state_->session().config().value(),
+                                     state_->session().statusTitle()),
                    [self = lifetime_.ref(*this)](const StatusMenuEntry& entry) {
                        if (const auto delegate = self.lock()) delegate->perform(entry);
                    });
@@ -202,17 +197,16 @@ void AppDelegate::perform(const StatusMenuEntry& entry) {
     case StatusMenuAction::none:
         break;
     case StatusMenuAction::startPreset:
-        spawn(executor_, state_->start(entry.seconds));
+        spawn(executor_, state_->session().start(entry.seconds));
         break;
     case StatusMenuAction::startForever:
-        spawn(executor_, state_->startForever());
+        spawn(executor_, state_->session().startForever());
         break;
     case StatusMenuAction::restoreSleep:
-        spawn(executor_, state_->restoreSleep());
+        spawn(executor_, state_->session().restoreSleep());
         break;
     case StatusMenuAction::toggleDisplay:
-        state_->session->setKeepDisplayAwake(!state_->config.value().keepDisplayAwake);
-        state_->refresh();
+        state_->session().setKeepDisplayAwake(!state_->session().config().value().keepDisplayAwake);
         break;
     case StatusMenuAction::showDashboard:
         showDashboard(true);
@@ -235,7 +229,7 @@ void AppDelegate::togglePopover() {
     // The press that just closed it was on the item: that click only closes.
     if (popover_ && popover_->justClosedFromOutside()) return;
     if (!popover_) {
-        popover_ = std::make_unique<Popover>(new PopoverView(state_, popoverPresets()));
+        popover_ = std::make_unique<Popover>(new PopoverView(state_->session(), popoverPresets()));
         const QScreen* screen = QGuiApplication::primaryScreen();
         const std::optional<double> screenHeight =
             screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;
@@ -263,7 +257,7 @@ void AppDelegate::showDashboard(bool activate, std::optional<QSize> size) {
         events.minimised = [this] { state_->setDashboardVisible(false); };
         events.restored = [this] { state_->setDashboardVisible(true); };
         dashboard_ = std::make_unique<DashboardWindow>(new DashboardView(state_, firstTab_),
-                                                       text(state_->appDisplayName()), std::move(events));
+                                                       text(state_->context().appDisplayName()), std::move(events));
         dashboard_->resize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight);
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = dashboard_->frameGeometry();
@@ -280,8 +274,17 @@ void AppDelegate::showDashboard(bool activate, std::optional<QSize> size) {
     if (activate) dashboard_->activateWindow();
 }
 
+void AppDelegate::openDashboard() {
+    if (popover_) popover_->dismiss();
+    showDashboard(true);
+}
+
+// Settings is a tab of the dashboard; until the tabs exist it opens the
+// dashboard.
+void AppDelegate::openSettings() { openDashboard(); }
+
 void AppDelegate::checkForUpdates() {
-    auto* box = new QMessageBox(QMessageBox::Information, text(state_->appDisplayName()),
+    auto* box = new QMessageBox(QMessageBox::Information, text(state_->context().appDisplayName()),
                                 "This build of Quorvane does not update itself, and nothing is downloaded. "
                                 "New versions come from the project's own releases.");
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -31,7 +31,7 @@ class QObject;
 
 namespace qvn {
 
-class AppDelegate {
+class AppDelegate final : public ShellRequests {
 public:
     struct Options {
         // Leaves the event loop once the quit sequence has given everything
@@ -47,7 +47,7 @@ public:
     };
 
     AppDelegate(MainExecutor& executor, AppEnvironment environment, Options options);
-    ~AppDelegate();
+    ~AppDelegate() override;
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
 
@@ -61,7 +61,10 @@ public:
     void togglePopover();
     // `size` is the content size; none keeps the window's own.
     void showDashboard(bool activate, std::optional<QSize> size = std::nullopt);
-    void checkForUpdates();
+    // What the state asks of the shell.
+    void openDashboard() override;
+    void openSettings() override;
+    void checkForUpdates() override;
     // The application turned active.
     void becameActive();
 

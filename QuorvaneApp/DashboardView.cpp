@@ -1,5 +1,7 @@
 #include "QuorvaneApp/DashboardView.hpp"
 
+#include "QuorvaneApp/State/AppState.hpp"
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QHBoxLayout>
@@ -32,7 +34,7 @@ DashboardView::DashboardView(std::shared_ptr<AppState> state, DashboardTab first
 
     auto* updates = new QPushButton(QCoreApplication::translate("Quorvane", "Check for Updates…"), this);
     connect(updates, &QPushButton::clicked, this, [this] {
-        if (state_->checkForUpdatesAction) state_->checkForUpdatesAction();
+        state_->context().shell().checkForUpdates();
     });
 
     auto* content = new QVBoxLayout;
@@ -47,7 +49,7 @@ DashboardView::DashboardView(std::shared_ptr<AppState> state, DashboardTab first
     connect(sidebar_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) showTab(allCases<DashboardTab>()[static_cast<std::size_t>(row)]);
     });
-    bannerSubscription_ = state_->banner.subscribeOn(state_->executor, [this](const std::optional<Banner>& banner) {
+    bannerSubscription_ = state_->context().banner().subscribeOn(state_->context().executor(), [this](const std::optional<Banner>& banner) {
         banner_->setText(banner ? QString::fromStdString(banner->text) : QString());
         banner_->setVisible(banner.has_value());
     });

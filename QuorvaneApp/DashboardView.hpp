@@ -4,7 +4,7 @@
 // checks for updates. It opens on initialTab and reports every tab it shows
 // to AppState::setVisibleTab.
 
-#include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/DashboardTab.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
 #include <QWidget>
@@ -15,6 +15,8 @@ class QLabel;
 class QListWidget;
 
 namespace qvn {
+
+class AppState;
 
 class DashboardView final : public QWidget {
 public:

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/PopoverView.hpp"
 
+#include "QuorvaneApp/State/SessionControl.hpp"
 #include "QVNCore/Async/Detached.hpp"
 
 #include <QHBoxLayout>
@@ -9,25 +10,23 @@
 
 namespace qvn {
 
-PopoverView::PopoverView(std::shared_ptr<AppState> state, const std::vector<SessionPreset>& presets, QWidget* parent)
-    : QWidget(parent), state_(std::move(state)) {
+PopoverView::PopoverView(SessionControl& session, const std::vector<SessionPreset>& presets, QWidget* parent)
+    : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Keep awake for", this));
     auto* row = new QHBoxLayout;
     for (const SessionPreset& preset : presets) {
         auto* button = new QPushButton(QString::fromStdString(preset.label), this);
         button->setObjectName(QString::fromStdString("preset-" + preset.label));
-        connect(button, &QPushButton::clicked, this, [this, seconds = preset.seconds] {
-            spawn(state_->executor, state_->start(seconds));
+        connect(button, &QPushButton::clicked, this, [&session, seconds = preset.seconds] {
+            spawn(session.context().executor(), session.start(seconds));
         });
         row->addWidget(button);
     }
     layout->addLayout(row);
     auto* open = new QPushButton("Open Dashboard", this);
     open->setObjectName("openDashboard");
-    connect(open, &QPushButton::clicked, this, [this] {
-        if (state_->openDashboardAction) state_->openDashboardAction();
-    });
+    connect(open, &QPushButton::clicked, this, [&session] { session.context().shell().openDashboard(); });
     layout->addWidget(open);
     layout->addStretch();
 }

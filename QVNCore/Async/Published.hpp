@@ -9,7 +9,8 @@
 // subscribeOn delivers on a later turn of an executor instead: first the
 // value at the time of subscribing, then the value of each set, captured
 // when it was set, in order. Deliveries still queued when the handle (or
-// the Published value) ends are dropped.
+// the Published value) ends are dropped. Subscribing leaves the value as it
+// is, so a read-only face (const Published<T>&) can be observed.
 //
 //   Published<int> count{0};
 //   Subscription s = count.subscribe([](const int& n) { ... });
@@ -57,13 +58,13 @@ public:
         return true;
     }
 
-    Subscription subscribe(Observer observer) {
+    Subscription subscribe(Observer observer) const {
         const std::uint64_t id = registry_->nextId++;
         registry_->observers.emplace(id, std::make_shared<Observer>(std::move(observer)));
         return Subscription(registry_, id);
     }
 
-    Subscription subscribeOn(Executor& executor, Observer observer) {
+    Subscription subscribeOn(Executor& executor, Observer observer) const {
         // Queued deliveries reach the observer only while the registry still
         // holds the forwarder, which owns the observer.
         auto target = std::make_shared<Observer>(std::move(observer));

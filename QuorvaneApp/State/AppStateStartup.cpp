@@ -11,7 +11,8 @@ namespace qvn {
 
 void AppState::start() {
     // The bare executable has no identity to ask with.
-    if (mainBundle_ && mainBundle_->identifier()) {
+    const std::optional<MainBundle>& bundle = context_.mainBundle();
+    if (bundle && bundle->identifier()) {
         try {
             platform::requestUserNotificationAuthorization({"alert", "sound"});
         } catch (const std::exception& error) {
@@ -21,7 +22,7 @@ void AppState::start() {
     thermal->start();
     focus.load();
     rules.restoreStaleInBackground();
-    spawn(executor, whileAlive(weak_from_this(), &AppState::startupTask));
+    spawn(context_.executor(), whileAlive(weak_from_this(), &AppState::startupTask));
 }
 
 // A spawned task starts on a later turn; by then this state may be gone.
@@ -35,24 +36,24 @@ Task<void> AppState::whileAlive(std::weak_ptr<AppState> weak, Task<void> (AppSta
 // failures.
 Task<void> AppState::startupTask() {
     const std::weak_ptr<AppState> weak = weak_from_this();
-    const std::shared_ptr<SessionStore> store = session;
+    const std::shared_ptr<SessionStore> store = session_.store().shared_from_this();
     co_await store->resumeIfNeeded();
     if (weak.expired()) co_return;
     refresh();
     const FeedbackStore outbox = feedback;
     co_await outbox.flush();
     if (weak.expired()) co_return;
-    co_await refreshHelperStatus();
+    co_await session_.refreshHelperStatus();
     if (weak.expired()) co_return;
-    co_await refreshPower();
+    co_await session_.refreshPower();
     if (weak.expired()) co_return;
-    co_await checkShutdownRule();
+    co_await session_.checkShutdownRule();
     if (weak.expired()) co_return;
     readRunningApps();
 }
 
 void AppState::refresh() {
-    config.set(session->currentConfig());
+    session_.refresh();
     rulesState.set(rules.state());
 }
 
@@ -61,10 +62,10 @@ Task<void> AppState::refreshVisibleTab() {
     switch (*visibleTab) {
     case DashboardTab::status:
         coreLoad.start();
-        co_await refreshPower();
+        co_await session_.refreshPower();
         break;
     case DashboardTab::timer:
-        co_await refreshPower();
+        co_await session_.refreshPower();
         break;
     case DashboardTab::workload:
         readRunningApps();
@@ -89,15 +90,15 @@ void AppState::setDashboardVisible(bool visible) {
         return;
     }
     dashboardOccluded = false;
-    spawn(executor, whileAlive(weak_from_this(), &AppState::dashboardShownRefresh));
+    spawn(context_.executor(), whileAlive(weak_from_this(), &AppState::dashboardShownRefresh));
 }
 
 Task<void> AppState::dashboardShownRefresh() {
     const std::weak_ptr<AppState> weak = weak_from_this();
     readRunningApps();
-    co_await refreshHelperStatus();
+    co_await session_.refreshHelperStatus();
     if (weak.expired()) co_return;
-    co_await refreshPower();
+    co_await session_.refreshPower();
 }
 
 void AppState::setDashboardOccluded(bool occluded) {

@@ -53,7 +53,7 @@ Task<void> finishAfterRestore(std::shared_ptr<AppState> state, std::function<voi
 Task<void> restoreBeforeQuit(std::shared_ptr<AppState> state) {
     co_await step("focus", restoreFocus(state));
     co_await step("frost", tearDownFrost(state));
-    co_await step("sleep", state->session->shutdown());
+    co_await step("sleep", state->session().shutdown());
     co_await step("frozen apps", thawFrozenApps(state));
     co_await step("app rules", state->rules.restoreAll());
     co_await step("agent rules", state->agentRules->restoreAll());
@@ -68,10 +68,10 @@ void QuitSequence::request() {
         return;
     }
     terminating_ = true;
-    state_->shuttingDown.latchQuit();
+    state_->context().shuttingDown().latchQuit();
     call(hooks_.stopControlServer);
     call(hooks_.saveFrame);
-    spawn(state_->executor, finishAfterRestore(state_, hooks_.finish));
+    spawn(state_->context().executor(), finishAfterRestore(state_, hooks_.finish));
 }
 
 void QuitSequence::defaultExitNow() { std::_Exit(0); }

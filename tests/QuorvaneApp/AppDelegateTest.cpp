@@ -139,7 +139,7 @@ TEST_F(AppDelegateTest, LeftClickTogglesThePopover) {
 
 TEST_F(AppDelegateTest, ASessionTurnsTheTitleIntoACountdownOnTheNextTurn) {
     launch();
-    const auto started = spawn(executor, delegate->state().start(1800));
+    const auto started = spawn(executor, delegate->state().session().start(1800));
     ASSERT_TRUE(executor.runUntil([&] { return started.isDone(); }, seconds(15)));
     turn();
     EXPECT_EQ(stripTitle(), " 30:00");
@@ -173,14 +173,14 @@ TEST_F(AppDelegateTest, SmokeModeShowsTheDashboardWithoutActivationAndClosingHid
     // The placeholder view reports the tab it shows and shows the banner.
     dashboard->findChild<QListWidget*>()->setCurrentRow(1);
     EXPECT_EQ(delegate->state().visibleTab, DashboardTab::timer);
-    delegate->state().banner.set(Banner::make("Helper not reachable.", Tone::error));
+    delegate->state().context().showBanner("Helper not reachable.", Tone::error);
     turn();
     EXPECT_EQ(dashboard->findChild<QLabel*>("banner")->text(), "Helper not reachable.");
 
     dashboard->close();
     EXPECT_FALSE(delegate->state().dashboardVisible.value());
     // Kept for the next show.
-    delegate->state().openDashboardAction();
+    delegate->state().context().shell().openDashboard();
     EXPECT_EQ(delegate->dashboard(), dashboard);
     EXPECT_TRUE(dashboard->isVisible());
     EXPECT_TRUE(delegate->state().dashboardVisible.value());
@@ -188,7 +188,7 @@ TEST_F(AppDelegateTest, SmokeModeShowsTheDashboardWithoutActivationAndClosingHid
 
 TEST_F(AppDelegateTest, CheckForUpdatesSaysThisBuildDoesNotUpdateItself) {
     launch();
-    delegate->state().checkForUpdatesAction();
+    delegate->state().context().shell().checkForUpdates();
     QMessageBox* box = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* candidate = qobject_cast<QMessageBox*>(widget); candidate && candidate->isVisible()) box = candidate;
@@ -201,7 +201,7 @@ TEST_F(AppDelegateTest, CtrlQQuitsAndASecondRequestExitsAtOnce) {
     launch();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
     QCoreApplication::sendEvent(visibleTopLevel("statusStrip"), &press);
-    EXPECT_TRUE(delegate->state().shuttingDown.isQuitting());
+    EXPECT_TRUE(delegate->state().context().shuttingDown().isQuitting());
     EXPECT_FALSE(fs::exists(delegate->controlSocketPath()));
     EXPECT_EQ(exitsNow, 0);
 

@@ -10,8 +10,8 @@ namespace qvn {
 AppControl::AppControl(const std::shared_ptr<AppState>& state, std::function<void()> quit, std::filesystem::path socket,
                        AppControlServerLimits limits)
     : socket_(std::move(socket)),
-      api_(state->executor, std::move(quit), controlCommands(state)),
-      server_(socket_.string(), state->executor, [this](std::string request) { return api_.handle(std::move(request)); },
+      api_(state->context().executor(), std::move(quit), controlCommands(state)),
+      server_(socket_.string(), state->context().executor(), [this](std::string request) { return api_.handle(std::move(request)); },
               limits) {}
 
 } // namespace qvn

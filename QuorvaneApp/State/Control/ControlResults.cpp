@@ -26,7 +26,7 @@ json applicationMember(const AppState& state) {
     json visibleTab = nullptr;
     if (state.visibleTab) visibleTab = toString(*state.visibleTab);
     return {
-        {"version", state.appVersionString()},
+        {"version", state.context().appVersionString()},
         {"dashboard_visible", state.dashboardVisible.value()},
         {"visible_tab", visibleTab},
     };
@@ -37,12 +37,12 @@ json applicationMember(const AppState& state) {
 json statusObject(const AppState& state) {
     return {
         {"app", applicationMember(state)},
-        {"session", sessionObject(state)},
-        {"config", configurationObject(state.config.value())},
-        {"helper", helperObject(state)},
-        {"power", powerObject(state.powerSnapshot.value())},
+        {"session", sessionObject(state.session())},
+        {"config", configurationObject(state.session().config().value())},
+        {"helper", helperObject(state.session())},
+        {"power", powerObject(state.session().powerSnapshot().value())},
         {"thermal", toString(state.thermalLevel.value())},
-        {"nuclear_ready", state.nuclearReady.value()},
+        {"nuclear_ready", state.session().nuclearReady().value()},
         {"frozen", state.frozenNames.value()},
         {"rules", appRuleList(state.rulesState.value())},
         {"focus", focusStatusObject(state.focus.snapshot.value())},
@@ -51,14 +51,14 @@ json statusObject(const AppState& state) {
     };
 }
 
-json sessionObject(const AppState& state) {
-    const SessionSnapshot& snapshot = state.sessionSnapshot.value();
+json sessionObject(const SessionControl& session) {
+    const SessionSnapshot& snapshot = session.snapshot().value();
     return {
         {"kind", toString(snapshot.kind)},
         {"active", snapshot.isActive()},
         {"remaining", snapshot.remaining},
         {"total", snapshot.totalDuration},
-        {"title", state.statusTitle()},
+        {"title", session.statusTitle()},
     };
 }
 
@@ -71,12 +71,12 @@ json configurationObject(const AppConfig& config) {
     }
 }
 
-json helperObject(const AppState& state) {
+json helperObject(const SessionControl& session) {
     return {
-        {"healthy", state.helperReady()},
-        {"sleep_disabled", orNull(state.helperSleepDisabled.value())},
-        {"low_power_mode", orNull(state.lowPowerMode.value())},
-        {"error", orNull(state.helperError.value())},
+        {"healthy", session.helperReady()},
+        {"sleep_disabled", orNull(session.helperSleepDisabled().value())},
+        {"low_power_mode", orNull(session.lowPowerMode().value())},
+        {"error", orNull(session.helperError().value())},
     };
 }
 

@@ -19,6 +19,7 @@
 namespace qvn {
 
 class AppState;
+class SessionControl;
 
 // The whole application: app, session, config, helper, power, thermal state,
 // frozen apps, rules, Focus, memory and the count of disk items. The agent
@@ -26,13 +27,13 @@ class AppState;
 nlohmann::json statusObject(const AppState& state);
 
 // kind, active, remaining, total and the status title.
-nlohmann::json sessionObject(const AppState& state);
+nlohmann::json sessionObject(const SessionControl& session);
 
 // config.json's own encoding, unknown keys included; {} should it fail.
 nlohmann::json configurationObject(const AppConfig& config);
 
 // healthy, sleep_disabled, low_power_mode, error.
-nlohmann::json helperObject(const AppState& state);
+nlohmann::json helperObject(const SessionControl& session);
 
 nlohmann::json powerObject(const std::optional<PowerSnapshot>& power);
 

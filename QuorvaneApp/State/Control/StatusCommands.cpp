@@ -3,13 +3,13 @@
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/Control/ControlFailure.hpp"
 #include "QuorvaneApp/State/Control/ControlResults.hpp"
+#include "QuorvaneApp/State/Control/LiveState.hpp"
 #include "QuorvaneApp/State/RestoreSleepOutcome.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -27,15 +27,6 @@ std::optional<DashboardTab> requestedTabNamed(std::string_view lowered) {
     return std::nullopt;
 }
 
-// Handlers hold the state weakly, like everything else it hands out; it
-// lives as long as the process, so a missing state means the quit is under
-// way.
-std::shared_ptr<AppState> live(const std::weak_ptr<AppState>& state) {
-    auto strong = state.lock();
-    if (!strong) throw std::runtime_error("The application is quitting.");
-    return strong;
-}
-
 Task<json> openTab(std::weak_ptr<AppState> weak, json args) {
     const std::string name = requireString(controlArgument(args, "tab"), "tab");
     const auto tab = requestedTabNamed(lowercased(name));
@@ -43,7 +34,7 @@ Task<json> openTab(std::weak_ptr<AppState> weak, json args) {
     const auto state = live(weak);
     state->requestedTab.set(*tab);
     state->tabRequestNonce.set(state->tabRequestNonce.value() + 1);
-    if (state->openDashboardAction) state->openDashboardAction();
+    state->context().shell().openDashboard();
     co_return json{{"tab", toString(*tab)}};
 }
 
@@ -58,13 +49,9 @@ std::optional<bool> keepDisplayAwakeArgument(const json& args) {
 
 // Sets keep_display_awake first, so the new session's display assertion
 // follows it, then starts; seconds 0 is a session without end.
-Task<void> beginSession(const std::shared_ptr<AppState>& state, std::int64_t seconds,
-                        std::optional<bool> keepDisplayAwake) {
-    if (keepDisplayAwake) {
-        state->session->setKeepDisplayAwake(*keepDisplayAwake);
-        state->refresh();
-    }
-    return seconds > 0 ? state->start(seconds) : state->startForever();
+Task<void> beginSession(SessionControl& session, std::int64_t seconds, std::optional<bool> keepDisplayAwake) {
+    if (keepDisplayAwake) session.setKeepDisplayAwake(*keepDisplayAwake);
+    return seconds > 0 ? session.start(seconds) : session.startForever();
 }
 
 // The actions below are started from a state held only for the call; the
@@ -72,17 +59,18 @@ Task<void> beginSession(const std::shared_ptr<AppState>& state, std::int64_t sec
 Task<json> startSession(std::weak_ptr<AppState> weak, json args) {
     const std::int64_t seconds = args.contains("seconds") ? requireInt(args["seconds"], "seconds") : 0;
     if (seconds < 0) throw ControlFailure("bad_request", "seconds must be >= 0.");
-    Task<void> starting = beginSession(live(weak), seconds, keepDisplayAwakeArgument(args));
+    Task<void> starting = beginSession(live(weak)->session(), seconds, keepDisplayAwakeArgument(args));
     co_await std::move(starting);
     const auto state = live(weak);
-    co_return json{{"session", sessionObject(*state)}, {"config", configurationObject(state->config.value())}};
+    const SessionControl& session = state->session();
+    co_return json{{"session", sessionObject(session)}, {"config", configurationObject(session.config().value())}};
 }
 
 // The session ends even when the helper could not give sleep back; the
 // reply says so in `warning`, since a bridge would otherwise believe the
 // Mac may sleep again.
 Task<json> stopSession(std::weak_ptr<AppState> weak) {
-    Task<RestoreSleepOutcome> restoring = live(weak)->restoreSleep();
+    Task<RestoreSleepOutcome> restoring = live(weak)->session().restoreSleep();
     const RestoreSleepOutcome outcome = co_await std::move(restoring);
     json status = statusObject(*live(weak));
     status["warning"] = outcome.kind == RestoreSleepOutcome::Kind::failed ? json(outcome.message) : json(nullptr);
@@ -90,16 +78,16 @@ Task<json> stopSession(std::weak_ptr<AppState> weak) {
 }
 
 Task<json> installHelper(std::weak_ptr<AppState> weak) {
-    Task<bool> installing = live(weak)->installHelper();
+    Task<bool> installing = live(weak)->session().installHelper();
     const bool installed = co_await std::move(installing);
-    co_return json{{"ok", installed}, {"helper", helperObject(*live(weak))}};
+    co_return json{{"ok", installed}, {"helper", helperObject(live(weak)->session())}};
 }
 
 Task<json> status(std::weak_ptr<AppState> weak) { co_return statusObject(*live(weak)); }
 
-Task<json> configuration(std::weak_ptr<AppState> weak) { co_return configurationObject(live(weak)->config.value()); }
+Task<json> configuration(std::weak_ptr<AppState> weak) { co_return configurationObject(live(weak)->session().config().value()); }
 
-Task<json> helperStatus(std::weak_ptr<AppState> weak) { co_return helperObject(*live(weak)); }
+Task<json> helperStatus(std::weak_ptr<AppState> weak) { co_return helperObject(live(weak)->session()); }
 
 } // namespace
 

@@ -70,7 +70,7 @@ void ScriptedHelper::answer(int client) {
 }
 
 void AppStateFixture::TearDown() {
-    state_.reset();
+    dropState();
     executor.runUntilIdle();
     helper_.reset();
     PlatformFixture::TearDown();
@@ -112,6 +112,11 @@ AppEnvironment AppStateFixture::environment() {
     };
     if (installerParts) environment.installer = *installerParts;
     return environment;
+}
+
+SessionControl& AppStateFixture::makeSession() {
+    sessionParts_ = std::make_unique<SessionParts>(environment());
+    return sessionParts_->session;
 }
 
 AppState& AppStateFixture::makeState() {

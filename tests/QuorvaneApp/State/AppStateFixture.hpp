@@ -93,8 +93,16 @@ protected:
     AppEnvironment environment();
     AppState& makeState();
     AppState& state() { return *state_; }
+    // Only the parts that sessions and the helper stand on, without the
+    // stores above them.
+    SessionControl& makeSession();
+    SessionControl& session() { return sessionParts_->session; }
+    AppContext& context() { return sessionParts_->context; }
     // Drops the one owning reference, as if the app had ended.
-    void dropState() { state_.reset(); }
+    void dropState() {
+        state_.reset();
+        sessionParts_.reset();
+    }
     void writeConfig(const nlohmann::json& members) const;
     nlohmann::json savedConfig() const;
 
@@ -135,7 +143,14 @@ protected:
     bool sessionTicks = false;
 
 private:
+    struct SessionParts {
+        explicit SessionParts(const AppEnvironment& environment) : context(environment), session(context, environment) {}
+        AppContext context;
+        SessionControl session;
+    };
+
     std::shared_ptr<AppState> state_;
+    std::unique_ptr<SessionParts> sessionParts_;
     std::unique_ptr<PrivateHelper> helper_;
 };
 

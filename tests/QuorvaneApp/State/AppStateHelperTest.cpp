@@ -44,16 +44,16 @@ TEST_F(AppStateHelper, TheSourceIsTheVariablesExecutableElseTheBundlesCopy) {
     for (const Case& entry : cases) {
         variables.clear();
         if (entry.variable) variables["QVN_HELPER_SOURCE"] = *entry.variable;
-        EXPECT_EQ(makeState().helperSource(), entry.expected) << entry.label;
+        EXPECT_EQ(makeSession().helperSource(), entry.expected) << entry.label;
     }
 
     variables.clear();
     fs::remove(helpers);
-    EXPECT_FALSE(makeState().helperSource());
+    EXPECT_FALSE(makeSession().helperSource());
     const fs::path atTop = writeProgram(bundle / "qvn-helper");
-    EXPECT_EQ(makeState().helperSource(), atTop);
+    EXPECT_EQ(makeSession().helperSource(), atTop);
     mainBundle.reset();
-    EXPECT_FALSE(makeState().helperSource());
+    EXPECT_FALSE(makeSession().helperSource());
 }
 
 TEST_F(AppStateHelper, InstallLinesCarryTheirPrefix) {
@@ -83,45 +83,45 @@ TEST_F(AppStateHelper, AStatusReadKnowsBothFlagsOrNeither) {
         {"no helper", std::nullopt, std::nullopt, std::nullopt,
          "Quorvane helper is not running. Open the app to install or repair it."},
     };
-    makeState();
+    makeSession();
     for (const Case& entry : cases) {
         std::optional<ScriptedHelper> scripted;
         if (entry.replies) scripted.emplace(socketPath(), *entry.replies);
-        finish(state().refreshHelperStatus());
-        EXPECT_EQ(state().helperSleepDisabled.value(), entry.sleepDisabled) << entry.label;
-        EXPECT_EQ(state().lowPowerMode.value(), entry.lowPower) << entry.label;
-        EXPECT_EQ(state().helperError.value(), entry.error) << entry.label;
-        EXPECT_EQ(state().helperReady(), !entry.error) << entry.label;
+        finish(session().refreshHelperStatus());
+        EXPECT_EQ(session().helperSleepDisabled().value(), entry.sleepDisabled) << entry.label;
+        EXPECT_EQ(session().lowPowerMode().value(), entry.lowPower) << entry.label;
+        EXPECT_EQ(session().helperError().value(), entry.error) << entry.label;
+        EXPECT_EQ(session().helperReady(), !entry.error) << entry.label;
     }
 }
 
 TEST_F(AppStateHelper, AStatusReadWhileAnotherRunsSendsNothing) {
     helperTimeoutSeconds = 0.5;
     const ScriptedHelper silent(socketPath(), {});
-    makeState();
-    const auto first = spawn(executor, state().refreshHelperStatus());
+    makeSession();
+    const auto first = spawn(executor, session().refreshHelperStatus());
     executor.runUntilIdle();
     int errorNotices = 0;
-    const auto errors = state().helperError.subscribe([&](const auto&) { ++errorNotices; });
+    const auto errors = session().helperError().subscribe([&](const auto&) { ++errorNotices; });
 
-    finish(state().refreshHelperStatus());
+    finish(session().refreshHelperStatus());
     EXPECT_EQ(errorNotices, 0);
     ASSERT_TRUE(executor.runUntil([&] { return first.isDone(); }));
     EXPECT_EQ(silent.requests(), std::vector<std::string>{"STATUS"});
-    EXPECT_FALSE(state().refreshingHelper);
+    EXPECT_FALSE(session().refreshingHelper());
 }
 
 TEST_F(AppStateHelper, AnIdenticalPowerReadingPublishesNothing) {
-    makeState();
+    makeSession();
     int notices = 0;
-    const auto powerNotices = state().powerSnapshot.subscribe([&](const auto&) { ++notices; });
+    const auto powerNotices = session().powerSnapshot().subscribe([&](const auto&) { ++notices; });
     fakePower->current = {false, 40};
-    finish(state().refreshPower());
-    finish(state().refreshPower());
+    finish(session().refreshPower());
+    finish(session().refreshPower());
     EXPECT_EQ(notices, 1);
-    EXPECT_EQ(state().powerSnapshot.value(), (PowerSnapshot{false, 40}));
+    EXPECT_EQ(session().powerSnapshot().value(), (PowerSnapshot{false, 40}));
     fakePower->current = {false, std::nullopt};
-    finish(state().refreshPower());
+    finish(session().refreshPower());
     EXPECT_EQ(notices, 2);
 }
 

@@ -63,7 +63,7 @@ protected:
     // Runs the installation to its end, moving virtual time on whenever
     // all it does is wait for it.
     bool install() {
-        const auto handle = spawn(executor, state().installHelper());
+        const auto handle = spawn(executor, session().installHelper());
         while (!handle.isDone()) {
             if (!executor.runUntil([&] { return handle.isDone() || executor.pendingCount() > 0; },
                                    std::chrono::seconds(20))) {
@@ -99,11 +99,11 @@ private:
 
 TEST_F(AppStateInstall, AHelperServingOnTheThirdCheckIsReadyAfterTwoWaits) {
     scriptInstaller({true, false, false, true});
-    makeState();
+    makeSession();
     bool secondResult = true;
     onWait = [&] {
         if (!onWait) return;
-        const auto second = spawn(executor, state().installHelper());
+        const auto second = spawn(executor, session().installHelper());
         executor.runUntilIdle();
         secondResult = second.result();
     };
@@ -119,38 +119,38 @@ TEST_F(AppStateInstall, AHelperServingOnTheThirdCheckIsReadyAfterTwoWaits) {
                                      "[QVN] helper install: already running",
                                      "[QVN] helper install: ok",
                                  }));
-    ASSERT_TRUE(state().banner.value());
-    EXPECT_EQ(state().banner.value()->text, "Helper v3 installed and answering. Sleep control is ready.");
-    EXPECT_EQ(state().banner.value()->tone, Tone::info);
+    ASSERT_TRUE(context().banner().value());
+    EXPECT_EQ(context().banner().value()->text, "Helper v3 installed and answering. Sleep control is ready.");
+    EXPECT_EQ(context().banner().value()->tone, Tone::info);
     EXPECT_EQ(savedConfig()["helperInstalled"], true);
-    EXPECT_TRUE(state().config.value().helperInstalled);
-    EXPECT_TRUE(state().nuclearReady.value());
-    EXPECT_TRUE(state().busy.keys().value().empty());
+    EXPECT_TRUE(session().config().value().helperInstalled);
+    EXPECT_TRUE(session().nuclearReady().value());
+    EXPECT_TRUE(context().busy().keys().value().empty());
 }
 
 TEST_F(AppStateInstall, AHelperThatNeverServesBringsThePreviousOneBack) {
     scriptInstaller({true});
-    makeState();
+    makeSession();
 
     EXPECT_FALSE(install());
     EXPECT_EQ(servingCheckTimes().size(), 10u);
     EXPECT_EQ(servingCheckTimes().back(), milliseconds(4500));
     EXPECT_EQ(runner->lines().back(), "/bin/launchctl bootout gui/501/com.qvn.helper.v3");
-    ASSERT_TRUE(state().banner.value());
-    EXPECT_EQ(state().banner.value()->text, "Helper v3 did not answer. No previous helper to restore.");
-    EXPECT_EQ(state().banner.value()->tone, Tone::error);
+    ASSERT_TRUE(context().banner().value());
+    EXPECT_EQ(context().banner().value()->text, "Helper v3 did not answer. No previous helper to restore.");
+    EXPECT_EQ(context().banner().value()->tone, Tone::error);
     EXPECT_EQ(lines(log.text()).back(), "[QVN] helper install: v3Serving failed; No previous helper to restore.");
     EXPECT_NE(savedConfig()["helperInstalled"], true);
-    EXPECT_TRUE(state().busy.keys().value().empty());
+    EXPECT_TRUE(context().busy().keys().value().empty());
 }
 
 TEST_F(AppStateInstall, WithoutAHelperBinaryNoStepRuns) {
     scriptInstaller({true});
     variables.clear();
-    makeState();
+    makeSession();
 
     EXPECT_FALSE(install());
-    EXPECT_EQ(state().banner.value()->text,
+    EXPECT_EQ(context().banner().value()->text,
               "This build has no qvn-helper binary. Run scripts/build-app, or point QVN_HELPER_SOURCE at one.");
     EXPECT_EQ(log.text(), "[QVN] helper install: no helper binary in the bundle\n");
     EXPECT_TRUE(runner->lines().empty());
@@ -160,25 +160,25 @@ TEST_F(AppStateInstall, WithoutAHelperBinaryNoStepRuns) {
 
 TEST_F(AppStateInstall, TheShutdownRuleCheckKeepsTheConfigurationInStep) {
     scriptInstaller({});
-    makeState();
+    makeSession();
     int configNotices = 0;
-    const auto configs = state().config.subscribe([&](const AppConfig&) { ++configNotices; });
+    const auto configs = session().config().subscribe([&](const AppConfig&) { ++configNotices; });
 
-    finish(state().checkShutdownRule());
-    EXPECT_TRUE(state().nuclearReady.value());
+    finish(session().checkShutdownRule());
+    EXPECT_TRUE(session().nuclearReady().value());
     EXPECT_EQ(savedConfig()["nuclearSudoInstalled"], true);
-    EXPECT_TRUE(state().config.value().nuclearSudoInstalled);
+    EXPECT_TRUE(session().config().value().nuclearSudoInstalled);
     const int afterFirst = configNotices;
     EXPECT_GT(afterFirst, 0);
 
     const auto written = fs::last_write_time(configDir() / "config.json");
-    finish(state().checkShutdownRule());
+    finish(session().checkShutdownRule());
     EXPECT_EQ(configNotices, afterFirst) << "an unchanged rule re-reads nothing";
     EXPECT_EQ(fs::last_write_time(configDir() / "config.json"), written);
 
     runner->answer("/usr/bin/sudo -n -l /sbin/shutdown", {1, "not allowed"});
-    finish(state().checkShutdownRule());
-    EXPECT_FALSE(state().nuclearReady.value());
+    finish(session().checkShutdownRule());
+    EXPECT_FALSE(session().nuclearReady().value());
     EXPECT_EQ(savedConfig()["nuclearSudoInstalled"], false);
 }
 
@@ -212,40 +212,40 @@ private:
 
 TEST_F(AppStateInstallDefaultSocket, InstallsTheBuiltHelperAndSaysSo) {
     writeRootFile("var/osascript.json", R"({"approve": true})");
-    makeState();
+    makeSession();
 
-    EXPECT_TRUE(finish(state().installHelper()));
+    EXPECT_TRUE(finish(session().installHelper()));
     EXPECT_EQ(lines(log.text()), (std::vector<std::string>{
                                      "[QVN] helper install: files ok=true Helper files installed.",
                                      "[QVN] helper install: rules ok=true Passwordless rules installed.",
                                      "[QVN] helper install: activate ok=true Helper v3 bootstrapped.",
                                      "[QVN] helper install: ok",
                                  }));
-    ASSERT_TRUE(state().banner.value());
-    EXPECT_EQ(state().banner.value()->text, "Helper v3 installed and answering. Sleep control is ready.");
-    EXPECT_EQ(state().banner.value()->tone, Tone::info);
+    ASSERT_TRUE(context().banner().value());
+    EXPECT_EQ(context().banner().value()->text, "Helper v3 installed and answering. Sleep control is ready.");
+    EXPECT_EQ(context().banner().value()->tone, Tone::info);
     EXPECT_EQ(savedConfig()["helperInstalled"], true);
-    EXPECT_TRUE(state().helperReady());
-    EXPECT_EQ(state().helperSleepDisabled.value(), false);
+    EXPECT_TRUE(session().helperReady());
+    EXPECT_EQ(session().helperSleepDisabled().value(), false);
     const bool shutdownRule = readRootFile("etc/sudoers.d/quorvane-app-shutdown").has_value();
     EXPECT_TRUE(shutdownRule);
-    EXPECT_EQ(state().nuclearReady.value(), shutdownRule);
+    EXPECT_EQ(session().nuclearReady().value(), shutdownRule);
     EXPECT_EQ(savedConfig()["nuclearSudoInstalled"], shutdownRule);
 }
 
 TEST_F(AppStateInstallDefaultSocket, ACancelledApprovalStopsBeforeTheActivation) {
     writeRootFile("var/osascript.json", R"({"approve": false})");
-    makeState();
+    makeSession();
 
-    EXPECT_FALSE(finish(state().installHelper()));
+    EXPECT_FALSE(finish(session().installHelper()));
     const std::vector<std::string> written = lines(log.text());
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0], "[QVN] helper install: files ok=true Helper files installed.");
     const std::string prefix = "[QVN] helper install: rules ok=false ";
     ASSERT_TRUE(written[1].starts_with(prefix + "Administrator approval failed: ")) << written[1];
-    ASSERT_TRUE(state().banner.value());
-    EXPECT_EQ(state().banner.value()->text, written[1].substr(prefix.size()));
-    EXPECT_EQ(state().banner.value()->tone, Tone::error);
+    ASSERT_TRUE(context().banner().value());
+    EXPECT_EQ(context().banner().value()->text, written[1].substr(prefix.size()));
+    EXPECT_EQ(context().banner().value()->tone, Tone::error);
     EXPECT_FALSE(testing::somethingListens(HelperInstaller::defaultSocket));
     EXPECT_NE(savedConfig()["helperInstalled"], true);
 }

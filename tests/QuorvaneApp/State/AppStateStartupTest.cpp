@@ -87,7 +87,7 @@ TEST_F(AppStateStartup, TheStartUpTaskRunsItsStepsInOrderAfterStartReturned) {
     installerParts = HelperInstaller::Parts::system();
     installerParts->runner = runner;
     makeState();
-    const auto configs = state().config.subscribe([&](const AppConfig&) { log.note("config"); });
+    const auto configs = state().session().config().subscribe([&](const AppConfig&) { log.note("config"); });
 
     state().start();
     EXPECT_TRUE(log.steps.empty());
@@ -97,10 +97,10 @@ TEST_F(AppStateStartup, TheStartUpTaskRunsItsStepsInOrderAfterStartReturned) {
     // The second "config": the shutdown rule, found in place, is saved.
     EXPECT_EQ(log.steps, (std::vector<std::string>{"DISABLE", "config", "STATUS", "LOWPOWER_STATUS", "power",
                                                    "config", "running apps"}));
-    EXPECT_EQ(state().helperSleepDisabled.value(), true);
-    EXPECT_EQ(state().powerSnapshot.value(), (PowerSnapshot{true, 80}));
+    EXPECT_EQ(state().session().helperSleepDisabled().value(), true);
+    EXPECT_EQ(state().session().powerSnapshot().value(), (PowerSnapshot{true, 80}));
     EXPECT_EQ(runner->lines(), std::vector<std::string>{"/usr/bin/sudo -n -l /sbin/shutdown"});
-    EXPECT_TRUE(state().nuclearReady.value());
+    EXPECT_TRUE(state().session().nuclearReady().value());
 }
 
 TEST_F(AppStateStartup, AStateGoneBeforeItsTasksStartAsksNothing) {
@@ -119,7 +119,7 @@ TEST_F(AppStateStartup, RefreshNotifiesTheConfigurationEvenWhenNothingChanged) {
     makeState();
     int configNotices = 0;
     int rulesNotices = 0;
-    const auto configs = state().config.subscribe([&](const AppConfig&) { ++configNotices; });
+    const auto configs = state().session().config().subscribe([&](const AppConfig&) { ++configNotices; });
     const auto rules = state().rulesState.subscribe([&](const RulesState&) { ++rulesNotices; });
     state().refresh();
     state().refresh();
@@ -165,11 +165,11 @@ TEST_F(AppStateStartup, ShowingTheDashboardTwiceStartsOneRefreshAndHidingStopsTh
     makeState();
     state().setDashboardVisible(true);
     state().setDashboardVisible(true);
-    ASSERT_TRUE(executor.runUntil([&] { return fakePower->reads > 0 && !state().refreshingHelper; }));
+    ASSERT_TRUE(executor.runUntil([&] { return fakePower->reads > 0 && !state().session().refreshingHelper(); }));
     finishAll();
     EXPECT_EQ(appListing->reads, 1);
     EXPECT_EQ(fakePower->reads, 1);
-    EXPECT_TRUE(state().helperError.value());
+    EXPECT_TRUE(state().session().helperError().value());
 
     state().setVisibleTab(DashboardTab::status);
     finish(state().refreshVisibleTab());

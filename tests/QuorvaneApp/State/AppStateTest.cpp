@@ -1,6 +1,8 @@
 #include "AppStateFixture.hpp"
 
+#include "QuorvaneApp/State/SessionTexts.hpp"
 #include "QVNCore/Support/FileReading.hpp"
+#include "platform/LowPowerMode.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 #include "support/FakeAppBundle.hpp"
@@ -66,46 +68,39 @@ TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
     EXPECT_FALSE(listener.anyoneConnected());
     EXPECT_EQ(fakePower->reads, 0);
 
-    EXPECT_EQ(state->helper.socketPath(), socketPath().string());
-    EXPECT_EQ(state->helper.timeout(), 5.0);
-    EXPECT_EQ(state->sessionSnapshot.value(), SessionSnapshot{});
+    EXPECT_EQ(state->session().helper().socketPath(), socketPath().string());
+    EXPECT_EQ(state->session().helper().timeout(), 5.0);
+    EXPECT_EQ(state->session().snapshot().value(), SessionSnapshot{});
     AppConfig defaults;
     defaults.sleepGrace = false;  // the store drops a grace without forced sleep
-    EXPECT_EQ(state->config.value(), defaults);
-    EXPECT_EQ(state->statusTitle(), "Sleep normal");
-    EXPECT_FALSE(state->powerSnapshot.value());
-    EXPECT_FALSE(state->banner.value());
-    EXPECT_FALSE(state->helperSleepDisabled.value());
+    EXPECT_EQ(state->session().config().value(), defaults);
+    EXPECT_EQ(state->session().statusTitle(), "Sleep normal");
+    EXPECT_FALSE(state->session().powerSnapshot().value());
+    EXPECT_FALSE(state->context().banner().value());
+    EXPECT_FALSE(state->session().helperSleepDisabled().value());
     EXPECT_FALSE(state->requestedTab.value());
     EXPECT_TRUE(state->installedFocusApps.value().empty());
     EXPECT_FALSE(state->installedApps.cache());
-    EXPECT_TRUE(state->busy.keys().value().empty());
+    EXPECT_TRUE(state->context().busy().keys().value().empty());
     EXPECT_FALSE(state->coreLoad.isStarted());
-    EXPECT_TRUE(state->shuttingDown.isOpen());
+    EXPECT_TRUE(state->context().shuttingDown().isOpen());
     EXPECT_EQ(state->decisionLog.url(), configDir() / "decisions.jsonl");
-    EXPECT_EQ(state->appVersionString(), "2.2.0");
-    EXPECT_EQ(state->appDisplayName(), "Quorvane");
+    EXPECT_EQ(state->context().appVersionString(), "2.2.0");
+    EXPECT_EQ(state->context().appDisplayName(), "Quorvane");
 
     EXPECT_EQ(state->rules.rulesURL(), configDir() / "core-rules.json");
     EXPECT_EQ(state->rules.appliedURL(), configDir() / "core-applied.json");
     EXPECT_EQ(state->rulesState.value(), RulesState{});
     EXPECT_EQ(state->agentRules->rulesURL(), configDir() / "agent-rules.json");
     EXPECT_EQ(state->agentRules->intentsURL(), configDir() / "agent-intents.json");
-    EXPECT_EQ(state->agentRulesState.value(), AgentRulesState{});
     EXPECT_EQ(state->feedback.outbox().url(), configDir() / "feedback-outbox.json");
-    EXPECT_EQ(state->installer.home(), home());
-    EXPECT_EQ(state->installer.servingAttempts(), 200);
+    EXPECT_EQ(state->session().installer().home(), home());
+    EXPECT_EQ(state->session().installer().servingAttempts(), 200);
     ASSERT_TRUE(state->thermal);
     EXPECT_FALSE(state->thermal->isStarted());
     EXPECT_EQ(state->thermalLevel.value(), ThermalLevel::serious);  // as the system said at construction
     EXPECT_FALSE(state->memory.value());
-    EXPECT_TRUE(state->assertions.value().empty());
-    EXPECT_FALSE(state->assertionsUpdated.value());
-    EXPECT_FALSE(state->temperatureC.value());
-    EXPECT_FALSE(state->lidClosed.value());
-    EXPECT_EQ(state->backpackStatus.value(), BackpackStatus{});
     EXPECT_TRUE(state->diskItems.value().empty());
-    EXPECT_FALSE(state->scanningDisk.value());
     EXPECT_TRUE(state->frozenNames.value().empty());
     EXPECT_TRUE(taskpolicy->runs.empty());
     EXPECT_EQ(feedbackRequests, 0);
@@ -148,19 +143,18 @@ TEST_F(AppStateTest, AMachineWithoutASensorIsAskedOnce) {
 
 TEST_F(AppStateTest, TheThermalGuardActsOnlyWithTheSettingOnAndTheGateOpen) {
     const auto state = AppState::make(environment());
-    AppConfig settings = state->config.value();
-    settings.thermalGuard = false;
-    state->config.set(settings);
+    state->session().store().setThermalGuard(false);
+    state->session().refresh();
     EXPECT_FALSE(state->thermalGuardEnabled());
-    settings.thermalGuard = true;
-    state->config.set(settings);
+    state->session().store().setThermalGuard(true);
+    state->session().refresh();
     EXPECT_TRUE(state->thermalGuardEnabled());
     {
-        const ShutdownGate::Hold hold = state->shuttingDown.hold();
+        const ShutdownGate::Hold hold = state->context().shuttingDown().hold();
         EXPECT_FALSE(state->thermalGuardEnabled());
     }
     EXPECT_TRUE(state->thermalGuardEnabled());
-    state->shuttingDown.latchQuit();
+    state->context().shuttingDown().latchQuit();
     EXPECT_FALSE(state->thermalGuardEnabled());
 }
 
@@ -181,9 +175,9 @@ TEST_F(AppStateTest, TheAgentRulesSeeTheFrontAppUntilTheStateIsGone) {
 TEST_F(AppStateTest, APersistedSessionShowsInTheTitleBeforeAnyHelperCall) {
     const ListeningSocket listener(socketPath());
     writeConfig({{"isAwake", true}, {"remaining", -1}, {"totalDuration", 0}});
-    EXPECT_EQ(AppState::make(environment())->statusTitle(), "Awake forever");
+    EXPECT_EQ(AppState::make(environment())->session().statusTitle(), "Awake forever");
     writeConfig({{"isAwake", true}, {"remaining", 90}, {"totalDuration", 120}});
-    EXPECT_EQ(AppState::make(environment())->statusTitle(), "Awake 01:30");
+    EXPECT_EQ(AppState::make(environment())->session().statusTitle(), "Awake 01:30");
     executor.runUntilIdle();
     EXPECT_FALSE(listener.anyoneConnected());
 }
@@ -207,26 +201,28 @@ TEST_F(AppStateTest, LowMotionFollowsTheVariableTheSettingAndThePowerMode) {
         {"helper unknown, system in low power", std::nullopt, true, std::nullopt, true, true},
         {"helper unknown, system normal", std::nullopt, true, std::nullopt, false, false},
     };
-    const auto state = AppState::make(environment());
     for (const Case& entry : cases) {
-        variables.clear();
-        if (entry.variable) variables["QVN_LOW_MOTION"] = *entry.variable;
-        AppConfig settings;
-        settings.lowMotionInLowPower = entry.setting;
-        state->config.setIfChanged(settings);
-        state->lowPowerMode.setIfChanged(entry.helperSays);
         setSystemLowPowerMode(entry.systemSays);
-        EXPECT_EQ(state->lowMotion(), entry.expected) << entry.label;
+        const LowMotionInputs inputs{entry.variable, entry.setting, entry.helperSays};
+        EXPECT_EQ(lowMotion(inputs, platform::lowPowerModeEnabled), entry.expected) << entry.label;
     }
+    // The part reads the variable, the setting and the system through its
+    // environment.
+    variables["QVN_LOW_MOTION"] = "1";
+    EXPECT_TRUE(AppState::make(environment())->session().lowMotion());
+    variables.clear();
+    setSystemLowPowerMode(true);
+    writeConfig({{"lowMotionInLowPower", false}});
+    EXPECT_FALSE(AppState::make(environment())->session().lowMotion());
+    writeConfig({{"lowMotionInLowPower", true}});
+    EXPECT_TRUE(AppState::make(environment())->session().lowMotion());
 }
 
 TEST_F(AppStateTest, HelperReadyNeedsAnAnswerAndNoError) {
-    const auto state = AppState::make(environment());
-    EXPECT_FALSE(state->helperReady());
-    state->helperSleepDisabled.set(false);
-    EXPECT_TRUE(state->helperReady());
-    state->helperError.set("Helper not reachable");
-    EXPECT_FALSE(state->helperReady());
+    EXPECT_FALSE(AppState::make(environment())->session().helperReady());
+    EXPECT_FALSE(helperReady(std::nullopt, std::nullopt));
+    EXPECT_TRUE(helperReady(false, std::nullopt));
+    EXPECT_FALSE(helperReady(false, "Helper not reachable"));
 }
 
 TEST_F(AppStateTest, BatteryWarningByLevelAndSettings) {
@@ -256,17 +252,14 @@ TEST_F(AppStateTest, BatteryWarningByLevelAndSettings) {
         {SessionKind::timed, at2, true, true, false,
          "Critical battery (2%) — the Mac will sleep to protect your data."},
     };
-    const auto state = AppState::make(environment());
     for (std::size_t at = 0; at < cases.size(); ++at) {
         const Case& entry = cases[at];
         AppConfig settings;
         settings.batteryProtect = entry.protect;
         settings.forceSleep = entry.forceSleep;
         settings.sleepGrace = entry.sleepGrace;
-        state->config.setIfChanged(settings);
-        state->sessionSnapshot.setIfChanged(SessionSnapshot{entry.kind, entry.kind == SessionKind::forever ? -1 : 60, 60});
-        state->powerSnapshot.setIfChanged(entry.power);
-        EXPECT_EQ(state->batteryWarning(), entry.expected) << "case " << at;
+        const SessionSnapshot snapshot{entry.kind, entry.kind == SessionKind::forever ? -1 : 60, 60};
+        EXPECT_EQ(batteryWarning(snapshot, entry.power, settings), entry.expected) << "case " << at;
     }
 }
 
@@ -277,8 +270,8 @@ TEST_F(AppStateTest, TheMainBundleGivesVersionAndName) {
     AppEnvironment withBundle = environment();
     withBundle.mainBundle = MainBundle(app.path());
     const auto state = AppState::make(std::move(withBundle));
-    EXPECT_EQ(state->appVersionString(), "3.0.0");
-    EXPECT_EQ(state->appDisplayName(), "Quorvane");
+    EXPECT_EQ(state->context().appVersionString(), "3.0.0");
+    EXPECT_EQ(state->context().appDisplayName(), "Quorvane");
 }
 
 TEST_F(AppStateTest, FrostIsBuiltOnceAndItsHooksFallBackOnceTheStateIsGone) {
@@ -296,11 +289,11 @@ TEST_F(AppStateTest, FrostIsBuiltOnceAndItsHooksFallBackOnceTheStateIsGone) {
     EXPECT_EQ(&state->frost(), &frost);
     EXPECT_EQ(built, 1);
 
-    AppConfig settings = state->config.value();
-    settings.frostEffect = FrostEffect::glass;
-    settings.frostVisibility = FrostVisibility::frontmost;
-    settings.frostAnimation = FrostAnimation::fade;
-    state->config.set(settings);
+    SessionStore& store = state->session().store();
+    store.setFrostEffect(FrostEffect::glass);
+    store.setFrostVisibility(FrostVisibility::frontmost);
+    store.setFrostAnimation(FrostAnimation::fade);
+    state->session().refresh();
     EXPECT_EQ(hooks->effect(), FrostEffect::glass);
     EXPECT_EQ(hooks->visibility(), FrostVisibility::frontmost);
     EXPECT_EQ(hooks->animation(), FrostAnimation::fade);

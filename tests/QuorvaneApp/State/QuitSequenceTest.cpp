@@ -89,7 +89,7 @@ protected:
     // Each traced event with the session and the frozen apps as they stood
     // then.
     void note(const std::string& event) {
-        std::string standing = state->session->snapshot().isActive() ? "awake" : "sleep normal";
+        std::string standing = state->session().store().snapshot().isActive() ? "awake" : "sleep normal";
         const std::size_t frozen = frozenCount(configDir());
         if (frozen > 0) standing += ", " + std::to_string(frozen) + " frozen";
         trace.push_back(event + " (" + standing + ")");
@@ -107,7 +107,7 @@ protected:
     }
 
     void startSession() {
-        auto started = spawn(executor, state->session->start(1800));
+        auto started = spawn(executor, state->session().store().start(1800));
         ASSERT_TRUE(executor.runUntil([&] { return started.isDone(); }, seconds(15)));
         ASSERT_EQ(testing::pmsetSleepDisabled(), "1");
     }
@@ -134,8 +134,8 @@ TEST_F(QuitSequenceTest, GivesBackInOrderAndLeavesOnlyAfterSleepIsRestored) {
     auto freezing = spawn(executor, state->sampler->freeze(frozen));
     ASSERT_TRUE(executor.runUntil([&] { return freezing.isDone(); }, seconds(15)));
     ASSERT_EQ(testing::processState(app->pid()), 'T');
-    const SessionStore::ChangeHandler published = state->session->onChange();
-    state->session->setOnChange([&](const SessionSnapshot& snapshot) {
+    const SessionStore::ChangeHandler published = state->session().store().onChange();
+    state->session().store().setOnChange([&](const SessionSnapshot& snapshot) {
         if (published) published(snapshot);
         if (!snapshot.isActive()) note("session ended");
     });
@@ -144,7 +144,7 @@ TEST_F(QuitSequenceTest, GivesBackInOrderAndLeavesOnlyAfterSleepIsRestored) {
     quit.request();
     // The gate closes before anything else happens.
     EXPECT_TRUE(quit.terminating());
-    EXPECT_TRUE(state->shuttingDown.isQuitting());
+    EXPECT_TRUE(state->context().shuttingDown().isQuitting());
     EXPECT_EQ(trace, Trace{"server stopped (awake, 1 frozen)"});
 
     ASSERT_TRUE(executor.runUntil([&] { return finished; }, seconds(15)));
@@ -184,17 +184,17 @@ TEST_F(QuitSequenceTest, ASessionStartAcceptedBeforeTheQuitLeavesSleepRestored) 
     platform::StandInState(platform::platformRoot(), "pmset").update([](nlohmann::json& pmset) {
         pmset["knobs"]["delaySeconds"] = 1;
     });
-    auto starting = spawn(executor, state->start(1800));
+    auto starting = spawn(executor, state->session().start(1800));
     executor.runUntilIdle();
-    auto late = spawn(executor, state->start(3600));
+    auto late = spawn(executor, state->session().start(3600));
     QuitSequence quit(state, tracingHooks());
     quit.request();
 
     ASSERT_TRUE(executor.runUntil([&] { return finished && starting.isDone() && late.isDone(); }, seconds(30)));
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
-    EXPECT_FALSE(state->session->snapshot().isActive());
+    EXPECT_FALSE(state->session().store().snapshot().isActive());
     // Nothing of the session is left to resume at the next launch.
-    EXPECT_EQ(state->session->currentConfig().isAwake, false);
+    EXPECT_EQ(state->session().store().currentConfig().isAwake, false);
 }
 
 TEST_F(QuitSequenceTest, ControlSocketIsGoneEvenWhenTheServerNeverListened) {

@@ -128,21 +128,24 @@ TEST_F(ControlResultsOfState, SessionShowsKindTimesAndTitle) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.expected.dump());
-        state().sessionSnapshot.set(test.snapshot);
-        EXPECT_EQ(sessionObject(state()), test.expected);
+        state().session().handleSessionChange(test.snapshot);
+        EXPECT_EQ(sessionObject(state().session()), test.expected);
     }
 }
 
 TEST_F(ControlResultsOfState, HelperIsUnhealthyUntilItAnswersWithoutError) {
-    EXPECT_EQ(helperObject(state()),
+    EXPECT_EQ(helperObject(state().session()),
               (json{{"healthy", false}, {"sleep_disabled", nullptr}, {"low_power_mode", nullptr}, {"error", nullptr}}));
-    state().helperSleepDisabled.set(true);
-    state().lowPowerMode.set(false);
-    EXPECT_EQ(helperObject(state()),
+    {
+        const testing::ScriptedHelper helper(socketPath(), {{"STATUS", "1"}, {"LOWPOWER_STATUS", "0"}});
+        finish(state().session().refreshHelperStatus());
+    }
+    EXPECT_EQ(helperObject(state().session()),
               (json{{"healthy", true}, {"sleep_disabled", true}, {"low_power_mode", false}, {"error", nullptr}}));
-    state().helperError.set("Helper is not running.");
-    EXPECT_EQ(helperObject(state())["healthy"], false);
-    EXPECT_EQ(helperObject(state())["error"], "Helper is not running.");
+    finish(state().session().refreshHelperStatus());
+    EXPECT_EQ(helperObject(state().session())["healthy"], false);
+    EXPECT_EQ(helperObject(state().session())["error"],
+              "Quorvane helper is not running. Open the app to install or repair it.");
 }
 
 TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
@@ -162,7 +165,8 @@ TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
     state().visibleTab = DashboardTab::blockers;
     state().dashboardVisible.set(true);
     state().frozenNames.set({"Mail", "Safari"});
-    state().powerSnapshot.set(PowerSnapshot{false, 41});
+    fakePower->current = PowerSnapshot{false, 41};
+    finish(state().session().refreshPower());
     state().thermalLevel.set(ThermalLevel::serious);
     state().rulesState.set(RulesState{{{"com.example.a", "A", RuleMode::eco, 7}}});
     state().memory.set(SampleSnapshot{});

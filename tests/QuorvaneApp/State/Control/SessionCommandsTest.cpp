@@ -84,8 +84,8 @@ TEST_F(SessionCommandsTest, RefusedSecondsChangeNothing) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.args.dump());
         EXPECT_EQ(error("session.start", test.args), (json{{"code", "bad_request"}, {"message", test.message}}));
-        EXPECT_EQ(state().sessionSnapshot.value(), SessionSnapshot{});
-        EXPECT_TRUE(state().session->currentConfig().keepDisplayAwake);
+        EXPECT_EQ(state().session().snapshot().value(), SessionSnapshot{});
+        EXPECT_TRUE(state().session().store().currentConfig().keepDisplayAwake);
     }
 }
 
@@ -111,11 +111,11 @@ TEST_F(SessionCommandsTest, HelperInstallAnswersNotOkWithoutABinaryOrWhileOneRun
     const json withoutBinary = result("helper.install");
     EXPECT_EQ(withoutBinary["ok"], false);
     EXPECT_EQ(withoutBinary["helper"], result("helper.status"));
-    ASSERT_TRUE(state().banner.value());
-    EXPECT_EQ(state().banner.value()->tone, Tone::error);
+    ASSERT_TRUE(state().context().banner().value());
+    EXPECT_EQ(state().context().banner().value()->tone, Tone::error);
 
     variables["QVN_HELPER_SOURCE"] = QVN_BUILD_BIN_DIR "/qvn-helper";
-    const auto installing = state().busy.tryHold("helper");
+    const auto installing = state().context().busy().tryHold("helper");
     ASSERT_TRUE(installing);
     EXPECT_EQ(result("helper.install")["ok"], false);
 }

@@ -1,5 +1,7 @@
 #include "ControlFixture.hpp"
 
+#include "../RecordingShell.hpp"
+
 #include "QVNCore/Support/Json.hpp"
 
 #include <gtest/gtest.h>
@@ -16,18 +18,19 @@ using nlohmann::json;
 class StatusCommandsTest : public testing::ControlFixture {};
 
 TEST_F(StatusCommandsTest, StatusReportsTheStateAsItStandsAndIgnoresArguments) {
-    state().helperError.set("Helper is not running.");
-    state().powerSnapshot.set(PowerSnapshot{true, 100});
+    finish(state().session().refreshHelperStatus());
+    fakePower->current = PowerSnapshot{true, 100};
+    finish(state().session().refreshPower());
     const json status = result("status", {{"verbose", true}});
-    EXPECT_EQ(status["helper"]["error"], "Helper is not running.");
+    EXPECT_EQ(status["helper"]["error"], "Quorvane helper is not running. Open the app to install or repair it.");
     EXPECT_EQ(status["power"], (json{{"on_ac", true}, {"percent", 100}}));
     EXPECT_EQ(status["session"]["title"], "Sleep normal");
     EXPECT_EQ(result("helper.status"), status["helper"]);
 }
 
 TEST_F(StatusCommandsTest, ConfigGetAnswersWhatConfigJsonHolds) {
-    state().session->setPinWindow(true);
-    state().config.set(state().session->currentConfig());
+    state().session().store().setPinWindow(true);
+    state().session().refresh();
     std::ifstream saved(configDir() / "config.json");
     ASSERT_TRUE(saved);
     const json configuration = result("config.get");
@@ -56,18 +59,18 @@ TEST_F(StatusCommandsTest, UiOpenMapsTabNamesAndRefusesOthers) {
         const json reply = ask("ui.open", test.args);
         EXPECT_EQ(reply.contains("error") ? reply["error"] : reply["result"], test.reply);
     }
-    // The action was never set, so nothing opened; four requests went through.
+    // No shell was set, so nothing opened; four requests went through.
     EXPECT_EQ(state().tabRequestNonce.value(), 4);
     EXPECT_EQ(state().requestedTab.value(), DashboardTab::workload);
 }
 
 TEST_F(StatusCommandsTest, UiOpenRaisesTheNonceForEveryRequestOfTheSameTab) {
-    int opened = 0;
-    state().openDashboardAction = [&] { ++opened; };
+    testing::RecordingShell shell;
+    state().context().setShell(&shell);
     for (int request = 1; request <= 2; ++request) {
         EXPECT_EQ(result("ui.open", {{"tab", "focus"}}), (json{{"tab", "Focus"}}));
         EXPECT_EQ(state().tabRequestNonce.value(), request);
-        EXPECT_EQ(opened, request);
+        EXPECT_EQ(shell.dashboardOpenings, request);
     }
     EXPECT_EQ(state().requestedTab.value(), DashboardTab::focus);
 }

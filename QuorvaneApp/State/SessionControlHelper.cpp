@@ -1,7 +1,7 @@
-// Installing or repairing qvn-helper, and reading its flags and the power
-// state.
+// Installing or repairing qvn-helper, reading its flags and the power
+// state, and whether the password-less shutdown rule is in place.
 
-#include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/SessionControl.hpp"
 
 #include "QVNCore/Async/OffMain.hpp"
 #include "QVNCore/Async/Sleep.hpp"
@@ -55,43 +55,42 @@ HelperInstallOutcome runInstallSteps(const HelperInstaller& installer, const std
 
 void helperInstallLog(std::string_view text) { logLine("[QVN] helper install: " + std::string(text)); }
 
-std::optional<std::filesystem::path> AppState::helperSource() const {
-    if (variables_) {
-        const std::optional<std::string> chosen = variables_("QVN_HELPER_SOURCE");
-        if (chosen && !chosen->empty() && isExecutableFile(*chosen)) return std::filesystem::path(*chosen);
-    }
-    if (!mainBundle_) return std::nullopt;
-    const std::array<std::filesystem::path, 2> inBundle{mainBundle_->path() / "Contents" / "Helpers" / "qvn-helper",
-                                                         mainBundle_->path() / "qvn-helper"};
+std::optional<std::filesystem::path> SessionControl::helperSource() const {
+    const std::optional<std::string> chosen = context_.variable("QVN_HELPER_SOURCE");
+    if (chosen && !chosen->empty() && isExecutableFile(*chosen)) return std::filesystem::path(*chosen);
+    const std::optional<MainBundle>& bundle = context_.mainBundle();
+    if (!bundle) return std::nullopt;
+    const std::array<std::filesystem::path, 2> inBundle{bundle->path() / "Contents" / "Helpers" / "qvn-helper",
+                                                         bundle->path() / "qvn-helper"};
     for (const std::filesystem::path& candidate : inBundle) {
         if (isExecutableFile(candidate)) return candidate;
     }
     return std::nullopt;
 }
 
-Task<bool> AppState::installHelper() {
-    const auto hold = busy.tryHold(kHelperKey);
+Task<bool> SessionControl::installHelper() {
+    const auto hold = context_.busy().tryHold(kHelperKey);
     if (!hold) {
         helperInstallLog("already running");
         co_return false;
     }
     const std::optional<std::filesystem::path> source = helperSource();
     if (!source) {
-        banner.set(Banner::make(
+        context_.showBanner(
             "This build has no qvn-helper binary. Run scripts/build-app, or point QVN_HELPER_SOURCE at one.",
-            Tone::error));
+            Tone::error);
         helperInstallLog("no helper binary in the bundle");
         co_return false;
     }
-    const std::weak_ptr<AppState> weak = weak_from_this();
-    MainExecutor& mainExecutor = executor;
-    // The steps work on a copy, so they need nothing of this state.
-    const HelperInstaller steps = installer;
+    const auto self = lifetime_.ref(*this);
+    MainExecutor& mainExecutor = context_.executor();
+    // The steps work on a copy, so they need nothing of this part.
+    const HelperInstaller steps = installer_;
     auto install = [&steps, source = *source, user = loginName()] { return runInstallSteps(steps, source, user); };
     const HelperInstallOutcome installed = co_await offMain(mainExecutor, std::move(install));
-    if (weak.expired()) co_return false;
+    if (self.expired()) co_return false;
     if (!installed.ok) {
-        banner.set(Banner::make(installed.message, Tone::error));
+        context_.showBanner(installed.message, Tone::error);
         co_return false;
     }
 
@@ -100,34 +99,35 @@ Task<bool> AppState::installHelper() {
         serving = co_await offMain(mainExecutor, [&steps] { return steps.v3Serving(); });
         if (!serving) co_await sleepFor(mainExecutor, kServingPause);
     }
-    if (weak.expired()) co_return false;
+    if (self.expired()) co_return false;
     if (!serving) {
         const HelperInstallOutcome restored =
             co_await offMain(mainExecutor, [&steps] { return steps.restorePrevious(); });
-        if (weak.expired()) co_return false;
-        banner.set(Banner::make("Helper v3 did not answer. " + restored.message, Tone::error));
+        if (self.expired()) co_return false;
+        context_.showBanner("Helper v3 did not answer. " + restored.message, Tone::error);
         helperInstallLog("v3Serving failed; " + restored.message);
         co_return false;
     }
 
     co_await offMain(mainExecutor, [&steps] { steps.retireLegacyHelpers(); });
-    if (weak.expired()) co_return false;
-    session->setHelperInstalled(true);
+    if (self.expired()) co_return false;
+    store_->setHelperInstalled(true);
     co_await refreshHelperStatus();
-    if (weak.expired()) co_return false;
+    if (self.expired()) co_return false;
     co_await checkShutdownRule();
-    if (weak.expired()) co_return false;
-    banner.set(Banner::make("Helper v3 installed and answering. Sleep control is ready.", Tone::info));
+    if (self.expired()) co_return false;
+    context_.showBanner("Helper v3 installed and answering. Sleep control is ready.", Tone::info);
     helperInstallLog("ok");
     co_return true;
 }
 
-Task<void> AppState::refreshHelperStatus() {
-    if (refreshingHelper) co_return;
-    refreshingHelper = true;
-    const std::weak_ptr<AppState> weak = weak_from_this();
-    // The client is a value: the reads do not need this state to live.
-    HelperClient client = helper;
+Task<void> SessionControl::refreshHelperStatus() {
+    // Freed however the read ends, its frame destroyed mid-way included.
+    const auto reading = statusReads_.tryHold(kStatusReadKey);
+    if (!reading) co_return;
+    const auto self = lifetime_.ref(*this);
+    // The client is a value: the reads do not need this part to live.
+    HelperClient client = helper_;
     std::optional<std::pair<bool, bool>> flags;
     std::string failure;
     try {
@@ -137,25 +137,37 @@ Task<void> AppState::refreshHelperStatus() {
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    if (weak.expired()) co_return;
+    if (self.expired()) co_return;
     if (flags) {
-        helperSleepDisabled.setIfChanged(flags->first);
-        lowPowerMode.setIfChanged(flags->second);
-        helperError.setIfChanged(std::nullopt);
+        helperSleepDisabled_.setIfChanged(flags->first);
+        lowPowerMode_.setIfChanged(flags->second);
+        helperError_.setIfChanged(std::nullopt);
     } else {
-        helperSleepDisabled.setIfChanged(std::nullopt);
-        lowPowerMode.setIfChanged(std::nullopt);
-        helperError.setIfChanged(failure);
+        helperSleepDisabled_.setIfChanged(std::nullopt);
+        lowPowerMode_.setIfChanged(std::nullopt);
+        helperError_.setIfChanged(failure);
     }
-    refreshingHelper = false;
 }
 
-Task<void> AppState::refreshPower() {
-    const std::weak_ptr<AppState> weak = weak_from_this();
-    const std::shared_ptr<PowerReading> reader = power;
+Task<void> SessionControl::refreshPower() {
+    const auto self = lifetime_.ref(*this);
+    const std::shared_ptr<PowerReading> reader = power_;
     const PowerSnapshot reading = co_await reader->snapshot();
-    if (weak.expired()) co_return;
-    powerSnapshot.setIfChanged(reading);
+    if (self.expired()) co_return;
+    powerSnapshot_.setIfChanged(reading);
+}
+
+Task<void> SessionControl::checkShutdownRule() {
+    const auto self = lifetime_.ref(*this);
+    const HelperInstaller probe = installer_;
+    const bool available =
+        co_await offMain(context_.executor(), [&probe] { return probe.passwordlessShutdownAvailable(); });
+    if (self.expired()) co_return;
+    nuclearReady_.set(available);
+    if (available != store_->currentConfig().nuclearSudoInstalled) {
+        store_->setNuclearSudoInstalled(available);
+        refresh();
+    }
 }
 
 } // namespace qvn

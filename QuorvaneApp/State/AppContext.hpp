@@ -1,0 +1,71 @@
+#pragma once
+// What every part of the application state shares: the main executor, the
+// one banner, the busy keys, the shutting-down gate, the notifier, the
+// process's environment, the bundle the app runs from and the frontmost-app
+// reader. It owns no store and starts nothing. Main executor only.
+
+#include "QuorvaneApp/State/Banner.hpp"
+#include "QuorvaneApp/State/BusyKeys.hpp"
+#include "QuorvaneApp/State/ShellRequests.hpp"
+#include "QuorvaneApp/State/EnvironmentLookup.hpp"
+#include "QuorvaneApp/State/MainBundle.hpp"
+#include "QuorvaneApp/State/ShutdownGate.hpp"
+#include "QuorvaneApp/State/SystemNotifier.hpp"
+#include "QVNCore/Async/MainExecutor.hpp"
+#include "QVNCore/Async/Published.hpp"
+#include "QVNCore/Services/FrontAppWorkspace.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qvn {
+
+struct AppEnvironment;
+
+class AppContext {
+public:
+    explicit AppContext(const AppEnvironment& environment);
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    MainExecutor& executor() const { return executor_; }
+
+    const Published<std::optional<Banner>>& banner() const { return banner_; }
+    // Shown even when the same text already shows: it is a new banner.
+    void showBanner(std::string text, Tone tone);
+    void clearBanner() { banner_.setIfChanged(std::nullopt); }
+
+    BusyKeys& busy() { return busy_; }
+    const BusyKeys& busy() const { return busy_; }
+    ShutdownGate& shuttingDown() { return shuttingDown_; }
+    const ShutdownGate& shuttingDown() const { return shuttingDown_; }
+
+    const std::shared_ptr<SystemNotifier>& notifier() const { return notifier_; }
+    // An environment variable of the process; nothing when it is not set.
+    std::optional<std::string> variable(const std::string& name) const;
+    const std::optional<MainBundle>& mainBundle() const { return mainBundle_; }
+    std::string appVersionString() const { return qvn::appVersionString(mainBundle_); }
+    std::string appDisplayName() const { return qvn::appDisplayName(mainBundle_); }
+    // The bundle identifier of the app in front; nothing when there is none.
+    std::optional<std::string> frontmostBundleId() const { return frontApps_->frontmostBundleId(); }
+    FrontAppWorkspace& frontApps() const { return *frontApps_; }
+
+    // The shell, once it is there; until then, and after it cleared itself,
+    // requests do nothing.
+    void setShell(ShellRequests* shell) { shell_ = shell; }
+    ShellRequests& shell() const;
+
+private:
+    MainExecutor& executor_;
+    Published<std::optional<Banner>> banner_;
+    BusyKeys busy_;
+    ShutdownGate shuttingDown_;
+    std::shared_ptr<SystemNotifier> notifier_;
+    EnvironmentLookup variables_;
+    std::optional<MainBundle> mainBundle_;
+    std::shared_ptr<FrontAppWorkspace> frontApps_;
+    ShellRequests* shell_ = nullptr;
+};
+
+} // namespace qvn

@@ -1,0 +1,134 @@
+// Starting and ending keep-awake sessions, following the session store, and
+// the texts derived from them.
+
+#include "QuorvaneApp/State/SessionControl.hpp"
+
+#include "QuorvaneApp/State/AppEnvironment.hpp"
+#include "QuorvaneApp/State/SessionTexts.hpp"
+#include "QVNCore/KeepAwake/DisplayAssertion.hpp"
+#include "QVNCore/KeepAwake/SessionError.hpp"
+
+#include <utility>
+
+namespace qvn {
+namespace {
+
+constexpr const char* kSessionKey = "session";
+constexpr double kBatteryGraceSeconds = 60;
+
+std::shared_ptr<SessionStore> makeSessionStore(MainExecutor& executor, const AppEnvironment& environment,
+                                               std::shared_ptr<SystemNotifier> notifier) {
+    SessionStore::Dependencies dependencies;
+    dependencies.helper = std::make_shared<HelperClient>(executor, environment.helperSocketPath,
+                                                         environment.helperTimeoutSeconds);
+    dependencies.configURL = environment.configURL;
+    dependencies.power = environment.power;
+    dependencies.display = std::make_shared<DisplayAssertion>();
+    dependencies.notifier = std::move(notifier);
+    dependencies.clock = environment.clock;
+    dependencies.graceDuration = kBatteryGraceSeconds;
+    dependencies.automaticallyTicks = environment.sessionTicks;
+    return SessionStore::create(executor, std::move(dependencies));
+}
+
+std::string sleepNotRestoredText(const std::string& error) {
+    return "Sleep was not restored: " + error + ". Retry, or use Install / Repair.";
+}
+
+} // namespace
+
+SessionControl::SessionControl(AppContext& context, const AppEnvironment& environment)
+    : context_(context),
+      helper_(context.executor(), environment.helperSocketPath, environment.helperTimeoutSeconds),
+      power_(environment.power),
+      store_(makeSessionStore(context.executor(), environment, context.notifier())),
+      installer_(environment.installer),
+      systemLowPowerMode_(environment.systemLowPowerMode),
+      snapshot_(store_->snapshot()),
+      config_(store_->currentConfig()) {
+    store_->setOnChange([self = lifetime_.ref(*this)](const SessionSnapshot& snapshot) {
+        if (const auto live = self.lock()) live->handleSessionChange(snapshot);
+    });
+}
+
+std::string SessionControl::statusTitle() const { return qvn::statusTitle(snapshot_.value()); }
+
+bool SessionControl::lowMotion() const {
+    const LowMotionInputs inputs{context_.variable("QVN_LOW_MOTION"), config_.value().lowMotionInLowPower,
+                                 lowPowerMode_.value()};
+    return qvn::lowMotion(inputs, [this] { return systemLowPowerMode_ && systemLowPowerMode_(); });
+}
+
+bool SessionControl::helperReady() const { return qvn::helperReady(helperSleepDisabled_.value(), helperError_.value()); }
+
+std::optional<std::string> SessionControl::batteryWarning() const {
+    return qvn::batteryWarning(snapshot_.value(), powerSnapshot_.value(), config_.value());
+}
+
+Task<void> SessionControl::start(std::int64_t seconds) { co_await startSession(store_->start(seconds)); }
+
+Task<void> SessionControl::startForever() { co_await startSession(store_->startForever()); }
+
+// `starting` is the store's start, not yet run: it is dropped unrun when the
+// action returns early.
+Task<void> SessionControl::startSession(Task<void> starting) {
+    if (!context_.shuttingDown().isOpen()) co_return;
+    const auto hold = context_.busy().tryHold(kSessionKey);
+    if (!hold) co_return;
+    const auto self = lifetime_.ref(*this);
+    std::optional<std::string> failure;
+    try {
+        co_await std::move(starting);
+    } catch (const SessionError& error) {
+        failure = error.what();
+    }
+    if (self.expired()) co_return;
+    if (failure) {
+        context_.showBanner(*failure, Tone::error);
+    } else {
+        context_.clearBanner();
+    }
+    refresh();
+}
+
+Task<RestoreSleepOutcome> SessionControl::restoreSleep() {
+    const auto hold = context_.busy().tryHold(kSessionKey);
+    if (!hold) co_return RestoreSleepOutcome{RestoreSleepOutcome::Kind::skippedBusy, {}};
+    const auto self = lifetime_.ref(*this);
+    const std::shared_ptr<SessionStore> store = store_;
+    co_await store->stop("");
+    RestoreSleepOutcome outcome;
+    if (const std::optional<std::string>& error = store->lastError()) {
+        outcome = {RestoreSleepOutcome::Kind::failed, sleepNotRestoredText(*error)};
+    }
+    if (self.expired()) co_return outcome;
+    refresh();
+    if (outcome.kind == RestoreSleepOutcome::Kind::failed) context_.showBanner(outcome.message, Tone::error);
+    co_return outcome;
+}
+
+void SessionControl::handleSessionChange(const SessionSnapshot& snapshot) {
+    const bool ended = snapshot_.value().isActive() && !snapshot.isActive();
+    snapshot_.setIfChanged(snapshot);
+    // A session that ended on its own (run out, battery protection) while
+    // the helper could not switch sleep back on. A run-out session is
+    // reported idle once before the store asks the helper and once after,
+    // so the outcome may come with the report that follows the end.
+    const std::optional<std::string>& error = store_->lastError();
+    if ((ended || awaitingEndOutcome_) && !snapshot.isActive() && error) {
+        context_.showBanner(sleepNotRestoredText(*error), Tone::error);
+        awaitingEndOutcome_ = false;
+    } else {
+        awaitingEndOutcome_ = ended;
+    }
+    config_.setIfChanged(store_->currentConfig());
+}
+
+void SessionControl::refresh() { config_.set(store_->currentConfig()); }
+
+void SessionControl::setKeepDisplayAwake(bool value) {
+    store_->setKeepDisplayAwake(value);
+    refresh();
+}
+
+} // namespace qvn

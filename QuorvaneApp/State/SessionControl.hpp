@@ -1,0 +1,123 @@
+#pragma once
+// Keep-awake sessions, the helper and the power state: the session store,
+// the helper client, the installer and the power reader, with what the
+// views and the control API read of them. Only this part sets its
+// published fields. Whatever it hands to a store or a task holds it through
+// its lifetime, so work that outlives it does nothing. Main executor only.
+
+#include "QuorvaneApp/State/AppContext.hpp"
+#include "QuorvaneApp/State/BusyKeys.hpp"
+#include "QuorvaneApp/State/RestoreSleepOutcome.hpp"
+#include "QVNCore/Async/Lifetime.hpp"
+#include "QVNCore/Async/Published.hpp"
+#include "QVNCore/Async/Task.hpp"
+#include "QVNCore/KeepAwake/AppConfig.hpp"
+#include "QVNCore/KeepAwake/HelperClient.hpp"
+#include "QVNCore/KeepAwake/HelperInstaller.hpp"
+#include "QVNCore/KeepAwake/PowerReading.hpp"
+#include "QVNCore/KeepAwake/SessionSnapshot.hpp"
+#include "QVNCore/KeepAwake/SessionStore.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qvn {
+
+struct AppEnvironment;
+
+class SessionControl {
+public:
+    SessionControl(AppContext& context, const AppEnvironment& environment);
+    SessionControl(const SessionControl&) = delete;
+    SessionControl& operator=(const SessionControl&) = delete;
+
+    const Published<SessionSnapshot>& snapshot() const { return snapshot_; }
+    const Published<AppConfig>& config() const { return config_; }
+    const Published<std::optional<bool>>& helperSleepDisabled() const { return helperSleepDisabled_; }
+    const Published<std::optional<bool>>& lowPowerMode() const { return lowPowerMode_; }
+    const Published<std::optional<std::string>>& helperError() const { return helperError_; }
+    const Published<std::optional<PowerSnapshot>>& powerSnapshot() const { return powerSnapshot_; }
+    const Published<bool>& nuclearReady() const { return nuclearReady_; }
+
+    AppContext& context() const { return context_; }
+    SessionStore& store() const { return *store_; }
+    const HelperClient& helper() const { return helper_; }
+    const HelperInstaller& installer() const { return installer_; }
+
+    // The texts and flags of SessionTexts.hpp over the published values.
+    std::string statusTitle() const;
+    bool lowMotion() const;
+    bool helperReady() const;
+    std::optional<std::string> batteryWarning() const;
+    // A status read of the helper is under way.
+    bool refreshingHelper() const { return statusReads_.contains(kStatusReadKey); }
+
+    // Keep-awake sessions. A start returns at once while another session
+    // action runs or the app is shutting down; a failure becomes the banner.
+    // Restore Sleep runs whatever the gate says: it gives sleep back.
+    Task<void> start(std::int64_t seconds);
+    Task<void> startForever();
+    Task<RestoreSleepOutcome> restoreSleep();
+    // Gives sleep back when a session holds it, for the quit.
+    Task<void> shutdown() { return store_->shutdown(); }
+    // The session store's change callback.
+    void handleSessionChange(const SessionSnapshot& snapshot);
+
+    // Copies the configuration from the store, notifying even when nothing
+    // changed.
+    void refresh();
+    // For the status menu and session.start: the next session's display
+    // assertion follows it.
+    void setKeepDisplayAwake(bool value);
+
+    // Installs or repairs the helper and waits until it serves; false, with
+    // the reason in the banner, when it does not. A request while one runs
+    // only logs "already running".
+    Task<bool> installHelper();
+    // The helper binary to install: QVN_HELPER_SOURCE when it names an
+    // executable file, else the bundle's own copy.
+    std::optional<std::filesystem::path> helperSource() const;
+    // The helper's sleep and Low Power flags; one read at a time, and a
+    // request meanwhile does nothing.
+    Task<void> refreshHelperStatus();
+    Task<void> refreshPower();
+    // Whether sudo runs the shutdown without a password; kept in
+    // nuclearReady and, when it changed, in the configuration.
+    Task<void> checkShutdownRule();
+
+private:
+    static constexpr const char* kStatusReadKey = "helperStatus";
+
+    Task<void> startSession(Task<void> starting);
+
+    AppContext& context_;
+    HelperClient helper_;
+    std::shared_ptr<PowerReading> power_;
+    std::shared_ptr<SessionStore> store_;
+    HelperInstaller installer_;
+    std::function<bool()> systemLowPowerMode_;
+
+    Published<SessionSnapshot> snapshot_;
+    Published<AppConfig> config_;
+    Published<std::optional<bool>> helperSleepDisabled_;
+    Published<std::optional<bool>> lowPowerMode_;
+    Published<std::optional<std::string>> helperError_;
+    Published<std::optional<PowerSnapshot>> powerSnapshot_;
+    Published<bool> nuclearReady_{false};
+    BusyKeys statusReads_;
+    // A session ended and the helper's answer to giving sleep back has not
+    // been reported yet.
+    bool awaitingEndOutcome_ = false;
+    Lifetime lifetime_;
+};
+
+// One diagnostic line of the helper installation: "[QVN] helper install: "
+// and the text.
+void helperInstallLog(std::string_view text);
+
+} // namespace qvn

@@ -3,6 +3,8 @@
 // of what they are drawn on, origin bottom-left, y up; a y-down painter
 // flips them. Colours are sRGB components and an alpha, each in 0 … 1.
 
+#include "QVNCore/Services/Rect.hpp"
+
 #include <vector>
 
 namespace qvn {
@@ -25,5 +27,11 @@ inline constexpr IceColour iceWhite(double alpha) { return {1, 1, 1, alpha}; }
 
 // Connected points; a path of several polylines is stroked as one.
 using IcePolyline = std::vector<IcePoint>;
+
+struct RoundedRect {
+    Rect rect;
+    double cornerRadius = 0;
+    bool operator==(const RoundedRect&) const = default;
+};
 
 } // namespace qvn

@@ -90,7 +90,7 @@ IceGlint IceViewModel::glint() const {
     return {{0, 0, band, height_}, {-band, height_ / 2}, -band, width_ + band};
 }
 
-IceRim IceViewModel::rim() const { return {{0.75, 0.75, width_ - 1.5, height_ - 1.5}, 9}; }
+RoundedRect IceViewModel::rim() const { return {{0.75, 0.75, width_ - 1.5, height_ - 1.5}, 9}; }
 
 std::optional<IceAppearance> IceViewModel::appear(FrostAnimation animation) {
     if (hasAppeared_) return std::nullopt;

@@ -53,12 +53,6 @@ struct IceGlint {
     bool operator==(const IceGlint&) const = default;
 };
 
-struct IceRim {
-    Rect rect;
-    double cornerRadius = 0;
-    bool operator==(const IceRim&) const = default;
-};
-
 // What the first appearance runs. A fade of 0 seconds shows the ice at
 // once.
 struct IceAppearance {
@@ -88,7 +82,8 @@ public:
     // None while the badge is hidden.
     std::optional<IceHint> hint() const;
     IceGlint glint() const;
-    IceRim rim() const;
+    // The outline drawn round the ice.
+    RoundedRect rim() const;
 
     // Only the first call, and only before a melt, runs anything.
     std::optional<IceAppearance> appear(FrostAnimation animation);

@@ -5,7 +5,6 @@
 // again comes back at once. Main executor only.
 
 #include "QuorvaneApp/State/Frost/IceDrawing.hpp"
-#include "QVNCore/Services/Rect.hpp"
 
 #include <string_view>
 
@@ -24,12 +23,6 @@ struct PillColours {
     IceColour highlight;
     IceColour outline;
     bool operator==(const PillColours&) const = default;
-};
-
-struct RoundedRect {
-    Rect rect;
-    double cornerRadius = 0;
-    bool operator==(const RoundedRect&) const = default;
 };
 
 // The capsule's fill and outline, and the inner highlight stroked inside

@@ -102,22 +102,27 @@ TEST(IceViewModel, HintFitsTheLargestVisiblePart) {
     }
 }
 
+// When only the lower half shows, the badge goes 24 below that half's top
+// edge: 150 up from the bottom, which a y-down layer finds 150 from the top.
 TEST(IceViewModel, BadgeSitsBelowTheTopEdgeOfItsPartInEitherGeometry) {
-    IceViewModel whole = viewModel(400, 300, false, {{0, 0, 400, 300}});
-    whole.setHintWanted(true);
-    EXPECT_EQ(whole.hint()->badge, (Rect{50, 220, 300, 56}));
-    IceViewModel wholeFlipped = viewModel(400, 300, true, {{0, 0, 400, 300}});
-    wholeFlipped.setHintWanted(true);
-    EXPECT_EQ(wholeFlipped.hint()->badge, (Rect{50, 24, 300, 56}));
-
-    // Only the lower half shows: the badge goes 24 below its top edge, at
-    // y 150 up from the bottom, which a y-down layer finds at 150 from the top.
-    IceViewModel lower = viewModel(400, 300, false, {{0, 0, 400, 150}});
-    lower.setHintWanted(true);
-    EXPECT_EQ(lower.hint()->badge, (Rect{50, 70, 300, 56}));
-    IceViewModel lowerFlipped = viewModel(400, 300, true, {{0, 0, 400, 150}});
-    lowerFlipped.setHintWanted(true);
-    EXPECT_EQ(lowerFlipped.hint()->badge, (Rect{50, 174, 300, 56}));
+    struct Case {
+        Rect visible;
+        bool flipped;
+        Rect badge;
+    };
+    const std::vector<Case> cases{
+        {{0, 0, 400, 300}, false, {50, 220, 300, 56}},
+        {{0, 0, 400, 300}, true, {50, 24, 300, 56}},
+        {{0, 0, 400, 150}, false, {50, 70, 300, 56}},
+        {{0, 0, 400, 150}, true, {50, 174, 300, 56}},
+    };
+    for (const Case& c : cases) {
+        IceViewModel model = viewModel(400, 300, c.flipped, {c.visible});
+        model.setHintWanted(true);
+        const std::optional<IceHint> hint = model.hint();
+        ASSERT_TRUE(hint.has_value());
+        EXPECT_EQ(hint->badge, c.badge) << c.visible.height << (c.flipped ? " flipped" : "");
+    }
 }
 
 TEST(IceViewModel, HintHiddenWhenNotWantedOrNothingShows) {
@@ -133,7 +138,7 @@ TEST(IceViewModel, GlintBandWaitsLeftOfTheViewAndSweepsAcross) {
 }
 
 TEST(IceViewModel, RimIsInsetByThreeQuartersOfAPoint) {
-    EXPECT_EQ(viewModel(400, 300, false).rim(), (IceRim{{0.75, 0.75, 398.5, 298.5}, 9}));
+    EXPECT_EQ(viewModel(400, 300, false).rim(), (RoundedRect{{0.75, 0.75, 398.5, 298.5}, 9}));
 }
 
 TEST(IceViewModel, AppearanceRunsOnceAndOnlyBeforeAMelt) {

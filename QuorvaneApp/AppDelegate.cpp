@@ -150,8 +150,8 @@ void AppDelegate::startControlServer() {
             if (const auto delegate = self.lock()) delegate->requestQuit();
         },
         controlSocketPath_);
-    // A socket that cannot be made leaves the app without one; the server
-    // reports nothing and launch goes on.
+    // A socket that cannot be made leaves the app without one: start logs
+    // why, and launch goes on.
     std::error_code ignored;
     std::filesystem::create_directories(controlSocketPath_.parent_path(), ignored);
     control_->start();

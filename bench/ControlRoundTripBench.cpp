@@ -9,6 +9,7 @@
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/Support/SocketSend.hpp"
 #include "platform/PlatformRoot.hpp"
@@ -156,7 +157,7 @@ private:
 AppUnderTest* g_app = nullptr;
 
 std::string statusRoundTrip() {
-    const auto address = qvn::helperSocketAddress(g_app->socket().string());
+    const auto address = qvn::unixSocketAddress(g_app->socket().string());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
         if (fd >= 0) ::close(fd);

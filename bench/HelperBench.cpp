@@ -7,7 +7,9 @@
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "platform/PlatformRoot.hpp"
+#include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +43,7 @@ constexpr int kLargeBurst = 1000;
 fs::path g_socket;
 
 int connectTo(const fs::path& path) {
-    const auto address = qvn::helperSocketAddress(path.string());
+    const auto address = qvn::unixSocketAddress(path.string());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0) {
         return fd;
@@ -175,7 +177,7 @@ public:
     }
     ~HelperUnderTest() {
         ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        qvn::platform::waitForExit(pid_);
         std::error_code ignored;
         fs::remove_all(base_, ignored);
     }

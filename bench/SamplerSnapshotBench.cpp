@@ -11,6 +11,7 @@
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Workload/Sampler.hpp"
 #include "platform/PlatformRoot.hpp"
+#include "platform/Posix.hpp"
 
 #include <dirent.h>
 #include <signal.h>
@@ -176,7 +177,7 @@ public:
     }
     ~SleepingChildren() {
         if (group_ > 0) ::kill(-group_, SIGKILL);
-        for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+        for (const pid_t pid : pids_) qvn::platform::waitForExit(pid);
     }
     SleepingChildren(const SleepingChildren&) = delete;
     SleepingChildren& operator=(const SleepingChildren&) = delete;

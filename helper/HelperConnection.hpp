@@ -1,12 +1,19 @@
 #pragma once
-// Serves one accepted connection: checks that the peer is of this account,
-// reads the request (64 KiB at most) to the end of the stream, runs its
-// command and writes the reply, then closes the socket.
+// The helper socket's side of one connection: how a request is cut out of
+// the bytes (everything up to the client's half-close), and the reply each
+// request earns.
+
+#include "QVNCore/Socket/UnixSocketServer.hpp"
+
+#include <string>
 
 namespace qvn::helper {
 
-// Takes ownership of `fd`. Blocks for the read (30-second time-outs) and the
-// command run (4 seconds).
-void serveConnection(int fd);
+// The request is all the client sends, 64 KiB at most; a longer one and
+// another account's connection are answered "ERR" without running anything.
+SocketFraming helperFraming();
+
+// Runs the request's command (4-second limit) and builds its reply. Blocks.
+std::string replyTo(const std::string& request);
 
 } // namespace qvn::helper

@@ -1,5 +1,7 @@
 #include "helper/TerminationSignals.hpp"
 
+#include "platform/Posix.hpp"
+
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -32,9 +34,9 @@ TerminationSignals::TerminationSignals() {
 int TerminationSignals::wait() {
     signalfd_siginfo info{};
     for (;;) {
-        const auto count = ::read(signals_.get(), &info, sizeof info);
+        const auto count = platform::retryAfterSignal([&] { return ::read(signals_.get(), &info, sizeof info); });
         if (count == static_cast<ssize_t>(sizeof info)) return static_cast<int>(info.ssi_signo);
-        if (count < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category(), "signalfd read");
+        if (count < 0) throw std::system_error(errno, std::generic_category(), "signalfd read");
     }
 }
 

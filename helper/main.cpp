@@ -52,11 +52,9 @@ int main(int argc, char** argv) {
     logStandInFolder();
     qvn::helper::HelperServer server(options.socketPath, options.isDefaultPath);
     if (!server.start()) return 1;
-    server.serveInBackground();
 
     signals.wait();
-    server.stopAccepting();
-    server.cleanUp();
+    server.stop();
     // Request threads may still be running; leave without running static
     // destructors under them.
     std::_Exit(0);

@@ -1,5 +1,7 @@
 #include "platform/Descriptors.hpp"
 
+#include "platform/Posix.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -27,12 +29,9 @@ int FileDescriptor::close() noexcept {
 int readToEnd(int fd, std::string& bytes) {
     std::array<char, 65536> chunk;
     for (;;) {
-        const ssize_t count = ::read(fd, chunk.data(), chunk.size());
+        const ssize_t count = retryAfterSignal([&] { return ::read(fd, chunk.data(), chunk.size()); });
         if (count == 0) return 0;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
+        if (count < 0) return errno;
         bytes.append(chunk.data(), static_cast<std::size_t>(count));
     }
 }
@@ -51,11 +50,8 @@ int readWholeFile(const std::filesystem::path& path, std::string& bytes) {
 
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
+        const ssize_t written = retryAfterSignal([&] { return ::write(fd, bytes.data(), bytes.size()); });
+        if (written < 0) return errno;
         // No progress on a non-empty write would otherwise loop for ever.
         if (written == 0) return EIO;
         bytes.remove_prefix(static_cast<std::size_t>(written));

@@ -1,6 +1,7 @@
 #include "platform/Libproc.hpp"
 
 #include "platform/Descriptors.hpp"
+#include "platform/Posix.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -42,8 +43,7 @@ ssize_t readSmallFile(const char* path, char* buffer, std::size_t size) {
     if (!file.isOpen()) return -1;
     std::size_t total = 0;
     while (total < size) {
-        const ssize_t got = ::read(file.get(), buffer + total, size - total);
-        if (got < 0 && errno == EINTR) continue;
+        const ssize_t got = retryAfterSignal([&] { return ::read(file.get(), buffer + total, size - total); });
         if (got < 0) return -1;
         if (got == 0) break;
         total += static_cast<std::size_t>(got);

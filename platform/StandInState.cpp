@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.hpp"
 #include "platform/Descriptors.hpp"
+#include "platform/Posix.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,9 +26,7 @@ public:
     explicit FileLock(const std::filesystem::path& path)
         : file_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
         if (!file_.isOpen()) throwErrno("open " + path.string());
-        while (::flock(file_.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) throwErrno("lock " + path.string());
-        }
+        if (retryAfterSignal([&] { return ::flock(file_.get(), LOCK_EX); }) != 0) throwErrno("lock " + path.string());
     }
 
 private:

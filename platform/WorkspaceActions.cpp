@@ -4,12 +4,12 @@
 
 #include "platform/PathMapping.hpp"
 #include "platform/PlatformRoot.hpp"
+#include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 #include "platform/WorkspaceBundle.hpp"
 #include "platform/WorkspaceState.hpp"
 
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -132,10 +132,7 @@ std::optional<RunningApplication> Workspace::openApplication(const fs::path& bun
         return std::nullopt;
     }
     // The app outlives whoever opened it; this thread only collects its exit.
-    std::thread([pid] {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    std::thread([pid] { waitForExit(pid); }).detach();
     const RunningApplication app{pid, info.identifier, info.name, local.string(), info.policy};
     const WorkspaceState state = WorkspaceState::current();
     state.record("open", app, false);

@@ -2,9 +2,12 @@
 
 #include "QVNCore/Async/OffMain.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/SocketPeer.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "QVNCore/Support/SocketSend.hpp"
 #include "QVNCore/Support/Text.hpp"
 #include "platform/Descriptors.hpp"
+#include "platform/Posix.hpp"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -12,19 +15,13 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 
 namespace qvn {
 namespace {
 
-std::string errorText(int error) {
-    char buffer[256];
-    return ::strerror_r(error, buffer, sizeof buffer);
-}
-
 platform::FileDescriptor openSocket() {
     platform::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket.isOpen()) throw HelperError::socket(errorText(errno));
+    if (!socket.isOpen()) throw HelperError::socket(platform::errorText(errno));
     return socket;
 }
 
@@ -36,28 +33,28 @@ void setTimeouts(int fd, double seconds) {
 }
 
 void connectTo(int fd, const std::string& path) {
-    const auto address = helperSocketAddress(path);
+    const auto address = unixSocketAddress(path);
     if (!address) throw HelperError::socket("socket path too long");
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0) return;
     const int error = errno;
     if (error == ENOENT || error == ECONNREFUSED || error == ENXIO) throw HelperError::notRunning();
-    throw HelperError::socket(errorText(error));
+    throw HelperError::socket(platform::errorText(error));
 }
 
 void requireTrustedServer(int fd) {
-    switch (helperPeer(fd)) {
-    case HelperPeer::trusted:
+    switch (checkPeer(fd, TrustedPeers::ownAccountOrRoot)) {
+    case PeerCheck::trusted:
         return;
-    case HelperPeer::otherAccount:
+    case PeerCheck::otherAccount:
         throw HelperError::socket("helper socket is served by another user");
-    case HelperPeer::unknown:
-        throw HelperError::socket(errorText(errno));
+    case PeerCheck::unknown:
+        throw HelperError::socket(platform::errorText(errno));
     }
 }
 
 [[noreturn]] void throwTransferError(int error) {
     if (error == EAGAIN || error == EWOULDBLOCK) throw HelperError::timeout();
-    throw HelperError::socket(errorText(error));
+    throw HelperError::socket(platform::errorText(error));
 }
 
 void sendRequest(int fd, std::string_view bytes) {
@@ -148,14 +145,18 @@ Task<bool> HelperClient::lowPowerMode() {
     co_return parseFlag(reply);
 }
 
-std::string HelperClient::exchange(std::string_view command) const {
+std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds) {
     const platform::FileDescriptor socket = openSocket();
-    setTimeouts(socket.get(), timeout_);
-    connectTo(socket.get(), socketPath_);
+    setTimeouts(socket.get(), timeoutSeconds);
+    connectTo(socket.get(), socketPath);
     requireTrustedServer(socket.get());
     sendRequest(socket.get(), command);
     ::shutdown(socket.get(), SHUT_WR);
     return interpret(readReply(socket.get()));
+}
+
+std::string HelperClient::exchange(std::string_view command) const {
+    return helperExchange(socketPath_, command, timeout_);
 }
 
 bool HelperClient::parseFlag(std::string_view reply) {

@@ -33,6 +33,13 @@ private:
     std::string payload_;
 };
 
+// One blocking exchange with the helper at `socketPath`: connects, checks
+// that the server is trusted, writes the command's bytes as given,
+// half-closes, and returns the reply trimmed. Every send and receive gives up
+// after `timeoutSeconds`. An "ERR" reply throws HelperError::command, no reply
+// at all HelperError::noReply.
+std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds);
+
 // How the session store talks to the helper: the command word in, the
 // reply out, or a HelperError thrown at the co_await.
 class HelperSending {
@@ -60,9 +67,8 @@ public:
     Task<bool> sleepDisabled();
     Task<bool> lowPowerMode();
 
-    // The blocking exchange behind send: writes the command's bytes as
-    // given, half-closes, and returns the reply trimmed; an "ERR" reply
-    // throws HelperError::command, no reply at all HelperError::noReply.
+    // The blocking exchange behind send (helperExchange on this client's
+    // socket and time-out).
     std::string exchange(std::string_view command) const;
 
     // "1" (after trimming) is true, "0" false; anything else throws

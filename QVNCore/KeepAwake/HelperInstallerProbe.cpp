@@ -1,19 +1,15 @@
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 
-#include "QVNCore/Support/Text.hpp"
+#include "QVNCore/KeepAwake/HelperClient.hpp"
 #include "platform/Descriptors.hpp"
+#include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <string_view>
 #include <thread>
 
 namespace qvn {
@@ -21,6 +17,7 @@ namespace {
 
 constexpr int kVerifyAttempts = 40;
 constexpr auto kVerifyPause = std::chrono::milliseconds(50);
+constexpr double kProbeTimeoutSeconds = 1.0;
 
 std::optional<pid_t> startCandidate(const std::filesystem::path& binary, const std::string& socketPath) {
     const platform::FileDescriptor devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
@@ -39,37 +36,21 @@ std::optional<pid_t> startCandidate(const std::filesystem::path& binary, const s
 
 void terminate(pid_t child) {
     ::kill(child, SIGTERM);
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    platform::waitForExit(child);
 }
 
 } // namespace
 
 bool HelperInstaller::isStatusReply(const std::optional<std::string>& reply) { return reply == "0" || reply == "1"; }
 
+// A squatter's "0" must not pass for a helper (restorePrevious would report a
+// restored v2 that is not there): the exchange accepts only a trusted peer.
 std::optional<std::string> HelperInstaller::statusOverSocket(const std::string& socketPath) {
-    const platform::FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket.isOpen()) return std::nullopt;
-    const timeval oneSecond{1, 0};
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &oneSecond, sizeof oneSecond);
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &oneSecond, sizeof oneSecond);
-    const auto address = helperSocketAddress(socketPath);
-    if (!address) return std::nullopt;
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
+    try {
+        return helperExchange(socketPath, "STATUS\n", kProbeTimeoutSeconds);
+    } catch (const HelperError&) {
         return std::nullopt;
     }
-    // A squatter's "0" must not pass for a helper (restorePrevious would
-    // report a restored v2 that is not there).
-    if (helperPeer(socket.get()) != HelperPeer::trusted) return std::nullopt;
-    constexpr std::string_view request = "STATUS\n";
-    if (::send(socket.get(), request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
-        return std::nullopt;
-    }
-    ::shutdown(socket.get(), SHUT_WR);
-    char buffer[256];
-    const auto count = ::read(socket.get(), buffer, sizeof buffer);
-    if (count < 1) return std::nullopt;
-    return trimWhitespaceAndNewlines(decodeUtf8Lossy(std::string_view(buffer, static_cast<std::size_t>(count))));
 }
 
 bool HelperInstaller::verifyHelper(const std::filesystem::path& binary, const std::string& socketPath,

@@ -49,24 +49,6 @@ std::vector<std::string_view> splitTokens(std::string_view line) {
 
 } // namespace
 
-std::optional<HelperSocketAddress> helperSocketAddress(std::string_view path) {
-    if (path.size() + 1 > kHelperSocketPathCapacity) return std::nullopt;
-    static_assert(sizeof(sockaddr_un::sun_path) >= kHelperSocketPathCapacity);
-    HelperSocketAddress result;
-    result.address.sun_family = AF_UNIX;
-    std::memcpy(result.address.sun_path, path.data(), path.size());
-    result.address.sun_path[path.size()] = '\0';
-    result.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size());
-    return result;
-}
-
-HelperPeer helperPeer(int connectedFd) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(connectedFd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return HelperPeer::unknown;
-    return peer.uid == ::geteuid() || peer.uid == 0 ? HelperPeer::trusted : HelperPeer::otherAccount;
-}
-
 std::optional<HelperCommand> helperCommand(std::string_view word) {
     const auto found = commandTable().find(word);
     if (found == commandTable().end()) return std::nullopt;

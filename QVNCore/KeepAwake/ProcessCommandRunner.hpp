@@ -1,6 +1,6 @@
 #pragma once
-// Runs a command as a child process without a time limit and gathers its
-// output: standard output and standard error share one pipe.
+// The installer's face of MergedOutputRunner: the same run, with the output
+// trimmed and a launch failure turned into a result.
 
 #include "QVNCore/KeepAwake/HelperCommandRunning.hpp"
 

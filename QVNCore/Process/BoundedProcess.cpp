@@ -4,6 +4,7 @@
 #include "QVNCore/Process/ProcessTree.hpp"
 #include "platform/Descriptors.hpp"
 #include "platform/Libproc.hpp"
+#include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 
 #include <fcntl.h>
@@ -72,31 +73,19 @@ int pollMilliseconds(Clock::duration wait) {
 bool readAvailable(int fd, std::string& sink) {
     std::array<char, 65536> buffer;
     while (true) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t got = platform::retryAfterSignal([&] { return ::read(fd, buffer.data(), buffer.size()); });
         if (got > 0) {
             sink.append(buffer.data(), static_cast<std::size_t>(got));
-        } else if (got < 0 && errno == EINTR) {
-            continue;
         } else {
             return got < 0 && errno == EAGAIN;
         }
     }
 }
 
-std::int32_t terminationStatus(int waitStatus) {
-    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
-    if (WIFSIGNALED(waitStatus)) return WTERMSIG(waitStatus);
-    return waitStatus;
-}
-
 // A child that outlives even SIGKILL (stuck in the kernel) is reaped when it
 // finally ends, without holding up the caller.
 void reapLater(pid_t pid) {
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    std::thread([pid] { platform::waitForExit(pid); }).detach();
 }
 
 // Readable once the child has ended, so the wait wakes at once; -1 where the
@@ -122,7 +111,7 @@ public:
     pid_t pid() const { return pid_; }
     bool ended() const { return ended_; }
     // Nothing when the child was reaped elsewhere.
-    std::optional<int> waitStatus() const { return waitStatus_; }
+    std::optional<platform::ExitStatus> exitStatus() const { return exitStatus_; }
     const std::string& stdoutBytes() const { return outputs_[0].bytes; }
     const std::string& stderrBytes() const { return outputs_[1].bytes; }
 
@@ -171,19 +160,11 @@ private:
 
     bool reapIfEnded() {
         if (ended()) return true;
-        int status = 0;
-        pid_t got = 0;
-        do {
-            got = ::waitpid(pid_, &status, WNOHANG);
-        } while (got < 0 && errno == EINTR);
         // ECHILD: an ignored SIGCHLD (which survives exec) had the kernel
         // reap the child, or another waiter did; either way it has ended, and
         // its pid may already belong to someone else.
-        if (got == pid_) {
-            waitStatus_ = status;
-        } else if (got >= 0 || errno != ECHILD) {
-            return false;
-        }
+        exitStatus_ = platform::exitIfEnded(pid_);
+        if (!exitStatus_ && errno != ECHILD) return false;
         ended_ = true;
         exitFd_.close();
         return true;
@@ -213,7 +194,7 @@ private:
     FileDescriptor exitFd_;
     std::array<Output, 2> outputs_;
     bool ended_ = false;
-    std::optional<int> waitStatus_;
+    std::optional<platform::ExitStatus> exitStatus_;
 };
 
 // Starts the child with its two outputs on fresh pipes; the write ends close
@@ -305,8 +286,10 @@ void waitUntilGone(const std::vector<TreeMember>& members, Clock::time_point unt
 }
 
 BoundedProcessResult finish(const ChildWatch& watch) {
-    if (!watch.waitStatus()) throw BoundedProcessError::failed(-1, "Command ended but its status could not be read.");
-    const std::int32_t status = terminationStatus(*watch.waitStatus());
+    const auto ended = watch.exitStatus();
+    if (!ended) throw BoundedProcessError::failed(-1, "Command ended but its status could not be read.");
+    // A child ended by a signal reports the signal's number.
+    const std::int32_t status = ended->exited ? ended->code : ended->signal;
     std::string stderrText = trimWhitespaceAndNewlines(decodeUtf8Lossy(watch.stderrBytes()));
     if (status != 0) throw BoundedProcessError::failed(status, std::move(stderrText));
     return {0, decodeUtf8Lossy(watch.stdoutBytes()), std::move(stderrText)};

@@ -14,7 +14,7 @@
 #include "QVNCore/Services/CleanupError.hpp"
 #include "QVNCore/Services/CleanupItem.hpp"
 #include "QVNCore/Services/DiskUsageMeter.hpp"
-#include "QVNCore/Services/MergedOutputRunner.hpp"
+#include "QVNCore/Process/MergedOutputRunner.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,7 @@
 #include "QVNCore/Services/MathChallenge.hpp"
 
+#include "platform/Posix.hpp"
+
 #include <sys/random.h>
 
 #include <algorithm>
@@ -48,11 +50,8 @@ std::uint64_t secureRandomBits() {
     auto* bytes = reinterpret_cast<unsigned char*>(&bits);
     std::size_t filled = 0;
     while (filled < sizeof bits) {
-        const ssize_t got = ::getrandom(bytes + filled, sizeof bits - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), "Could not read the secure random source");
-        }
+        const ssize_t got = platform::retryAfterSignal([&] { return ::getrandom(bytes + filled, sizeof bits - filled, 0); });
+        if (got < 0) throw std::system_error(errno, std::generic_category(), "Could not read the secure random source");
         filled += static_cast<std::size_t>(got);
     }
     return bits;

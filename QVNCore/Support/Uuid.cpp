@@ -1,5 +1,7 @@
 #include "QVNCore/Support/Uuid.hpp"
 
+#include "platform/Posix.hpp"
+
 #include <sys/random.h>
 
 #include <cerrno>
@@ -11,8 +13,8 @@ Uuid Uuid::random() {
     Uuid uuid;
     std::size_t filled = 0;
     while (filled < uuid.bytes.size()) {
-        const auto got = ::getrandom(uuid.bytes.data() + filled, uuid.bytes.size() - filled, 0);
-        if (got < 0 && errno == EINTR) continue;
+        const auto got = platform::retryAfterSignal(
+            [&] { return ::getrandom(uuid.bytes.data() + filled, uuid.bytes.size() - filled, 0); });
         if (got < 0) throw std::system_error(errno, std::generic_category(), "getrandom");
         filled += static_cast<std::size_t>(got);
     }

@@ -4,13 +4,12 @@
 #include "QVNCore/Workload/SleepAssertionParser.hpp"
 
 #include "platform/Descriptors.hpp"
+#include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -34,11 +33,6 @@ PropertyList::Dictionary withTextKeys(const platform::PropertyListPairs& pairs) 
     return dictionary;
 }
 
-void reap(pid_t pid) {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-}
-
 // pmset's standard output, or nothing when it cannot be started.
 std::optional<std::string> pmsetOutput() {
     const platform::FileDescriptor null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
@@ -52,7 +46,7 @@ std::optional<std::string> pmsetOutput() {
         // Only the child may hold the write end, or the read never ends.
         writeEnd.close();
         auto bytes = platform::readToEnd(readEnd.get());
-        reap(pid);
+        platform::waitForExit(pid);
         return bytes;
     } catch (const platform::SpawnError&) {
         return std::nullopt;

@@ -2,13 +2,12 @@
 
 #include "QVNCore/Async/OffMain.hpp"
 #include "platform/Descriptors.hpp"
+#include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 
 namespace qvn {
 
@@ -38,11 +37,8 @@ bool TaskpolicyRunner::run(RuleMode mode, pid_t pid) {
         // A tool that cannot be launched applied nothing; the reason is not kept.
     }
     if (child < 0) return false;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const auto ended = platform::waitForExit(child);
+    return ended && ended->succeeded();
 }
 
 } // namespace qvn

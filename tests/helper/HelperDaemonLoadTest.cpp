@@ -4,6 +4,7 @@
 #include "HelperDaemonFixture.hpp"
 
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "support/ProcessWait.hpp"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ public:
 
 private:
     static bool connect(int fd, const fs::path& path) {
-        const auto address = helperSocketAddress(path.string());
+        const auto address = unixSocketAddress(path.string());
         return ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0;
     }
 
@@ -92,25 +93,19 @@ TEST_F(HelperDaemon, AcceptsAgainOnceDescriptorsAreFree) {
     EXPECT_EQ(occurrences(daemon->errorOutput(), "accept failed"), 1u) << daemon->errorOutput();
 }
 
-TEST_F(HelperDaemon, ServesMoreClientsThanWorkersWithBoundedThreads) {
+// Idle clients hold no worker: a request is answered at once beside a
+// thousand of them, and the daemon's threads stay bounded.
+TEST_F(HelperDaemon, IdleClientsDelayNoRequestAndHoldNoThread) {
     auto daemon = serve();
-    // After one request: the main and accept threads and at most one worker.
     ASSERT_EQ(ask("STATUS"), "0");
-    const long idleThreads = threads(daemon->pid());
+    const long threadsBefore = threads(daemon->pid());
 
     IdleClients idle(socketPath(), 1000);
     ASSERT_GT(idle.size(), 200u);
-    // Every worker waits on an idle client; the rest of them queue.
-    ASSERT_TRUE(testing::waitUntil([&] { return threads(daemon->pid()) >= 64; }, seconds(10)));
     auto status = std::async(std::launch::async, [&] { return ask("STATUS"); });
-    EXPECT_LE(threads(daemon->pid()), idleThreads + 64);
-    EXPECT_EQ(status.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-
-    idle.closeAll();
+    ASSERT_EQ(status.wait_for(seconds(20)), std::future_status::ready) << "the receive time-out is 30 s";
     EXPECT_EQ(status.get(), "0");
-    // Idle workers end after a few seconds.
-    EXPECT_TRUE(testing::waitUntil([&] { return threads(daemon->pid()) <= idleThreads; }, seconds(20)))
-        << threads(daemon->pid()) << " threads, " << idleThreads << " before the burst";
+    EXPECT_LE(threads(daemon->pid()), threadsBefore + 1);
 }
 
 // No command word comes near 64 KiB; a longer request is refused without

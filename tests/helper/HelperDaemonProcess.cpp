@@ -1,6 +1,8 @@
 #include "HelperDaemonProcess.hpp"
+#include "platform/Posix.hpp"
 
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "support/ProcessWait.hpp"
 
 #include <fcntl.h>
@@ -32,7 +34,7 @@ public:
     int fd() const { return fd_; }
 
     bool connect(const std::filesystem::path& path) const {
-        const auto address = helperSocketAddress(path.string());
+        const auto address = unixSocketAddress(path.string());
         return address && ::connect(fd_, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0;
     }
 
@@ -63,15 +65,16 @@ HelperDaemonProcess::HelperDaemonProcess(std::vector<std::string> arguments, std
 HelperDaemonProcess::~HelperDaemonProcess() {
     if (reaped_) return;
     ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    platform::waitForExit(pid_);
 }
 
 std::optional<int> HelperDaemonProcess::waitForExit(std::chrono::milliseconds limit) {
     if (reaped_) return std::nullopt;
-    int status = 0;
-    waitUntil([&] { return (reaped_ = ::waitpid(pid_, &status, WNOHANG) == pid_); }, limit);
-    if (!reaped_) return std::nullopt;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::optional<platform::ExitStatus> ended;
+    waitUntil([&] { return (ended = platform::exitIfEnded(pid_)).has_value(); }, limit);
+    reaped_ = ended.has_value();
+    if (!ended) return std::nullopt;
+    return ended->shellCode();
 }
 
 std::string HelperDaemonProcess::errorOutput() const {

@@ -1,7 +1,9 @@
 #include "HelperDaemonFixture.hpp"
+#include "platform/Posix.hpp"
 
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "support/ProcessWait.hpp"
 
 #include <gtest/gtest.h>
@@ -139,7 +141,7 @@ TEST_F(HelperDaemon, ASecondInstanceTakesOverAndKeepsItsSocketWhenTheFirstStops)
 std::string askAsAnotherAccount(const fs::path& socketPath, const std::string& request) {
     int channel[2];
     if (::pipe(channel) != 0) return "pipe failed";
-    const auto address = helperSocketAddress(socketPath.string());
+    const auto address = unixSocketAddress(socketPath.string());
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
@@ -165,9 +167,8 @@ std::string askAsAnotherAccount(const fs::path& socketPath, const std::string& r
         reply.append(buffer, static_cast<size_t>(count));
     }
     ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? reply : "could not connect";
+    const auto ended = platform::waitForExit(child);
+    return ended && ended->succeeded() ? reply : "could not connect";
 }
 
 TEST_F(HelperDaemon, AnswersAnotherAccountErrAndRunsNothing) {

@@ -1,4 +1,5 @@
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 
 #include <gtest/gtest.h>
 
@@ -55,11 +56,11 @@ TEST(HelperProtocol, RepliesFromTheRun) {
 
 TEST(HelperProtocol, SocketPathsFitTheAddressWithTheirTerminator) {
     const std::string longest(103, 'a');
-    const auto address = helperSocketAddress(longest);
+    const auto address = unixSocketAddress(longest);
     ASSERT_TRUE(address);
     EXPECT_EQ(std::string(address->address.sun_path), longest);
     EXPECT_EQ(address->length, 2 + 103u);
-    EXPECT_FALSE(helperSocketAddress(std::string(104, 'a')));
+    EXPECT_FALSE(unixSocketAddress(std::string(104, 'a')));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/AtomicFile.hpp"
+#include "platform/Posix.hpp"
 #include "platform/Descriptors.hpp"
 
 #include "support/TempDir.hpp"
@@ -48,7 +49,7 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
 pid_t endedProcess() {
     const pid_t pid = ::fork();
     if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
+    waitForExit(pid);
     return pid;
 }
 

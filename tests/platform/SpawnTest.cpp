@@ -1,4 +1,5 @@
 #include "platform/Spawn.hpp"
+#include "platform/Posix.hpp"
 
 #include "platform/PlatformRoot.hpp"
 
@@ -56,9 +57,8 @@ Finished runToEnd(SpawnRequest request) {
     Finished finished;
     finished.output = readToEnd(pipe.readFd);
     ::close(pipe.readFd);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    finished.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto ended = waitForExit(pid);
+    finished.exitStatus = ended && ended->exited ? ended->code : -1;
     return finished;
 }
 
@@ -258,7 +258,7 @@ TEST_F(SpawnTest, StandardSourcesMayBeLowDescriptors) {
     ::close(0);
     const std::string output = readToEnd(pipe.readFd);
     ::close(pipe.readFd);
-    ::waitpid(pid, nullptr, 0);
+    waitForExit(pid);
 
     EXPECT_EQ(output, "hi\n");
 }

@@ -1,4 +1,5 @@
 #include "support/ChildGroup.hpp"
+#include "platform/Posix.hpp"
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -40,13 +41,12 @@ ChildGroup::ChildGroup(std::vector<std::string> argv, std::optional<std::vector<
 
 ChildGroup::~ChildGroup() {
     if (!reaped_) ::kill(-pid_, SIGKILL);
-    while (::waitpid(-pid_, nullptr, 0) > 0 || errno == EINTR) {
+    while (platform::waitForExit(-pid_)) {
     }
 }
 
 void ChildGroup::waitForExit() {
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    platform::waitForExit(pid_);
     reaped_ = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "QVNCore/KeepAwake/ProcessCommandRunner.hpp"
 #include "support/ProcessWait.hpp"
 
@@ -14,7 +15,7 @@ namespace qvn::testing {
 
 bool somethingListens(const std::string& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto address = helperSocketAddress(path);
+    const auto address = unixSocketAddress(path);
     const bool connected =
         fd >= 0 && address && ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0;
     if (fd >= 0) ::close(fd);

@@ -1,6 +1,8 @@
 #include "support/ForeignAccountServer.hpp"
+#include "platform/Posix.hpp"
 
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,7 +29,7 @@ bool waitForReadiness(int fd) {
 }
 
 [[noreturn]] void serve(const std::filesystem::path& path, const std::string& reply, int readyFd) {
-    const auto address = helperSocketAddress(path.string());
+    const auto address = unixSocketAddress(path.string());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (!address || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
         ::bind(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0 ||
@@ -56,7 +58,7 @@ ForeignAccountServer::ForeignAccountServer(const std::filesystem::path& path, st
 ForeignAccountServer::~ForeignAccountServer() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    platform::waitForExit(pid_);
 }
 
 } // namespace qvn::testing

@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/Control/ControlCommands.hpp"
+#include "QVNCore/Support/Log.hpp"
 
 #include <utility>
 
@@ -13,5 +14,14 @@ AppControl::AppControl(const std::shared_ptr<AppState>& state, std::function<voi
       api_(state->context().executor(), std::move(quit), controlCommands(state)),
       server_(socket_.string(), state->context().executor(), [this](std::string request) { return api_.handle(std::move(request)); },
               limits) {}
+
+bool AppControl::start() {
+    if (const auto started = server_.start(); !started) {
+        logLine("[QVN] control API off: " + socket_.string() + ": " + *started.failure);
+        return false;
+    }
+    logLine("[QVN] control API listening on " + socket_.string());
+    return true;
+}
 
 } // namespace qvn

@@ -21,8 +21,12 @@ public:
     AppControl(const std::shared_ptr<AppState>& state, std::function<void()> quit, std::filesystem::path socket,
                AppControlServerLimits limits = {});
 
-    // As AppControlServer::start and stop.
-    bool start() { return server_.start(); }
+    // Starts the server and logs one line either way, "[QVN] control API
+    // listening on <path>" or "[QVN] control API off: <path>: <reason>", so
+    // that an agent (and `run`) can tell where the API is or why it is not.
+    // True once listening.
+    bool start();
+    // As AppControlServer::stop.
     void stop() { server_.stop(); }
 
     AppControlAPI& api() { return api_; }

@@ -2,22 +2,20 @@
 // The control socket: a Unix stream socket of mode 0600 that takes one
 // request line per connection from a peer of this user, hands it to the
 // handler on the main executor and writes the handler's bytes back as one
-// reply line. It moves bytes only; AppControlAPI gives them meaning.
+// reply line. It moves bytes only; AppControlAPI gives them meaning. The
+// socket work itself is UnixSocketServer's.
 
 #include "QVNCore/Async/Executor.hpp"
 #include "QVNCore/Async/Task.hpp"
-#include "QVNCore/Async/WorkerPool.hpp"
-
-#include <sys/types.h>
+#include "QVNCore/Socket/UnixSocketServer.hpp"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
 namespace qvn {
 
@@ -25,70 +23,64 @@ namespace qvn {
 std::filesystem::path controlSocketPath(const std::filesystem::path& configURL);
 
 struct AppControlServerLimits {
-    // Applied to every single read of a connection.
+    // Silence while a request line arrives.
     std::chrono::milliseconds readTimeout{std::chrono::seconds(60)};
-    // How long a connection waits for the handler; a later result is dropped.
+    // A reply the client does not take.
+    std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
+    // How long a request waits for the handler; a later result is dropped.
     std::chrono::milliseconds handlerWait{std::chrono::seconds(60)};
     // Gathering stops without a reply once this much arrived without "\n".
     std::size_t requestLimit = 1024 * 1024;
-    // Connections served at once; more wait for a free thread.
-    std::size_t connectionThreads = 16;
+    // Complete requests waiting for the handler at once; idle connections
+    // take none.
+    std::size_t workers = 16;
+};
+
+// True once listening; otherwise `failure` says why not.
+struct ControlServerStart {
+    std::optional<std::string> failure;
+    explicit operator bool() const { return !failure; }
 };
 
 class AppControlServer {
 public:
     using Handler = std::function<Task<std::string>(std::string request)>;
-    // accept(2) as the accept loop calls it; tests inject failures.
+    // accept(2) as the server calls it; tests inject failures.
     using Accept = std::function<int(int listenFd)>;
 
     AppControlServer(std::string path, Executor& mainExecutor, Handler handler, AppControlServerLimits limits = {},
-                     Accept accept = systemAccept);
+                     Accept accept = UnixSocketServer::systemAccept);
     ~AppControlServer();
     AppControlServer(const AppControlServer&) = delete;
     AppControlServer& operator=(const AppControlServer&) = delete;
 
-    // Binds the socket (replacing whatever is at the path) and starts
-    // accepting. False when the path is too long or the socket cannot be
-    // made; the server then stays absent.
-    bool start();
+    // Binds the socket (replacing a stale one) and starts serving. A server
+    // that does not start stays absent.
+    ControlServerStart start();
 
-    // Ends accepting, closes the listening socket and removes the socket
-    // file, unless a newer server has bound its own at the path since.
-    // A server that never bound removes whatever is at the path, so that no
-    // socket file outlives a quit. Connections already accepted are still
-    // answered.
+    // Ends serving at once and removes the socket file, unless a newer server
+    // has bound its own at the path since. A server that never bound removes
+    // a stale socket there, so that none outlives a quit; anything else at
+    // the path stays. Requests being served are not waited for.
     void stop();
 
-    static int systemAccept(int listenFd);
+    const std::string& path() const { return path_; }
 
 private:
-    bool bindAndListen(int fd);
+    struct Waits;
     // stop(), or going away without touching a path it never bound.
-    void end(bool removeUnboundPath);
-    // Owns the descriptor's use until it returns; end() closes it after.
-    void acceptLoop(int listenFd);
-    // Waits for the back-off, or until stop; false once stopped.
-    bool pause();
-    bool stopped();
-    void serve(int fd);
+    void end(bool clearUnboundPath);
+    std::string answer(std::string request);
 
     const std::string path_;
     Executor& mainExecutor_;
     const Handler handler_;
     const AppControlServerLimits limits_;
-    const Accept accept_;
-    std::mutex mutex_;
-    std::condition_variable stopping_;
-    bool stopped_ = false;
-    int listenFd_ = -1;
-    bool bound_ = false;
-    // The socket file this server made: fstat on the socket reports the
-    // socket's own inode, so it is taken from the path right after bind.
-    dev_t boundDevice_ = 0;
-    ino_t boundInode_ = 0;
-    std::thread acceptThread_;
-    // Last: its threads are joined before the members they use go away.
-    WorkerPool connections_;
+    const std::shared_ptr<Waits> waits_;
+    bool listening_ = false;
+    bool ended_ = false;
+    // Last: stopped first, its workers joined before the members they use go.
+    UnixSocketServer server_;
 };
 
 } // namespace qvn

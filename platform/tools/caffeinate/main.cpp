@@ -11,10 +11,10 @@
 // it.
 
 #include "platform/PowerAssertions.hpp"
+#include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,10 +90,8 @@ bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 int runUtility(const std::vector<std::string>& utility) {
     try {
         const pid_t child = qvn::platform::spawnProcess({utility.front(), {utility.begin() + 1, utility.end()}, {}});
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        // As the shell reports it: 128 + n for a child ended by signal n.
+        return qvn::platform::waitForExit(child).value_or(qvn::platform::ExitStatus{}).shellCode();
     } catch (const qvn::platform::SpawnError& error) {
         std::cerr << "caffeinate: " << error.what() << '\n';
         return 1;

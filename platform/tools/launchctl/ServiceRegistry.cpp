@@ -1,6 +1,7 @@
 #include "ServiceRegistry.hpp"
 
 #include "platform/PlatformRoot.hpp"
+#include "platform/Posix.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -57,10 +58,7 @@ ServiceLock::ServiceLock(const ServiceTarget& service) : path_(lockPath(service)
 }
 
 bool ServiceLock::tryAcquire() {
-    while (::flock(file_.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
+    return platform::retryAfterSignal([&] { return ::flock(file_.get(), LOCK_EX | LOCK_NB); }) == 0;
 }
 
 bool ServiceLock::stillInPlace() const {

@@ -1,6 +1,7 @@
 #include "Supervisor.hpp"
 
 #include "platform/PathMapping.hpp"
+#include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 
 #include <fcntl.h>
@@ -184,15 +185,9 @@ bool startSupervisor(const ServiceTarget& service, const LaunchJob& job, const s
         supervise(service, job, definition, lock, ready.writeFd);
     }
     ::close(ready.writeFd);
-    if (first > 0) {
-        while (::waitpid(first, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
+    if (first > 0) platform::waitForExit(first);
     char byte = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(ready.readFd, &byte, 1);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = platform::retryAfterSignal([&] { return ::read(ready.readFd, &byte, 1); });
     ::close(ready.readFd);
     return first > 0 && got == 1;
 }

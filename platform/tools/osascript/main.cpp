@@ -11,11 +11,11 @@
 #include "platform/SudoersRules.hpp"
 #include "platform/Descriptors.hpp"
 #include "platform/PlatformRoot.hpp"
+#include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 #include "platform/StandInState.hpp"
 
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,10 +93,8 @@ int runShell(const std::string& script, bool administrator) {
     // Only the child may hold the write end, or the read never ends.
     writeEnd.close();
     const std::string text = trimmed(qvn::platform::readToEnd(readEnd.get()));
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    // As the shell reports it: 128 + n for a child ended by signal n.
+    const int code = qvn::platform::waitForExit(child).value_or(qvn::platform::ExitStatus{}).shellCode();
     if (code == 0) {
         if (!text.empty()) std::cout << text << '\n';
         return 0;

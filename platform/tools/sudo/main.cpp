@@ -4,11 +4,11 @@
 // refuses it. Every account here is root, so the rules are the only gate.
 
 #include "platform/PlatformRoot.hpp"
+#include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 #include "platform/SudoersRules.hpp"
 
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,13 +58,12 @@ std::optional<Invocation> parse(int argc, char** argv) {
     return invocation;
 }
 
-int exitStatusOf(int waitStatus) {
-    if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+int exitStatusOf(const qvn::platform::ExitStatus& status) {
+    if (status.exited) return status.code;
     // Ends the same way the command ended, as sudo does.
-    const int signal = WTERMSIG(waitStatus);
-    std::signal(signal, SIG_DFL);
-    ::raise(signal);
-    return 128 + signal;
+    std::signal(status.signal, SIG_DFL);
+    ::raise(status.signal);
+    return status.shellCode();
 }
 
 int runGranted(const Invocation& invocation, const passwd& account) {
@@ -78,11 +77,8 @@ int runGranted(const Invocation& invocation, const passwd& account) {
         std::cerr << "sudo: " << invocation.command << ": " << error.what() << '\n';
         return 1;
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return 1;
-    }
-    return exitStatusOf(status);
+    const auto status = qvn::platform::waitForExit(child);
+    return status ? exitStatusOf(*status) : 1;
 }
 
 std::string commandLine(const Invocation& invocation) {

@@ -1,4 +1,5 @@
 #include "QVNCore/KeepAwake/DisplayAssertion.hpp"
+#include "platform/Posix.hpp"
 
 #include "platform/PowerAssertions.hpp"
 #include "support/PlatformFixture.hpp"
@@ -76,9 +77,7 @@ TEST_F(DisplayAssertionTest, AssertionOfADeadOwnerIsNotListed) {
                                                                    "child hold", &id) == platform::kIOReturnSuccess;
         ::_exit(created ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(platform::waitForExit(child), (platform::ExitStatus{true, 0, 0}));
     for (const auto& entry : platform::listPowerAssertions()) {
         EXPECT_NE(entry.name, "child hold");
     }

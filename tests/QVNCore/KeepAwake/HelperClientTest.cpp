@@ -3,6 +3,7 @@
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "platform/Descriptors.hpp"
 #include "support/ChildGroup.hpp"
 #include "support/ForeignAccountServer.hpp"
@@ -29,7 +30,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 int listenOn(const fs::path& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const auto address = helperSocketAddress(path.string());
+    const auto address = unixSocketAddress(path.string());
     if (fd < 0 || !address || ::bind(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0 ||
         ::listen(fd, 4) != 0) {
         throw std::runtime_error("cannot listen on " + path.string());

@@ -2,6 +2,7 @@
 // the platform root's sudo and pmset doing the switching.
 
 #include "QVNCore/Async/ManualExecutor.hpp"
+#include "platform/Posix.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/KeepAwake/SessionStore.hpp"
@@ -53,7 +54,7 @@ public:
     void kill() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
+        platform::waitForExit(pid_);
         pid_ = -1;
     }
 

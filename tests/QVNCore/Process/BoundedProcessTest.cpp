@@ -1,4 +1,5 @@
 #include "QVNCore/Process/BoundedProcess.hpp"
+#include "platform/Posix.hpp"
 
 #include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
@@ -238,7 +239,7 @@ std::string runTrueWithChildSignalIgnored(double limit) {
     ::close(fds[0]);
     if (pid > 0) {
         ::kill(pid, SIGKILL); // our own fork, finished or stuck
-        ::waitpid(pid, nullptr, 0);
+        platform::waitForExit(pid);
     }
     return report;
 }

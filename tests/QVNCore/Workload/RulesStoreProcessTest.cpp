@@ -2,6 +2,7 @@
 // demotes is undone on quit, and after a crash by the next start.
 
 #include "QVNCore/Async/Detached.hpp"
+#include "platform/Posix.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
 #include "QVNCore/Support/FileReading.hpp"
@@ -100,7 +101,7 @@ TEST_F(RulesStoreProcessTest, TheNextStartUndoesWhatACrashedStoreLeftAtEco) {
     }
     const bool demoted = testing::waitUntil([&] { return appliedText() == appPidEco(); });
     ::kill(crashed, SIGKILL);
-    ::waitpid(crashed, nullptr, 0);
+    platform::waitForExit(crashed);
     ASSERT_TRUE(demoted) << appliedText();
     EXPECT_EQ(::sched_getscheduler(app_->pid()), SCHED_IDLE);
 

@@ -1,4 +1,5 @@
 #include "QVNCore/Workload/SleepAssertionReader.hpp"
+#include "platform/Posix.hpp"
 
 #include "support/PlatformFixture.hpp"
 
@@ -55,8 +56,7 @@ public:
     void end() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
-        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        platform::waitForExit(pid_);
         pid_ = -1;
     }
 

@@ -6,6 +6,7 @@
 #include "QuorvaneApp/State/Control/AppControlServer.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
+#include "platform/Descriptors.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 #include "support/FakeAppBundle.hpp"
@@ -16,6 +17,9 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <csignal>
 
@@ -206,7 +210,13 @@ TEST_F(QuitSequenceTest, ControlSocketIsGoneEvenWhenTheServerNeverListened) {
     fs::create_directories(folder);
     const std::string path = folder.string() + name;
     ASSERT_EQ(path.size(), 104U);
-    std::ofstream(path) << "left by an earlier run";
+    // A socket file nobody listens on, as an earlier run leaves it; Linux
+    // takes the path the Mac's address could not.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    const platform::FileDescriptor stale(::socket(AF_UNIX, SOCK_STREAM, 0));
+    ASSERT_EQ(::bind(stale.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
     AppControlServer server(path, executor, [](std::string) -> Task<std::string> { co_return ""; });
     EXPECT_FALSE(server.start());

@@ -4,8 +4,11 @@
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Async/Sleep.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/Text.hpp"
+#include "platform/Descriptors.hpp"
+#include "platform/Posix.hpp"
 #include "support/ProcessWait.hpp"
 #include "support/TempDir.hpp"
 
@@ -13,7 +16,6 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,7 +47,7 @@ protected:
     std::string socketPath() const { return (dir / "control.sock").string(); }
 
     std::unique_ptr<AppControlServer> makeServer(const std::string& path,
-                                                 AppControlServer::Accept accept = AppControlServer::systemAccept) {
+                                                 AppControlServer::Accept accept = UnixSocketServer::systemAccept) {
         return std::make_unique<AppControlServer>(
             path, executor, [this](std::string request) { return respond(std::move(request)); }, shortLimits(),
             std::move(accept));
@@ -147,8 +149,7 @@ TEST_F(AppControlServerTest, ServesPathsOf103BytesAndRefusesLongerOnes) {
     EXPECT_EQ(exchange("hi\n", false, pathOfLength(103)), "got:hi\n");
 }
 
-TEST_F(AppControlServerTest, ReplacesAStaleFileAndIsGoneAfterStop) {
-    std::ofstream(socketPath()) << "left by a crashed run";
+TEST_F(AppControlServerTest, ServesPrivatelyAndIsGoneAfterStop) {
     auto server = makeServer(socketPath());
     ASSERT_TRUE(server->start());
     struct stat status{};
@@ -162,8 +163,28 @@ TEST_F(AppControlServerTest, ReplacesAStaleFileAndIsGoneAfterStop) {
     EXPECT_EQ(exchange("hi\n"), std::nullopt);
 }
 
+// A user's file at the path is neither replaced at start nor removed at
+// quit; the reason names what is there.
+TEST_F(AppControlServerTest, LeavesAFileAtItsPathAloneAndSaysWhy) {
+    std::ofstream(socketPath()) << "a user's notes";
+    auto server = makeServer(socketPath());
+    const auto started = server->start();
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.failure, "it is a regular file, not a socket");
+    server->stop();
+    std::string kept;
+    std::getline(std::ifstream(socketPath()), kept);
+    EXPECT_EQ(kept, "a user's notes");
+}
+
 TEST_F(AppControlServerTest, StopRemovesOnlyWhatBelongsToIt) {
-    std::ofstream(socketPath()) << "left behind";
+    // A socket file nobody listens on, as a crashed run leaves it.
+    const auto leaveStaleSocket = [&] {
+        const auto address = unixSocketAddress(socketPath());
+        const platform::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+        ASSERT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length), 0);
+    };
+    leaveStaleSocket();
     makeServer(socketPath()).reset();
     EXPECT_TRUE(fs::exists(fs::symlink_status(socketPath()))) << "going away is not a quit";
     makeServer(socketPath())->stop();
@@ -189,7 +210,7 @@ TEST_F(AppControlServerTest, KeepsAcceptingAfterPassingAcceptFailures) {
                 errno = error;
                 return -1;
             }
-            return AppControlServer::systemAccept(fd);
+            return UnixSocketServer::systemAccept(fd);
         });
         ASSERT_TRUE(server->start());
         EXPECT_EQ(exchange("again\n"), "got:again\n");
@@ -197,21 +218,26 @@ TEST_F(AppControlServerTest, KeepsAcceptingAfterPassingAcceptFailures) {
     }
 }
 
-TEST_F(AppControlServerTest, EndsAndSaysSoWhenTheListeningDescriptorIsGone) {
+// One line for an outage however long it lasts, and serving resumes.
+TEST_F(AppControlServerTest, SaysOnceThatAcceptingPausesAndResumes) {
     const RecordingLogSink logged;
-    auto server = makeServer(socketPath(), [](int) {
-        errno = EBADF;
-        return -1;
+    auto failures = std::make_shared<std::atomic<int>>(5);
+    auto server = makeServer(socketPath(), [failures](int fd) {
+        if (failures->fetch_sub(1) > 0) {
+            errno = EMFILE;
+            return -1;
+        }
+        return UnixSocketServer::systemAccept(fd);
     });
     ASSERT_TRUE(server->start());
-    const std::string line = std::string("[QVN] control server stopped: ") + std::strerror(EBADF) + "\n";
-    EXPECT_TRUE(testing::waitUntil([&] { return logged.text() == line; }, 10s)) << logged.text();
+    EXPECT_EQ(exchange("again\n"), "got:again\n");
+    EXPECT_EQ(logged.text(), "[QVN] control API: accept failed, pausing: " + platform::errorText(EMFILE) + "\n");
 }
 
 // The child uses only calls that are safe after fork in a threaded process.
 // Exit 0: the connection ended with nothing written to it.
 pid_t connectAsNobody(const std::string& path) {
-    const auto address = helperSocketAddress(path);
+    const auto address = unixSocketAddress(path);
     const pid_t child = ::fork();
     if (child != 0) return child;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -239,10 +265,9 @@ TEST_F(AppControlServerTest, ClosesAnotherAccountsConnectionUnreadAndUnanswered)
 
     const pid_t child = connectAsNobody(socketPath());
     ASSERT_GT(child, 0);
-    int status = -1;
-    executor.runUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 30s);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::optional<platform::ExitStatus> ended;
+    executor.runUntil([&] { return (ended = platform::exitIfEnded(child)).has_value(); }, 30s);
+    EXPECT_EQ(ended, (platform::ExitStatus{true, 0, 0}));
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(exchange("own\n"), "got:own\n");
 }

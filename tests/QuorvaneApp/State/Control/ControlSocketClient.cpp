@@ -1,6 +1,8 @@
 #include "ControlSocketClient.hpp"
+#include "platform/Posix.hpp"
 
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "QVNCore/Support/SocketSend.hpp"
 
 #include <fcntl.h>
@@ -15,7 +17,7 @@ namespace qvn::testing {
 namespace {
 
 // Only calls that are safe after fork in a threaded process.
-[[noreturn]] void exchangeInChild(const HelperSocketAddress& address, const std::string& bytes, int out) {
+[[noreturn]] void exchangeInChild(const UnixSocketAddress& address, const std::string& bytes, int out) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0) ::_exit(1);
     if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ::_exit(1);
@@ -36,7 +38,7 @@ void drain(int fd, std::string& into) {
 } // namespace
 
 std::optional<std::string> controlExchange(const std::string& path, const std::string& bytes, bool halfClose) {
-    const auto address = helperSocketAddress(path);
+    const auto address = unixSocketAddress(path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (!address || fd < 0) return std::nullopt;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
@@ -53,7 +55,7 @@ std::optional<std::string> controlExchange(const std::string& path, const std::s
 
 std::optional<std::string> controlExchangeFromProcess(const std::string& path, const std::string& bytes,
                                                       ManualExecutor& executor) {
-    const auto address = helperSocketAddress(path);
+    const auto address = unixSocketAddress(path);
     int channel[2];
     if (!address || ::pipe2(channel, O_CLOEXEC) != 0) return std::nullopt;
     const pid_t child = ::fork();
@@ -61,21 +63,21 @@ std::optional<std::string> controlExchangeFromProcess(const std::string& path, c
     ::close(channel[1]);
     ::fcntl(channel[0], F_SETFL, O_NONBLOCK);
     std::string reply;
-    int status = -1;
+    std::optional<platform::ExitStatus> status;
     // Read as it comes, so a long reply never fills the pipe.
     const bool ended = child > 0 && executor.runUntil(
                                         [&] {
                                             drain(channel[0], reply);
-                                            return ::waitpid(child, &status, WNOHANG) == child;
+                                            return (status = platform::exitIfEnded(child)).has_value();
                                         },
                                         std::chrono::seconds(30));
     if (child > 0 && !ended) {
         ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
+        platform::waitForExit(child);
     }
     drain(channel[0], reply);
     ::close(channel[0]);
-    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (!ended || !status->succeeded()) return std::nullopt;
     return reply;
 }
 

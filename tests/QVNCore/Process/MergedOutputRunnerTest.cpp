@@ -1,4 +1,4 @@
-#include "QVNCore/Services/MergedOutputRunner.hpp"
+#include "QVNCore/Process/MergedOutputRunner.hpp"
 
 #include "support/PlatformFixture.hpp"
 

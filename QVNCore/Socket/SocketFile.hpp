@@ -1,0 +1,32 @@
+#pragma once
+// The file a listening Unix socket leaves at its path: what may be removed
+// to make room for a new one, and whether the one there is still ours.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace qvn {
+
+// Makes room for a socket at `path`. A socket there (left by a run that
+// ended, or served by an instance this one takes over) or a link to nothing
+// is removed. Anything else is a user's file and stays: the answer then says
+// what is there ("it is a regular file, not a socket"). Nothing once the path
+// is free.
+std::optional<std::string> clearSocketPath(const std::string& path);
+
+// Which file a path names. A socket descriptor reports its own inode, not
+// its file's, so a server takes this from the path right after bind.
+struct SocketFileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const SocketFileIdentity&) const = default;
+};
+std::optional<SocketFileIdentity> socketFileIdentity(const std::string& path);
+
+// Removes the file at `path` only while it is still `identity`: a newer
+// instance may have put its own socket there.
+void removeSocketFileIfSame(const std::string& path, const SocketFileIdentity& identity);
+
+} // namespace qvn

@@ -1,0 +1,318 @@
+#include "QVNCore/Socket/UnixSocketServer.hpp"
+
+#include "QVNCore/Socket/SocketPeer.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
+#include "platform/Posix.hpp"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <exception>
+#include <system_error>
+
+namespace qvn {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBacklog = 16;
+constexpr std::size_t kReadSize = 4096;
+// Reads per readiness report, so that one client streaming bytes cannot
+// keep the others waiting.
+constexpr int kReadsPerTurn = 16;
+constexpr std::size_t kEventsPerWait = 64;
+constexpr std::uint64_t kListeningId = 0;
+constexpr std::uint64_t kWakeId = 1;
+constexpr std::uint64_t kFirstConnectionId = 2;
+// After running out of descriptors, buffers or memory, accepting resumes
+// after this pause instead of spinning.
+constexpr std::chrono::milliseconds kAcceptPause{100};
+
+SocketStartFailure systemFailure(const char* call) {
+    return {SocketStartFailure::Kind::system, std::string(call) + " failed: " + platform::errorText(errno)};
+}
+
+bool isPassingAcceptError(int error) { return error == EINTR || error == ECONNABORTED; }
+
+} // namespace
+
+UnixSocketServer::UnixSocketServer(std::string path, SocketFraming framing, Handler handler,
+                                   UnixSocketServerOptions options)
+    : path_(std::move(path)), framing_(std::move(framing)), handler_(std::move(handler)),
+      options_(std::move(options)), workers_(options_.workers, std::chrono::seconds(5)) {}
+
+UnixSocketServer::~UnixSocketServer() { stop(); }
+
+int UnixSocketServer::systemAccept(int listenFd) {
+    return ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+}
+
+std::optional<SocketStartFailure> UnixSocketServer::start() {
+    // An empty path binds an automatic abstract address no client could find.
+    if (path_.empty()) return SocketStartFailure{SocketStartFailure::Kind::emptyPath, "empty socket path"};
+    if (!unixSocketAddress(path_)) return SocketStartFailure{SocketStartFailure::Kind::pathTooLong, "socket path too long"};
+    if (auto occupied = clearSocketPath(path_)) return SocketStartFailure{SocketStartFailure::Kind::occupied, *occupied};
+    events_ = platform::FileDescriptor(::epoll_create1(EPOLL_CLOEXEC));
+    if (!events_.isOpen()) return systemFailure("epoll_create1()");
+    wakeEvent_ = platform::FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wakeEvent_.isOpen()) return systemFailure("eventfd()");
+    if (auto failure = bindAndListen()) return failure;
+    if (!watch(EPOLL_CTL_ADD, kListeningId, listening_.get(), EPOLLIN) ||
+        !watch(EPOLL_CTL_ADD, kWakeId, wakeEvent_.get(), EPOLLIN)) {
+        return systemFailure("epoll_ctl()");
+    }
+    serving_ = std::thread([this] { serve(); });
+    return std::nullopt;
+}
+
+std::optional<SocketStartFailure> UnixSocketServer::bindAndListen() {
+    listening_ = platform::FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listening_.isOpen()) return systemFailure("socket()");
+    const int reuse = 1;
+    ::setsockopt(listening_.get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    const auto address = unixSocketAddress(path_);
+    if (::bind(listening_.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
+        return systemFailure("bind");
+    }
+    bound_ = socketFileIdentity(path_);
+    ::chmod(path_.c_str(), 0600);
+    if (::listen(listening_.get(), kBacklog) != 0) return systemFailure("listen");
+    return std::nullopt;
+}
+
+void UnixSocketServer::stop() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    if (serving_.joinable()) {
+        wake();
+        serving_.join();
+    }
+    listening_.close();
+    if (bound_) removeSocketFileIfSame(path_, *bound_);
+    bound_.reset();
+}
+
+bool UnixSocketServer::stopping() {
+    const std::lock_guard lock(mutex_);
+    return stopping_;
+}
+
+void UnixSocketServer::wake() {
+    const eventfd_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wakeEvent_.get(), &one, sizeof one);
+}
+
+bool UnixSocketServer::watch(int operation, std::uint64_t id, int fd, std::uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.u64 = id;
+    return ::epoll_ctl(events_.get(), operation, fd, &event) == 0;
+}
+
+void UnixSocketServer::serve() {
+    std::array<epoll_event, kEventsPerWait> ready{};
+    for (;;) {
+        const int count = platform::retryAfterSignal(
+            [&] { return ::epoll_wait(events_.get(), ready.data(), static_cast<int>(ready.size()), nextWaitMilliseconds()); });
+        for (int at = 0; at < count; ++at) {
+            const std::uint64_t id = ready[static_cast<std::size_t>(at)].data.u64;
+            if (id == kWakeId) {
+                eventfd_t ignored = 0;
+                ::eventfd_read(wakeEvent_.get(), &ignored);
+                if (stopping()) {
+                    connections_.clear();
+                    return;
+                }
+                takeCompleted();
+            } else if (id == kListeningId) {
+                acceptAll();
+            } else if (const auto found = connections_.find(id); found != connections_.end()) {
+                if (found->second.stage == Stage::reading) readFrom(id, found->second);
+                else if (found->second.stage == Stage::writing) writeTo(id, found->second);
+            }
+        }
+        if (acceptPausedUntil_ && Clock::now() >= *acceptPausedUntil_) resumeAccepting();
+        expireTimeouts();
+    }
+}
+
+int UnixSocketServer::nextWaitMilliseconds() const {
+    std::optional<Clock::time_point> next = acceptPausedUntil_;
+    for (const auto& [id, connection] : connections_) {
+        if (connection.stage == Stage::working) continue;
+        if (!next || connection.deadline < *next) next = connection.deadline;
+    }
+    if (!next) return -1;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+    return static_cast<int>(std::clamp<std::int64_t>(wait, 0, 60'000));
+}
+
+void UnixSocketServer::acceptAll() {
+    const auto& accept = options_.accept ? options_.accept : systemAccept;
+    for (;;) {
+        const int fd = accept(listening_.get());
+        if (fd >= 0) {
+            acceptFailing_ = false;
+            admit(fd);
+            continue;
+        }
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK) return;
+        if (isPassingAcceptError(error)) continue;
+        pauseAccepting(error);
+        return;
+    }
+}
+
+// Out of descriptors, buffers or memory, or a failure the next connection
+// may not meet: wait, then go on. One line per outage.
+void UnixSocketServer::pauseAccepting(int error) {
+    if (!acceptFailing_ && options_.log) options_.log("accept failed, pausing: " + platform::errorText(error));
+    acceptFailing_ = true;
+    acceptPausedUntil_ = Clock::now() + kAcceptPause;
+    watch(EPOLL_CTL_MOD, kListeningId, listening_.get(), 0);
+}
+
+void UnixSocketServer::resumeAccepting() {
+    acceptPausedUntil_.reset();
+    watch(EPOLL_CTL_MOD, kListeningId, listening_.get(), EPOLLIN);
+}
+
+// Another account's connection is refused before a byte is read, so it
+// cannot make the server hold its request either.
+void UnixSocketServer::admit(int fd) {
+    const std::uint64_t id = kFirstConnectionId + nextId_++;
+    Connection& connection = connections_[id];
+    connection.fd = platform::FileDescriptor(fd);
+    if (checkPeer(fd, TrustedPeers::ownAccount) != PeerCheck::trusted) {
+        if (framing_.refusal) reply(id, connection, *framing_.refusal);
+        else close(id);
+        return;
+    }
+    connection.deadline = Clock::now() + options_.receiveTimeout;
+    setWatch(id, connection, EPOLLIN);
+}
+
+void UnixSocketServer::setWatch(std::uint64_t id, Connection& connection, std::uint32_t events) {
+    if (watch(connection.watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, id, connection.fd.get(), events)) {
+        connection.watched = true;
+    } else {
+        // Out of kernel memory for watches: this client is dropped.
+        close(id);
+    }
+}
+
+void UnixSocketServer::readFrom(std::uint64_t id, Connection& connection) {
+    char buffer[kReadSize];
+    for (int turn = 0; turn < kReadsPerTurn; ++turn) {
+        const ssize_t count =
+            platform::retryAfterSignal([&] { return ::recv(connection.fd.get(), buffer, sizeof buffer, 0); });
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (count <= 0) return endOfRequest(id, connection);
+        const std::size_t fresh = connection.arrived.size();
+        connection.arrived.append(buffer, static_cast<std::size_t>(count));
+        connection.deadline = Clock::now() + options_.receiveTimeout;
+        if (auto request = framing_.request(connection.arrived, fresh)) return dispatch(id, connection, std::move(*request));
+        if (connection.arrived.size() > framing_.requestLimit) {
+            if (framing_.overLimitReply) return reply(id, connection, *framing_.overLimitReply);
+            return close(id);
+        }
+    }
+}
+
+// The end of the stream, a failed read or the receive time-out.
+void UnixSocketServer::endOfRequest(std::uint64_t id, Connection& connection) {
+    if (auto request = framing_.requestAtEnd(connection.arrived)) return dispatch(id, connection, std::move(*request));
+    close(id);
+}
+
+void UnixSocketServer::dispatch(std::uint64_t id, Connection& connection, std::string request) {
+    connection.stage = Stage::working;
+    connection.arrived.clear();
+    connection.arrived.shrink_to_fit();
+    // Nothing is read or written until the reply is there.
+    if (connection.watched) ::epoll_ctl(events_.get(), EPOLL_CTL_DEL, connection.fd.get(), nullptr);
+    connection.watched = false;
+    try {
+        workers_.submit([this, id, request = std::move(request)]() mutable {
+            if (stopping()) return;
+            std::string bytes;
+            try {
+                bytes = handler_(std::move(request));
+            } catch (const std::exception& error) {
+                if (options_.log) options_.log(std::string("request failed: ") + error.what());
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                if (stopping_) return;
+                completed_.push_back({id, std::move(bytes)});
+            }
+            wake();
+        });
+    } catch (const std::system_error&) {
+        close(id);
+    }
+}
+
+void UnixSocketServer::takeCompleted() {
+    std::vector<Completed> completed;
+    {
+        const std::lock_guard lock(mutex_);
+        completed.swap(completed_);
+    }
+    for (auto& [id, bytes] : completed) {
+        const auto found = connections_.find(id);
+        if (found == connections_.end()) continue;
+        if (bytes.empty()) close(id);
+        else reply(id, found->second, std::move(bytes));
+    }
+}
+
+void UnixSocketServer::reply(std::uint64_t id, Connection& connection, std::string bytes) {
+    connection.stage = Stage::writing;
+    connection.outgoing = std::move(bytes);
+    connection.sent = 0;
+    connection.deadline = Clock::now() + options_.sendTimeout;
+    writeTo(id, connection);
+}
+
+// Closes once the reply is out; a vanished peer fails the send (no SIGPIPE)
+// and is closed too.
+void UnixSocketServer::writeTo(std::uint64_t id, Connection& connection) {
+    while (connection.sent < connection.outgoing.size()) {
+        const std::string_view rest = std::string_view(connection.outgoing).substr(connection.sent);
+        const ssize_t count = platform::retryAfterSignal(
+            [&] { return ::send(connection.fd.get(), rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return setWatch(id, connection, EPOLLOUT);
+        if (count <= 0) return close(id);
+        connection.sent += static_cast<std::size_t>(count);
+        connection.deadline = Clock::now() + options_.sendTimeout;
+    }
+    close(id);
+}
+
+void UnixSocketServer::close(std::uint64_t id) { connections_.erase(id); }
+
+void UnixSocketServer::expireTimeouts() {
+    const auto now = Clock::now();
+    std::vector<std::uint64_t> expired;
+    for (const auto& [id, connection] : connections_) {
+        if (connection.stage != Stage::working && connection.deadline <= now) expired.push_back(id);
+    }
+    for (const std::uint64_t id : expired) {
+        const auto found = connections_.find(id);
+        if (found == connections_.end()) continue;
+        if (found->second.stage == Stage::reading) endOfRequest(id, found->second);
+        else close(id);
+    }
+}
+
+} // namespace qvn

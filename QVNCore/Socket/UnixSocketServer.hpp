@@ -1,0 +1,159 @@
+#pragma once
+// A Unix stream socket server for one request and one reply per connection,
+// shared by qvn-helper and the app's control API. Each keeps its own framing
+// and handler; this class does everything else:
+//
+// - binds with the stale-path rule (SocketFile), mode 0600, and serves peers
+//   of this account only (SocketPeer);
+// - one thread waits on every connection at once and does all reading and
+//   writing without blocking, so an idle or slow client costs a descriptor
+//   and holds no thread;
+// - only a complete request goes to the bounded pool of workers that run
+//   the handler;
+// - a connection that falls silent while its request arrives, or does not
+//   take its reply, is closed after the receive or send time-out;
+// - accepting never ends on an error: it pauses and tries again, with one
+//   log line per outage;
+// - stop() closes the listening socket and every connection at once and
+//   waits for no client; a handler still running finishes on its own and its
+//   reply is dropped.
+
+#include "QVNCore/Async/WorkerPool.hpp"
+#include "QVNCore/Socket/SocketFile.hpp"
+#include "platform/Descriptors.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace qvn {
+
+// How one server cuts requests out of the bytes that arrive.
+struct SocketFraming {
+    // A whole request in what has arrived so far; nothing while more may
+    // come. Bytes before `fresh` were looked at before.
+    std::function<std::optional<std::string>(std::string_view arrived, std::size_t fresh)> request;
+    // What the end of the stream, a failed read or the receive time-out makes
+    // of what arrived: a request, or nothing to close without a reply.
+    std::function<std::optional<std::string>(std::string_view arrived)> requestAtEnd;
+    // More than this many bytes without a whole request: `overLimitReply` is
+    // sent, or the connection is closed when there is none.
+    std::size_t requestLimit = 64 * 1024;
+    std::optional<std::string> overLimitReply;
+    // Sent to a peer of another account before anything is read; with none,
+    // its connection is closed at once.
+    std::optional<std::string> refusal;
+};
+
+struct UnixSocketServerOptions {
+    // Silence while a request arrives; counted from the last bytes.
+    std::chrono::milliseconds receiveTimeout{std::chrono::seconds(30)};
+    // A reply the client does not take; counted from the last bytes taken.
+    std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
+    // Handlers running at once; further complete requests wait their turn.
+    std::size_t workers = 16;
+    // Receives the one line an accept outage is worth.
+    std::function<void(std::string_view message)> log;
+    // accept4(2) as the server calls it (non-blocking); tests inject failures.
+    std::function<int(int listenFd)> accept;
+};
+
+// Why a server did not start.
+struct SocketStartFailure {
+    enum class Kind { emptyPath, pathTooLong, occupied, system };
+    Kind kind;
+    // "it is a regular file, not a socket", "bind failed: Permission denied"
+    std::string reason;
+};
+
+class UnixSocketServer {
+public:
+    // Turns one request into the bytes written back; empty bytes: the
+    // connection is closed without a reply. Runs on a worker thread.
+    using Handler = std::function<std::string(std::string request)>;
+
+    UnixSocketServer(std::string path, SocketFraming framing, Handler handler, UnixSocketServerOptions options);
+    // As stop().
+    ~UnixSocketServer();
+    UnixSocketServer(const UnixSocketServer&) = delete;
+    UnixSocketServer& operator=(const UnixSocketServer&) = delete;
+
+    // Binds and starts serving; nothing once listening, the failure
+    // otherwise (the server then stays absent).
+    std::optional<SocketStartFailure> start();
+
+    // Ends serving at once and removes the socket file while it is still the
+    // one this server bound. Safe to call more than once.
+    void stop();
+
+    static int systemAccept(int listenFd);
+
+private:
+    enum class Stage { reading, working, writing };
+    struct Connection {
+        platform::FileDescriptor fd;
+        Stage stage = Stage::reading;
+        bool watched = false;
+        std::string arrived;
+        std::string outgoing;
+        std::size_t sent = 0;
+        // Of the receive or send time-out, by stage.
+        std::chrono::steady_clock::time_point deadline;
+    };
+    struct Completed {
+        std::uint64_t id;
+        std::string reply;
+    };
+
+    std::optional<SocketStartFailure> bindAndListen();
+    void serve();
+    void acceptAll();
+    void pauseAccepting(int error);
+    void resumeAccepting();
+    void admit(int fd);
+    void readFrom(std::uint64_t id, Connection& connection);
+    void endOfRequest(std::uint64_t id, Connection& connection);
+    void dispatch(std::uint64_t id, Connection& connection, std::string request);
+    void reply(std::uint64_t id, Connection& connection, std::string bytes);
+    void writeTo(std::uint64_t id, Connection& connection);
+    void setWatch(std::uint64_t id, Connection& connection, std::uint32_t events);
+    void close(std::uint64_t id);
+    void takeCompleted();
+    void expireTimeouts();
+    int nextWaitMilliseconds() const;
+    bool watch(int operation, std::uint64_t id, int fd, std::uint32_t events);
+    void wake();
+    bool stopping();
+
+    const std::string path_;
+    const SocketFraming framing_;
+    const Handler handler_;
+    const UnixSocketServerOptions options_;
+    platform::FileDescriptor listening_;
+    platform::FileDescriptor events_;
+    platform::FileDescriptor wakeEvent_;
+    std::optional<SocketFileIdentity> bound_;
+    // Touched by the serving thread only.
+    std::unordered_map<std::uint64_t, Connection> connections_;
+    std::uint64_t nextId_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> acceptPausedUntil_;
+    bool acceptFailing_ = false;
+    // Shared with the workers.
+    std::mutex mutex_;
+    bool stopping_ = false;
+    std::vector<Completed> completed_;
+    std::thread serving_;
+    // Last: its threads are joined before the members they use go away.
+    WorkerPool workers_;
+};
+
+} // namespace qvn

@@ -1,0 +1,210 @@
+#include "QVNCore/Socket/UnixSocketServer.hpp"
+
+#include "QVNCore/Socket/SocketPeer.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
+#include "platform/Descriptors.hpp"
+#include "support/ProcessWait.hpp"
+#include "support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <latch>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::FileDescriptor;
+
+// One line in, written whole by the clients below.
+SocketFraming lineFraming() {
+    SocketFraming framing;
+    framing.request = [](std::string_view arrived, std::size_t) -> std::optional<std::string> {
+        if (!arrived.ends_with('\n')) return std::nullopt;
+        arrived.remove_suffix(1);
+        return std::string(arrived);
+    };
+    framing.requestAtEnd = [](std::string_view) { return std::optional<std::string>(); };
+    return framing;
+}
+
+FileDescriptor connectTo(const std::string& path) {
+    const auto address = unixSocketAddress(path);
+    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) return {};
+    return fd;
+}
+
+std::optional<std::string> ask(const std::string& path, std::string_view line) {
+    const FileDescriptor fd = connectTo(path);
+    if (!fd.isOpen() || platform::writeAll(fd.get(), line) != 0) return std::nullopt;
+    std::string reply;
+    if (platform::readToEnd(fd.get(), reply) != 0) return std::nullopt;
+    return reply;
+}
+
+// The peer has closed its end (POLLRDHUP), whatever it left unread.
+bool peerClosed(int fd) {
+    pollfd watched{fd, POLLRDHUP, 0};
+    return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
+class UnixSocketServerTest : public ::testing::Test {
+protected:
+    std::string path() const { return (dir / "test.sock").string(); }
+
+    std::unique_ptr<UnixSocketServer> makeServer(UnixSocketServer::Handler handler = echo,
+                                                 UnixSocketServerOptions options = {}) {
+        return std::make_unique<UnixSocketServer>(path(), lineFraming(), std::move(handler), std::move(options));
+    }
+
+    static std::string echo(std::string request) { return "got:" + request; }
+
+    testing::TempDir dir;
+};
+
+TEST(SocketPeer, EachSideTrustsItsOwnAccountAndOnlyClientsTrustRoot) {
+    const struct {
+        uid_t peer;
+        TrustedPeers trusted;
+        bool expected;
+    } cases[] = {
+        {1000, TrustedPeers::ownAccount, true},          {1000, TrustedPeers::ownAccountOrRoot, true},
+        {0, TrustedPeers::ownAccount, false},            {0, TrustedPeers::ownAccountOrRoot, true},
+        {65534, TrustedPeers::ownAccount, false},        {65534, TrustedPeers::ownAccountOrRoot, false},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(isTrustedAccount(test.peer, 1000, test.trusted), test.expected)
+            << test.peer << (test.trusted == TrustedPeers::ownAccount ? " to a server" : " to a client");
+    }
+    EXPECT_TRUE(isTrustedAccount(0, 0, TrustedPeers::ownAccount)) << "root's own server serves root";
+}
+
+TEST_F(UnixSocketServerTest, ReplacesOnlyWhatARunLeavesBehindAtItsPath) {
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::optional<std::string> refusal;
+    } cases[] = {
+        {"nothing", [] {}, std::nullopt},
+        {"a regular file", [&] { std::ofstream(path()) << "notes"; }, "it is a regular file, not a socket"},
+        {"a folder", [&] { fs::create_directory(path()); }, "it is a folder, not a socket"},
+        {"a link to a file", [&] { std::ofstream(path() + ".target") << "notes"; fs::create_symlink(path() + ".target", path()); },
+         "it is a symbolic link, not a socket"},
+        {"a link to nothing", [&] { fs::create_symlink(dir / "missing", path()); }, std::nullopt},
+        {"a stale socket",
+         [&] {
+             const auto address = unixSocketAddress(path());
+             const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+             ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length);
+         },
+         std::nullopt},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        test.prepare();
+        const auto before = fs::symlink_status(path()).type();
+        auto server = makeServer();
+        const auto failure = server->start();
+        if (test.refusal) {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->kind, SocketStartFailure::Kind::occupied);
+            EXPECT_EQ(failure->reason, *test.refusal);
+            server->stop();
+            EXPECT_EQ(fs::symlink_status(path()).type(), before) << "left as it was";
+        } else {
+            ASSERT_FALSE(failure) << failure->reason;
+            EXPECT_EQ(ask(path(), "hi\n"), "got:hi");
+            EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+            server->stop();
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path())));
+        }
+        fs::remove_all(path());
+        fs::remove(path() + ".target");
+    }
+}
+
+TEST_F(UnixSocketServerTest, ClosesAClientThatDoesNotTakeItsReplyAfterTheSendTimeout) {
+    const std::string large(8 * 1024 * 1024, 'x');
+    UnixSocketServerOptions options;
+    options.sendTimeout = 300ms;
+    auto server = makeServer([&](std::string request) { return request == "give" ? large : echo(request); }, options);
+    ASSERT_FALSE(server->start());
+    const FileDescriptor client = connectTo(path());
+    ASSERT_EQ(platform::writeAll(client.get(), "give\n"), 0);
+    ASSERT_TRUE(testing::waitUntil([&] { return peerClosed(client.get()); }, 30s));
+    std::string taken;
+    platform::readToEnd(client.get(), taken);
+    EXPECT_LT(taken.size(), large.size());
+    EXPECT_EQ(ask(path(), "next\n"), "got:next");
+}
+
+// Thousands of silent clients and twenty that never read cost no worker: a
+// new request is answered long before any of their time-outs.
+TEST_F(UnixSocketServerTest, IdleAndSlowClientsDoNotDelayANewRequest) {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    const rlimit raised{files.rlim_max, files.rlim_max};
+    ::setrlimit(RLIMIT_NOFILE, &raised);
+    const std::size_t idleCount = std::min<rlim_t>(2000, (files.rlim_max - 200) / 2);
+    UnixSocketServerOptions options;
+    options.receiveTimeout = std::chrono::hours(1);
+    options.sendTimeout = std::chrono::hours(1);
+    options.workers = 2;
+    const std::string large(1024 * 1024, 'x');
+    auto server = makeServer([&](std::string request) { return request == "large" ? large : echo(request); }, options);
+    ASSERT_FALSE(server->start());
+
+    std::vector<FileDescriptor> idle;
+    for (std::size_t at = 0; at < idleCount; ++at) idle.push_back(connectTo(path()));
+    std::vector<FileDescriptor> neverReading;
+    for (int at = 0; at < 20; ++at) {
+        neverReading.push_back(connectTo(path()));
+        ASSERT_EQ(platform::writeAll(neverReading.back().get(), "large\n"), 0);
+    }
+    auto reply = std::async(std::launch::async, [&] { return ask(path(), "status\n"); });
+    ASSERT_EQ(reply.wait_for(20s), std::future_status::ready);
+    EXPECT_EQ(reply.get(), "got:status");
+    ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// Stopping closes every connection at once and waits for no client nor for
+// a handler still at work; that handler's reply is dropped.
+TEST_F(UnixSocketServerTest, StopWaitsForNoClientAndDropsALateReply) {
+    std::latch release(1);
+    std::atomic<bool> handling = false;
+    auto server = makeServer([&](std::string request) {
+        handling = true;
+        release.wait();
+        return echo(request);
+    });
+    ASSERT_FALSE(server->start());
+    const FileDescriptor silent = connectTo(path());
+    const FileDescriptor waiting = connectTo(path());
+    ASSERT_EQ(platform::writeAll(waiting.get(), "slow\n"), 0);
+    ASSERT_TRUE(testing::waitUntil([&] { return handling.load(); }, 30s));
+
+    auto stopped = std::async(std::launch::async, [&] { server->stop(); });
+    EXPECT_EQ(stopped.wait_for(20s), std::future_status::ready);
+    EXPECT_TRUE(peerClosed(silent.get()));
+    EXPECT_TRUE(peerClosed(waiting.get()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path())));
+    release.count_down();
+    std::string reply;
+    platform::readToEnd(waiting.get(), reply);
+    EXPECT_EQ(reply, "");
+}
+
+} // namespace
+} // namespace qvn

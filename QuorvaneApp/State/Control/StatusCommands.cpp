@@ -67,15 +67,27 @@ Task<void> beginSession(const std::shared_ptr<AppState>& state, std::int64_t sec
     return seconds > 0 ? state->start(seconds) : state->startForever();
 }
 
+// The error banner the start raised, as the reply's `warning`; null when it
+// raised none. Each banner is a new value, so one shown before the start is
+// never taken for the start's own.
+json startWarning(const std::optional<Banner>& before, const std::optional<Banner>& after) {
+    if (!after || after == before || after->tone != Tone::error) return nullptr;
+    return after->text;
+}
+
 // The actions below are started from a state held only for the call; the
-// state is taken again after each wait.
+// state is taken again after each wait. A start that fails answers ok:true
+// all the same (callers read the status shape) and says why in `warning`.
 Task<json> startSession(std::weak_ptr<AppState> weak, json args) {
     const std::int64_t seconds = args.contains("seconds") ? requireInt(args["seconds"], "seconds") : 0;
     if (seconds < 0) throw ControlFailure("bad_request", "seconds must be >= 0.");
+    const std::optional<Banner> bannerBefore = live(weak)->banner.value();
     Task<void> starting = beginSession(live(weak), seconds, keepDisplayAwakeArgument(args));
     co_await std::move(starting);
     const auto state = live(weak);
-    co_return json{{"session", sessionObject(*state)}, {"config", configurationObject(state->config.value())}};
+    co_return json{{"session", sessionObject(*state)},
+                   {"config", configurationObject(state->config.value())},
+                   {"warning", startWarning(bannerBefore, state->banner.value())}};
 }
 
 // The session ends even when the helper could not give sleep back; the

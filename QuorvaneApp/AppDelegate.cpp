@@ -119,6 +119,13 @@ void AppDelegate::didFinishLaunching() {
     if (sheets.raiseTour) state_->tourVisible.set(true);
     if (sheets.raiseFeedback) state_->feedbackVisible.set(true);
 
+    // The headless install pass is a throwaway instance: it must neither
+    // answer on the control socket nor show a status item.
+    if (launchMode_.installHelper) {
+        installHelperHeadless();
+        return;
+    }
+
     startControlServer();
 
     StatusItem::Actions actions;
@@ -135,7 +142,6 @@ void AppDelegate::didFinishLaunching() {
                      });
     subscribe();
 
-    if (launchMode_.installHelper) installHelperHeadless();
     switch (launchDashboard(launchMode_)) {
     case LaunchDashboard::smoke:
         showDashboard(false, QSize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight));
@@ -161,7 +167,7 @@ void AppDelegate::startControlServer() {
     // reports nothing and launch goes on.
     std::error_code ignored;
     std::filesystem::create_directories(controlSocketPath_.parent_path(), ignored);
-    control_->start();
+    if (control_->start()) logLine("[QVN] control API listening on " + controlSocketPath_.string());
 }
 
 void AppDelegate::subscribe() {

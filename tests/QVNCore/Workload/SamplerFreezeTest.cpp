@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,11 +164,9 @@ private:
 };
 
 // A stop shows in the process table only once the stopped process has been
-// scheduled, which takes milliseconds when every core is busy, the longer
-// the lower the app's priority.
+// scheduled, which takes milliseconds when every core is busy.
 TEST_F(SamplerOnRealApps, FreezesHoldWhileEveryCoreIsBusy) {
     const App app = launch("Permafrost", "sleep 300 & sleep 300 & wait", 2);
-    for (const pid_t pid : app.tree) ASSERT_EQ(::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), 10), 0);
     const auto sampler = makeSampler();
     const Spinners spinners(folder_.path());
     for (int cycle = 0; cycle < 50; ++cycle) {

@@ -112,6 +112,13 @@ void AppDelegate::didFinishLaunching() {
     if (sheets.raiseTour) state_->tourVisible.set(true);
     if (sheets.raiseFeedback) state_->feedbackVisible.set(true);
 
+    // The headless install pass is a throwaway instance: it must neither
+    // answer on the control socket nor show a status item.
+    if (launchMode_.installHelper) {
+        installHelperHeadless();
+        return;
+    }
+
     startControlServer();
 
     StatusItem::Actions actions;
@@ -128,7 +135,6 @@ void AppDelegate::didFinishLaunching() {
                      });
     subscribe();
 
-    if (launchMode_.installHelper) installHelperHeadless();
     switch (launchDashboard(launchMode_)) {
     case LaunchDashboard::smoke:
         showDashboard(false, QSize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight));

@@ -17,9 +17,9 @@ std::string absoluteForm(const std::string& path) {
     return (base / path).string();
 }
 
-// Dot segments resolved the way URLs resolve them: "." goes, ".." takes the
-// segment before it (never above the root), and the path keeps a trailing
-// "/" when its last segment was a dot segment.
+// Dot segments resolved the way file URLs are standardised: "." and empty
+// segments go, ".." takes the segment before it (never above the root), and
+// the path keeps a trailing "/" when its last segment was a dot segment.
 std::string withoutDotSegments(const std::string& absolute) {
     std::vector<std::string> segments;
     bool endsInFolder = false;
@@ -31,7 +31,7 @@ std::string withoutDotSegments(const std::string& absolute) {
         endsInFolder = segment == "." || segment == "..";
         if (segment == "..") {
             if (!segments.empty()) segments.pop_back();
-        } else if (segment != ".") {
+        } else if (segment != "." && !segment.empty()) {
             segments.push_back(segment);
         }
         start = end + 1;

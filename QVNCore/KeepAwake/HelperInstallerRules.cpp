@@ -59,7 +59,9 @@ std::string HelperInstaller::shutdownRule(std::string_view user) {
 std::vector<std::string> HelperInstaller::installationBlock(std::string_view rule, std::string_view target) {
     return {
         R"(work=$(/usr/bin/mktemp -d /tmp/qvn-sudoers.XXXXXXXX))",
-        R"(trap '/bin/rm -rf "$work"' EXIT)",
+        // Every block's folder joins one list, so the last trap set removes
+        // them all; mktemp's names hold no space or pattern character.
+        R"(made="${made:-} $work" && trap '/bin/rm -rf $made' EXIT)",
         "printf '%s' '" + base64Encoded(rule) + R"(' | /usr/bin/base64 -d > "$work/rule")",
         R"(/bin/chmod 0440 "$work/rule" && /usr/sbin/chown root:wheel "$work/rule")",
         R"(/usr/sbin/visudo -cf "$work/rule")",

@@ -10,12 +10,29 @@
 #include <chrono>
 #include <csignal>
 #include <iterator>
+#include <thread>
 
 namespace qvn {
 
 namespace {
 
 constexpr int kFreezePasses = 4;
+// How long one freeze waits in all for its stops to show.
+constexpr auto kStopShowing = std::chrono::milliseconds(100);
+
+// Linux shows a stop only once the stopped process has been scheduled, which
+// on a busy machine takes milliseconds; the process state is judged only
+// after waiting for it, bounded by `deadline`.
+template <class Settled>
+void waitUntilAll(const std::vector<pid_t>& pids, Settled settled, std::chrono::steady_clock::time_point deadline) {
+    auto pause = std::chrono::microseconds(50);
+    while (!std::all_of(pids.begin(), pids.end(), settled)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+    }
+}
 
 FreezeOutcome failure(std::string message) { return {false, 0, std::move(message)}; }
 
@@ -44,6 +61,8 @@ FreezeOutcome Sampler::freezeNow(SampledApp app) {
 std::optional<std::vector<pid_t>> Sampler::stopTree(const std::string& name, std::vector<pid_t> roots) {
     std::set<pid_t> stoppedBefore;
     std::set<pid_t> signalled;
+    const auto deadline = std::chrono::steady_clock::now() + kStopShowing;
+    const auto settled = [this](pid_t pid) { return isStopped(pid) || !isAlive(pid); };
     for (int pass = 0; pass < kFreezePasses; ++pass) {
         std::vector<pid_t> tree = currentTree(name, roots);
         std::vector<pid_t> targets;
@@ -57,9 +76,10 @@ std::optional<std::vector<pid_t>> Sampler::stopTree(const std::string& name, std
         if (targets.empty()) return tree;
         send(targets, SIGSTOP);
         signalled.insert(targets.begin(), targets.end());
+        waitUntilAll(targets, settled, deadline);
     }
     std::vector<pid_t> tree = currentTree(name, roots);
-    if (std::all_of(tree.begin(), tree.end(), [this](pid_t pid) { return isStopped(pid) || !isAlive(pid); })) {
+    if (std::all_of(tree.begin(), tree.end(), settled)) {
         return tree;
     }
     std::vector<pid_t> resume;

@@ -28,8 +28,14 @@ std::optional<std::string> MainBundle::text(std::string_view key) const {
     const platform::PropertyList* member = info_->find(key);
     if (member == nullptr) return std::nullopt;
     const std::string* value = member->as<std::string>();
-    if (value == nullptr || value->empty()) return std::nullopt;
+    if (value == nullptr) return std::nullopt;
     return *value;
+}
+
+std::optional<std::string> MainBundle::identifier() const {
+    std::optional<std::string> identifier = text("CFBundleIdentifier");
+    if (identifier && identifier->empty()) return std::nullopt;
+    return identifier;
 }
 
 std::string appVersionString(const std::optional<MainBundle>& bundle) {

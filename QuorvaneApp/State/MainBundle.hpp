@@ -25,8 +25,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path resourcesFolder() const { return path_ / "Contents" / "Resources"; }
 
-    // Non-empty text entries only.
-    std::optional<std::string> identifier() const { return text("CFBundleIdentifier"); }
+    // Text entries only; an empty identifier names nothing, while an empty
+    // version or name is shown as it stands.
+    std::optional<std::string> identifier() const;
     std::optional<std::string> shortVersion() const { return text("CFBundleShortVersionString"); }
     std::optional<std::string> displayName() const { return text("CFBundleDisplayName"); }
 

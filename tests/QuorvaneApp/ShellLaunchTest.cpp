@@ -179,6 +179,9 @@ TEST_F(HeadlessInstallDefaultSocket, InstallsBootstrapsAndExitsZero) {
     EXPECT_EQ(status, 0) << errors;
     EXPECT_NE(errors.find("[QVN] helper install ok"), std::string::npos) << errors;
     EXPECT_EQ(HelperInstaller::statusOverSocket(HelperInstaller::defaultSocket), "0");
+    // The throwaway instance never answers where the real app will.
+    EXPECT_EQ(errors.find("[QVN] control API"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(configDir() / "control.sock"));
 }
 
 TEST_F(HeadlessInstallDefaultSocket, WithoutAHelperInTheBundleItFailsWithStatusOne) {

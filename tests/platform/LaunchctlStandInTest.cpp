@@ -102,6 +102,22 @@ TEST_F(LaunchctlStandIn, RunsAJobWithTheCallersHomeUntilBootout) {
     EXPECT_EQ(launchctl({"print", service}).status, 113);
 }
 
+// A refresh of the stand-ins replaces the program under a running
+// supervisor; boot-out still finds and ends it.
+TEST_F(LaunchctlStandIn, BootoutEndsASupervisorWhoseProgramWasReplaced) {
+    const auto definition = writeJob("exec sleep 30", false);
+    ASSERT_EQ(launchctl({"bootstrap", domain, definition.string()}).status, 0);
+    ASSERT_TRUE(testing::waitUntil([&] { return runningPid().has_value(); }, seconds(10)));
+    const pid_t job = *runningPid();
+    const fs::path program = root() / "bin" / "launchctl";
+    const fs::path copy = base() / "launchctl.new";
+    fs::copy_file(program, copy);
+    fs::rename(copy, program);
+
+    EXPECT_EQ(launchctl({"bootout", service}), (CommandResult{0, ""}));
+    EXPECT_TRUE(testing::waitUntilGone(job, seconds(10)));
+}
+
 TEST_F(LaunchctlStandIn, ASupervisorWhoseRootIsGoneStopsItsJob) {
     const auto definition = writeJob("exec sleep 30", true);
     ASSERT_EQ(launchctl({"bootstrap", domain, definition.string()}).status, 0);

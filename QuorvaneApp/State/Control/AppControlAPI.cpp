@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/State/Control/ControlFailure.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/JsonTextEncoding.hpp"
 #include "QVNCore/Support/Text.hpp"
 
 #include <chrono>
@@ -54,7 +55,7 @@ AppControlAPI::AppControlAPI(Executor& mainExecutor, std::function<void()> quit,
 Task<std::string> AppControlAPI::handle(std::string request) {
     nlohmann::json envelope;
     try {
-        envelope = parseJson(request);
+        if (const std::optional<std::string> text = jsonTextAsUtf8(request)) envelope = parseJson(*text);
     } catch (const JsonError&) {
     }
     if (!envelope.is_object()) co_return reply("", false, std::nullopt, errorObject("bad_request", "Invalid JSON."));
@@ -71,7 +72,7 @@ Task<std::string> AppControlAPI::handle(std::string request) {
         auto result = co_await dispatch(command.get<std::string>(), std::move(args));
         co_return reply(id, true, std::move(result), std::nullopt);
     } catch (const ControlFailure& failure) {
-        error = errorObject(failure.code(), failure.what());
+        error = errorObject(failure.code(), failure.message());
     } catch (const std::exception& failure) {
         error = errorObject("failed", failure.what());
     }

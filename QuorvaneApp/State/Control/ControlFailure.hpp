@@ -13,13 +13,16 @@ namespace qvn {
 
 class ControlFailure : public std::runtime_error {
 public:
-    ControlFailure(std::string code, const std::string& message) : std::runtime_error(message), code_(std::move(code)) {}
+    ControlFailure(std::string code, const std::string& message)
+        : std::runtime_error(message), code_(std::move(code)), message_(message) {}
 
     const std::string& code() const { return code_; }
-    std::string message() const { return what(); }
+    // The whole text; what() ends at its first NUL character.
+    const std::string& message() const { return message_; }
 
 private:
     std::string code_;
+    std::string message_;
 };
 
 // The argument `key` of an args object; JSON null when absent, so the checks

@@ -54,16 +54,28 @@ Task<void> beginSession(SessionControl& session, std::int64_t seconds, std::opti
     return seconds > 0 ? session.start(seconds) : session.startForever();
 }
 
+// The error banner the start raised, as the reply's `warning`; null when it
+// raised none. Each banner is a new value, so one shown before the start is
+// never taken for the start's own.
+json startWarning(const std::optional<Banner>& before, const std::optional<Banner>& after) {
+    if (!after || after == before || after->tone != Tone::error) return nullptr;
+    return after->text;
+}
+
 // The actions below are started from a state held only for the call; the
-// state is taken again after each wait.
+// state is taken again after each wait. A start that fails answers ok:true
+// all the same (callers read the status shape) and says why in `warning`.
 Task<json> startSession(std::weak_ptr<AppState> weak, json args) {
     const std::int64_t seconds = args.contains("seconds") ? requireInt(args["seconds"], "seconds") : 0;
     if (seconds < 0) throw ControlFailure("bad_request", "seconds must be >= 0.");
+    const std::optional<Banner> bannerBefore = live(weak)->context().banner().value();
     Task<void> starting = beginSession(live(weak)->session(), seconds, keepDisplayAwakeArgument(args));
     co_await std::move(starting);
     const auto state = live(weak);
     const SessionControl& session = state->session();
-    co_return json{{"session", sessionObject(session)}, {"config", configurationObject(session.config().value())}};
+    co_return json{{"session", sessionObject(session)},
+                   {"config", configurationObject(session.config().value())},
+                   {"warning", startWarning(bannerBefore, state->context().banner().value())}};
 }
 
 // The session ends even when the helper could not give sleep back; the

@@ -68,6 +68,19 @@ bool ServiceLock::stillInPlace() const {
            opened.st_ino == named.st_ino;
 }
 
+bool ServiceLock::openIn(pid_t pid) const {
+    struct stat own{};
+    if (pid <= 1 || pid == ::getpid() || ::fstat(file_.get(), &own) != 0) return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        struct stat opened{};
+        if (::stat(entry.path().c_str(), &opened) == 0 && opened.st_dev == own.st_dev && opened.st_ino == own.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isDisabled(const ServiceTarget& service) {
     const auto disabled = registry().read().value("disabled", nlohmann::json::array());
     return disabled.is_array() && std::find(disabled.begin(), disabled.end(), service.name()) != disabled.end();

@@ -43,6 +43,10 @@ public:
     // Whether the lock file is still the one this lock opened; it goes away
     // with the platform root (a test's temporary root, say).
     bool stillInPlace() const;
+    // Whether process `pid` has this lock file open. While the lock is held,
+    // the supervisor is the one other process that has; unlike its
+    // executable's path, that holds when the program file was replaced.
+    bool openIn(pid_t pid) const;
 
 private:
     std::filesystem::path path_;

@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <system_error>
@@ -23,7 +22,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace qvn::launchctl;
 
 constexpr auto kBootoutPatience = std::chrono::seconds(15);
@@ -63,13 +61,6 @@ int bootstrap(const std::string& domain, const std::string& definitionPath) {
     return 0;
 }
 
-// Only a process running this very program can be a supervisor; a pid in
-// the state file is never trusted further than that.
-bool isSupervisor(pid_t pid) {
-    std::error_code error;
-    const auto program = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    return !error && pid > 1 && program == fs::read_symlink("/proc/self/exe", error) && !error;
-}
 
 bool waitForLock(ServiceLock& lock, std::chrono::steady_clock::duration patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -89,9 +80,11 @@ int bootout(const ServiceTarget& service) {
     }
     const auto entry = serviceEntry(service);
     const pid_t supervisor = entry.value("supervisor", 0);
-    if (isSupervisor(supervisor)) ::kill(supervisor, SIGTERM);
+    // A pid in the state file is trusted only while it holds the service's
+    // lock file open.
+    if (lock.openIn(supervisor)) ::kill(supervisor, SIGTERM);
     if (!waitForLock(lock, kBootoutPatience)) {
-        if (isSupervisor(supervisor)) ::kill(supervisor, SIGKILL);
+        if (lock.openIn(supervisor)) ::kill(supervisor, SIGKILL);
         if (!waitForLock(lock, std::chrono::seconds(2))) {
             std::cerr << "Boot-out failed: 5: Input/output error\n";
             return 5;

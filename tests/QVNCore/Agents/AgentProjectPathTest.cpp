@@ -16,6 +16,8 @@ TEST(AgentProjectPath, CanonicalForms) {
         {"  /Users/me/app \n", "/Users/me/app"},
         {"/Users/me/app/", "/Users/me/app"},
         {"/Users/me/app//", "/Users/me/app"},
+        {"/w//app", "/w/app"},
+        {"//w/.//app/", "/w/app"},
         {"/Users/me/./app", "/Users/me/app"},
         {"/Users/me/tmp/../app", "/Users/me/app"},
         {"/Users/me/app/.", "/Users/me/app"},

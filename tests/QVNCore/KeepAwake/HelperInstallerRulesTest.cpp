@@ -64,7 +64,7 @@ TEST(HelperInstallerAccounts, RuleTextsAndTheirInstallationBlock) {
         HelperInstaller::installationBlock(HelperInstaller::pmsetRule("dev"), HelperInstaller::pmsetSudoers),
         (std::vector<std::string>{
             R"(work=$(/usr/bin/mktemp -d /tmp/qvn-sudoers.XXXXXXXX))",
-            R"(trap '/bin/rm -rf "$work"' EXIT)",
+            R"(made="${made:-} $work" && trap '/bin/rm -rf $made' EXIT)",
             R"(printf '%s' 'ZGV2IEFMTD0oQUxMKSBOT1BBU1NXRDogL3Vzci9iaW4vcG1zZXQK' | /usr/bin/base64 -d > "$work/rule")",
             R"(/bin/chmod 0440 "$work/rule" && /usr/sbin/chown root:wheel "$work/rule")",
             R"(/usr/sbin/visudo -cf "$work/rule")",

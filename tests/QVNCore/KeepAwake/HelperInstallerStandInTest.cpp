@@ -63,6 +63,30 @@ TEST_F(HelperInstallerStandIns, InstallsBothRulesWithOneApprovalAndThenFindsThem
     EXPECT_EQ(osascriptRuns(), 1U);
 }
 
+TEST_F(HelperInstallerStandIns, TheScriptOfBothRulesLeavesNoWorkFolderBehind) {
+    approve(true);
+    const std::string record = R"(echo "$work" >> )" + (base() / "made").string();
+    std::vector<std::string> lines = HelperInstaller::installationBlock(HelperInstaller::pmsetRule(kAccount),
+                                                                        HelperInstaller::pmsetSudoers);
+    lines.push_back(record);
+    for (const std::string& line : HelperInstaller::installationBlock(HelperInstaller::shutdownRule(kAccount),
+                                                                      HelperInstaller::shutdownSudoers)) {
+        lines.push_back(line);
+    }
+    lines.push_back(record);
+    const CommandResult ran =
+        ProcessCommandRunner().run("/usr/bin/osascript", {"-e", HelperInstaller::administratorScript(lines)});
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    std::ifstream made(base() / "made");
+    std::vector<std::string> folders;
+    for (std::string folder; std::getline(made, folder);) folders.push_back(folder);
+    ASSERT_EQ(folders.size(), 2U);
+    for (const std::string& folder : folders) {
+        EXPECT_TRUE(folder.starts_with("/tmp/qvn-sudoers.")) << folder;
+        EXPECT_FALSE(fs::exists(folder)) << folder;
+    }
+}
+
 TEST_F(HelperInstallerStandIns, ACancelledPromptInstallsNothing) {
     const HelperInstaller installer;
     EXPECT_EQ(installer.installPrivilegedRules(kAccount),

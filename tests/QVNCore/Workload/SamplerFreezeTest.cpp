@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <thread>
 
 namespace qvn {
 namespace {
@@ -141,6 +142,38 @@ TEST_F(SamplerOnRealApps, FreezeStopsTheWholeTreeAndThawResumesIt) {
     for (const pid_t pid : app.tree) EXPECT_TRUE(resumes(pid)) << pid;
     EXPECT_TRUE(run(sampler->frozenNames()).empty());
     EXPECT_EQ(readWholeFile(frozenURL_), "{}\n");
+}
+
+// Processes of this test that keep every core busy: each spins until its
+// parent (this test) is gone, and two minutes at most.
+class Spinners {
+public:
+    explicit Spinners(const std::filesystem::path& folder) {
+        const unsigned count = std::max(1U, std::thread::hardware_concurrency());
+        for (unsigned index = 0; index < count; ++index) {
+            const std::string name = uniqueName("Spinner");
+            bundles_.push_back(std::make_unique<testing::FakeAppBundle>(folder, name, std::nullopt, "", "/bin/bash"));
+            processes_.push_back(
+                bundles_.back()->launch({"-c", "while [ $SECONDS -lt 120 ] && kill -0 $PPID 2>/dev/null; do :; done"}));
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<testing::FakeAppBundle>> bundles_;
+    std::vector<std::unique_ptr<testing::ChildGroup>> processes_;
+};
+
+// A stop shows in the process table only once the stopped process has been
+// scheduled, which takes milliseconds when every core is busy.
+TEST_F(SamplerOnRealApps, FreezesHoldWhileEveryCoreIsBusy) {
+    const App app = launch("Permafrost", "sleep 300 & sleep 300 & wait", 2);
+    const auto sampler = makeSampler();
+    const Spinners spinners(folder_.path());
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        ASSERT_EQ(run(sampler->freeze(app.sampled())), (FreezeOutcome{true, 3, std::nullopt})) << "cycle " << cycle;
+        ASSERT_EQ(run(sampler->thaw(app.name, std::nullopt)), (FreezeOutcome{true, 3, std::nullopt}))
+            << "cycle " << cycle;
+    }
 }
 
 TEST_F(SamplerOnRealApps, RefusesTheSystemItselfAndWhatRunsIt) {

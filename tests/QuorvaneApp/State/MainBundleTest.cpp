@@ -29,6 +29,8 @@ TEST(MainBundle, VersionAndNameAreTheirTextEntriesElseTheFallbacks) {
                     "<key>CFBundleDisplayName</key><real>1.5</real>", "2.2.0", "Quorvane"},
         {"texts", "<key>CFBundleShortVersionString</key><string>3.0.1</string>"
                   "<key>CFBundleDisplayName</key><string>Quorvane Beta</string>", "3.0.1", "Quorvane Beta"},
+        {"empty texts", "<key>CFBundleShortVersionString</key><string></string>"
+                        "<key>CFBundleDisplayName</key><string></string>", "", ""},
     };
     TempDir folder;
     for (std::size_t at = 0; at < cases.size(); ++at) {

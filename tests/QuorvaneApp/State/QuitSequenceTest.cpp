@@ -137,7 +137,8 @@ TEST_F(QuitSequenceTest, GivesBackInOrderAndLeavesOnlyAfterSleepIsRestored) {
     frozen.pids = {app->pid()};
     auto freezing = spawn(executor, state->sampler->freeze(frozen));
     ASSERT_TRUE(executor.runUntil([&] { return freezing.isDone(); }, seconds(15)));
-    ASSERT_EQ(testing::processState(app->pid()), 'T');
+    ASSERT_TRUE(freezing.result().ok) << freezing.result().error.value_or("");
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(app->pid()) == 'T'; }));
     const SessionStore::ChangeHandler published = state->session().store().onChange();
     state->session().store().setOnChange([&](const SessionSnapshot& snapshot) {
         if (published) published(snapshot);

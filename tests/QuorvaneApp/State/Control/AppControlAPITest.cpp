@@ -69,6 +69,8 @@ TEST_F(AppControlAPITest, AnswersEveryRequestWithAnEnvelope) {
         {R"({"id":"b","command":"broken"})", success("b", {{"name", "caf\uFFFD"}})},
         {R"({"id":"t","command":"throws"})", failure("t", "failed", "disk on fire")},
         {R"({"id":"f","command":"missing"})", failure("f", "not_found", "No such app.")},
+        {R"({"id":"z","command":"status\u0000 and more"})",
+         failure("z", "unknown_command", std::string("Unknown command: status\0 and more", 33))},
         {R"({"id":"q","command":"app.quit"})", failure("q", "confirmation", "app.quit needs confirm=true.")},
         {R"({"id":"q","command":"app.quit","args":{"confirm":"true"}})",
          failure("q", "confirmation", "app.quit needs confirm=true.")},
@@ -81,6 +83,45 @@ TEST_F(AppControlAPITest, AnswersEveryRequestWithAnEnvelope) {
     }
     executor.advance(1s);
     EXPECT_EQ(quitRequests, 0);
+}
+
+// `text` (ASCII) in UTF-16 or UTF-32 of either byte order, with `mark` first.
+std::string encoded(std::string_view text, std::size_t width, bool bigEndian, std::string_view mark = "") {
+    std::string bytes(mark);
+    for (const char character : text) {
+        std::string unit(width, '\0');
+        unit[bigEndian ? width - 1 : 0] = character;
+        bytes += unit;
+    }
+    return bytes;
+}
+
+TEST_F(AppControlAPITest, ReadsRequestsInEveryUnicodeEncoding) {
+    using namespace std::string_view_literals;
+    const std::string request = R"({"id":"u","command":"echo","args":{"x":1}})";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + request},
+        {"UTF-16BE", encoded(request, 2, true)},
+        {"UTF-16LE", encoded(request, 2, false)},
+        {"UTF-16BE with a mark", encoded(request, 2, true, "\xFE\xFF")},
+        {"UTF-16LE with a mark", encoded(request, 2, false, "\xFF\xFE")},
+        {"UTF-32BE", encoded(request, 4, true)},
+        {"UTF-32LE", encoded(request, 4, false)},
+        {"UTF-32BE with a mark", encoded(request, 4, true, "\x00\x00\xFE\xFF"sv)},
+        {"UTF-32LE with a mark", encoded(request, 4, false, "\xFF\xFE\x00\x00"sv)},
+        // A line read up to its "\n" byte leaves the newline's first bytes.
+        {"UTF-16BE cut at the newline", encoded(request, 2, true) + std::string(1, '\0')},
+        {"UTF-32BE cut at the newline", encoded(request, 4, true) + std::string(3, '\0')},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ask(bytes), success("u", {{"x", 1}}));
+    }
+    const std::string start = encoded(R"({"id":")", 2, true);
+    const std::string end = encoded(R"(","command":"echo"})", 2, true);
+    EXPECT_EQ(ask(start + std::string("\xD8\x3D\xDE\x00"sv) + end), success("\U0001F600", json::object()));
+    EXPECT_EQ(ask(start + "\xD8\x3D" + end), failure("", "bad_request", "Invalid JSON."));
+    EXPECT_EQ(ask(encoded(request, 2, true) + "\x7D"), failure("", "bad_request", "Invalid JSON."));
 }
 
 TEST_F(AppControlAPITest, ReplyIsCompactAndAnUnwritableResultFails) {

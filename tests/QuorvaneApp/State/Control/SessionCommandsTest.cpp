@@ -57,6 +57,23 @@ TEST_F(SessionCommandsTest, ABridgeStartsAndStopsATimedSessionAndHearsWhenSleepS
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
 }
 
+TEST_F(SessionCommandsTest, AStartTheHelperCannotServeSaysWhyInItsWarning) {
+    const json failed = askFromProcess({{"command", "session.start"}, {"args", {{"seconds", 1800}}}});
+    ASSERT_EQ(failed["ok"], true) << failed.dump();
+    EXPECT_EQ(failed["result"]["session"]["kind"], "idle");
+    const json warning = failed["result"]["warning"];
+    ASSERT_TRUE(warning.is_string()) << failed.dump();
+    ASSERT_TRUE(state().context().banner().value());
+    EXPECT_EQ(warning, state().context().banner().value()->text);
+
+    // The banner still shows; the next start's warning is its own.
+    startHelper();
+    const json started = result("session.start", {{"seconds", 1800}});
+    EXPECT_EQ(started["session"]["kind"], "timed");
+    EXPECT_TRUE(started["warning"].is_null()) << started.dump();
+    EXPECT_TRUE(result("session.stop")["warning"].is_null());
+}
+
 TEST_F(SessionCommandsTest, StartWithoutSecondsOrWithZeroRunsWithoutEnd) {
     startHelper();
     for (const json& args : {json::object(), json{{"seconds", 0}}}) {

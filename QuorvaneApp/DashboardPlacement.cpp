@@ -16,7 +16,9 @@ namespace {
 
 constexpr auto kSaveDelay = std::chrono::milliseconds(500);
 
-WindowBounds bounds(const QRect& rect) { return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())}; }
+WindowBounds bounds(const QRect& rect) {
+    return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+}
 
 int whole(double value) { return static_cast<int>(std::lround(value)); }
 
@@ -41,7 +43,8 @@ std::optional<WindowBounds> visibleFrameOf(const QWidget& window) {
 
 void setFrame(QWidget& window, const WindowBounds& frame) {
     const FrameMargins margins = marginsOf(window);
-    window.resize(whole(frame.width - margins.left - margins.right), whole(frame.height - margins.top - margins.bottom));
+    window.resize(whole(frame.width - margins.left - margins.right),
+                  whole(frame.height - margins.top - margins.bottom));
     window.move(whole(frame.x), whole(frame.y));
 }
 

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/AppDelegate.hpp"
 
 #include "QuorvaneApp/DashboardView.hpp"
+#include "QuorvaneApp/DashboardZoomKeys.hpp"
 #include "QuorvaneApp/PopoverView.hpp"
 #include "QuorvaneApp/StatusMenu.hpp"
 #include "QuorvaneApp/StatusPictures.hpp"
@@ -93,6 +94,7 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     hooks.stopControlServer = [this] {
         if (control_) control_->stop();
     };
+    hooks.saveFrame = [this] { saveFrame(); };
     hooks.finish = options_.finishQuit;
     hooks.exitNow = options_.exitNow;
     quit_ = std::make_unique<QuitSequence>(state_, std::move(hooks));
@@ -101,6 +103,7 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
 AppDelegate::~AppDelegate() {
     state_->context().setShell(nullptr);
     if (QCoreApplication::instance() && quitKey_) QCoreApplication::instance()->removeEventFilter(quitKey_.get());
+    if (QCoreApplication::instance() && zoomKeys_) QCoreApplication::instance()->removeEventFilter(zoomKeys_.get());
 }
 
 void AppDelegate::didFinishLaunching() {
@@ -133,6 +136,9 @@ void AppDelegate::didFinishLaunching() {
                      [this](Qt::ApplicationState applicationState) {
                          if (applicationState == Qt::ApplicationActive) becameActive();
                      });
+    zoomKeys_ = std::make_unique<DashboardZoomKeys>([this]() -> QWidget* { return dashboard_.get(); },
+                                                    [this](double factor) { zoomDashboard(factor); });
+    QCoreApplication::instance()->installEventFilter(zoomKeys_.get());
     subscribe();
 
     switch (launchDashboard(launchMode_)) {
@@ -166,7 +172,10 @@ void AppDelegate::startControlServer() {
 void AppDelegate::subscribe() {
     const auto update = [this](const auto&) { updateStatusItem(); };
     cancellables_.push_back(state_->session().snapshot().subscribeOn(executor_, update));
-    cancellables_.push_back(state_->session().config().subscribeOn(executor_, update));
+    cancellables_.push_back(state_->session().config().subscribeOn(executor_, [this](const AppConfig&) {
+        updateStatusItem();
+        if (placement_) placement_->applyPin();
+    }));
     cancellables_.push_back(state_->frozenNames.subscribeOn(executor_, update));
 }
 
@@ -257,27 +266,58 @@ void AppDelegate::placePopover() {
 }
 
 void AppDelegate::showDashboard(bool activate, std::optional<QSize> size) {
-    if (!dashboard_) {
-        DashboardWindow::Events events;
-        events.closed = [this] { state_->setDashboardVisible(false); };
-        events.minimised = [this] { state_->setDashboardVisible(false); };
-        events.restored = [this] { state_->setDashboardVisible(true); };
-        dashboard_ = std::make_unique<DashboardWindow>(new DashboardView(state_, firstTab_),
-                                                       text(state_->context().appDisplayName()), std::move(events));
-        dashboard_->resize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight);
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = dashboard_->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            dashboard_->move(frame.topLeft());
-        }
+    if (dashboard_) {
+        placement_->restoreFrame();
+    } else {
+        makeDashboard();
     }
     if (size) dashboard_->resize(*size);
+    placement_->applyPin();
     if (dashboard_->isMinimized()) dashboard_->showNormal();
     state_->setDashboardVisible(true);
     dashboard_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     dashboard_->show();
     dashboard_->raise();
     if (activate) dashboard_->activateWindow();
+}
+
+// Centred at the minimum size unless the saved frame comes back.
+void AppDelegate::makeDashboard() {
+    const auto scheduleSave = [this] {
+        if (placement_) placement_->scheduleFrameSave();
+    };
+    DashboardWindow::Events events;
+    events.closed = [this, scheduleSave] {
+        state_->setDashboardVisible(false);
+        // Finds the window hidden and saves nothing unless it is shown again
+        // before it runs.
+        scheduleSave();
+    };
+    events.minimised = [this] { state_->setDashboardVisible(false); };
+    events.restored = [this] { state_->setDashboardVisible(true); };
+    events.moved = scheduleSave;
+    events.resized = scheduleSave;
+    dashboard_ = std::make_unique<DashboardWindow>(new DashboardView(state_, firstTab_),
+                                                   text(state_->context().appDisplayName()), std::move(events));
+    placement_ = std::make_unique<DashboardPlacement>(*dashboard_, state_->session(), executor_);
+    // The native window first, so that the frame around the content is known
+    // where the platform tells it before the window is shown.
+    dashboard_->winId();
+    dashboard_->resize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = dashboard_->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        dashboard_->move(frame.topLeft());
+    }
+    placement_->restoreFrame();
+}
+
+void AppDelegate::saveFrame() {
+    if (placement_) placement_->saveFrame();
+}
+
+void AppDelegate::zoomDashboard(double factor) {
+    if (placement_) placement_->zoom(factor);
 }
 
 void AppDelegate::openDashboard() {

@@ -5,6 +5,7 @@
 // only; didFinishLaunching() runs the launch once the event loop runs.
 // Main thread only.
 
+#include "QuorvaneApp/DashboardPlacement.hpp"
 #include "QuorvaneApp/DashboardWindow.hpp"
 #include "QuorvaneApp/Popover.hpp"
 #include "QuorvaneApp/StatusItem.hpp"
@@ -61,6 +62,9 @@ public:
     void togglePopover();
     // `size` is the content size; none keeps the window's own.
     void showDashboard(bool activate, std::optional<QSize> size = std::nullopt);
+    // The dashboard's frame into the configuration now, while it is shown.
+    void saveFrame();
+    void zoomDashboard(double factor);
     // What the state asks of the shell.
     void openDashboard() override;
     void openSettings() override;
@@ -79,6 +83,7 @@ private:
     void subscribe();
     void installHelperHeadless();
     void placePopover();
+    void makeDashboard();
     // Loaded once each: the look is updated every second of a countdown.
     const QPixmap& picture(StatusPicture picture);
 
@@ -93,9 +98,11 @@ private:
     std::map<StatusPicture, QPixmap> pictures_;
     std::unique_ptr<Popover> popover_;
     std::unique_ptr<DashboardWindow> dashboard_;
+    std::unique_ptr<DashboardPlacement> placement_;
     std::unique_ptr<AppControl> control_;
     std::unique_ptr<QuitSequence> quit_;
     std::unique_ptr<QObject> quitKey_;
+    std::unique_ptr<QObject> zoomKeys_;
     std::vector<Subscription> cancellables_;
     Lifetime lifetime_;
 };

@@ -1,6 +1,8 @@
 #include "QuorvaneApp/DashboardWindow.hpp"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -35,6 +37,16 @@ void DashboardWindow::changeEvent(QEvent* event) {
     const bool wasMinimised = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
     if (isMinimized() && !wasMinimised) call(events_.minimised);
     if (!isMinimized() && wasMinimised) call(events_.restored);
+}
+
+void DashboardWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    call(events_.moved);
+}
+
+void DashboardWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    call(events_.resized);
 }
 
 } // namespace qvn

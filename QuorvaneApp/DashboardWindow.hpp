@@ -1,7 +1,7 @@
 #pragma once
 // The dashboard's one window: made on first show, kept when closed, with a
 // minimum content size of 640 × 600. It tells its owner when it is closed,
-// minimised and restored.
+// minimised, restored, moved and resized.
 
 #include <QWidget>
 
@@ -15,6 +15,8 @@ public:
         std::function<void()> closed;
         std::function<void()> minimised;
         std::function<void()> restored;
+        std::function<void()> moved;
+        std::function<void()> resized;
     };
 
     static constexpr int kMinimumWidth = 640;
@@ -25,6 +27,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Events events_;

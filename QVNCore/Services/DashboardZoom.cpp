@@ -5,12 +5,6 @@
 namespace qvn::DashboardZoom {
 namespace {
 
-// Virtual key codes of the keys' positions on the keyboard.
-constexpr std::uint16_t kEquals = 24;
-constexpr std::uint16_t kMinus = 27;
-constexpr std::uint16_t kKeypadPlus = 69;
-constexpr std::uint16_t kKeypadMinus = 78;
-
 double scaledSide(double side, double factor, double minimum, double maximum) {
     double result = std::round(side * factor);
     if (result <= minimum) result = minimum;
@@ -23,11 +17,11 @@ double scaledSide(double side, double factor, double minimum, double maximum) {
 std::optional<DashboardZoomCommand> command(std::uint16_t keyCode, bool control, bool option) {
     if (!control || option) return std::nullopt;
     switch (keyCode) {
-    case kEquals:
-    case kKeypadPlus:
+    case equalsKey:
+    case keypadPlusKey:
         return DashboardZoomCommand::grow;
-    case kMinus:
-    case kKeypadMinus:
+    case minusKey:
+    case keypadMinusKey:
         return DashboardZoomCommand::shrink;
     default:
         return std::nullopt;

@@ -22,6 +22,12 @@ namespace DashboardZoom {
 inline constexpr double in = 10.0 / 9.0;
 inline constexpr double out = 0.9;
 
+// Virtual key codes of the zoom keys' positions on the keyboard.
+inline constexpr std::uint16_t equalsKey = 24;
+inline constexpr std::uint16_t minusKey = 27;
+inline constexpr std::uint16_t keypadPlusKey = 69;
+inline constexpr std::uint16_t keypadMinusKey = 78;
+
 // `keyCode` is the layout-independent virtual key code of the press. Control
 // without Option turns the equals and keypad-plus keys into grow and the
 // minus and keypad-minus keys into shrink; no other modifier matters.

@@ -131,4 +131,9 @@ void SessionControl::setKeepDisplayAwake(bool value) {
     refresh();
 }
 
+void SessionControl::setWindowBounds(const WindowBounds& frame) {
+    store_->setWindowBounds(frame);
+    refresh();
+}
+
 } // namespace qvn

@@ -74,6 +74,8 @@ public:
     // For the status menu and session.start: the next session's display
     // assertion follows it.
     void setKeepDisplayAwake(bool value);
+    // The dashboard's frame, saved when it moves or resizes and at quit.
+    void setWindowBounds(const WindowBounds& frame);
 
     // Installs or repairs the helper and waits until it serves; false, with
     // the reason in the banner, when it does not. A request while one runs

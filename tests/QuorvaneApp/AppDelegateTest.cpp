@@ -1,14 +1,9 @@
 // The shell on Qt's offscreen platform, where no tray host runs: the strip
-// stands in for the status item. State work runs on a manual executor with
-// virtual time; the real qvn-helper serves a private socket.
+// stands in for the status item.
 
-#include "QuorvaneApp/AppDelegate.hpp"
+#include "AppDelegateFixture.hpp"
 
 #include "QVNCore/Async/Detached.hpp"
-#include "QVNCore/Async/ManualExecutor.hpp"
-#include "support/PlatformFixture.hpp"
-#include "support/PrivateHelper.hpp"
-#include "State/StateTestEnvironment.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -32,12 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-QWidget* visibleTopLevel(const QString& name) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == name && widget->isVisible()) return widget;
-    }
-    return nullptr;
-}
+using testing::visibleTopLevel;
 
 void release(QWidget* widget, Qt::MouseButton button) {
     const QPointF inside(5, 5);
@@ -52,54 +42,9 @@ std::vector<std::string> actionTexts(const QMenu& menu) {
     return texts;
 }
 
-class AppDelegateTest : public testing::PlatformFixture {
+class AppDelegateTest : public testing::AppDelegateFixture {
 protected:
-    void SetUp() override {
-        PlatformFixture::SetUp();
-        helper_ = std::make_unique<testing::PrivateHelper>(*this, root().parent_path() / "helper.sock");
-    }
-
-    void TearDown() override {
-        delegate.reset();
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->testAttribute(Qt::WA_DeleteOnClose)) widget->close();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        helper_.reset();
-        PlatformFixture::TearDown();
-    }
-
-    void launch(std::map<std::string, std::string> variables = {{"QVN_SKIP_SETUP", "1"}}) {
-        AppEnvironment environment =
-            testing::stateTestEnvironment(executor, *this, helper_->socket(), std::move(variables));
-        AppDelegate::Options options;
-        options.finishQuit = [this] { finished = true; };
-        options.exitNow = [this] { ++exitsNow; };
-        options.preferTray = false;
-        delegate = std::make_unique<AppDelegate>(executor, std::move(environment), std::move(options));
-        delegate->didFinishLaunching();
-        turn();
-    }
-
-    // One turn of both loops: the state's executor, then Qt's events.
-    void turn() {
-        executor.runUntilIdle();
-        QCoreApplication::processEvents();
-    }
-
     QString stripTitle() const { return visibleTopLevel("statusStrip")->property("title").toString(); }
-
-    void quitAndWait() {
-        ASSERT_TRUE(executor.runUntil([&] { return finished; }, seconds(15)));
-    }
-
-    ManualExecutor executor;
-    std::unique_ptr<AppDelegate> delegate;
-    bool finished = false;
-    int exitsNow = 0;
-
-private:
-    std::unique_ptr<testing::PrivateHelper> helper_;
 };
 
 TEST_F(AppDelegateTest, StripShowsAtTheTopRightAndARightClickBuildsTheMenu) {

@@ -1,0 +1,56 @@
+#include "AppDelegateFixture.hpp"
+
+#include "State/StateTestEnvironment.hpp"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace qvn::testing {
+
+QWidget* visibleTopLevel(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible()) return widget;
+    }
+    return nullptr;
+}
+
+void AppDelegateFixture::SetUp() {
+    PlatformFixture::SetUp();
+    helper_ = std::make_unique<PrivateHelper>(*this, root().parent_path() / "helper.sock");
+}
+
+void AppDelegateFixture::TearDown() {
+    delegate.reset();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->testAttribute(Qt::WA_DeleteOnClose)) widget->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    helper_.reset();
+    PlatformFixture::TearDown();
+}
+
+void AppDelegateFixture::launch(std::map<std::string, std::string> variables) {
+    delegate.reset();
+    finished = false;
+    AppEnvironment environment = stateTestEnvironment(executor, *this, helper_->socket(), std::move(variables));
+    AppDelegate::Options options;
+    options.finishQuit = [this] { finished = true; };
+    options.exitNow = [this] { ++exitsNow; };
+    options.preferTray = false;
+    delegate = std::make_unique<AppDelegate>(executor, std::move(environment), std::move(options));
+    delegate->didFinishLaunching();
+    turn();
+}
+
+void AppDelegateFixture::turn() {
+    executor.runUntilIdle();
+    QCoreApplication::processEvents();
+}
+
+void AppDelegateFixture::quitAndWait() {
+    ASSERT_TRUE(executor.runUntil([&] { return finished; }, std::chrono::seconds(15)));
+}
+
+} // namespace qvn::testing

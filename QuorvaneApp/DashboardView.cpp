@@ -1,9 +1,15 @@
 #include "QuorvaneApp/DashboardView.hpp"
 
+#include "QuorvaneApp/Fonts.hpp"
+#include "QuorvaneApp/PlainText.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/DashboardTabSymbol.hpp"
+#include "QuorvaneApp/State/KeyedEnumTexts.hpp"
+#include "QuorvaneApp/State/SymbolName.hpp"
+#include "QuorvaneApp/Symbols.hpp"
+#include "QuorvaneApp/Translation.hpp"
 
-#include <QCoreApplication>
-#include <QFont>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -13,26 +19,32 @@
 namespace qvn {
 namespace {
 
-QString nameOf(DashboardTab tab) {
-    const std::string_view name = toString(tab);
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
+// The sidebar's and the footer's text colour (slate).
+const QColor kSymbolTint(0x8a, 0x9a, 0xb0);
+
+QString nameOf(DashboardTab tab) { return uiString(titleKey(tab)); }
 
 } // namespace
 
 DashboardView::DashboardView(std::shared_ptr<AppState> state, DashboardTab firstTab, QWidget* parent)
     : QWidget(parent), state_(std::move(state)), sidebar_(new QListWidget(this)), heading_(new QLabel(this)),
       banner_(new QLabel(this)) {
-    for (const DashboardTab tab : allCases<DashboardTab>()) sidebar_->addItem(nameOf(tab));
+    sidebar_->setFont(uiFont(FontDesign::rounded, 12, 600));
+    for (const DashboardTab tab : allCases<DashboardTab>()) {
+        sidebar_->addItem(new QListWidgetItem(QIcon(symbolPixmap(sidebarSymbol(tab), 16, kSymbolTint, devicePixelRatioF())),
+                                              nameOf(tab)));
+    }
     sidebar_->setFixedWidth(170);
-    QFont headingFont = heading_->font();
-    headingFont.setPixelSize(22);
-    headingFont.setBold(true);
-    heading_->setFont(headingFont);
+    heading_->setFont(uiFont(FontDesign::rounded, 20, 600));
     banner_->setObjectName("banner");
+    banner_->setFont(uiFont(FontDesign::rounded, 12));
+    banner_->setTextFormat(Qt::PlainText);
     banner_->setWordWrap(true);
 
-    auto* updates = new QPushButton(QCoreApplication::translate("Quorvane", "Check for Updates…"), this);
+    auto* updates = new QPushButton(menuText(uiString(uiKey("Check for updates"))), this);
+    updates->setObjectName("checkForUpdates");
+    updates->setFont(uiFont(FontDesign::rounded, 10));
+    updates->setIcon(QIcon(symbolPixmap(symbolName("arrow.triangle.2.circlepath"), 10, kSymbolTint, devicePixelRatioF())));
     connect(updates, &QPushButton::clicked, this, [this] {
         state_->context().shell().checkForUpdates();
     });

@@ -1,7 +1,7 @@
 #pragma once
-// The dashboard's content until the real tabs arrive: the seven tab names
-// in a sidebar, the shown tab's name, the current banner and a footer that
-// checks for updates. It opens on initialTab and reports every tab it shows
+// The dashboard's content until the real tabs arrive: the seven tabs with
+// their symbols in a sidebar, the shown tab's name, the current banner (as
+// written) and a footer that checks for updates. It opens on initialTab and reports every tab it shows
 // to AppState::setVisibleTab.
 
 #include "QuorvaneApp/State/DashboardTab.hpp"

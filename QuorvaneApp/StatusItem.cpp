@@ -1,5 +1,7 @@
 #include "QuorvaneApp/StatusItem.hpp"
 
+#include "QuorvaneApp/Fonts.hpp"
+#include "QuorvaneApp/PlainText.hpp"
 #include "QuorvaneApp/StatusPictures.hpp"
 
 #include <QCursor>
@@ -33,8 +35,9 @@ public:
         icon_.setIcon(QIcon(picture));
         // A tray has no room for a title beside the icon: the tooltip
         // carries the countdown together with the status line.
-        icon_.setToolTip(QString::fromStdString(look.tooltip) +
-                         (look.title.empty() ? QString() : "\n" + QString::fromStdString(look.title).trimmed()));
+        // It lists frozen apps by name: shown as written.
+        icon_.setToolTip(plainToolTip(QString::fromStdString(look.tooltip) +
+                                      (look.title.empty() ? QString() : "\n" + QString::fromStdString(look.title).trimmed())));
     }
 
     QRect anchor() const override {
@@ -55,18 +58,14 @@ public:
           actions_(std::move(actions)) {
         setObjectName("statusStrip");
         setAttribute(Qt::WA_ShowWithoutActivating);
-        // The countdown's digits share one width, so it does not jitter.
-        titleFont_.setFamily("DejaVu Sans Mono");
-        titleFont_.setStyleHint(QFont::Monospace);
-        titleFont_.setPixelSize(11);
-        titleFont_.setWeight(QFont::Medium);
     }
 
     void setLook(const QString& title, const QPixmap& picture, const QString& tooltip) {
         title_ = title;
         picture_ = picture;
         setProperty("title", title);
-        setToolTip(tooltip);
+        // It lists frozen apps by name: shown as written.
+        setToolTip(plainToolTip(tooltip));
         setFixedSize(sizeHint());
         placeAtTopRight();
         update();
@@ -109,7 +108,8 @@ private:
     }
 
     StatusItem::Actions actions_;
-    QFont titleFont_;
+    // The countdown's digits share one width, so it does not jitter.
+    QFont titleFont_ = uiFont(FontDesign::monospacedDigits, 11, 500);
     QString title_;
     QPixmap picture_;
 };

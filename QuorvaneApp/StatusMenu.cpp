@@ -1,15 +1,14 @@
 #include "QuorvaneApp/StatusMenu.hpp"
 
-#include <QCoreApplication>
+#include "QuorvaneApp/PlainText.hpp"
+#include "QuorvaneApp/Translation.hpp"
+
 #include <QKeySequence>
 
 namespace qvn {
 namespace {
 
-QString titleOf(const StatusMenuEntry& entry) {
-    if (entry.translated) return QCoreApplication::translate("Quorvane", entry.title.c_str());
-    return QString::fromStdString(entry.title);
-}
+QString titleOf(const StatusMenuEntry& entry) { return menuText(uiString(entry.title)); }
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
-// Turns the status menu's entries into a Qt menu. Texts marked for
-// translation go through the "Quorvane" context of the translation tables.
+// Turns the status menu's entries into a Qt menu. Keys go through the
+// translation tables; every title shows its "&" as written.
 
 #include "QuorvaneApp/State/StatusMenuModel.hpp"
 

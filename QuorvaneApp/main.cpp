@@ -2,16 +2,26 @@
 // everything shown, launched once the event loop runs.
 
 #include "QuorvaneApp/AppDelegate.hpp"
+#include "QuorvaneApp/Fonts.hpp"
 #include "QuorvaneApp/QtExecutor.hpp"
 #include "QuorvaneApp/QuitSignals.hpp"
+#include "QuorvaneApp/State/LanguagePreference.hpp"
+#include "QuorvaneApp/Translation.hpp"
 
 #include <QApplication>
 #include <QSessionManager>
 #include <QTimer>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // The language is chosen once, before any widget exists.
+    QTranslator translator;
+    if (qvn::loadTranslation(translator, qvn::launchLanguage(qvn::appUserDefaults()))) {
+        QCoreApplication::installTranslator(&translator);
+    }
+    QApplication::setFont(qvn::uiFont(qvn::FontDesign::rounded, 13));
     qvn::QtExecutor executor;
     qvn::AppDelegate delegate(executor, qvn::AppEnvironment::system(executor), {});
     const qvn::QuitSignals quitSignals([&delegate] { delegate.requestQuit(); });

@@ -5,7 +5,7 @@
 namespace qvn {
 namespace {
 
-StatusMenuEntry item(std::string title, StatusMenuAction action) {
+StatusMenuEntry item(UIText title, StatusMenuAction action) {
     StatusMenuEntry entry;
     entry.title = std::move(title);
     entry.action = action;
@@ -21,9 +21,9 @@ StatusMenuEntry separator() {
 StatusMenuEntry timerSubmenu() {
     StatusMenuEntry timer;
     timer.kind = StatusMenuEntry::Kind::submenu;
-    timer.title = "Timer";
+    timer.title = verbatim("Timer");
     for (const SessionPreset& preset : statusMenuPresets()) {
-        StatusMenuEntry start = item(preset.label, StatusMenuAction::startPreset);
+        StatusMenuEntry start = item(verbatim(preset.label), StatusMenuAction::startPreset);
         start.seconds = preset.seconds;
         timer.submenu.push_back(std::move(start));
     }
@@ -46,27 +46,24 @@ const std::vector<SessionPreset>& statusMenuPresets() {
 std::vector<StatusMenuEntry> statusMenuEntries(const SessionSnapshot& snapshot, const AppConfig& config,
                                                std::string_view statusTitle) {
     std::vector<StatusMenuEntry> entries;
-    StatusMenuEntry status = item(std::string(statusTitle), StatusMenuAction::none);
+    StatusMenuEntry status = item(verbatim(std::string(statusTitle)), StatusMenuAction::none);
     status.enabled = false;
     entries.push_back(std::move(status));
     entries.push_back(separator());
     entries.push_back(timerSubmenu());
-    entries.push_back(item("Forever", StatusMenuAction::startForever));
-    StatusMenuEntry restore = item("Restore Sleep", StatusMenuAction::restoreSleep);
+    entries.push_back(item(verbatim("Forever"), StatusMenuAction::startForever));
+    StatusMenuEntry restore = item(verbatim("Restore Sleep"), StatusMenuAction::restoreSleep);
     restore.enabled = snapshot.isActive();
     entries.push_back(std::move(restore));
-    StatusMenuEntry display = item("Keep Display Awake", StatusMenuAction::toggleDisplay);
+    StatusMenuEntry display = item(verbatim("Keep Display Awake"), StatusMenuAction::toggleDisplay);
     display.checkable = true;
     display.checked = config.keepDisplayAwake;
     entries.push_back(std::move(display));
     entries.push_back(separator());
-    entries.push_back(item("Open Dashboard…", StatusMenuAction::showDashboard));
-    StatusMenuEntry updates = item("Check for Updates…", StatusMenuAction::checkForUpdates);
-    updates.translated = true;
-    entries.push_back(std::move(updates));
+    entries.push_back(item(verbatim("Open Dashboard…"), StatusMenuAction::showDashboard));
+    entries.push_back(item(uiKey("Check for Updates…"), StatusMenuAction::checkForUpdates));
     entries.push_back(separator());
-    StatusMenuEntry quit = item("Quit Quorvane", StatusMenuAction::quit);
-    quit.translated = true;
+    StatusMenuEntry quit = item(uiKey("Quit Quorvane"), StatusMenuAction::quit);
     quit.shortcut = "Q";
     entries.push_back(std::move(quit));
     return entries;

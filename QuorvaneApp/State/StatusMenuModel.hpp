@@ -3,6 +3,7 @@
 // entries in order, their enabling and check mark, and the session presets
 // the menu and the popover offer.
 
+#include "QuorvaneApp/State/UIText.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/KeepAwake/SessionSnapshot.hpp"
 
@@ -40,14 +41,14 @@ struct StatusMenuEntry {
     enum class Kind { item, separator, submenu };
 
     Kind kind = Kind::item;
-    std::string title;
+    // Only "Check for Updates…" and "Quit Quorvane" are keys; the other
+    // titles are fixed English texts or data.
+    UIText title;
     StatusMenuAction action = StatusMenuAction::none;
     std::int64_t seconds = 0;
     bool enabled = true;
     bool checkable = false;
     bool checked = false;
-    // The title is a key of the translation tables ("Quorvane" context).
-    bool translated = false;
     // The only shortcut of the menu: Quit's "Q".
     std::string shortcut;
     std::vector<StatusMenuEntry> submenu;

@@ -4,6 +4,8 @@
 #include "AppDelegateFixture.hpp"
 
 #include "QVNCore/Async/Detached.hpp"
+#include "QuorvaneApp/Translation.hpp"
+#include "ShownText.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,7 +15,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,12 @@ std::vector<std::string> actionTexts(const QMenu& menu) {
     return texts;
 }
 
+// For a reviewer: build/test-output/<fileName>.
+void saveGrab(QWidget& widget, const char* fileName) {
+    fs::create_directories(QVN_TEST_OUTPUT_DIR);
+    widget.grab().save(QString(QVN_TEST_OUTPUT_DIR "/") + fileName);
+}
+
 class AppDelegateTest : public testing::AppDelegateFixture {
 protected:
     QString stripTitle() const { return visibleTopLevel("statusStrip")->property("title").toString(); }
@@ -57,11 +67,12 @@ TEST_F(AppDelegateTest, StripShowsAtTheTopRightAndARightClickBuildsTheMenu) {
     EXPECT_EQ(stripTitle(), "");
 
     release(strip, Qt::RightButton);
-    const auto* menu = qobject_cast<QMenu*>(visibleTopLevel("statusMenu"));
+    auto* menu = qobject_cast<QMenu*>(visibleTopLevel("statusMenu"));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(actionTexts(*menu), (std::vector<std::string>{"Sleep normal", "---", "Timer", "Forever", "Restore Sleep",
                                                             "Keep Display Awake", "---", "Open Dashboard…",
                                                             "Check for Updates…", "---", "Quit Quorvane"}));
+    saveGrab(*menu, "status-menu-en.png");
     EXPECT_FALSE(menu->actions().at(4)->isEnabled());
     EXPECT_EQ(menu->actions().back()->shortcut(), QKeySequence("Ctrl+Q"));
 }
@@ -118,9 +129,10 @@ TEST_F(AppDelegateTest, SmokeModeShowsTheDashboardWithoutActivationAndClosingHid
     // The placeholder view reports the tab it shows and shows the banner.
     dashboard->findChild<QListWidget*>()->setCurrentRow(1);
     EXPECT_EQ(delegate->state().visibleTab, DashboardTab::timer);
-    delegate->state().context().showBanner("Helper not reachable.", Tone::error);
+    // A banner quotes names from other programs: shown as written.
+    delegate->state().context().showBanner("<b>Mail</b> could not be frozen.", Tone::error);
     turn();
-    EXPECT_EQ(dashboard->findChild<QLabel*>("banner")->text(), "Helper not reachable.");
+    EXPECT_EQ(testing::shownText(*dashboard->findChild<QLabel*>("banner")), "<b>Mail</b> could not be frozen.");
 
     dashboard->close();
     EXPECT_FALSE(delegate->state().dashboardVisible.value());
@@ -129,6 +141,31 @@ TEST_F(AppDelegateTest, SmokeModeShowsTheDashboardWithoutActivationAndClosingHid
     EXPECT_EQ(delegate->dashboard(), dashboard);
     EXPECT_TRUE(dashboard->isVisible());
     EXPECT_TRUE(delegate->state().dashboardVisible.value());
+}
+
+TEST_F(AppDelegateTest, TheDashboardAndTheMenuShowTheirKeysInTheLanguageOfTheTranslator) {
+    QTranslator chinese;
+    ASSERT_TRUE(loadTranslation(chinese, AppLanguage::chinese));
+    QCoreApplication::installTranslator(&chinese);
+    launch({{"QVN_SMOKE_DASHBOARD", ""}});
+    QCoreApplication::removeTranslator(&chinese);
+    const auto* sidebar = delegate->dashboard()->findChild<QListWidget*>();
+    std::vector<std::string> names;
+    for (int row = 0; row < sidebar->count(); ++row) names.push_back(sidebar->item(row)->text().toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"状态", "定时", "负载", "专注", "磁盘", "睡眠阻止项", "设置"}));
+    EXPECT_EQ(delegate->dashboard()->findChild<QPushButton*>("checkForUpdates")->text(), "检查更新");
+
+    QCoreApplication::installTranslator(&chinese);
+    release(visibleTopLevel("statusStrip"), Qt::RightButton);
+    QCoreApplication::removeTranslator(&chinese);
+    auto* menu = qobject_cast<QMenu*>(visibleTopLevel("statusMenu"));
+    ASSERT_NE(menu, nullptr);
+    const std::vector<std::string> texts = actionTexts(*menu);
+    EXPECT_EQ(texts.at(8), "检查更新…");
+    EXPECT_EQ(texts.at(10), "退出 Quorvane");
+    EXPECT_EQ(texts.at(3), "Forever") << "fixed English titles stay English";
+    saveGrab(*menu, "status-menu-zh.png");
+    saveGrab(*delegate->dashboard(), "dashboard-offscreen-zh.png");
 }
 
 TEST_F(AppDelegateTest, CheckForUpdatesSaysThisBuildDoesNotUpdateItself) {

@@ -5,66 +5,25 @@
 
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
+#include "ScreenGrab.hpp"
 #include "State/Control/ControlSocketClient.hpp"
 #include "support/ChildGroup.hpp"
+#include "support/LaunchedApp.hpp"
 #include "support/DefaultHelperSocket.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
-#include <QThread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <functional>
+#include <map>
 
 namespace qvn {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The strip's background, and a root window without anything on it.
-const QColor kStripColour(0x1e, 0x22, 0x2b);
-const QColor kEmptyRoot(Qt::black);
-
-QImage grabScreen() {
-    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    fs::create_directories(QVN_TEST_OUTPUT_DIR);
-    image.save(QVN_TEST_OUTPUT_DIR "/shell-launch.png");
-    return image;
-}
-
-// Grabs until `holds` is true of a grab, for ten seconds at most.
-QImage grabUntil(const std::function<bool(const QImage&)>& holds) {
-    QImage image = grabScreen();
-    for (int attempt = 0; attempt < 100 && !holds(image); ++attempt) {
-        QThread::msleep(100);
-        image = grabScreen();
-    }
-    return image;
-}
-
-// The strip's width, from the right edge along its top row, above the picture.
-int stripWidth(const QImage& image) {
-    int width = 0;
-    while (width < image.width() && image.pixelColor(image.width() - 1 - width, 1) == kStripColour) ++width;
-    return width;
-}
-
-// The box of everything drawn below the strip's rows.
-QRect drawnBelowStrip(const QImage& image) {
-    QRect box;
-    for (int y = 40; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (image.pixelColor(x, y) != kEmptyRoot) box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
 
 class ShellLaunchDefaultSocket : public testing::PlatformFixture {
 protected:
@@ -84,11 +43,8 @@ protected:
     }
 
     void launch() {
-        ::setenv("QVN_SMOKE_DASHBOARD", "1", 1);
-        ::setenv("QVN_SKIP_SETUP", "1", 1);
-        app_ = std::make_unique<testing::ChildGroup>(std::vector<std::string>{QVN_APP_BUNDLE "/Contents/MacOS/QuorvaneApp"});
-        ::unsetenv("QVN_SMOKE_DASHBOARD");
-        ::unsetenv("QVN_SKIP_SETUP");
+        app_ = std::make_unique<testing::LaunchedApp>(
+            *this, std::map<std::string, std::string>{{"QVN_SMOKE_DASHBOARD", "1"}, {"QVN_SKIP_SETUP", "1"}});
     }
 
     nlohmann::json ask(const nlohmann::json& request) {
@@ -98,7 +54,7 @@ protected:
 
     fs::path controlSocket() const { return configDir() / "control.sock"; }
 
-    std::unique_ptr<testing::ChildGroup> app_;
+    std::unique_ptr<testing::LaunchedApp> app_;
 
 private:
     std::unique_ptr<testing::PrivateHelper> helper_;
@@ -108,20 +64,21 @@ TEST_F(ShellLaunchDefaultSocket, StripAtTheTopRightDashboardShownAndASessionCoun
     launch();
     ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(controlSocket()); }));
 
-    const QImage launched = grabUntil([](const QImage& image) {
-        return stripWidth(image) > 0 && drawnBelowStrip(image).size() == QSize(640, 600);
+    const QImage launched = testing::grabUntil("shell-launch.png", [](const QImage& image) {
+        return testing::stripWidth(image) > 0 && testing::drawnBelowStrip(image).size() == QSize(640, 600);
     });
-    const int idleWidth = stripWidth(launched);
+    const int idleWidth = testing::stripWidth(launched);
     EXPECT_GT(idleWidth, 19) << "no strip at the top right corner";
-    const QRect dashboard = drawnBelowStrip(launched);
+    const QRect dashboard = testing::drawnBelowStrip(launched);
     EXPECT_EQ(dashboard.size(), QSize(640, 600));
     EXPECT_EQ(dashboard.center(), launched.rect().center()) << "the dashboard opens centred";
 
     const nlohmann::json started =
         ask({{"id", "1"}, {"command", "session.start"}, {"args", {{"seconds", 1800}}}});
     ASSERT_EQ(started.value("ok", false), true) << started.dump();
-    const QImage counting = grabUntil([&](const QImage& image) { return stripWidth(image) > idleWidth; });
-    EXPECT_GT(stripWidth(counting), idleWidth) << "the title beside the picture did not appear";
+    const QImage counting =
+        testing::grabUntil("shell-launch.png", [&](const QImage& image) { return testing::stripWidth(image) > idleWidth; });
+    EXPECT_GT(testing::stripWidth(counting), idleWidth) << "the title beside the picture did not appear";
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
 
     const nlohmann::json quit = ask({{"id", "2"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});

@@ -12,7 +12,7 @@ using Kind = StatusMenuEntry::Kind;
 
 const StatusMenuEntry& entryTitled(const std::vector<StatusMenuEntry>& entries, const std::string& title) {
     for (const StatusMenuEntry& entry : entries) {
-        if (entry.title == title) return entry;
+        if (entry.title.text == title) return entry;
     }
     throw std::runtime_error("no entry " + title);
 }
@@ -21,7 +21,7 @@ TEST(StatusMenuModel, EntriesInOrderWithTheirActions) {
     const auto entries = statusMenuEntries({}, AppConfig{}, "Sleep normal");
     std::string layout;
     for (const StatusMenuEntry& entry : entries) {
-        layout += entry.kind == Kind::separator ? std::string("---") : entry.title;
+        layout += entry.kind == Kind::separator ? std::string("---") : entry.title.text;
         layout += entry.kind == Kind::submenu ? ">|" : "|";
     }
     EXPECT_EQ(layout,
@@ -35,9 +35,9 @@ TEST(StatusMenuModel, EntriesInOrderWithTheirActions) {
     // Only the two texts with translations go through the tables, and only
     // Quit has a shortcut.
     for (const StatusMenuEntry& entry : entries) {
-        const bool translated = entry.title == "Check for Updates…" || entry.title == "Quit Quorvane";
-        EXPECT_EQ(entry.translated, translated) << entry.title;
-        EXPECT_EQ(entry.shortcut, entry.title == "Quit Quorvane" ? "Q" : "") << entry.title;
+        const bool translated = entry.title.text == "Check for Updates…" || entry.title.text == "Quit Quorvane";
+        EXPECT_EQ(entry.title.kind == UIText::Kind::key, translated) << entry.title.text;
+        EXPECT_EQ(entry.shortcut, entry.title.text == "Quit Quorvane" ? "Q" : "") << entry.title.text;
     }
 }
 
@@ -47,7 +47,7 @@ TEST(StatusMenuModel, TimerPresetsSendTheirSeconds) {
     std::vector<std::pair<std::string, std::int64_t>> sent;
     for (const StatusMenuEntry& entry : timer.submenu) {
         EXPECT_EQ(entry.action, StatusMenuAction::startPreset);
-        sent.emplace_back(entry.title, entry.seconds);
+        sent.emplace_back(entry.title.text, entry.seconds);
     }
     EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::int64_t>>{
                         {"30 minutes", 1800}, {"1 hour", 3600}, {"2 hours", 7200}, {"4 hours", 14400}}));

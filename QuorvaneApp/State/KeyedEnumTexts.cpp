@@ -1,0 +1,24 @@
+#include "QuorvaneApp/State/KeyedEnumTexts.hpp"
+
+#include "QuorvaneApp/State/DashboardTab.hpp"
+
+namespace qvn {
+namespace {
+
+template <TextEnum Enum>
+void appendTexts(std::vector<std::string>& texts) {
+    for (const Enum value : allCases<Enum>()) {
+        texts.push_back(titleKey(value).text);
+        if (const auto detail = enumDetail(value)) texts.emplace_back(*detail);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> keyedEnumTexts() {
+    std::vector<std::string> texts;
+    appendTexts<DashboardTab>(texts);
+    return texts;
+}
+
+} // namespace qvn

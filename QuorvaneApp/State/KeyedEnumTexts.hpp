@@ -1,0 +1,25 @@
+#pragma once
+// Enumerations whose titles and details the views show as translation keys.
+// Their texts stay in the enumerations' own tables; this file lists each
+// such enumeration once, so the translation can be checked against them.
+
+#include "QuorvaneApp/State/UIText.hpp"
+#include "QVNCore/Support/EnumTexts.hpp"
+
+#include <string>
+#include <vector>
+
+namespace qvn {
+
+// The case's title as a key; an enumeration without titles shows its raw
+// value (the dashboard's tabs).
+template <TextEnum Enum>
+UIText titleKey(Enum value) {
+    const std::string_view title = enumTitle(value);
+    return uiKey(title.empty() ? toString(value) : title);
+}
+
+// Every title and detail of the enumerations listed here, in table order.
+std::vector<std::string> keyedEnumTexts();
+
+} // namespace qvn

@@ -6,6 +6,7 @@
 #include "platform/StandInState.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <charconv>
 #include <fstream>
 #include <optional>
@@ -66,27 +67,55 @@ NSProcessInfoThermalState zonesState() {
     return state;
 }
 
-} // namespace
-
-NSProcessInfoThermalState processInfoThermalState() {
+// The state the root's var/thermal.json names, if it names one.
+std::optional<NSProcessInfoThermalState> rootState() {
     const nlohmann::json root = StandInState(platformRoot(), "thermal").read();
     if (const auto found = root.find("state"); found != root.end() && found->is_number_integer()) {
         return found->get<NSProcessInfoThermalState>();
     }
-    return zonesState();
+    return std::nullopt;
+}
+
+// The kernel's zones change slowly and nothing acts on them faster than
+// this; the root's state file is watched instead of read again.
+constexpr std::chrono::seconds kZonesInterval{5};
+
+// Reports each change of the state; reads the zones only while the root's
+// state names none.
+class ThermalPoll {
+public:
+    explicit ThermalPoll(std::function<void()> onChange)
+        : onChange_(std::move(onChange)), last_(processInfoThermalState()) {}
+
+    Poller::Wait operator()(const Poller::Deliver& deliver) {
+        const std::optional<NSProcessInfoThermalState> named = rootState();
+        const NSProcessInfoThermalState now = named ? *named : zonesState();
+        if (now != last_) {
+            last_ = now;
+            deliver(onChange_);
+        }
+        if (named) return std::nullopt;
+        return kZonesInterval;
+    }
+
+private:
+    std::function<void()> onChange_;
+    NSProcessInfoThermalState last_;
+};
+
+} // namespace
+
+NSProcessInfoThermalState processInfoThermalState() {
+    const std::optional<NSProcessInfoThermalState> named = rootState();
+    return named ? *named : zonesState();
 }
 
 struct ThermalStateObservation::Watcher {
-    // The first state is read before returning, so that a change right after
-    // the start is reported.
+    // The first state is read once the file is watched and before
+    // returning, so that a change right after the start is reported.
     Watcher(Poster post, std::function<void()> onChange)
-        : poller_(std::move(post), [last = processInfoThermalState(), onChange = std::move(onChange)](
-                                       const Poller::Deliver& deliver) mutable {
-              const NSProcessInfoThermalState now = processInfoThermalState();
-              if (now == last) return;
-              last = now;
-              deliver(onChange);
-          }) {}
+        : poller_(std::move(post), {StandInState(platformRoot(), "thermal").path()},
+                  [&] { return Poller::Poll(ThermalPoll(std::move(onChange))); }) {}
 
     Poller poller_;
 };

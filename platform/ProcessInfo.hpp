@@ -18,7 +18,9 @@ using NSProcessInfoThermalState = long;
 
 NSProcessInfoThermalState processInfoThermalState();
 
-// Reports changes of the thermal state until it is destroyed; the destructor
+// Reports changes of the thermal state until it is destroyed: a write of the
+// root's state file at once, a change of the zones within five seconds
+// while that file names no state. The destructor
 // returns once no delivery is under way, and a report posted before then
 // does nothing once it has ended. Move-only.
 class ThermalStateObservation {

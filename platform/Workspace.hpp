@@ -97,7 +97,8 @@ public:
 
     // Calls `handler` through `post` for each event until the observation
     // is destroyed; a job posted before then does nothing once it has
-    // ended. A short poll watches the state file and the process table.
+    // ended. Activations are seen as the state file is written; the process
+    // table is polled a few times a second for terminations.
     [[nodiscard]] WorkspaceObservation observe(WorkspaceEvent event, Poster post, Handler handler) const;
 };
 

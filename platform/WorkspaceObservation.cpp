@@ -1,5 +1,5 @@
-// The watcher behind Workspace::observe: a poller of the state file
-// (activations) or the process table (terminations).
+// The watcher behind Workspace::observe: a watch on the state file
+// (activations) or a poll of the process table (terminations).
 
 #include "platform/Workspace.hpp"
 
@@ -18,12 +18,14 @@ using Deliver = std::function<void(const RunningApplication&)>;
 class ActivationPoll {
 public:
     explicit ActivationPoll(WorkspaceState state) : state_(std::move(state)), last_(state_.frontmost()) {}
-    void operator()(const Deliver& deliver) {
+    // Only a write of the state file changes the frontmost pid.
+    Poller::Wait operator()(const Deliver& deliver) {
         const std::optional<pid_t> now = state_.frontmost();
-        if (now == last_) return;
+        if (now == last_) return std::nullopt;
         last_ = now;
-        if (!now) return;
+        if (!now) return std::nullopt;
         if (const auto app = Workspace().runningApplication(*now)) deliver(*app);
+        return std::nullopt;
     }
 
 private:
@@ -36,13 +38,15 @@ private:
 class TerminationPoll {
 public:
     TerminationPoll() : known_(runningByPid()) {}
-    void operator()(const Deliver& deliver) {
+    // Linux announces no process's end to a process that is not its parent.
+    Poller::Wait operator()(const Deliver& deliver) {
         std::map<pid_t, RunningApplication> now = runningByPid();
         for (const auto& [pid, app] : known_) {
             const auto found = now.find(pid);
             if (found == now.end() || found->second.bundlePath != app.bundlePath) deliver(app);
         }
         known_ = std::move(now);
+        return Poller::kFallbackInterval;
     }
 
 private:
@@ -61,13 +65,17 @@ private:
 } // namespace
 
 struct WorkspaceObservation::Watcher {
-    template <class Poll>
-    Watcher(Poll poll, Workspace::Poster post, Workspace::Handler handler)
-        : poller_(std::move(post),
-                  [poll = std::move(poll), handler = std::make_shared<const Workspace::Handler>(std::move(handler))](
-                      const Poller::Deliver& deliver) mutable {
-                      poll([&](const RunningApplication& app) { deliver([handler, app] { (*handler)(app); }); });
-                  }) {}
+    // `makePoll` reads the first state once `files` are watched.
+    template <class MakePoll>
+    Watcher(const std::vector<std::filesystem::path>& files, MakePoll makePoll, Workspace::Poster post,
+            Workspace::Handler handler)
+        : poller_(std::move(post), files, [&] {
+              return Poller::Poll([poll = makePoll(),
+                                   handler = std::make_shared<const Workspace::Handler>(std::move(handler))](
+                                      const Poller::Deliver& deliver) mutable {
+                  return poll([&](const RunningApplication& app) { deliver([handler, app] { (*handler)(app); }); });
+              });
+          }) {}
 
     Poller poller_;
 };
@@ -80,11 +88,13 @@ WorkspaceObservation& WorkspaceObservation::operator=(WorkspaceObservation&&) no
 
 WorkspaceObservation Workspace::observe(WorkspaceEvent event, Poster post, Handler handler) const {
     if (event == WorkspaceEvent::activated) {
+        const WorkspaceState state = WorkspaceState::current();
         return WorkspaceObservation(std::make_unique<WorkspaceObservation::Watcher>(
-            ActivationPoll(WorkspaceState::current()), std::move(post), std::move(handler)));
+            std::vector{state.path()}, [state] { return ActivationPoll(state); }, std::move(post),
+            std::move(handler)));
     }
-    return WorkspaceObservation(
-        std::make_unique<WorkspaceObservation::Watcher>(TerminationPoll(), std::move(post), std::move(handler)));
+    return WorkspaceObservation(std::make_unique<WorkspaceObservation::Watcher>(
+        std::vector<std::filesystem::path>{}, [] { return TerminationPoll(); }, std::move(post), std::move(handler)));
 }
 
 } // namespace qvn::platform

@@ -28,29 +28,28 @@ bool anyAncestor(const ProcessListing& listing, pid_t pid, Visit visit) {
     return false;
 }
 
-RecordMap readRecords(const ProcessListing& listing) {
-    RecordMap records;
+RecordTable readRecords(const ProcessListing& listing) {
+    RecordTable records;
     for (const pid_t pid : listing.allPids()) {
         if (pid < 2) continue;
-        if (auto record = listing.record(pid)) records.emplace(pid, std::move(*record));
+        if (auto record = listing.record(pid)) records.insert(std::move(*record));
     }
     return records;
 }
 
-std::map<pid_t, AgentHarness> harnessProcesses(const RecordMap& records) {
+std::map<pid_t, AgentHarness> harnessProcesses(const RecordTable& records) {
     std::map<pid_t, AgentHarness> harnesses;
-    for (const auto& [pid, record] : records) {
+    for (const ProcessRecord& record : records) {
         if (record.path.empty()) continue;
-        if (const auto harness = detectHarness(record.path)) harnesses.emplace(pid, *harness);
+        if (const auto harness = detectHarness(record.path)) harnesses.emplace(record.pid, *harness);
     }
     return harnesses;
 }
 
-std::int64_t mebibytesOf(const std::vector<pid_t>& pids, const RecordMap& records) {
+std::int64_t mebibytesOf(const std::vector<pid_t>& pids, const RecordTable& records) {
     std::uint64_t bytes = 0;
     for (const pid_t pid : pids) {
-        const auto record = records.find(pid);
-        if (record != records.end()) bytes += record->second.footprintBytes;
+        if (const ProcessRecord* record = records.find(pid)) bytes += record->footprintBytes;
     }
     return std::llround(static_cast<double>(bytes) / 1'048'576.0);
 }
@@ -63,12 +62,12 @@ bool startsEarlier(const AgentSession& a, const AgentSession& b) {
 } // namespace
 
 std::vector<AgentSession> LibprocAgentSessionReader::sessions() const {
-    const RecordMap records = readRecords(listing_);
+    const RecordTable records = readRecords(listing_);
     const std::map<pid_t, AgentHarness> harnesses = harnessProcesses(records);
     std::vector<AgentSession> found;
     for (const auto& [pid, harness] : harnesses) {
         if (isNested(pid, harness, harnesses)) continue;
-        found.push_back(session(pid, records.at(pid), harness, records));
+        found.push_back(session(pid, *records.find(pid), harness, records));
     }
     std::stable_sort(found.begin(), found.end(), startsEarlier);
     return found;
@@ -83,7 +82,7 @@ bool LibprocAgentSessionReader::isNested(pid_t pid, AgentHarness harness,
 }
 
 AgentSession LibprocAgentSessionReader::session(pid_t root, const ProcessRecord& record, AgentHarness harness,
-                                                const RecordMap& records) const {
+                                                const RecordTable& records) const {
     AgentSession session;
     session.rootPid = root;
     session.startedAt = record.startedAt;
@@ -102,15 +101,15 @@ AgentSession LibprocAgentSessionReader::session(pid_t root, const ProcessRecord&
     return session;
 }
 
-LaunchingApp LibprocAgentSessionReader::sourceApp(pid_t rootPid, const RecordMap& records,
+LaunchingApp LibprocAgentSessionReader::sourceApp(pid_t rootPid, const RecordTable& records,
                                                   std::string_view projectPath) const {
     // The environment may hold secrets: it lives only for this statement.
     if (auto app = LaunchingApps::fromSigns(environment_.environment(rootPid), projectPath)) return *app;
 
     const auto enclosingAt = [&](pid_t pid) -> std::optional<LaunchingApp> {
-        const auto record = records.find(pid);
-        if (record == records.end()) return std::nullopt;
-        return LaunchingApps::enclosing(record->second.path);
+        const ProcessRecord* record = records.find(pid);
+        if (record == nullptr) return std::nullopt;
+        return LaunchingApps::enclosing(record->path);
     };
     std::optional<LaunchingApp> app = enclosingAt(rootPid);
     if (!app) {

@@ -8,6 +8,7 @@
 #include "QVNCore/Agents/ProcessCwd.hpp"
 #include "QVNCore/Workload/ProcessEnvironment.hpp"
 #include "QVNCore/Workload/ProcessListing.hpp"
+#include "QVNCore/Workload/RecordTable.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
 
 #include <string_view>
@@ -36,12 +37,12 @@ public:
     // The app that launched the session at `rootPid`: the signs in its
     // environment and project folder, else the outermost app bundle around
     // the root or its nearest ancestor inside one, else launchd.
-    LaunchingApp sourceApp(pid_t rootPid, const RecordMap& records, std::string_view projectPath) const;
+    LaunchingApp sourceApp(pid_t rootPid, const RecordTable& records, std::string_view projectPath) const;
 
 private:
     bool isNested(pid_t pid, AgentHarness harness, const std::map<pid_t, AgentHarness>& harnesses) const;
     AgentSession session(pid_t root, const ProcessRecord& record, AgentHarness harness,
-                         const RecordMap& records) const;
+                         const RecordTable& records) const;
 
     const ProcessListing& listing_;
     const ProcessTreeReading& tree_;

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,9 +28,6 @@ struct ProcessRecord {
     std::optional<pid_t> parentPid;
     bool operator==(const ProcessRecord&) const = default;
 };
-
-// One reading of the table, by pid, shared by the walks over it.
-using RecordMap = std::map<pid_t, ProcessRecord>;
 
 class ProcessListing {
 public:

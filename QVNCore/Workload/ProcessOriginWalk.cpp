@@ -50,15 +50,15 @@ private:
 
 std::optional<pid_t> ParentCache::parent(pid_t pid) {
     if (records_ != nullptr) {
-        const auto record = records_->find(pid);
-        if (record != records_->end() && record->second.parentPid) return record->second.parentPid;
+        const ProcessRecord* record = records_->find(pid);
+        if (record != nullptr && record->parentPid) return record->parentPid;
     }
     const auto known = parents_.find(pid);
     if (known != parents_.end()) return known->second;
     return parents_.emplace(pid, listing_.parent(pid)).first->second;
 }
 
-ProcessOrigin originOf(pid_t pid, const RecordMap& records, ParentCache& parents) {
+ProcessOrigin originOf(pid_t pid, const RecordTable& records, ParentCache& parents) {
     Visited visited(pid);
     std::vector<std::string> chain;
     std::optional<ProcessOrigin> fallback;
@@ -68,10 +68,10 @@ ProcessOrigin originOf(pid_t pid, const RecordMap& records, ParentCache& parents
             chain.emplace_back("launchd");
             return withChain(fallback.value_or(ProcessOrigin{"launchd", "system", {}, 1, {}}), std::move(chain));
         }
-        const auto record = records.find(*ancestor);
-        if (visited.contains(*ancestor) || record == records.end()) break;
+        const ProcessRecord* record = records.find(*ancestor);
+        if (visited.contains(*ancestor) || record == nullptr) break;
         visited.add(*ancestor);
-        AncestorName named = nameOf(record->second);
+        AncestorName named = nameOf(*record);
         chain.push_back(named.name);
         if (named.kind == "app") return ProcessOrigin{std::move(named.name), "app", std::move(chain), 1, {*ancestor}};
         if (!fallback && named.name != "launchd") {

@@ -5,6 +5,7 @@
 // at processes left out of the sample (this program's protected chain).
 
 #include "QVNCore/Workload/ProcessListing.hpp"
+#include "QVNCore/Workload/RecordTable.hpp"
 #include "QVNCore/Workload/SampleSnapshot.hpp"
 
 #include <map>
@@ -18,19 +19,19 @@ namespace qvn {
 class ParentCache {
 public:
     explicit ParentCache(const ProcessListing& listing) : listing_(listing) {}
-    ParentCache(const ProcessListing& listing, const RecordMap& records) : listing_(listing), records_(&records) {}
+    ParentCache(const ProcessListing& listing, const RecordTable& records) : listing_(listing), records_(&records) {}
     std::optional<pid_t> parent(pid_t pid);
 
 private:
     const ProcessListing& listing_;
-    const RecordMap* records_ = nullptr;
+    const RecordTable* records_ = nullptr;
     std::map<pid_t, std::optional<pid_t>> parents_;
 };
 
 inline constexpr int maxOriginAncestors = 12;
 
 // An origin with a count of 1.
-ProcessOrigin originOf(pid_t pid, const RecordMap& records, ParentCache& parents);
+ProcessOrigin originOf(pid_t pid, const RecordTable& records, ParentCache& parents);
 
 // One origin per name, the first of a name giving its kind and chain;
 // largest count first, then by name.

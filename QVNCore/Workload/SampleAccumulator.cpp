@@ -28,9 +28,12 @@ std::string coreState(const Accumulator& group) {
 double cpuPercent(const ProcessRecord& record, const std::optional<PreviousSample>& previous,
                   std::chrono::system_clock::time_point now) {
     if (previous) {
-        const auto stored = previous->cpuByPid.find(record.pid);
+        const auto& known = previous->cpuByPid;
+        const auto stored = std::lower_bound(known.begin(), known.end(), record.pid,
+                                             [](const auto& entry, pid_t pid) { return entry.first < pid; });
+        const bool found = stored != known.end() && stored->first == record.pid;
         const double elapsed = seconds(now - previous->date);
-        if (stored != previous->cpuByPid.end() && elapsed > 0.2 && record.cpuTimeNanos >= stored->second) {
+        if (found && elapsed > 0.2 && record.cpuTimeNanos >= stored->second) {
             return 100.0 * (static_cast<double>(record.cpuTimeNanos - stored->second) / 1e9) / elapsed;
         }
     }

@@ -10,14 +10,16 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvn {
 
-// Cumulative CPU time per pid as the last sample saw it.
+// Cumulative CPU time per pid as the last sample saw it, in ascending pid
+// order: one flat block per sample rather than a node per process.
 struct PreviousSample {
     std::chrono::system_clock::time_point date;
-    std::map<pid_t, std::uint64_t> cpuByPid;
+    std::vector<std::pair<pid_t, std::uint64_t>> cpuByPid;
 };
 
 // Percent of one core: the rate since `previous` when it knows the pid, is

@@ -35,7 +35,7 @@ void noteBundle(Accumulator& group, const ProcessRecord& record, const MetadataL
     }
 }
 
-void addOrigins(std::map<std::string, Accumulator>& groups, const RecordMap& records, const ProcessListing& listing) {
+void addOrigins(std::map<std::string, Accumulator>& groups, const RecordTable& records, const ProcessListing& listing) {
     ParentCache parents(listing, records);
     for (auto& [name, group] : groups) {
         if (group.kind != "bin") continue;
@@ -48,23 +48,23 @@ void addOrigins(std::map<std::string, Accumulator>& groups, const RecordMap& rec
 
 } // namespace
 
-RecordMap readRecords(const ProcessListing& listing, const std::set<pid_t>& protectedPids) {
-    RecordMap records;
+void readRecords(const ProcessListing& listing, const std::set<pid_t>& protectedPids, RecordTable& records) {
+    records.clear();
     for (const pid_t pid : listing.allPids()) {
         if (pid < 2 || protectedPids.contains(pid)) continue;
-        if (auto record = listing.record(pid)) records.emplace(pid, std::move(*record));
+        if (auto record = listing.record(pid)) records.insert(std::move(*record));
     }
-    return records;
 }
 
-Groups group(const RecordMap& records, const ProcessListing& listing, const std::optional<PreviousSample>& previous,
+Groups group(const RecordTable& records, const ProcessListing& listing, const std::optional<PreviousSample>& previous,
              std::chrono::system_clock::time_point now, const MetadataLookup& metadata) {
     Groups groups;
-    for (const auto& [pid, record] : records) {
+    groups.cpuByPid.reserve(records.size());
+    for (const ProcessRecord& record : records) {
         if (record.path.empty()) continue;
         const std::optional<ProcessLabel> label = ProcessFilter::label(record.path);
         if (!label) continue;
-        groups.cpuByPid[pid] = record.cpuTimeNanos;
+        groups.cpuByPid.emplace_back(record.pid, record.cpuTimeNanos); // records come in pid order
         auto found = groups.byName.try_emplace(label->name, startGroup(*label)).first;
         Accumulator& group = found->second;
         if (label->kind == ProcessLabel::Kind::app) noteBundle(group, record, metadata);

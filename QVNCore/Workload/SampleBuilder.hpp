@@ -12,25 +12,28 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvn::SampleBuilder {
 
-// Every readable process of pid 2 or more outside `protectedPids`.
-RecordMap readRecords(const ProcessListing& listing, const std::set<pid_t>& protectedPids);
+// Fills `records` afresh (keeping its room) with every readable process of
+// pid 2 or more outside `protectedPids`.
+void readRecords(const ProcessListing& listing, const std::set<pid_t>& protectedPids, RecordTable& records);
 
 // Metadata of a bundle path; the sampler answers from its cache.
 using MetadataLookup = std::function<BundleMetadata(const std::string& bundlePath)>;
 
 struct Groups {
     std::map<std::string, Accumulator> byName;
-    // Only processes that got a label: the next sample's previous CPU map.
-    std::map<pid_t, std::uint64_t> cpuByPid;
+    // Only processes that got a label, by ascending pid: the next sample's
+    // previous CPU figures.
+    std::vector<std::pair<pid_t, std::uint64_t>> cpuByPid;
 };
 
 // Groups every labelled record and gives bare binaries their origins,
 // asking the listing for parents through one cache.
-Groups group(const RecordMap& records, const ProcessListing& listing, const std::optional<PreviousSample>& previous,
+Groups group(const RecordTable& records, const ProcessListing& listing, const std::optional<PreviousSample>& previous,
              std::chrono::system_clock::time_point now, const MetadataLookup& metadata);
 
 // Largest memMB first; a RAM size below 1 MB counts as 1.

@@ -117,11 +117,9 @@ Task<KillOutcome> Sampler::kill(SampledApp app, double grace) {
 SampleSnapshot Sampler::takeSample() {
     const auto now = readers_.clock();
     const ProcessListing& listing = *readers_.listing;
-    const RecordMap records = SampleBuilder::readRecords(listing, SelfProtection::pids(listing));
-    sampledStarts_.clear();
-    for (const auto& [pid, record] : records) sampledStarts_.emplace_back(pid, record.startedAt);
+    SampleBuilder::readRecords(listing, SelfProtection::pids(listing), records_);
     SampleBuilder::Groups groups = SampleBuilder::group(
-        records, listing, previous_, now, [this](const std::string& path) { return cachedMetadata(path); });
+        records_, listing, previous_, now, [this](const std::string& path) { return cachedMetadata(path); });
     const bool cpuExact = previous_.has_value();
     previous_ = PreviousSample{now, std::move(groups.cpuByPid)};
     SampleSnapshot sample;
@@ -170,11 +168,9 @@ std::vector<pid_t> Sampler::fallbackPids(const SampledApp& app) const {
     std::vector<pid_t> pids;
     for (const pid_t pid : app.pids) {
         if (pid < 2) continue;
-        const auto seen = std::lower_bound(sampledStarts_.begin(), sampledStarts_.end(), pid,
-                                           [](const auto& entry, pid_t wanted) { return entry.first < wanted; });
-        if (seen != sampledStarts_.end() && seen->first == pid) {
+        if (const ProcessRecord* seen = records_.find(pid)) {
             const std::optional<ProcessRecord> now = readers_.listing->record(pid);
-            if (now && now->startedAt != seen->second) continue; // another process took the pid
+            if (now && now->startedAt != seen->startedAt) continue; // another process took the pid
         }
         pids.push_back(pid);
     }

@@ -19,6 +19,7 @@
 #include "QVNCore/Workload/FrozenEntry.hpp"
 #include "QVNCore/Workload/KillOutcome.hpp"
 #include "QVNCore/Workload/ProcessListing.hpp"
+#include "QVNCore/Workload/RecordTable.hpp"
 #include "QVNCore/Workload/SampleAccumulator.hpp"
 #include "QVNCore/Workload/SampleProviding.hpp"
 #include "QVNCore/Workload/SystemMetrics.hpp"
@@ -164,10 +165,10 @@ private:
     Sleeper sleeper_;
     // Touched only inside context_.
     std::optional<PreviousSample> previous_;
+    // The latest sample's reading: what tells a reused pid by its start
+    // time, and the room the next sample fills again.
+    RecordTable records_;
     FrozenApps frozen_;
-    // Start time of every process of the latest sample, to tell a reused pid;
-    // ascending by pid, refilled in place by every sample.
-    std::vector<std::pair<pid_t, std::optional<std::chrono::system_clock::time_point>>> sampledStarts_;
     // Read once per bundle for the sampler's life.
     std::map<std::string, BundleMetadata> bundleMetadataCache_;
 };

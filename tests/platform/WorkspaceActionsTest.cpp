@@ -181,6 +181,9 @@ TEST_F(WorkspaceActionsTest, ActivationsAndTerminationsArriveOnTheExecutorWhileO
     const auto bundle = makeBundle(home());
     const auto process = bundle->launch();
     const RunningApplication app = appOf(*process);
+    const auto otherBundle = makeBundle(home());
+    const auto otherProcess = otherBundle->launch();
+    const RunningApplication other = appOf(*otherProcess);
     ManualExecutor main;
     std::vector<RunningApplication> activated;
     std::vector<RunningApplication> terminated;
@@ -190,15 +193,19 @@ TEST_F(WorkspaceActionsTest, ActivationsAndTerminationsArriveOnTheExecutorWhileO
         const auto terminations = workspace.observe(WorkspaceEvent::terminated, postingTo(main),
                                                     [&](const RunningApplication& a) { terminated.push_back(a); });
         writeFrontmost(process->pid());
-        EXPECT_TRUE(main.runUntil([&] { return !activated.empty(); }));
-        EXPECT_EQ(activated, std::vector<RunningApplication>{app});
+        EXPECT_TRUE(main.runUntil([&] { return activated.size() == 1; }));
+        writeFrontmost(otherProcess->pid());
+        EXPECT_TRUE(main.runUntil([&] { return activated.size() == 2; }));
+        EXPECT_EQ(activated, (std::vector<RunningApplication>{app, other}));
 
         // Apps of other tests running beside this one may end meanwhile too.
         EXPECT_TRUE(workspace.forceTerminate(app));
         EXPECT_TRUE(main.runUntil([&] { return std::ranges::count(terminated, app) > 0; }));
         EXPECT_EQ(std::ranges::count(terminated, app), 1);
     }
-    EXPECT_EQ(activated.size(), 1u);
+    writeFrontmost(process->pid());
+    main.runUntilIdle();
+    EXPECT_EQ(activated.size(), 2u) << "nothing once the observation ended";
 }
 
 TEST_F(WorkspaceActionsTest, ADeliveryPostedBeforeTheObservationEndedDoesNothing) {

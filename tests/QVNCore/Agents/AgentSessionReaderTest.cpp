@@ -188,14 +188,14 @@ TEST_F(AgentSessionReaderTest, WithoutSignsTheNearestAncestorInABundleNamesTheAp
     add(904, "/bin/claude", 903);
     // The scan's records decide which ancestors add a path: one it missed is
     // walked through.
-    RecordMap scanned;
-    for (const pid_t pid : {900, 901, 903, 904}) scanned.emplace(pid, *table.record(pid));
+    RecordTable scanned;
+    for (const pid_t pid : {900, 903, 901, 904}) scanned.insert(*table.record(pid));
     EXPECT_EQ(reader.sourceApp(904, scanned, ""), (LaunchingApp{"Other", std::nullopt}));
     scanned.erase(901);
     EXPECT_EQ(reader.sourceApp(904, scanned, ""), (LaunchingApp{"Editor", "com.example.editor"}));
-    scanned.at(904).path = "/Users/me/Tools.app/Contents/MacOS/claude";
+    scanned.find(904)->path = "/Users/me/Tools.app/Contents/MacOS/claude";
     EXPECT_EQ(reader.sourceApp(904, scanned, ""), (LaunchingApp{"Tools", std::nullopt})) << "the root comes first";
-    EXPECT_EQ(reader.sourceApp(904, RecordMap{}, ""), (LaunchingApp{"launchd", std::nullopt}));
+    EXPECT_EQ(reader.sourceApp(904, RecordTable{}, ""), (LaunchingApp{"launchd", std::nullopt}));
 }
 
 TEST_F(AgentSessionReaderTest, TheAttributionWalkEndsAfterThirtyTwoParents) {

@@ -67,11 +67,19 @@ protected:
         writeRootFile("var/thermal.json", R"({"state": )" + std::to_string(state) + "}");
     }
 
-    // Samples until the app has used the guard's share of a core, so that
-    // the guard's own sample finds it busy.
-    bool appGetsBusy(Sampler& sampler) {
+    static SamplerReaders descendantsOnly() {
+        SamplerReaders readers;
+        readers.listing = std::make_shared<DescendantsListing>();
+        return readers;
+    }
+
+    // Samples with fresh samplers until the app's lifetime average is the
+    // guard's share of a core: the guard's own sample falls back to that
+    // average when it comes too soon after another for a rate.
+    bool appGetsBusy() {
         return testing::waitUntil([&] {
-            auto sample = spawn(executor, sampler.snapshot());
+            const auto sampler = Sampler::create(executor, executor, descendantsOnly());
+            auto sample = spawn(executor, sampler->snapshot());
             if (!executor.runUntil([&] { return sample.isDone(); })) return false;
             for (const auto& app : sample.result().apps) {
                 if (app.name == name_ && app.cpu >= ThermalGuard::cpuThreshold) return true;
@@ -90,12 +98,10 @@ TEST_F(ThermalGuardProcessTest, HeatSlowsTheBusyAppAndCoolingGivesItBack) {
     RulesStore rules(executor, RulesStore::defaultRulesURL(), RulesStore::defaultAppliedURL(),
                      std::make_shared<TaskpolicyRunner>(executor), std::make_shared<LibprocProcessTree>(),
                      std::make_shared<WorkspaceAppListing>());
-    SamplerReaders readers;
-    readers.listing = std::make_shared<DescendantsListing>();
     const auto notifier = std::make_shared<testing::RecordingNotifier>();
     setThermalState(0);
-    const auto sampler = Sampler::create(executor, executor, std::move(readers));
-    ASSERT_TRUE(appGetsBusy(*sampler));
+    const auto sampler = Sampler::create(executor, executor, descendantsOnly());
+    ASSERT_TRUE(appGetsBusy());
     ThermalGuard guard(executor, {rules, sampler,
                                   std::make_shared<ProcessInfoThermalState>(), notifier, [] { return true; },
                                   [] { return std::nullopt; },

@@ -3,12 +3,16 @@
 #include "QVNCore/Async/ManualExecutor.hpp"
 
 #include "platform/AppleSMC.hpp"
+#include "platform/AtomicFile.hpp"
+#include "support/ChildGroup.hpp"
 #include "support/PlatformFixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace qvn {
 namespace {
@@ -88,6 +92,28 @@ TEST_F(ProcessInfoThermalStateTest, ReportsChangesOnTheExecutorUntilTheObservati
     observation.reset();
     executor.runUntilIdle();
     EXPECT_EQ(reports, 1);
+}
+
+TEST_F(ProcessInfoThermalStateTest, AnObservationEndedWhileWritesLandDeliversNothing) {
+    std::atomic<bool> writing = true;
+    std::thread writer([&] {
+        for (int state = 0; writing.load(); state = (state + 1) % 3) {
+            platform::writeFileAtomically(root() / "var" / "thermal.json",
+                                          R"({"state": )" + std::to_string(state) + "}");
+        }
+    });
+    ProcessInfoThermalState thermal;
+    for (int round = 0; round < 5; ++round) {
+        ManualExecutor executor;
+        int reports = 0;
+        auto observation = thermal.observeChanges(executor, [&] { ++reports; });
+        ASSERT_TRUE(testing::waitUntil([&] { return executor.pendingCount() > 0; }));
+        observation.reset();
+        executor.runUntilIdle();
+        EXPECT_EQ(reports, 0);
+    }
+    writing = false;
+    writer.join();
 }
 
 } // namespace

@@ -26,11 +26,11 @@ ProcessRecord at(pid_t pid, const std::string& path) {
 // process left out of the map stands for one the sample skipped.
 struct Tree {
     FakeProcessTable table;
-    RecordMap records;
+    RecordTable records;
 
     void add(pid_t pid, const std::string& path, std::optional<pid_t> parent, bool inSample = true) {
         table.add(at(pid, path), parent);
-        if (inSample) records[pid] = at(pid, path);
+        if (inSample) records.insert(at(pid, path));
     }
 
     ProcessOrigin originOf(pid_t pid) {

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace qvn {
 namespace {
@@ -34,11 +35,18 @@ protected:
         applyLanguagePreference(language, defaults);
         const testing::LaunchedApp app(*this, {{"QVN_SMOKE_DASHBOARD", "1"}, {"QVN_SKIP_SETUP", "1"},
                                                {"LANG", "en_US.UTF-8"}, {"LANGUAGE", ""}});
-        const QImage screen = testing::grabUntil(
-            fileName, [](const QImage& image) { return testing::drawnBelowStrip(image).size() == kDashboardSize; });
-        const QRect dashboard = testing::drawnBelowStrip(screen);
-        EXPECT_EQ(dashboard.size(), kDashboardSize) << "no dashboard in " << fileName;
-        return screen.copy(dashboard.x(), dashboard.y(), 190, dashboard.height());
+        // The dashboard may still be settling its layout when it first shows:
+        // the sidebar counts once two grabs in a row agree.
+        QImage previous;
+        QImage sidebar;
+        testing::grabUntil(fileName, [&](const QImage& image) {
+            const QRect dashboard = testing::drawnBelowStrip(image);
+            if (dashboard.size() != kDashboardSize) return false;
+            previous = std::exchange(sidebar, image.copy(dashboard.x(), dashboard.y(), 190, dashboard.height()));
+            return sidebar == previous;
+        });
+        EXPECT_FALSE(sidebar.isNull()) << "no dashboard in " << fileName;
+        return sidebar;
     }
 };
 

@@ -53,7 +53,7 @@ std::optional<std::filesystem::path> resourcesOf(const std::optional<MainBundle>
 Task<void> refreshOnActivation(std::weak_ptr<AppState> weak) {
     if (const auto state = weak.lock()) co_await state->session().refreshHelperStatus();
     if (const auto state = weak.lock()) co_await state->session().refreshPower();
-    if (const auto state = weak.lock()) co_await state->refreshVisibleTab();
+    if (const auto state = weak.lock()) co_await state->dashboard().refreshVisibleTab();
 }
 
 Task<void> installHeadless(std::weak_ptr<AppState> weak, std::function<void(int)> exitProcess) {
@@ -161,14 +161,14 @@ void AppDelegate::subscribe() {
     const auto update = [this](const auto&) { updateStatusItem(); };
     cancellables_.push_back(state_->session().snapshot().subscribeOn(executor_, update));
     cancellables_.push_back(state_->session().config().subscribeOn(executor_, update));
-    cancellables_.push_back(state_->frozenNames.subscribeOn(executor_, update));
+    cancellables_.push_back(state_->workload().frozenNames().subscribeOn(executor_, update));
 }
 
 void AppDelegate::updateStatusItem() {
     if (!statusItem_) return;
     const SessionControl& session = state_->session();
     const StatusItemLook look = statusItemLook(session.snapshot().value(), session.statusTitle(),
-                                               state_->frozenNames.value(), state_->context().appDisplayName());
+                                               state_->workload().frozenNames().value(), state_->context().appDisplayName());
     statusItem_->setLook(look, picture(look.picture));
 }
 
@@ -253,9 +253,9 @@ void AppDelegate::placePopover() {
 void AppDelegate::showDashboard(bool activate, std::optional<QSize> size) {
     if (!dashboard_) {
         DashboardWindow::Events events;
-        events.closed = [this] { state_->setDashboardVisible(false); };
-        events.minimised = [this] { state_->setDashboardVisible(false); };
-        events.restored = [this] { state_->setDashboardVisible(true); };
+        events.closed = [this] { state_->dashboard().setDashboardVisible(false); };
+        events.minimised = [this] { state_->dashboard().setDashboardVisible(false); };
+        events.restored = [this] { state_->dashboard().setDashboardVisible(true); };
         dashboard_ = std::make_unique<DashboardWindow>(new DashboardView(state_, firstTab_),
                                                        text(state_->context().appDisplayName()), std::move(events));
         dashboard_->resize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight);
@@ -267,7 +267,7 @@ void AppDelegate::showDashboard(bool activate, std::optional<QSize> size) {
     }
     if (size) dashboard_->resize(*size);
     if (dashboard_->isMinimized()) dashboard_->showNormal();
-    state_->setDashboardVisible(true);
+    state_->dashboard().setDashboardVisible(true);
     dashboard_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     dashboard_->show();
     dashboard_->raise();

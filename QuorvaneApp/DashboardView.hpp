@@ -2,7 +2,7 @@
 // The dashboard's content until the real tabs arrive: the seven tab names
 // in a sidebar, the shown tab's name, the current banner and a footer that
 // checks for updates. It opens on initialTab and reports every tab it shows
-// to AppState::setVisibleTab.
+// to DashboardActivity::setVisibleTab.
 
 #include "QuorvaneApp/State/DashboardTab.hpp"
 #include "QVNCore/Async/Subscription.hpp"

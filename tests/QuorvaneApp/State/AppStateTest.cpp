@@ -178,11 +178,11 @@ TEST_F(AppStateTest, TheAgentRulesSeeTheFrontAppUntilTheStateIsGone) {
     const std::shared_ptr<AgentRulesStore> agentRules = state->agentRules;
     AgentSession session;
     session.sourceBundleId = "com.example.terminal";
-    frontApps->front = "com.example.terminal";
+    fakeFrontApps->front = "com.example.terminal";
     EXPECT_EQ(agentRules->resolve(RuleMode::automatic, session), RuleMode::full);
-    frontApps->front = "com.example.chat";
+    fakeFrontApps->front = "com.example.chat";
     EXPECT_EQ(agentRules->resolve(RuleMode::automatic, session), RuleMode::eco);
-    frontApps->front = "com.example.terminal";
+    fakeFrontApps->front = "com.example.terminal";
     state.reset();
     EXPECT_EQ(agentRules->resolve(RuleMode::automatic, session), RuleMode::eco);
 }

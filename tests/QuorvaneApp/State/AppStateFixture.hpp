@@ -73,11 +73,13 @@ class FakeFrontApps final : public FrontAppWorkspace {
 public:
     std::optional<std::string> frontmostBundleId() const override {
         ++reads;
+        if (onRead) onRead();
         return front;
     }
     Subscription observeActivations(std::function<void()>) override { return {}; }
     std::optional<std::string> front;
     mutable int reads = 0;
+    std::function<void()> onRead;
 };
 
 class FixedThermal final : public ThermalStateProviding {
@@ -135,6 +137,7 @@ protected:
     std::shared_ptr<FakeFrontApps> fakeFrontApps = std::make_shared<FakeFrontApps>();
     std::shared_ptr<FrontAppWorkspace> frontApps = fakeFrontApps;
     std::shared_ptr<FixedThermal> thermal = std::make_shared<FixedThermal>();
+    std::shared_ptr<const LidStateReading> lidState = std::make_shared<FixedLidState>(std::nullopt);
     // The system's installer (in the test's home and root) unless a test
     // scripts one.
     std::optional<HelperInstaller::Parts> installerParts;

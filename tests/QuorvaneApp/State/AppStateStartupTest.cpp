@@ -50,6 +50,18 @@ private:
     StepLog& log_;
 };
 
+class RecordingLid final : public LidStateReading {
+public:
+    explicit RecordingLid(StepLog& log) : log_(log) {}
+    std::optional<bool> isClosed() const override {
+        log_.note("lid");
+        return false;
+    }
+
+private:
+    StepLog& log_;
+};
+
 class AppStateStartup : public testing::AppStateFixture {};
 
 TEST_F(AppStateStartup, OnlyAnAppWithABundleIdentifierAsksForNotificationPermission) {
@@ -83,6 +95,8 @@ TEST_F(AppStateStartup, TheStartUpTaskRunsItsStepsInOrderAfterStartReturned) {
     power = std::make_shared<RecordingPower>(log);
     appListing->apps = {RunningApp{}};
     appListing->onRead = [&] { log.note("running apps"); };
+    lidState = std::make_shared<RecordingLid>(log);
+    fakeFrontApps->onRead = [&] { log.note("front app"); };
     const auto runner = std::make_shared<testing::RecordingCommandRunner>();
     installerParts = HelperInstaller::Parts::system();
     installerParts->runner = runner;
@@ -92,11 +106,13 @@ TEST_F(AppStateStartup, TheStartUpTaskRunsItsStepsInOrderAfterStartReturned) {
     state().start();
     EXPECT_TRUE(log.steps.empty());
     EXPECT_TRUE(helper.requests().empty());
-    ASSERT_TRUE(executor.runUntil([&] { return !state().workload().runningApps().value().empty(); }));
+    ASSERT_TRUE(executor.runUntil([&] { return fakeFrontApps->reads > 0; }));
     log.takeRequests();
-    // The second "config": the shutdown rule, found in place, is saved.
-    EXPECT_EQ(log.steps, (std::vector<std::string>{"DISABLE", "config", "STATUS", "LOWPOWER_STATUS", "power",
-                                                   "config", "running apps"}));
+    // "lid": the health readings; the second "config": the shutdown rule,
+    // found in place, is saved; "front app": the rules tick.
+    EXPECT_EQ(log.steps, (std::vector<std::string>{"DISABLE", "config", "STATUS", "LOWPOWER_STATUS", "power", "lid",
+                                                   "config", "running apps", "front app"}));
+    EXPECT_EQ(state().lidClosed.value(), false);
     EXPECT_EQ(state().session().helperSleepDisabled().value(), true);
     EXPECT_EQ(state().session().powerSnapshot().value(), (PowerSnapshot{true, 80}));
     EXPECT_EQ(runner->lines(), std::vector<std::string>{"/usr/bin/sudo -n -l /sbin/shutdown"});
@@ -154,6 +170,7 @@ TEST_F(AppStateStartup, TheVisibleTabIsRefreshedOnlyWhileTheDashboardShowsIt) {
         if (entry.tab) state().dashboard().setVisibleTab(*entry.tab);
         // The refresh that showing the dashboard starts reads on its own.
         if (entry.visible) {
+            fakePower->reads = 0;
             ASSERT_TRUE(executor.runUntil([&] { return fakePower->reads > 0; }));
         }
         finishAll();

@@ -54,7 +54,7 @@ std::optional<std::filesystem::path> resourcesOf(const std::optional<MainBundle>
 Task<void> refreshOnActivation(std::weak_ptr<AppState> weak) {
     if (const auto state = weak.lock()) co_await state->session().refreshHelperStatus();
     if (const auto state = weak.lock()) co_await state->session().refreshPower();
-    if (const auto state = weak.lock()) co_await state->refreshVisibleTab();
+    if (const auto state = weak.lock()) co_await state->dashboard().refreshVisibleTab();
 }
 
 Task<void> installHeadless(std::weak_ptr<AppState> weak, std::function<void(int)> exitProcess) {
@@ -176,14 +176,14 @@ void AppDelegate::subscribe() {
         updateStatusItem();
         if (placement_) placement_->applyPin();
     }));
-    cancellables_.push_back(state_->frozenNames.subscribeOn(executor_, update));
+    cancellables_.push_back(state_->workload().frozenNames().subscribeOn(executor_, update));
 }
 
 void AppDelegate::updateStatusItem() {
     if (!statusItem_) return;
     const SessionControl& session = state_->session();
     const StatusItemLook look = statusItemLook(session.snapshot().value(), session.statusTitle(),
-                                               state_->frozenNames.value(), state_->context().appDisplayName());
+                                               state_->workload().frozenNames().value(), state_->context().appDisplayName());
     statusItem_->setLook(look, picture(look.picture));
 }
 
@@ -274,7 +274,7 @@ void AppDelegate::showDashboard(bool activate, std::optional<QSize> size) {
     if (size) dashboard_->resize(*size);
     placement_->applyPin();
     if (dashboard_->isMinimized()) dashboard_->showNormal();
-    state_->setDashboardVisible(true);
+    state_->dashboard().setDashboardVisible(true);
     dashboard_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     dashboard_->show();
     dashboard_->raise();
@@ -288,13 +288,13 @@ void AppDelegate::makeDashboard() {
     };
     DashboardWindow::Events events;
     events.closed = [this, scheduleSave] {
-        state_->setDashboardVisible(false);
+        state_->dashboard().setDashboardVisible(false);
         // Finds the window hidden and saves nothing unless it is shown again
         // before it runs.
         scheduleSave();
     };
-    events.minimised = [this] { state_->setDashboardVisible(false); };
-    events.restored = [this] { state_->setDashboardVisible(true); };
+    events.minimised = [this] { state_->dashboard().setDashboardVisible(false); };
+    events.restored = [this] { state_->dashboard().setDashboardVisible(true); };
     events.moved = scheduleSave;
     events.resized = scheduleSave;
     dashboard_ = std::make_unique<DashboardWindow>(new DashboardView(state_, firstTab_),

@@ -70,7 +70,7 @@ DashboardView::DashboardView(std::shared_ptr<AppState> state, DashboardTab first
 
 void DashboardView::showTab(DashboardTab tab) {
     heading_->setText(nameOf(tab));
-    state_->setVisibleTab(tab);
+    state_->dashboard().setVisibleTab(tab);
 }
 
 } // namespace qvn

@@ -41,6 +41,11 @@ struct AppEnvironment {
     double helperTimeoutSeconds = 5.0;
 
     std::filesystem::path configURL;  // decisions.jsonl lives beside it
+    // A store's file under its default name, in the configuration file's
+    // folder.
+    std::filesystem::path besideConfig(const std::filesystem::path& defaultURL) const {
+        return configURL.parent_path() / defaultURL.filename();
+    }
     SessionStore::WallClock clock = SessionStore::systemClock;
     // Off in tests that drive the session store's ticks themselves.
     bool sessionTicks = true;

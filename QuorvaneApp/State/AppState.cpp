@@ -1,5 +1,7 @@
 #include "QuorvaneApp/State/AppState.hpp"
 
+#include "QuorvaneApp/State/WhileAlive.hpp"
+#include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Workload/NoTemperatureSensor.hpp"
 
 #include <utility>
@@ -9,10 +11,6 @@ namespace {
 
 constexpr std::int64_t kDecisionLogEntries = 1000;
 constexpr std::int64_t kDecisionLogBytes = 1024 * 1024;
-// A store's file under its default name, in the configuration file's folder.
-std::filesystem::path besideConfig(const AppEnvironment& environment, const std::filesystem::path& defaultURL) {
-    return environment.configURL.parent_path() / defaultURL.filename();
-}
 
 // Seconds since 1970 on the wall clock; the feedback store asks from worker
 // threads.
@@ -22,8 +20,8 @@ FeedbackStore::NowFunction secondsSince1970(SessionStore::WallClock clock) {
 
 std::shared_ptr<AgentRulesStore> makeAgentRulesStore(MainExecutor& executor, const AppEnvironment& environment) {
     AgentRulesStore::Dependencies dependencies;
-    dependencies.rulesURL = besideConfig(environment, AgentRulesStore::defaultRulesURL());
-    dependencies.intentsURL = besideConfig(environment, AgentRulesStore::defaultIntentsURL());
+    dependencies.rulesURL = environment.besideConfig(AgentRulesStore::defaultRulesURL());
+    dependencies.intentsURL = environment.besideConfig(AgentRulesStore::defaultIntentsURL());
     dependencies.reader = environment.agentSessions;
     dependencies.tree = environment.processTree;
     dependencies.runner = environment.taskpolicy;
@@ -31,31 +29,14 @@ std::shared_ptr<AgentRulesStore> makeAgentRulesStore(MainExecutor& executor, con
     return AgentRulesStore::create(executor, std::move(dependencies));
 }
 
-// Thaws on creation what "frozen.json" still lists.
-std::shared_ptr<Sampler> makeSampler(MainExecutor& executor, const AppEnvironment& environment) {
-    SamplerReaders readers = environment.samplerReaders;
-    readers.clock = environment.clock;
-    SamplerActions actions;
-    actions.frozenURL = besideConfig(environment, Sampler::defaultFrozenURL());
-    actions.thawOnInit = true;
-    return Sampler::create(executor, *environment.samplerContextBase, std::move(readers), std::move(actions));
-}
-
 } // namespace
 
 // Static, so that a task that starts after the state is gone touches nothing
-// of it.
-Task<void> AppState::publishFrozenNames(std::weak_ptr<AppState> weak, std::shared_ptr<Sampler> sampler) {
-    std::vector<std::string> names = co_await sampler->frozenNames();
-    if (const auto live = weak.lock()) live->frozenNames.setIfChanged(std::move(names));
-}
-
-// Static, like publishFrozenNames; the Focus apps refresh holds the state
-// weakly itself.
+// of it; the Focus apps refresh holds the state weakly itself.
 Task<void> AppState::afterVaultChange(std::weak_ptr<AppState> weak) {
     Task<void> focusApps;
     if (const auto live = weak.lock()) {
-        live->readRunningApps();
+        live->workload_.readRunningApps();
         focusApps = live->refreshFocusApps(true);
     }
     if (focusApps.valid()) co_await std::move(focusApps);
@@ -65,6 +46,7 @@ std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
     auto thermalState = environment.thermalState;
     auto state = std::make_shared<AppState>(Private{}, std::move(environment));
     state->connectStores(std::move(thermalState));
+    state->connectParts();
     return state;
 }
 
@@ -76,8 +58,8 @@ void AppState::connectStores(std::shared_ptr<ThermalStateProviding> thermalState
     };
     MainExecutor& executor = context_.executor();
     thermal.emplace(executor, ThermalGuard::Dependencies{
-                                  rules,
-                                  sampler,
+                                  workload_.rules(),
+                                  workload_.sampler(),
                                   std::move(thermalState),
                                   context_.notifier(),
                                   [weak] {
@@ -87,7 +69,7 @@ void AppState::connectStores(std::shared_ptr<ThermalStateProviding> thermalState
                                   frontmost,
                                   [weak](const std::string& bundleId) {
                                       const auto live = weak.lock();
-                                      return live && live->rules.hasRule(bundleId);
+                                      return live && live->workload_.rules().hasRule(bundleId);
                                   },
                                   [&clock = executor] { return clock.now(); },
                               });
@@ -103,47 +85,65 @@ void AppState::connectStores(std::shared_ptr<ThermalStateProviding> thermalState
     agentRules->setFrontmostBundle(frontmost);
 }
 
+// Where a lower part's work reaches up: the watcher's front app, the agent
+// rules, the health readings and the Focus tab. A hook that finds this
+// state gone answers as the part would alone.
+void AppState::connectParts() {
+    const std::weak_ptr<AppState> weak = weak_from_this();
+    WorkloadControl::Hooks workload;
+    workload.frontBundleId = [weak]() -> std::optional<std::string> {
+        const auto live = weak.lock();
+        return live ? live->focusControl_.frontBundleId() : std::nullopt;
+    };
+    workload.agentRulesControlling = [weak] {
+        const auto live = weak.lock();
+        return live && !live->agentRules->controlled().empty();
+    };
+    workload.rulesTicked = [weak] {
+        if (const auto live = weak.lock()) live->focusControl_.updateFocusWatcher();
+    };
+    const auto syncThermalLevel = [weak] {
+        if (const auto live = weak.lock()) live->thermalLevel.setIfChanged(live->thermal->level());
+    };
+    workload.memorySampled = syncThermalLevel;
+    workload.memoryOnScreen = [weak] {
+        const auto live = weak.lock();
+        return live && live->dashboard_.memoryOnScreen();
+    };
+    workload_.setHooks(std::move(workload));
+
+    DashboardActivity::Hooks dashboard;
+    dashboard.syncHealth = [weak] {
+        if (const auto live = weak.lock()) live->syncHealth();
+    };
+    dashboard.syncThermalLevel = syncThermalLevel;
+    dashboard.showFocusTab = [weak] {
+        if (const auto live = weak.lock()) {
+            live->focus.publish();
+            live->workload_.readRunningApps();
+        }
+        return whileAlive(weak, &AppState::refreshFocusApps, false);
+    };
+    dashboard_.setHooks(std::move(dashboard));
+}
+
 AppState::AppState(Private, AppEnvironment environment)
     : context_(environment),
       session_(context_, environment),
+      workload_(context_, session_, environment),
+      focusControl_(context_, workload_),
+      backpack_(context_),
+      dashboard_(context_, session_, workload_, environment),
       focus(environment.configURL.parent_path(), {}, environment.challengeFactory),
-      coreLoad(context_.executor(), environment.coreLoadReaders),
-      feedback(context_.executor(), std::nullopt, besideConfig(environment, FeedbackStore::defaultOutboxURL()),
+      feedback(context_.executor(), std::nullopt, environment.besideConfig(FeedbackStore::defaultOutboxURL()),
                secondsSince1970(environment.clock), environment.feedbackTransport),
       decisionLog(environment.configURL.parent_path() / "decisions.jsonl", kDecisionLogEntries, kDecisionLogBytes),
-      workspaceListing(environment.appListing),
-      rules(context_.executor(), besideConfig(environment, RulesStore::defaultRulesURL()),
-            besideConfig(environment, RulesStore::defaultAppliedURL()), environment.taskpolicy, environment.processTree,
-            environment.appListing),
       agentRules(makeAgentRulesStore(context_.executor(), environment)),
-      samplerContextBase(environment.samplerContextBase),
-      sampler(makeSampler(context_.executor(), environment)),
       installedApps(context_.executor()),
-      rulesState(rules.state()),
       thermalLevel(environment.thermalState->current()),
       focusState(focus.snapshot.value()),
       openTemperatureSensor_(std::move(environment.openTemperatureSensor)),
-      frostFactory_(std::move(environment.frostFactory)) {}
-
-FrostOverlay& AppState::frost() {
-    if (frost_) return *frost_;
-    const std::weak_ptr<AppState> weak = weak_from_this();
-    FrostOverlay::Hooks hooks;
-    hooks.effect = [weak] {
-        const auto state = weak.lock();
-        return state ? state->session_.config().value().frostEffect : FrostEffect::frost;
-    };
-    hooks.visibility = [weak] {
-        const auto state = weak.lock();
-        return state ? state->session_.config().value().frostVisibility : FrostVisibility::always;
-    };
-    hooks.animation = [weak] {
-        const auto state = weak.lock();
-        return state ? state->session_.config().value().frostAnimation : FrostAnimation::melt;
-    };
-    frost_ = frostFactory_(std::move(hooks));
-    return *frost_;
-}
+      lidState_(std::move(environment.lidState)) {}
 
 bool AppState::thermalGuardEnabled() const {
     return context_.shuttingDown().isOpen() && session_.config().value().thermalGuard;
@@ -156,7 +156,5 @@ TemperatureReading& AppState::temperatureSensor() {
     }
     return *temperatureSensor_;
 }
-
-Task<void> AppState::refreshFrozenNames() { return publishFrozenNames(weak_from_this(), sampler); }
 
 } // namespace qvn

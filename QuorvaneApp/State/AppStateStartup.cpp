@@ -1,8 +1,9 @@
-// Start-up and the refreshes that keep the published mirrors current
-// outside the timers.
+// Start-up, the health tick and the refreshes that keep the published
+// mirrors current outside the parts' own timers.
 
 #include "QuorvaneApp/State/AppState.hpp"
 
+#include "QuorvaneApp/State/WhileAlive.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Support/Log.hpp"
 #include "platform/UserNotifications.hpp"
@@ -21,15 +22,19 @@ void AppState::start() {
     }
     thermal->start();
     focus.load();
-    rules.restoreStaleInBackground();
+    workload_.rules().restoreStaleInBackground();
+    startTimers();
     spawn(context_.executor(), whileAlive(weak_from_this(), &AppState::startupTask));
 }
 
-// A spawned task starts on a later turn; by then this state may be gone.
-Task<void> AppState::whileAlive(std::weak_ptr<AppState> weak, Task<void> (AppState::*action)()) {
-    Task<void> task;
-    if (const auto live = weak.lock()) task = ((*live).*action)();
-    if (task.valid()) co_await std::move(task);
+void AppState::startTimers() {
+    dashboard_.updateUITimer();
+    workload_.startRulesTimer();
+    if (healthTimer_) return;
+    healthTimer_.emplace(context_.executor(), kHealthInterval, [this] {
+        if (!context_.shuttingDown().isOpen()) return;
+        spawn(context_.executor(), whileAlive(weak_from_this(), &AppState::healthTick));
+    });
 }
 
 // Every step runs whatever the one before found; each reports its own
@@ -47,71 +52,35 @@ Task<void> AppState::startupTask() {
     if (weak.expired()) co_return;
     co_await session_.refreshPower();
     if (weak.expired()) co_return;
+    syncHealth();
     co_await session_.checkShutdownRule();
     if (weak.expired()) co_return;
-    readRunningApps();
+    workload_.readRunningApps();
+    co_await workload_.tickRules();
+}
+
+Task<void> AppState::healthTick() {
+    const std::weak_ptr<AppState> weak = weak_from_this();
+    co_await session_.refreshHelperStatus();
+    if (weak.expired()) co_return;
+    co_await session_.refreshPower();
+    if (weak.expired()) co_return;
+    co_await workload_.refreshFrozenNames();
+    if (weak.expired()) co_return;
+    syncHealth();
+}
+
+void AppState::syncHealth() {
+    thermalLevel.setIfChanged(thermal->level());
+    temperatureC.setIfChanged(temperatureSensor().celsius());
+    lidClosed.setIfChanged(lidState_->isClosed());
 }
 
 void AppState::refresh() {
     session_.refresh();
-    rulesState.set(rules.state());
+    workload_.publishRulesState();
+    focusControl_.updateFocusWatcher();
 }
-
-Task<void> AppState::refreshVisibleTab() {
-    if (!dashboardVisible.value() || dashboardOccluded || !visibleTab) co_return;
-    switch (*visibleTab) {
-    case DashboardTab::status:
-        coreLoad.start();
-        co_await session_.refreshPower();
-        break;
-    case DashboardTab::timer:
-        co_await session_.refreshPower();
-        break;
-    case DashboardTab::workload:
-        readRunningApps();
-        break;
-    case DashboardTab::focus:
-        focus.publish();
-        readRunningApps();
-        co_await refreshFocusApps(false);
-        break;
-    case DashboardTab::disk:
-    case DashboardTab::blockers:
-    case DashboardTab::settings:
-        break;
-    }
-}
-
-void AppState::setDashboardVisible(bool visible) {
-    if (dashboardVisible.value() == visible) return;
-    dashboardVisible.set(visible);
-    if (!visible) {
-        stopTabTimers();
-        return;
-    }
-    dashboardOccluded = false;
-    spawn(context_.executor(), whileAlive(weak_from_this(), &AppState::dashboardShownRefresh));
-}
-
-Task<void> AppState::dashboardShownRefresh() {
-    const std::weak_ptr<AppState> weak = weak_from_this();
-    readRunningApps();
-    co_await session_.refreshHelperStatus();
-    if (weak.expired()) co_return;
-    co_await session_.refreshPower();
-}
-
-void AppState::setDashboardOccluded(bool occluded) {
-    if (dashboardOccluded == occluded) return;
-    dashboardOccluded = occluded;
-    if (occluded) stopTabTimers();
-}
-
-void AppState::stopTabTimers() { coreLoad.stop(); }
-
-void AppState::setVisibleTab(DashboardTab tab) { visibleTab = tab; }
-
-void AppState::readRunningApps() { runningApps.set(workspaceListing->runningApps()); }
 
 Task<void> AppState::refreshFocusApps(bool force) {
     if (!force && !installedFocusApps.value().empty()) co_return;

@@ -35,12 +35,12 @@ Task<void> restoreFocus(std::shared_ptr<AppState> state) {
 }
 
 Task<void> tearDownFrost(std::shared_ptr<AppState> state) {
-    state->frost().tearDown();
+    state->workload().frost().tearDown();
     co_return;
 }
 
 Task<void> thawFrozenApps(std::shared_ptr<AppState> state) {
-    co_await state->sampler->thawAll(std::nullopt);
+    co_await state->workload().sampler()->thawAll(std::nullopt);
 }
 
 Task<void> finishAfterRestore(std::shared_ptr<AppState> state, std::function<void()> finish) {
@@ -55,7 +55,7 @@ Task<void> restoreBeforeQuit(std::shared_ptr<AppState> state) {
     co_await step("frost", tearDownFrost(state));
     co_await step("sleep", state->session().shutdown());
     co_await step("frozen apps", thawFrozenApps(state));
-    co_await step("app rules", state->rules.restoreAll());
+    co_await step("app rules", state->workload().rules().restoreAll());
     co_await step("agent rules", state->agentRules->restoreAll());
 }
 

@@ -67,6 +67,8 @@ public:
     Task<void> shutdown() { return store_->shutdown(); }
     // The session store's change callback.
     void handleSessionChange(const SessionSnapshot& snapshot);
+    // Copies the store's countdown (kind, remaining, total) when it changed.
+    void mirrorCountdown() { snapshot_.setIfChanged(store_->snapshot()); }
 
     // Copies the configuration from the store, notifying even when nothing
     // changed.

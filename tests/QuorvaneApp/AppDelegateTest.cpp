@@ -123,24 +123,24 @@ TEST_F(AppDelegateTest, SmokeModeShowsTheDashboardWithoutActivationAndClosingHid
     EXPECT_EQ(dashboard->size(), QSize(640, 600));
     EXPECT_EQ(dashboard->minimumSize(), QSize(640, 600));
     EXPECT_TRUE(dashboard->testAttribute(Qt::WA_ShowWithoutActivating));
-    EXPECT_TRUE(delegate->state().dashboardVisible.value());
-    EXPECT_EQ(delegate->state().visibleTab, DashboardTab::disk);
+    EXPECT_TRUE(delegate->state().dashboard().dashboardVisible().value());
+    EXPECT_EQ(delegate->state().dashboard().visibleTab(), DashboardTab::disk);
 
     // The placeholder view reports the tab it shows and shows the banner.
     dashboard->findChild<QListWidget*>()->setCurrentRow(1);
-    EXPECT_EQ(delegate->state().visibleTab, DashboardTab::timer);
+    EXPECT_EQ(delegate->state().dashboard().visibleTab(), DashboardTab::timer);
     // A banner quotes names from other programs: shown as written.
     delegate->state().context().showBanner("<b>Mail</b> could not be frozen.", Tone::error);
     turn();
     EXPECT_EQ(testing::shownText(*dashboard->findChild<QLabel*>("banner")), "<b>Mail</b> could not be frozen.");
 
     dashboard->close();
-    EXPECT_FALSE(delegate->state().dashboardVisible.value());
+    EXPECT_FALSE(delegate->state().dashboard().dashboardVisible().value());
     // Kept for the next show.
     delegate->state().context().shell().openDashboard();
     EXPECT_EQ(delegate->dashboard(), dashboard);
     EXPECT_TRUE(dashboard->isVisible());
-    EXPECT_TRUE(delegate->state().dashboardVisible.value());
+    EXPECT_TRUE(delegate->state().dashboard().dashboardVisible().value());
 }
 
 TEST_F(AppDelegateTest, TheDashboardAndTheMenuShowTheirKeysInTheLanguageOfTheTranslator) {

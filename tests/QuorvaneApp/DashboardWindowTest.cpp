@@ -159,7 +159,7 @@ TEST_F(DashboardWindowTest, PinSwitchedOnKeepsTheShownWindowOnTopAtOnce) {
         EXPECT_EQ(bool(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint), pinned);
         EXPECT_EQ(bool(window.windowFlags() & Qt::WindowStaysOnTopHint), pinned);
         EXPECT_TRUE(window.isVisible());
-        EXPECT_TRUE(delegate->state().dashboardVisible.value());
+        EXPECT_TRUE(delegate->state().dashboard().dashboardVisible().value());
     }
 
 }

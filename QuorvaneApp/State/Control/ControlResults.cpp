@@ -23,11 +23,12 @@ json sortedIdentifiers(const std::set<std::string>& identifiers) {
 }
 
 json applicationMember(const AppState& state) {
+    const DashboardActivity& dashboard = state.dashboard();
     json visibleTab = nullptr;
-    if (state.visibleTab) visibleTab = toString(*state.visibleTab);
+    if (dashboard.visibleTab()) visibleTab = toString(*dashboard.visibleTab());
     return {
         {"version", state.context().appVersionString()},
-        {"dashboard_visible", state.dashboardVisible.value()},
+        {"dashboard_visible", dashboard.dashboardVisible().value()},
         {"visible_tab", visibleTab},
     };
 }
@@ -43,10 +44,10 @@ json statusObject(const AppState& state) {
         {"power", powerObject(state.session().powerSnapshot().value())},
         {"thermal", toString(state.thermalLevel.value())},
         {"nuclear_ready", state.session().nuclearReady().value()},
-        {"frozen", state.frozenNames.value()},
-        {"rules", appRuleList(state.rulesState.value())},
+        {"frozen", state.workload().frozenNames().value()},
+        {"rules", appRuleList(state.workload().rulesState().value())},
         {"focus", focusStatusObject(state.focus.snapshot.value())},
-        {"memory", memoryObject(state.memory.value())},
+        {"memory", memoryObject(state.workload().memory().value())},
         {"disk_scanned", state.diskItems.value().size()},
     };
 }

@@ -32,8 +32,7 @@ Task<json> openTab(std::weak_ptr<AppState> weak, json args) {
     const auto tab = requestedTabNamed(lowercased(name));
     if (!tab) throw ControlFailure("bad_request", "Unknown tab: " + name);
     const auto state = live(weak);
-    state->requestedTab.set(*tab);
-    state->tabRequestNonce.set(state->tabRequestNonce.value() + 1);
+    state->dashboard().requestTab(*tab);
     state->context().shell().openDashboard();
     co_return json{{"tab", toString(*tab)}};
 }

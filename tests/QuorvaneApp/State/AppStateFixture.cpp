@@ -106,6 +106,7 @@ AppEnvironment AppStateFixture::environment() {
         co_return HTTPResponse{};
     };
     environment.thermalState = thermal;
+    environment.lidState = lidState;
     environment.openTemperatureSensor = [this] {
         ++sensorOpenings;
         return std::unique_ptr<TemperatureReading>();

@@ -71,9 +71,15 @@ public:
 
 class FakeFrontApps final : public FrontAppWorkspace {
 public:
-    std::optional<std::string> frontmostBundleId() const override { return front; }
+    std::optional<std::string> frontmostBundleId() const override {
+        ++reads;
+        if (onRead) onRead();
+        return front;
+    }
     Subscription observeActivations(std::function<void()>) override { return {}; }
     std::optional<std::string> front;
+    mutable int reads = 0;
+    std::function<void()> onRead;
 };
 
 class FixedThermal final : public ThermalStateProviding {
@@ -128,8 +134,10 @@ protected:
     std::map<std::string, std::string> variables;
     std::optional<MainBundle> mainBundle;
     std::shared_ptr<FakeTaskpolicy> taskpolicy = std::make_shared<FakeTaskpolicy>();
-    std::shared_ptr<FakeFrontApps> frontApps = std::make_shared<FakeFrontApps>();
+    std::shared_ptr<FakeFrontApps> fakeFrontApps = std::make_shared<FakeFrontApps>();
+    std::shared_ptr<FrontAppWorkspace> frontApps = fakeFrontApps;
     std::shared_ptr<FixedThermal> thermal = std::make_shared<FixedThermal>();
+    std::shared_ptr<const LidStateReading> lidState = std::make_shared<FixedLidState>(std::nullopt);
     // The system's installer (in the test's home and root) unless a test
     // scripts one.
     std::optional<HelperInstaller::Parts> installerParts;

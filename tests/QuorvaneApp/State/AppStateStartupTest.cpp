@@ -50,6 +50,18 @@ private:
     StepLog& log_;
 };
 
+class RecordingLid final : public LidStateReading {
+public:
+    explicit RecordingLid(StepLog& log) : log_(log) {}
+    std::optional<bool> isClosed() const override {
+        log_.note("lid");
+        return false;
+    }
+
+private:
+    StepLog& log_;
+};
+
 class AppStateStartup : public testing::AppStateFixture {};
 
 TEST_F(AppStateStartup, OnlyAnAppWithABundleIdentifierAsksForNotificationPermission) {
@@ -83,6 +95,8 @@ TEST_F(AppStateStartup, TheStartUpTaskRunsItsStepsInOrderAfterStartReturned) {
     power = std::make_shared<RecordingPower>(log);
     appListing->apps = {RunningApp{}};
     appListing->onRead = [&] { log.note("running apps"); };
+    lidState = std::make_shared<RecordingLid>(log);
+    fakeFrontApps->onRead = [&] { log.note("front app"); };
     const auto runner = std::make_shared<testing::RecordingCommandRunner>();
     installerParts = HelperInstaller::Parts::system();
     installerParts->runner = runner;
@@ -92,11 +106,13 @@ TEST_F(AppStateStartup, TheStartUpTaskRunsItsStepsInOrderAfterStartReturned) {
     state().start();
     EXPECT_TRUE(log.steps.empty());
     EXPECT_TRUE(helper.requests().empty());
-    ASSERT_TRUE(executor.runUntil([&] { return !state().runningApps.value().empty(); }));
+    ASSERT_TRUE(executor.runUntil([&] { return fakeFrontApps->reads > 0; }));
     log.takeRequests();
-    // The second "config": the shutdown rule, found in place, is saved.
-    EXPECT_EQ(log.steps, (std::vector<std::string>{"DISABLE", "config", "STATUS", "LOWPOWER_STATUS", "power",
-                                                   "config", "running apps"}));
+    // "lid": the health readings; the second "config": the shutdown rule,
+    // found in place, is saved; "front app": the rules tick.
+    EXPECT_EQ(log.steps, (std::vector<std::string>{"DISABLE", "config", "STATUS", "LOWPOWER_STATUS", "power", "lid",
+                                                   "config", "running apps", "front app"}));
+    EXPECT_EQ(state().lidClosed.value(), false);
     EXPECT_EQ(state().session().helperSleepDisabled().value(), true);
     EXPECT_EQ(state().session().powerSnapshot().value(), (PowerSnapshot{true, 80}));
     EXPECT_EQ(runner->lines(), std::vector<std::string>{"/usr/bin/sudo -n -l /sbin/shutdown"});
@@ -108,7 +124,7 @@ TEST_F(AppStateStartup, AStateGoneBeforeItsTasksStartAsksNothing) {
     const ScriptedHelper helper(socketPath(), {{"DISABLE", "OK"}, {"STATUS", "1"}, {"LOWPOWER_STATUS", "0"}});
     makeState();
     state().start();
-    state().setDashboardVisible(true);
+    state().dashboard().setDashboardVisible(true);
     dropState();
     executor.runUntilIdle();
     EXPECT_TRUE(helper.requests().empty());
@@ -120,7 +136,7 @@ TEST_F(AppStateStartup, RefreshNotifiesTheConfigurationEvenWhenNothingChanged) {
     int configNotices = 0;
     int rulesNotices = 0;
     const auto configs = state().session().config().subscribe([&](const AppConfig&) { ++configNotices; });
-    const auto rules = state().rulesState.subscribe([&](const RulesState&) { ++rulesNotices; });
+    const auto rules = state().workload().rulesState().subscribe([&](const RulesState&) { ++rulesNotices; });
     state().refresh();
     state().refresh();
     EXPECT_EQ(configNotices, 2);
@@ -149,39 +165,45 @@ TEST_F(AppStateStartup, TheVisibleTabIsRefreshedOnlyWhileTheDashboardShowsIt) {
     };
     for (const Case& entry : cases) {
         makeState();
-        state().dashboardVisible.set(entry.visible);
-        state().dashboardOccluded = entry.occluded;
-        if (entry.tab) state().setVisibleTab(*entry.tab);
+        state().dashboard().setDashboardVisible(entry.visible);
+        state().dashboard().setDashboardOccluded(entry.occluded);
+        if (entry.tab) state().dashboard().setVisibleTab(*entry.tab);
+        // The refresh that showing the dashboard starts reads on its own.
+        if (entry.visible) {
+            fakePower->reads = 0;
+            ASSERT_TRUE(executor.runUntil([&] { return fakePower->reads > 0; }));
+        }
+        finishAll();
         fakePower->reads = 0;
         appListing->reads = 0;
-        finish(state().refreshVisibleTab());
+        finish(state().dashboard().refreshVisibleTab());
         EXPECT_EQ(fakePower->reads, entry.powerReads) << entry.label;
         EXPECT_EQ(appListing->reads, entry.appReads) << entry.label;
-        EXPECT_EQ(state().coreLoad.isStarted(), entry.coreLoadStarted) << entry.label;
+        EXPECT_EQ(state().dashboard().coreLoad().isStarted(), entry.coreLoadStarted) << entry.label;
     }
 }
 
 TEST_F(AppStateStartup, ShowingTheDashboardTwiceStartsOneRefreshAndHidingStopsTheCoreLoad) {
     makeState();
-    state().setDashboardVisible(true);
-    state().setDashboardVisible(true);
+    state().dashboard().setDashboardVisible(true);
+    state().dashboard().setDashboardVisible(true);
     ASSERT_TRUE(executor.runUntil([&] { return fakePower->reads > 0 && !state().session().refreshingHelper(); }));
     finishAll();
     EXPECT_EQ(appListing->reads, 1);
     EXPECT_EQ(fakePower->reads, 1);
     EXPECT_TRUE(state().session().helperError().value());
 
-    state().setVisibleTab(DashboardTab::status);
-    finish(state().refreshVisibleTab());
-    ASSERT_TRUE(state().coreLoad.isStarted());
-    state().setDashboardOccluded(true);
-    EXPECT_FALSE(state().coreLoad.isStarted());
-    state().setDashboardOccluded(false);
-    finish(state().refreshVisibleTab());
-    ASSERT_TRUE(state().coreLoad.isStarted());
-    state().setDashboardVisible(false);
-    EXPECT_FALSE(state().coreLoad.isStarted());
-    EXPECT_FALSE(state().dashboardVisible.value());
+    state().dashboard().setVisibleTab(DashboardTab::status);
+    finish(state().dashboard().refreshVisibleTab());
+    ASSERT_TRUE(state().dashboard().coreLoad().isStarted());
+    state().dashboard().setDashboardOccluded(true);
+    EXPECT_FALSE(state().dashboard().coreLoad().isStarted());
+    state().dashboard().setDashboardOccluded(false);
+    finish(state().dashboard().refreshVisibleTab());
+    ASSERT_TRUE(state().dashboard().coreLoad().isStarted());
+    state().dashboard().setDashboardVisible(false);
+    EXPECT_FALSE(state().dashboard().coreLoad().isStarted());
+    EXPECT_FALSE(state().dashboard().dashboardVisible().value());
 }
 
 TEST_F(AppStateStartup, FocusAppsScanOnceThenComeFromTheListOrTheCache) {

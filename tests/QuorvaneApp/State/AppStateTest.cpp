@@ -78,19 +78,19 @@ TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
     EXPECT_FALSE(state->session().powerSnapshot().value());
     EXPECT_FALSE(state->context().banner().value());
     EXPECT_FALSE(state->session().helperSleepDisabled().value());
-    EXPECT_FALSE(state->requestedTab.value());
+    EXPECT_FALSE(state->dashboard().requestedTab().value());
     EXPECT_TRUE(state->installedFocusApps.value().empty());
     EXPECT_FALSE(state->installedApps.cache());
     EXPECT_TRUE(state->context().busy().keys().value().empty());
-    EXPECT_FALSE(state->coreLoad.isStarted());
+    EXPECT_FALSE(state->dashboard().coreLoad().isStarted());
     EXPECT_TRUE(state->context().shuttingDown().isOpen());
     EXPECT_EQ(state->decisionLog.url(), configDir() / "decisions.jsonl");
     EXPECT_EQ(state->context().appVersionString(), "2.2.0");
     EXPECT_EQ(state->context().appDisplayName(), "Quorvane");
 
-    EXPECT_EQ(state->rules.rulesURL(), configDir() / "core-rules.json");
-    EXPECT_EQ(state->rules.appliedURL(), configDir() / "core-applied.json");
-    EXPECT_EQ(state->rulesState.value(), RulesState{});
+    EXPECT_EQ(state->workload().rules().rulesURL(), configDir() / "core-rules.json");
+    EXPECT_EQ(state->workload().rules().appliedURL(), configDir() / "core-applied.json");
+    EXPECT_EQ(state->workload().rulesState().value(), RulesState{});
     EXPECT_EQ(state->agentRules->rulesURL(), configDir() / "agent-rules.json");
     EXPECT_EQ(state->agentRules->intentsURL(), configDir() / "agent-intents.json");
     EXPECT_EQ(state->feedback.outbox().url(), configDir() / "feedback-outbox.json");
@@ -99,9 +99,9 @@ TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
     ASSERT_TRUE(state->thermal);
     EXPECT_FALSE(state->thermal->isStarted());
     EXPECT_EQ(state->thermalLevel.value(), ThermalLevel::serious);  // as the system said at construction
-    EXPECT_FALSE(state->memory.value());
+    EXPECT_FALSE(state->workload().memory().value());
     EXPECT_TRUE(state->diskItems.value().empty());
-    EXPECT_TRUE(state->frozenNames.value().empty());
+    EXPECT_TRUE(state->workload().frozenNames().value().empty());
     EXPECT_TRUE(taskpolicy->runs.empty());
     EXPECT_EQ(feedbackRequests, 0);
     EXPECT_EQ(sensorOpenings, 0);
@@ -123,13 +123,28 @@ TEST_F(AppStateTest, ConstructionResumesWhatAPreviousRunLeftFrozen) {
 }
 
 TEST_F(AppStateTest, RefreshFrozenNamesPublishesTheSamplersListWhileTheStateLives) {
+    const std::string name = "Glacier-" + testing::uniqueSuffix();
+    const testing::FakeAppBundle bundle(home(), name, testing::plistText("CFBundleIdentifier", "com.example." + name));
+    const auto process = bundle.launch();
     auto state = AppState::make(environment());
-    state->frozenNames.set({"Gone"});
-    auto refresh = spawn(executor, state->refreshFrozenNames());
-    EXPECT_TRUE(executor.runUntil([&] { return refresh.isDone(); }));
-    EXPECT_TRUE(state->frozenNames.value().empty());
+    WorkloadControl& workload = state->workload();
+    SampledApp app;
+    app.name = name;
+    app.kind = "app";
+    app.pids = {process->pid()};
+    auto freezing = spawn(executor, workload.sampler()->freeze(app));
+    ASSERT_TRUE(executor.runUntil([&] { return freezing.isDone(); }));
+    auto frozen = spawn(executor, workload.refreshFrozenNames());
+    EXPECT_TRUE(executor.runUntil([&] { return frozen.isDone(); }));
+    ASSERT_EQ(workload.frozenNames().value(), std::vector<std::string>{name});
 
-    auto late = spawn(executor, state->refreshFrozenNames());
+    auto thawing = spawn(executor, workload.sampler()->thaw(name, std::nullopt));
+    ASSERT_TRUE(executor.runUntil([&] { return thawing.isDone(); }));
+    auto refresh = spawn(executor, workload.refreshFrozenNames());
+    EXPECT_TRUE(executor.runUntil([&] { return refresh.isDone(); }));
+    EXPECT_TRUE(workload.frozenNames().value().empty());
+
+    auto late = spawn(executor, workload.refreshFrozenNames());
     state.reset();
     EXPECT_TRUE(executor.runUntil([&] { return late.isDone(); }));
 }
@@ -163,11 +178,11 @@ TEST_F(AppStateTest, TheAgentRulesSeeTheFrontAppUntilTheStateIsGone) {
     const std::shared_ptr<AgentRulesStore> agentRules = state->agentRules;
     AgentSession session;
     session.sourceBundleId = "com.example.terminal";
-    frontApps->front = "com.example.terminal";
+    fakeFrontApps->front = "com.example.terminal";
     EXPECT_EQ(agentRules->resolve(RuleMode::automatic, session), RuleMode::full);
-    frontApps->front = "com.example.chat";
+    fakeFrontApps->front = "com.example.chat";
     EXPECT_EQ(agentRules->resolve(RuleMode::automatic, session), RuleMode::eco);
-    frontApps->front = "com.example.terminal";
+    fakeFrontApps->front = "com.example.terminal";
     state.reset();
     EXPECT_EQ(agentRules->resolve(RuleMode::automatic, session), RuleMode::eco);
 }
@@ -285,8 +300,8 @@ TEST_F(AppStateTest, FrostIsBuiltOnceAndItsHooksFallBackOnceTheStateIsGone) {
     };
     auto state = AppState::make(std::move(recording));
     EXPECT_EQ(built, 0);
-    FrostOverlay& frost = state->frost();
-    EXPECT_EQ(&state->frost(), &frost);
+    FrostOverlay& frost = state->workload().frost();
+    EXPECT_EQ(&state->workload().frost(), &frost);
     EXPECT_EQ(built, 1);
 
     SessionStore& store = state->session().store();
@@ -334,10 +349,10 @@ TEST_F(AppStateTest, AVaultChangeReadsTheRunningAppsOnALaterTurn) {
     auto state = AppState::make(environment());
     appListing->apps = {RunningApp{"com.example.chat", "Chat", 4242, "/Applications/Chat.app"}};
     state->focus.onVaultChanged();
-    EXPECT_TRUE(state->runningApps.value().empty());
+    EXPECT_TRUE(state->workload().runningApps().value().empty());
     executor.runUntilIdle();
-    ASSERT_EQ(state->runningApps.value().size(), 1U);
-    EXPECT_EQ(state->runningApps.value()[0].name, "Chat");
+    ASSERT_EQ(state->workload().runningApps().value().size(), 1U);
+    EXPECT_EQ(state->workload().runningApps().value()[0].name, "Chat");
 
     const auto callback = state->focus.onVaultChanged;
     state->focus.onVaultChanged();

@@ -135,7 +135,7 @@ TEST_F(QuitSequenceTest, GivesBackInOrderAndLeavesOnlyAfterSleepIsRestored) {
     frozen.name = name;
     frozen.kind = "app";
     frozen.pids = {app->pid()};
-    auto freezing = spawn(executor, state->sampler->freeze(frozen));
+    auto freezing = spawn(executor, state->workload().sampler()->freeze(frozen));
     ASSERT_TRUE(executor.runUntil([&] { return freezing.isDone(); }, seconds(15)));
     ASSERT_TRUE(freezing.result().ok) << freezing.result().error.value_or("");
     ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(app->pid()) == 'T'; }));

@@ -2,6 +2,7 @@
 
 #include "ControlFixture.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "support/FakeAppBundle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -162,23 +163,38 @@ TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
     EXPECT_EQ(status["disk_scanned"], 0);
     EXPECT_EQ(status["nuclear_ready"], false);
 
-    state().visibleTab = DashboardTab::blockers;
-    state().dashboardVisible.set(true);
-    state().frozenNames.set({"Mail", "Safari"});
+    state().dashboard().setVisibleTab(DashboardTab::blockers);
+    state().dashboard().setDashboardVisible(true);
+    const std::string mail = "Mail-" + testing::uniqueSuffix();
+    const std::string safari = "Safari-" + testing::uniqueSuffix();
+    const testing::FakeAppBundle mailBundle(home(), mail, testing::plistText("CFBundleIdentifier", "com.example.mail"));
+    const testing::FakeAppBundle safariBundle(home(), safari,
+                                              testing::plistText("CFBundleIdentifier", "com.example.safari"));
+    const auto mailApp = mailBundle.launch();
+    const auto safariApp = safariBundle.launch();
+    for (const auto& [name, pid] : {std::pair{mail, mailApp->pid()}, std::pair{safari, safariApp->pid()}}) {
+        SampledApp app;
+        app.name = name;
+        app.kind = "app";
+        app.pids = {pid};
+        finish(state().workload().sampler()->freeze(app));
+    }
     fakePower->current = PowerSnapshot{false, 41};
     finish(state().session().refreshPower());
+    finish(state().workload().rules().set("com.example.a", "A", RuleMode::eco, std::vector<pid_t>{}));
+    state().refresh();
+    finish(state().workload().refreshMemory(true));
     state().thermalLevel.set(ThermalLevel::serious);
-    state().rulesState.set(RulesState{{{"com.example.a", "A", RuleMode::eco, 7}}});
-    state().memory.set(SampleSnapshot{});
     state().diskItems.set({CleanupItem{}, CleanupItem{}});
     const json later = statusObject(state());
     EXPECT_EQ(later["app"]["visible_tab"], "Sleep blockers");
     EXPECT_EQ(later["app"]["dashboard_visible"], true);
-    EXPECT_EQ(later["frozen"], json::array({"Mail", "Safari"}));
+    EXPECT_EQ(later["frozen"], json::array({mail, safari}));
     EXPECT_EQ(later["power"], (json{{"on_ac", false}, {"percent", 41}}));
     EXPECT_EQ(later["thermal"], "serious");
-    EXPECT_EQ(later["rules"], appRuleList(state().rulesState.value()));
-    EXPECT_EQ(later["memory"], memoryObject(SampleSnapshot{}));
+    EXPECT_EQ(later["rules"], appRuleList(state().workload().rulesState().value()));
+    EXPECT_EQ(later["rules"].size(), 1U);
+    EXPECT_EQ(later["memory"], memoryObject(state().workload().memory().value()));
     EXPECT_EQ(later["disk_scanned"], 2);
 }
 

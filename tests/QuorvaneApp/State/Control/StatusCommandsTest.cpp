@@ -60,8 +60,8 @@ TEST_F(StatusCommandsTest, UiOpenMapsTabNamesAndRefusesOthers) {
         EXPECT_EQ(reply.contains("error") ? reply["error"] : reply["result"], test.reply);
     }
     // No shell was set, so nothing opened; four requests went through.
-    EXPECT_EQ(state().tabRequestNonce.value(), 4);
-    EXPECT_EQ(state().requestedTab.value(), DashboardTab::workload);
+    EXPECT_EQ(state().dashboard().tabRequestNonce().value(), 4);
+    EXPECT_EQ(state().dashboard().requestedTab().value(), DashboardTab::workload);
 }
 
 TEST_F(StatusCommandsTest, UiOpenRaisesTheNonceForEveryRequestOfTheSameTab) {
@@ -69,10 +69,10 @@ TEST_F(StatusCommandsTest, UiOpenRaisesTheNonceForEveryRequestOfTheSameTab) {
     state().context().setShell(&shell);
     for (int request = 1; request <= 2; ++request) {
         EXPECT_EQ(result("ui.open", {{"tab", "focus"}}), (json{{"tab", "Focus"}}));
-        EXPECT_EQ(state().tabRequestNonce.value(), request);
+        EXPECT_EQ(state().dashboard().tabRequestNonce().value(), request);
         EXPECT_EQ(shell.dashboardOpenings, request);
     }
-    EXPECT_EQ(state().requestedTab.value(), DashboardTab::focus);
+    EXPECT_EQ(state().dashboard().requestedTab().value(), DashboardTab::focus);
 }
 
 TEST_F(StatusCommandsTest, QuitGoesToTheInjectedHookAfterTheReply) {

@@ -1,0 +1,115 @@
+#pragma once
+// What the dashboard shows and what runs for it: its visibility, occlusion,
+// visible and requested tab, the per-core load model, the countdown mirror
+// (the UI timer) and the tab activity that starts the costly readers only
+// for the tab on screen. The work of the parts above the floors it stands
+// on (the health readings, the Focus tab's apps) comes through hooks that
+// the application state connects. A firing or a delayed tab task holds
+// this part through its lifetime. Main executor only.
+
+#include "QuorvaneApp/State/AppContext.hpp"
+#include "QuorvaneApp/State/CoreLoadModel.hpp"
+#include "QuorvaneApp/State/DashboardTab.hpp"
+#include "QuorvaneApp/State/SessionControl.hpp"
+#include "QuorvaneApp/State/WorkloadControl.hpp"
+#include "QVNCore/Async/Lifetime.hpp"
+#include "QVNCore/Async/Published.hpp"
+#include "QVNCore/Async/RepeatingTimer.hpp"
+#include "QVNCore/Async/Subscription.hpp"
+#include "QVNCore/Async/Task.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace qvn {
+
+struct AppEnvironment;
+
+class DashboardActivity {
+public:
+    static constexpr Duration kUIInterval = std::chrono::seconds(1);
+    static constexpr Duration kTabSettleDelay = std::chrono::milliseconds(80);
+
+    // An empty hook does nothing.
+    struct Hooks {
+        // Thermal level, temperature and lid.
+        std::function<void()> syncHealth;
+        // The thermal level alone, for the countdown mirror.
+        std::function<void()> syncThermalLevel;
+        // The Focus tab came on screen: its immediate work, and the task
+        // that reads its apps.
+        std::function<Task<void>()> showFocusTab;
+    };
+
+    DashboardActivity(AppContext& context, SessionControl& session, WorkloadControl& workload,
+                      const AppEnvironment& environment);
+    DashboardActivity(const DashboardActivity&) = delete;
+    DashboardActivity& operator=(const DashboardActivity&) = delete;
+
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
+    const Published<bool>& dashboardVisible() const { return dashboardVisible_; }
+    bool dashboardOccluded() const { return dashboardOccluded_; }
+    // The tab the dashboard last reported as shown; nothing before the first
+    // report.
+    const std::optional<DashboardTab>& visibleTab() const { return visibleTab_; }
+    const Published<std::optional<DashboardTab>>& requestedTab() const { return requestedTab_; }
+    // Counts the requests, so a request of the tab already asked for shows.
+    const Published<std::int64_t>& tabRequestNonce() const { return tabRequestNonce_; }
+    CoreLoadModel& coreLoad() { return coreLoad_; }
+    const CoreLoadModel& coreLoad() const { return coreLoad_; }
+    bool hasUITimer() const { return uiTimer_.has_value(); }
+    // The dashboard shows a tab whose figures a memory refresh reads.
+    bool memoryOnScreen() const;
+
+    // Asks the shell to show the tab.
+    void requestTab(DashboardTab tab);
+
+    // Reports of the dashboard window.
+    void setDashboardVisible(bool visible);
+    void setDashboardOccluded(bool occluded);
+    // The tab's activity starts once it stayed on screen a moment, so tabs
+    // only passed through start nothing.
+    void setVisibleTab(DashboardTab tab);
+    // Stops what the tabs run and starts what the visible one needs.
+    void updateTabActivity();
+    // Reads again what the visible tab shows; nothing while the dashboard
+    // is hidden or covered.
+    Task<void> refreshVisibleTab();
+
+    // The countdown mirror runs exactly while the session is timed.
+    void updateUITimer();
+    void uiTick();
+
+private:
+    static Task<void> settleTab(LifetimeRef<DashboardActivity> self, MainExecutor& executor, std::int64_t generation,
+                                DashboardTab tab);
+    void spawnWhileAlive(Task<void> (DashboardActivity::*action)());
+    void stopTabTimers();
+    Task<void> dashboardShownRefresh();
+    Task<void> statusTabWork();
+    Task<void> timerTabWork();
+    Task<void> workloadTabWork();
+    Task<void> focusTabWork();
+    void syncHealth();
+
+    AppContext& context_;
+    SessionControl& session_;
+    WorkloadControl& workload_;
+    Hooks hooks_;
+    CoreLoadModel coreLoad_;
+
+    Published<bool> dashboardVisible_{false};
+    bool dashboardOccluded_ = false;
+    std::optional<DashboardTab> visibleTab_;
+    std::int64_t tabActivityGeneration_ = 0;
+    Published<std::optional<DashboardTab>> requestedTab_;
+    Published<std::int64_t> tabRequestNonce_{0};
+
+    std::optional<RepeatingTimer> uiTimer_;
+    Subscription sessionWatch_;
+    Lifetime lifetime_;
+};
+
+} // namespace qvn

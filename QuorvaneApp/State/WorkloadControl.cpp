@@ -1,0 +1,127 @@
+#include "QuorvaneApp/State/WorkloadControl.hpp"
+
+#include "QuorvaneApp/State/AppEnvironment.hpp"
+#include "QuorvaneApp/State/WhileAlive.hpp"
+#include "QVNCore/Async/Detached.hpp"
+
+#include <set>
+#include <utility>
+
+namespace qvn {
+namespace {
+
+// Thaws on creation what "frozen.json" still lists.
+std::shared_ptr<Sampler> makeSampler(MainExecutor& executor, const AppEnvironment& environment) {
+    SamplerReaders readers = environment.samplerReaders;
+    readers.clock = environment.clock;
+    SamplerActions actions;
+    actions.frozenURL = environment.besideConfig(Sampler::defaultFrozenURL());
+    actions.thawOnInit = true;
+    return Sampler::create(executor, *environment.samplerContextBase, std::move(readers), std::move(actions));
+}
+
+// The apps whose ice stays: those frozen whole or in part. No sample keeps
+// nothing.
+std::set<std::string> stillFrozen(const std::optional<SampleSnapshot>& sample) {
+    std::set<std::string> names;
+    if (!sample) return names;
+    for (const SampledApp& app : sample->apps) {
+        if (app.frozen || app.partial) names.insert(app.name);
+    }
+    return names;
+}
+
+} // namespace
+
+WorkloadControl::WorkloadControl(AppContext& context, SessionControl& session, const AppEnvironment& environment)
+    : context_(context),
+      session_(session),
+      workspaceListing_(environment.appListing),
+      rules_(context.executor(), environment.besideConfig(RulesStore::defaultRulesURL()),
+             environment.besideConfig(RulesStore::defaultAppliedURL()), environment.taskpolicy,
+             environment.processTree, environment.appListing),
+      samplerContextBase_(environment.samplerContextBase),
+      sampler_(makeSampler(context.executor(), environment)),
+      frostFactory_(environment.frostFactory),
+      rulesState_(rules_.state()) {}
+
+FrostOverlay& WorkloadControl::frost() {
+    if (frost_) return *frost_;
+    const auto self = lifetime_.ref(*this);
+    FrostOverlay::Hooks hooks;
+    hooks.effect = [self] {
+        const auto live = self.lock();
+        return live ? live->session_.config().value().frostEffect : FrostEffect::frost;
+    };
+    hooks.visibility = [self] {
+        const auto live = self.lock();
+        return live ? live->session_.config().value().frostVisibility : FrostVisibility::always;
+    };
+    hooks.animation = [self] {
+        const auto live = self.lock();
+        return live ? live->session_.config().value().frostAnimation : FrostAnimation::melt;
+    };
+    frost_ = frostFactory_(std::move(hooks));
+    return *frost_;
+}
+
+void WorkloadControl::readRunningApps() { runningApps_.set(workspaceListing_->runningApps()); }
+
+Task<void> WorkloadControl::refreshFrozenNames() { return publishFrozenNames(lifetime_.ref(*this), sampler_); }
+
+// Static, so that a task that starts after this part is gone touches
+// nothing of it.
+Task<void> WorkloadControl::publishFrozenNames(LifetimeRef<WorkloadControl> self, std::shared_ptr<Sampler> sampler) {
+    std::vector<std::string> names = co_await sampler->frozenNames();
+    if (const auto live = self.lock()) live->frozenNames_.setIfChanged(std::move(names));
+}
+
+Task<void> WorkloadControl::refreshMemory(bool force) {
+    if (!force && !(hooks_.memoryOnScreen && hooks_.memoryOnScreen())) co_return;
+    const auto self = lifetime_.ref(*this);
+    const std::shared_ptr<Sampler> sampler = sampler_;
+    SampleSnapshot sample = co_await sampler->snapshot();
+    if (self.expired()) co_return;
+    memory_.set(std::move(sample));
+    std::vector<std::string> names = co_await sampler->frozenNames();
+    if (self.expired()) co_return;
+    frozenNames_.setIfChanged(std::move(names));
+    if (hooks_.memorySampled) hooks_.memorySampled();
+    if (session_.config().value().frostEffect != FrostEffect::off) pruneIce();
+}
+
+void WorkloadControl::pruneIce() { frost().prune(stillFrozen(memory_.value())); }
+
+Task<void> WorkloadControl::tickRules() {
+    const auto self = lifetime_.ref(*this);
+    std::optional<std::string> front = hooks_.frontBundleId ? hooks_.frontBundleId() : context_.frontmostBundleId();
+    co_await rules_.tick(std::move(front));
+    if (self.expired()) co_return;
+    rulesState_.setIfChanged(rules_.state());
+    if (hooks_.rulesTicked) hooks_.rulesTicked();
+}
+
+Task<void> WorkloadControl::tickRulesIfNeeded() {
+    const bool idle = rulesState_.value().activeCount() == 0 && rules_.controlled().empty() &&
+                      !session_.config().value().agentNativeRules &&
+                      !(hooks_.agentRulesControlling && hooks_.agentRulesControlling());
+    if (idle) co_return;
+    co_await tickRules();
+}
+
+void WorkloadControl::fire(Task<void> (WorkloadControl::*action)()) {
+    if (!context_.shuttingDown().isOpen()) return;
+    spawn(context_.executor(), whileAlive(lifetime_.ref(*this), action));
+}
+
+void WorkloadControl::startRulesTimer() {
+    if (rulesTimer_) return;
+    rulesTimer_.emplace(context_.executor(), kRulesInterval, [this] { fire(&WorkloadControl::tickRulesIfNeeded); });
+}
+
+void WorkloadControl::startMemoryTimer() {
+    memoryTimer_.emplace(context_.executor(), kMemoryInterval,
+                         [this] { fire(&WorkloadControl::refreshMemoryQuietly); });
+}
+
+} // namespace qvn

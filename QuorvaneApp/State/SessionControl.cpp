@@ -65,45 +65,51 @@ std::optional<std::string> SessionControl::batteryWarning() const {
     return qvn::batteryWarning(snapshot_.value(), powerSnapshot_.value(), config_.value());
 }
 
-Task<void> SessionControl::start(std::int64_t seconds) { co_await startSession(store_->start(seconds)); }
+Task<void> SessionControl::start(std::int64_t seconds) {
+    return startSession(lifetime_.ref(*this), store_->start(seconds));
+}
 
-Task<void> SessionControl::startForever() { co_await startSession(store_->startForever()); }
+Task<void> SessionControl::startForever() { return startSession(lifetime_.ref(*this), store_->startForever()); }
 
 // `starting` is the store's start, not yet run: it is dropped unrun when the
 // action returns early.
-Task<void> SessionControl::startSession(Task<void> starting) {
-    if (!context_.shuttingDown().isOpen()) co_return;
-    const auto hold = context_.busy().tryHold(kSessionKey);
+Task<void> SessionControl::startSession(Ref self, Task<void> starting) {
+    std::optional<BusyKeys::Hold> hold;
+    if (const auto control = self.lock(); control && control->context_.shuttingDown().isOpen()) {
+        hold = control->context_.busy().tryHold(kSessionKey);
+    }
     if (!hold) co_return;
-    const auto self = lifetime_.ref(*this);
     std::optional<std::string> failure;
     try {
         co_await std::move(starting);
     } catch (const SessionError& error) {
         failure = error.what();
     }
-    if (self.expired()) co_return;
+    const auto control = self.lock();
+    if (!control) co_return;
     if (failure) {
-        context_.showBanner(*failure, Tone::error);
+        control->context_.showBanner(*failure, Tone::error);
     } else {
-        context_.clearBanner();
+        control->context_.clearBanner();
     }
-    refresh();
+    control->refresh();
 }
 
-Task<RestoreSleepOutcome> SessionControl::restoreSleep() {
-    const auto hold = context_.busy().tryHold(kSessionKey);
+Task<RestoreSleepOutcome> SessionControl::restoreSleep() { return restoreSleep(lifetime_.ref(*this), store_); }
+
+Task<RestoreSleepOutcome> SessionControl::restoreSleep(Ref self, std::shared_ptr<SessionStore> store) {
+    std::optional<BusyKeys::Hold> hold;
+    if (const auto control = self.lock()) hold = control->context_.busy().tryHold(kSessionKey);
     if (!hold) co_return RestoreSleepOutcome{RestoreSleepOutcome::Kind::skippedBusy, {}};
-    const auto self = lifetime_.ref(*this);
-    const std::shared_ptr<SessionStore> store = store_;
     co_await store->stop("");
     RestoreSleepOutcome outcome;
     if (const std::optional<std::string>& error = store->lastError()) {
         outcome = {RestoreSleepOutcome::Kind::failed, sleepNotRestoredText(*error)};
     }
-    if (self.expired()) co_return outcome;
-    refresh();
-    if (outcome.kind == RestoreSleepOutcome::Kind::failed) context_.showBanner(outcome.message, Tone::error);
+    const auto control = self.lock();
+    if (!control) co_return outcome;
+    control->refresh();
+    if (outcome.kind == RestoreSleepOutcome::Kind::failed) control->context_.showBanner(outcome.message, Tone::error);
     co_return outcome;
 }
 

@@ -95,9 +95,18 @@ public:
     Task<void> checkShutdownRule();
 
 private:
+    using Ref = LifetimeRef<SessionControl>;
     static constexpr const char* kStatusReadKey = "helperStatus";
 
-    Task<void> startSession(Task<void> starting);
+    // The actions' bodies. Each takes this part through its lifetime, taken
+    // when the action was called, so a task that starts or resumes after
+    // the part is gone does nothing.
+    static Task<void> startSession(Ref self, Task<void> starting);
+    static Task<RestoreSleepOutcome> restoreSleep(Ref self, std::shared_ptr<SessionStore> store);
+    static Task<bool> installHelper(Ref self);
+    static Task<void> refreshHelperStatus(Ref self, HelperClient client);
+    static Task<void> refreshPower(Ref self, std::shared_ptr<PowerReading> reader);
+    static Task<void> checkShutdownRule(Ref self, HelperInstaller probe);
 
     AppContext& context_;
     HelperClient helper_;

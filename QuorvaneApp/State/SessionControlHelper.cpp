@@ -68,66 +68,83 @@ std::optional<std::filesystem::path> SessionControl::helperSource() const {
     return std::nullopt;
 }
 
-Task<bool> SessionControl::installHelper() {
-    const auto hold = context_.busy().tryHold(kHelperKey);
-    if (!hold) {
-        helperInstallLog("already running");
-        co_return false;
+Task<bool> SessionControl::installHelper() { return installHelper(lifetime_.ref(*this)); }
+
+Task<bool> SessionControl::installHelper(Ref self) {
+    std::optional<BusyKeys::Hold> hold;
+    std::optional<std::filesystem::path> source;
+    std::optional<HelperInstaller> installer;
+    MainExecutor* mainExecutor = nullptr;
+    if (const auto control = self.lock()) {
+        hold = control->context_.busy().tryHold(kHelperKey);
+        if (!hold) {
+            helperInstallLog("already running");
+            co_return false;
+        }
+        source = control->helperSource();
+        if (!source) {
+            control->context_.showBanner(
+                "This build has no qvn-helper binary. Run scripts/build-app, or point QVN_HELPER_SOURCE at one.",
+                Tone::error);
+            helperInstallLog("no helper binary in the bundle");
+            co_return false;
+        }
+        // The steps work on a copy, so they need nothing of this part.
+        installer = control->installer_;
+        mainExecutor = &control->context_.executor();
     }
-    const std::optional<std::filesystem::path> source = helperSource();
-    if (!source) {
-        context_.showBanner(
-            "This build has no qvn-helper binary. Run scripts/build-app, or point QVN_HELPER_SOURCE at one.",
-            Tone::error);
-        helperInstallLog("no helper binary in the bundle");
-        co_return false;
-    }
-    const auto self = lifetime_.ref(*this);
-    MainExecutor& mainExecutor = context_.executor();
-    // The steps work on a copy, so they need nothing of this part.
-    const HelperInstaller steps = installer_;
+    if (!installer) co_return false;
+    const HelperInstaller& steps = *installer;
     auto install = [&steps, source = *source, user = loginName()] { return runInstallSteps(steps, source, user); };
-    const HelperInstallOutcome installed = co_await offMain(mainExecutor, std::move(install));
-    if (self.expired()) co_return false;
+    const HelperInstallOutcome installed = co_await offMain(*mainExecutor, std::move(install));
     if (!installed.ok) {
-        context_.showBanner(installed.message, Tone::error);
+        if (const auto control = self.lock()) control->context_.showBanner(installed.message, Tone::error);
         co_return false;
     }
 
     bool serving = false;
-    for (int round = 0; round < kServingRounds && !serving; ++round) {
-        serving = co_await offMain(mainExecutor, [&steps] { return steps.v3Serving(); });
-        if (!serving) co_await sleepFor(mainExecutor, kServingPause);
+    for (int round = 0; round < kServingRounds && !serving && !self.expired(); ++round) {
+        serving = co_await offMain(*mainExecutor, [&steps] { return steps.v3Serving(); });
+        if (!serving) co_await sleepFor(*mainExecutor, kServingPause);
     }
     if (self.expired()) co_return false;
     if (!serving) {
         const HelperInstallOutcome restored =
-            co_await offMain(mainExecutor, [&steps] { return steps.restorePrevious(); });
-        if (self.expired()) co_return false;
-        context_.showBanner("Helper v3 did not answer. " + restored.message, Tone::error);
+            co_await offMain(*mainExecutor, [&steps] { return steps.restorePrevious(); });
+        if (const auto control = self.lock()) {
+            control->context_.showBanner("Helper v3 did not answer. " + restored.message, Tone::error);
+        }
         helperInstallLog("v3Serving failed; " + restored.message);
         co_return false;
     }
 
-    co_await offMain(mainExecutor, [&steps] { steps.retireLegacyHelpers(); });
-    if (self.expired()) co_return false;
-    store_->setHelperInstalled(true);
-    co_await refreshHelperStatus();
-    if (self.expired()) co_return false;
-    co_await checkShutdownRule();
-    if (self.expired()) co_return false;
-    context_.showBanner("Helper v3 installed and answering. Sleep control is ready.", Tone::info);
+    co_await offMain(*mainExecutor, [&steps] { steps.retireLegacyHelpers(); });
+    Task<void> reading;
+    if (const auto control = self.lock()) {
+        control->store_->setHelperInstalled(true);
+        reading = control->refreshHelperStatus();
+    }
+    if (!reading.valid()) co_return false;
+    co_await std::move(reading);
+    Task<void> checking;
+    if (const auto control = self.lock()) checking = control->checkShutdownRule();
+    if (!checking.valid()) co_return false;
+    co_await std::move(checking);
+    const auto control = self.lock();
+    if (!control) co_return false;
+    control->context_.showBanner("Helper v3 installed and answering. Sleep control is ready.", Tone::info);
     helperInstallLog("ok");
     co_return true;
 }
 
-Task<void> SessionControl::refreshHelperStatus() {
+Task<void> SessionControl::refreshHelperStatus() { return refreshHelperStatus(lifetime_.ref(*this), helper_); }
+
+// The client is a value: the reads do not need this part to live.
+Task<void> SessionControl::refreshHelperStatus(Ref self, HelperClient client) {
     // Freed however the read ends, its frame destroyed mid-way included.
-    const auto reading = statusReads_.tryHold(kStatusReadKey);
+    std::optional<BusyKeys::Hold> reading;
+    if (const auto control = self.lock()) reading = control->statusReads_.tryHold(kStatusReadKey);
     if (!reading) co_return;
-    const auto self = lifetime_.ref(*this);
-    // The client is a value: the reads do not need this part to live.
-    HelperClient client = helper_;
     std::optional<std::pair<bool, bool>> flags;
     std::string failure;
     try {
@@ -137,36 +154,40 @@ Task<void> SessionControl::refreshHelperStatus() {
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    if (self.expired()) co_return;
+    const auto control = self.lock();
+    if (!control) co_return;
     if (flags) {
-        helperSleepDisabled_.setIfChanged(flags->first);
-        lowPowerMode_.setIfChanged(flags->second);
-        helperError_.setIfChanged(std::nullopt);
+        control->helperSleepDisabled_.setIfChanged(flags->first);
+        control->lowPowerMode_.setIfChanged(flags->second);
+        control->helperError_.setIfChanged(std::nullopt);
     } else {
-        helperSleepDisabled_.setIfChanged(std::nullopt);
-        lowPowerMode_.setIfChanged(std::nullopt);
-        helperError_.setIfChanged(failure);
+        control->helperSleepDisabled_.setIfChanged(std::nullopt);
+        control->lowPowerMode_.setIfChanged(std::nullopt);
+        control->helperError_.setIfChanged(failure);
     }
 }
 
-Task<void> SessionControl::refreshPower() {
-    const auto self = lifetime_.ref(*this);
-    const std::shared_ptr<PowerReading> reader = power_;
-    const PowerSnapshot reading = co_await reader->snapshot();
+Task<void> SessionControl::refreshPower() { return refreshPower(lifetime_.ref(*this), power_); }
+
+Task<void> SessionControl::refreshPower(Ref self, std::shared_ptr<PowerReading> reader) {
     if (self.expired()) co_return;
-    powerSnapshot_.setIfChanged(reading);
+    const PowerSnapshot reading = co_await reader->snapshot();
+    if (const auto control = self.lock()) control->powerSnapshot_.setIfChanged(reading);
 }
 
-Task<void> SessionControl::checkShutdownRule() {
-    const auto self = lifetime_.ref(*this);
-    const HelperInstaller probe = installer_;
-    const bool available =
-        co_await offMain(context_.executor(), [&probe] { return probe.passwordlessShutdownAvailable(); });
-    if (self.expired()) co_return;
-    nuclearReady_.set(available);
-    if (available != store_->currentConfig().nuclearSudoInstalled) {
-        store_->setNuclearSudoInstalled(available);
-        refresh();
+Task<void> SessionControl::checkShutdownRule() { return checkShutdownRule(lifetime_.ref(*this), installer_); }
+
+Task<void> SessionControl::checkShutdownRule(Ref self, HelperInstaller probe) {
+    MainExecutor* mainExecutor = nullptr;
+    if (const auto control = self.lock()) mainExecutor = &control->context_.executor();
+    if (mainExecutor == nullptr) co_return;
+    const bool available = co_await offMain(*mainExecutor, [&probe] { return probe.passwordlessShutdownAvailable(); });
+    const auto control = self.lock();
+    if (!control) co_return;
+    control->nuclearReady_.set(available);
+    if (available != control->store_->currentConfig().nuclearSudoInstalled) {
+        control->store_->setNuclearSudoInstalled(available);
+        control->refresh();
     }
 }
 

@@ -44,6 +44,27 @@ TEST_F(AppStateSession, ATimedStartHoldsSleepOffAndRestoreSleepGivesItBack) {
     EXPECT_EQ(bannerText(), "an older message");
 }
 
+// Actions made while the part lived but started once it is gone touch
+// nothing of it and send the helper nothing.
+TEST_F(AppStateSession, ActionsStartedAfterThePartIsGoneDoNothing) {
+    startHelper();
+    makeSession();
+    std::vector<Task<void>> actions;
+    actions.push_back(session().start(60));
+    actions.push_back(session().startForever());
+    actions.push_back(session().refreshHelperStatus());
+    actions.push_back(session().refreshPower());
+    actions.push_back(session().checkShutdownRule());
+    Task<RestoreSleepOutcome> restoring = session().restoreSleep();
+    Task<bool> installing = session().installHelper();
+    dropState();
+    for (Task<void>& action : actions) finish(std::move(action));
+    EXPECT_EQ(finish(std::move(restoring)).kind, RestoreSleepOutcome::Kind::skippedBusy);
+    EXPECT_FALSE(finish(std::move(installing)));
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+    EXPECT_EQ(fakePower->reads, 0);
+}
+
 TEST_F(AppStateSession, ARunOutSessionShowsTheBannerOnlyWhenTheHelperCouldNotGiveSleepBack) {
     startHelper();
     sessionTicks = true;

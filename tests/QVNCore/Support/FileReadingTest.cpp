@@ -40,6 +40,7 @@ TEST(FileReading, RefusesWhatIsNotARegularFileOrIsFarTooLarge) {
         testing::plant(file, planted.kind);
         EXPECT_TRUE(testing::finishesWithoutAWriter(file, [&] { EXPECT_THROW(readWholeFile(file), std::system_error); }));
     }
+    writeFileAtomically(dir / "large", "");
     fs::resize_file(dir / "large", 64 * 1024 * 1024);
     EXPECT_THROW(readWholeFile(dir / "large"), std::system_error);
 }

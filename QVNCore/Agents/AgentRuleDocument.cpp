@@ -1,7 +1,7 @@
 #include "QVNCore/Agents/AgentRuleDocument.hpp"
 
 #include "QVNCore/Agents/AgentProjectPath.hpp"
-#include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Support/CheckedInteger.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
@@ -89,8 +89,7 @@ void AgentRuleDocument::save(const std::filesystem::path& location) const {
         if (isPersisted(rule.target)) persisted.push_back(rule);
     }
     const nlohmann::json json = {{"version", 1}, {"rules", std::move(persisted)}};
-    if (location.has_parent_path()) std::filesystem::create_directories(location.parent_path());
-    writeFileAtomically(location, toPrettyJson(json));
+    saveStateFile(location, toPrettyJson(json));
 }
 
 } // namespace qvn

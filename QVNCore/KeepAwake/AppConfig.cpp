@@ -1,6 +1,6 @@
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 
-#include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Support/Json.hpp"
@@ -82,13 +82,7 @@ AppConfig AppConfig::loadOrDefaults(const std::filesystem::path& location) {
 }
 
 void AppConfig::save(const std::filesystem::path& location) const {
-    const std::filesystem::path folder = location.parent_path();
-    if (!folder.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (error) throw std::system_error(error, "Could not create the folder " + folder.string());
-    }
-    writeFileAtomically(location, toPrettyJson(*this));
+    saveStateFile(location, toPrettyJson(*this));
 }
 
 void to_json(nlohmann::json& json, const AppConfig& config) {

@@ -6,9 +6,8 @@
 #include "QVNCore/Support/Folders.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/JsonMembers.hpp"
-#include "platform/Descriptors.hpp"
+#include "platform/StateFiles.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,8 +111,6 @@ void DecisionLog::append(const DecisionEntry& entry) {
     const std::filesystem::path folder = url_.parent_path();
     if (createFolders(folder, kFolderMode)) return;
     ::chmod(folder.c_str(), kFolderMode);
-    const platform::FileDescriptor created(::open(url_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode));
-    ::chmod(url_.c_str(), kFileMode);
 
     std::string line;
     try {
@@ -121,7 +118,8 @@ void DecisionLog::append(const DecisionEntry& entry) {
     } catch (const std::exception&) {
         return;
     }
-    const platform::FileDescriptor file(::open(url_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    int error = 0;
+    const platform::FileDescriptor file = platform::openForAppend(url_, {kFileMode, true}, error);
     if (!file.isOpen()) return;
     if (platform::writeAll(file.get(), line) == 0) {
         if (const auto contents = readContents(url_)) trim(*contents);
@@ -137,7 +135,6 @@ void DecisionLog::trim(const std::string& contents) const {
     } catch (const std::exception&) {
         return;
     }
-    ::chmod(url_.c_str(), kFileMode);
 }
 
 std::vector<DecisionEntry> DecisionLog::recent(std::int64_t limit) const {

@@ -3,6 +3,7 @@
 #include "QVNCore/Support/Base64.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace qvn {
@@ -42,10 +43,18 @@ void append(std::vector<std::string>& lines, const std::vector<std::string>& blo
     lines.insert(lines.end(), block.begin(), block.end());
 }
 
+// Words a sudoers line starts with or grants by: a rule for an account of
+// that name would read as something else.
+bool isSudoersKeyword(std::string_view user) {
+    static constexpr std::array<std::string_view, 7> kKeywords{
+        "ALL", "DEFAULTS", "USER_ALIAS", "RUNAS_ALIAS", "HOST_ALIAS", "CMND_ALIAS", "CMD_ALIAS"};
+    return std::find(kKeywords.begin(), kKeywords.end(), upperCased(user)) != kKeywords.end();
+}
+
 } // namespace
 
 bool HelperInstaller::validUser(std::string_view user) {
-    return !user.empty() && upperCased(user) != "ALL" && std::all_of(user.begin(), user.end(), isAccountCharacter);
+    return !user.empty() && !isSudoersKeyword(user) && std::all_of(user.begin(), user.end(), isAccountCharacter);
 }
 
 std::string HelperInstaller::pmsetRule(std::string_view user) {

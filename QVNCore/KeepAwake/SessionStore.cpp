@@ -80,8 +80,10 @@ SessionStore::~SessionStore() {
 void SessionStore::saveConfig() {
     try {
         config_.save(configURL_);
+        saveFailure_.reset();
     } catch (const std::exception& error) {
         logMessage(std::string("config save failed: ") + error.what());
+        saveFailure_ = error.what();
     }
 }
 

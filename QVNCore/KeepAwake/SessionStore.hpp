@@ -72,6 +72,9 @@ public:
     AppConfig currentConfig() const { return config_; }
     // The text of the last failed helper exchange.
     const std::optional<std::string>& lastError() const { return lastError_; }
+    // Why the last save of the configuration failed; nothing once one
+    // worked. The in-memory configuration keeps every change either way.
+    const std::optional<std::string>& saveFailure() const { return saveFailure_; }
     bool graceActive() const { return graceTask_.has_value(); }
     bool agentLeaseActive() const { return agentLeaseActive_; }
     bool leasesOverriddenUntilNextManualStart() const { return leasesOverridden_; }
@@ -172,6 +175,7 @@ private:
     const std::filesystem::path configURL_;
     SessionEngine engine_;
     std::optional<std::string> lastError_;
+    std::optional<std::string> saveFailure_;
     ChangeHandler onChange_;
     std::shared_ptr<HelperSending> helper_;
     std::shared_ptr<PowerReading> power_;

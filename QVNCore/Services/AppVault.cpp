@@ -1,7 +1,8 @@
 #include "QVNCore/Services/AppVault.hpp"
 
-#include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Support/FileReading.hpp"
+#include "QVNCore/Support/Folders.hpp"
 #include "QVNCore/Support/HomeFolder.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/MoveItem.hpp"
@@ -132,8 +133,7 @@ void AppVault::save() {
     if (!manifestSynchronized_ && itemExists(manifestURL_)) {
         throw VaultError(VaultError::Kind::manifestNotLoaded, manifestURL_.string());
     }
-    fs::create_directories(manifestURL_.parent_path());
-    writeFileAtomically(manifestURL_, toPrettyJson(encodeVaultManifest(entries_)));
+    saveStateFile(manifestURL_, toPrettyJson(encodeVaultManifest(entries_)));
     manifestSynchronized_ = true;
 }
 
@@ -174,7 +174,9 @@ VaultEntry AppVault::vault(const std::string& bundleId, const std::string& name,
     const std::string source = bundlePath.empty() ? bundlePath : standardizedPath(bundlePath);
     preflightVault(bundleId, source);
     const std::string destination = destinationFor(bundleId);
-    fs::create_directories(vaultDir_);
+    if (const std::error_code error = createFolders(vaultDir_, 0700)) {
+        throw fs::filesystem_error("Could not create the folder", vaultDir_, error);
+    }
     moveItem(source, destination);
     platform::setHiddenFlag(destination, true);
     entries_.push_back({bundleId, name, source, destination, now_()});

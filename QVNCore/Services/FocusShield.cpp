@@ -1,6 +1,6 @@
 #include "QVNCore/Services/FocusShield.hpp"
 
-#include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
@@ -39,9 +39,8 @@ void FocusShield::load() {
 }
 
 void FocusShield::save() const {
-    std::filesystem::create_directories(configURL_.parent_path());
     const nlohmann::json state{{"config", encodeFocusConfig(config)}, {"sessionRunning", isSessionRunning_}};
-    writeFileAtomically(configURL_, toPrettyJson(state));
+    saveStateFile(configURL_, toPrettyJson(state));
 }
 
 void FocusShield::startSession(std::optional<std::int64_t> minutes) {

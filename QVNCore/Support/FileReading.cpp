@@ -1,6 +1,6 @@
 #include "QVNCore/Support/FileReading.hpp"
 
-#include "platform/Descriptors.hpp"
+#include "platform/StateFiles.hpp"
 
 #include <system_error>
 
@@ -15,7 +15,7 @@ namespace {
 
 std::string readWholeFile(const std::filesystem::path& path) {
     std::string bytes;
-    if (const int error = platform::readWholeFile(path, bytes); error != 0) throwErrno(error, path);
+    if (const int error = platform::readStateFile(path, bytes); error != 0) throwErrno(error, path);
     return bytes;
 }
 

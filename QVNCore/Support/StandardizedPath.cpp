@@ -7,6 +7,9 @@ namespace qvn {
 
 std::string standardizedPath(std::string_view path) {
     namespace fs = std::filesystem;
+    // POSIX leaves a leading "//" to the system; here it is the root, as on
+    // the systems this runs on, so "//x" and "/x" name one item.
+    while (path.starts_with("//")) path.remove_prefix(1);
     fs::path absolute(path);
     if (!absolute.is_absolute()) {
         std::error_code error;

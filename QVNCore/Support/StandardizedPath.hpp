@@ -7,7 +7,7 @@
 namespace qvn {
 
 // Absolute (a relative path is taken from the current folder), with "." and
-// empty components dropped, ".." removing the component before it, and no
+// empty components dropped (leading slashes included: "//x" is "/x"), ".." removing the component before it, and no
 // trailing "/" except for the root itself. Links are not followed, so the
 // result may name the same item as another spelling. An empty text gives the
 // current folder.

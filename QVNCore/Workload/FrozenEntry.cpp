@@ -1,6 +1,6 @@
 #include "QVNCore/Workload/FrozenEntry.hpp"
 
-#include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Support/CheckedInteger.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
@@ -59,8 +59,7 @@ void saveFrozen(const FrozenApps& apps, const std::filesystem::path& location) {
         document[name] = {{"at", entry.at}, {"memMB", entry.memMB}, {"pids", entry.pids}};
     }
     try {
-        std::filesystem::create_directories(location.parent_path());
-        writeFileAtomically(location, toPrettyJson(document));
+        saveStateFile(location, toPrettyJson(document));
     } catch (const std::exception&) {
     }
 }

@@ -1,6 +1,6 @@
 #include "QVNCore/Workload/RulesDocument.hpp"
 
-#include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Support/CheckedInteger.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
@@ -68,8 +68,7 @@ void RulesDocument::save(const std::filesystem::path& location) const {
         rulesJson[bundleId] = {{"mode", toString(rule.mode)}, {"name", rule.name}, {"addedAt", rule.addedAt}};
     }
     const nlohmann::json json = {{"version", 1}, {"rules", rulesJson}};
-    std::filesystem::create_directories(location.parent_path());
-    writeFileAtomically(location, toPrettyJson(json));
+    saveStateFile(location, toPrettyJson(json));
 }
 
 } // namespace qvn

@@ -3,7 +3,7 @@
 
 #include "QVNCore/Workload/RulesStore.hpp"
 
-#include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Support/Json.hpp"
 
 #include <unistd.h>
@@ -108,8 +108,7 @@ void RulesStore::saveApplied() {
     const std::string content = toCompactJson(eco);
     if (lastSavedApplied_ == content) return;
     try {
-        std::filesystem::create_directories(appliedURL_.parent_path());
-        writeFileAtomically(appliedURL_, content);
+        saveStateFile(appliedURL_, content);
         lastSavedApplied_ = content;
     } catch (const std::exception& error) {
         lastError_ = std::string("core-applied write failed: ") + error.what();

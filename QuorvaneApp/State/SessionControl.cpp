@@ -35,6 +35,10 @@ std::string sleepNotRestoredText(const std::string& error) {
     return "Sleep was not restored: " + error + ". Retry, or use Install / Repair.";
 }
 
+std::string settingsNotSavedText(const std::string& error) {
+    return "Settings could not be saved and will be lost at quit: " + error;
+}
+
 } // namespace
 
 SessionControl::SessionControl(AppContext& context, const AppEnvironment& environment)
@@ -89,7 +93,7 @@ Task<void> SessionControl::startSession(Ref self, Task<void> starting) {
     if (!control) co_return;
     if (failure) {
         control->context_.showBanner(*failure, Tone::error);
-    } else {
+    } else if (!control->store_->saveFailure()) {
         control->context_.clearBanner();
     }
     control->refresh();
@@ -128,9 +132,26 @@ void SessionControl::handleSessionChange(const SessionSnapshot& snapshot) {
         awaitingEndOutcome_ = ended;
     }
     config_.setIfChanged(store_->currentConfig());
+    noteSaveOutcome();
 }
 
-void SessionControl::refresh() { config_.set(store_->currentConfig()); }
+void SessionControl::refresh() {
+    config_.set(store_->currentConfig());
+    noteSaveOutcome();
+}
+
+std::optional<std::string> SessionControl::saveWarning() const {
+    const auto& failure = store_->saveFailure();
+    return failure ? std::optional(settingsNotSavedText(*failure)) : std::nullopt;
+}
+
+// Once per spell of failing saves: every save of the spell fails the same
+// way, and a banner at each would hide any other message.
+void SessionControl::noteSaveOutcome() {
+    const std::optional<std::string> warning = saveWarning();
+    if (warning && !saveFailing_) context_.showBanner(*warning, Tone::error);
+    saveFailing_ = warning.has_value();
+}
 
 void SessionControl::setKeepDisplayAwake(bool value) {
     store_->setKeepDisplayAwake(value);

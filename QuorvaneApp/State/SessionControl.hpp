@@ -54,6 +54,9 @@ public:
     bool lowMotion() const;
     bool helperReady() const;
     std::optional<std::string> batteryWarning() const;
+    // Why changes are not being kept across a restart, while saving the
+    // configuration fails; the banner shows it once per failing spell.
+    std::optional<std::string> saveWarning() const;
     // A status read of the helper is under way.
     bool refreshingHelper() const { return statusReads_.contains(kStatusReadKey); }
 
@@ -107,6 +110,7 @@ private:
     static Task<void> refreshHelperStatus(Ref self, HelperClient client);
     static Task<void> refreshPower(Ref self, std::shared_ptr<PowerReading> reader);
     static Task<void> checkShutdownRule(Ref self, HelperInstaller probe);
+    void noteSaveOutcome();
 
     AppContext& context_;
     HelperClient helper_;
@@ -126,6 +130,7 @@ private:
     // A session ended and the helper's answer to giving sleep back has not
     // been reported yet.
     bool awaitingEndOutcome_ = false;
+    bool saveFailing_ = false;
     Lifetime lifetime_;
 };
 

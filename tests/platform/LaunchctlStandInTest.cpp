@@ -2,6 +2,7 @@
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "support/FakeAppBundle.hpp"
+#include "support/PlantedFile.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
 
@@ -179,6 +180,36 @@ TEST_F(LaunchctlStandIn, WritesTheJobsLogWithoutFollowingALink) {
     ASSERT_EQ(launchctl({"bootstrap", domain, definition.string()}).status, 0);
     ASSERT_TRUE(testing::waitUntil([&] { return linesOf(runs()).size() == 2; }, seconds(10)));
     EXPECT_EQ(readText(elsewhere), "kept\n");
+}
+
+// Log paths sit where any account may write: what another one planted
+// there neither blocks the bootstrap nor receives the job's output.
+TEST_F(LaunchctlStandIn, RunsTheJobWithOutputDiscardedWhenTheLogIsNotAFileOfThisAccount) {
+    const fs::path log = base() / "job.err";
+    const auto definition = writeJob("echo complaint >&2", false, log);
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a file of another account");
+        fs::remove(log);
+        if (fifo) {
+            testing::plant(log, testing::Planted::fifo);
+        } else {
+            std::ofstream(log) << "theirs\n";
+            ASSERT_EQ(::chown(log.c_str(), 65534, 65534), 0);
+            fs::permissions(log, fs::perms(0666));
+        }
+        const std::size_t runsBefore = linesOf(runs()).size();
+        CommandResult bootstrapped;
+        ASSERT_TRUE(testing::finishesWithoutAWriter(
+            log, [&] { bootstrapped = launchctl({"bootstrap", domain, definition.string()}); }));
+        EXPECT_EQ(bootstrapped.status, 0) << bootstrapped.output;
+        EXPECT_NE(bootstrapped.output.find(log.string()), std::string::npos) << bootstrapped.output;
+        ASSERT_TRUE(testing::waitUntil([&] { return linesOf(runs()).size() == runsBefore + 1; }, seconds(10)));
+        ASSERT_EQ(launchctl({"bootout", service}).status, 0);
+        if (!fifo) {
+            EXPECT_EQ(readText(log), "theirs\n");
+        }
+        EXPECT_EQ(fs::status(log).type(), fifo ? fs::file_type::fifo : fs::file_type::regular);
+    }
 }
 
 } // namespace

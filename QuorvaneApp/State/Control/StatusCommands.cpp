@@ -61,6 +61,14 @@ json startWarning(const std::optional<Banner>& before, const std::optional<Banne
     return after->text;
 }
 
+// A failed save leaves the change in memory only: the reply says so, as a
+// bridge would otherwise believe it kept across a restart.
+json orSaveWarning(json warning, const SessionControl& session) {
+    if (!warning.is_null()) return warning;
+    const auto saving = session.saveWarning();
+    return saving ? json(*saving) : json(nullptr);
+}
+
 // The actions below are started from a state held only for the call; the
 // state is taken again after each wait. A start that fails answers ok:true
 // all the same (callers read the status shape) and says why in `warning`.
@@ -74,7 +82,7 @@ Task<json> startSession(std::weak_ptr<AppState> weak, json args) {
     const SessionControl& session = state->session();
     co_return json{{"session", sessionObject(session)},
                    {"config", configurationObject(session.config().value())},
-                   {"warning", startWarning(bannerBefore, state->context().banner().value())}};
+                   {"warning", orSaveWarning(startWarning(bannerBefore, state->context().banner().value()), session)}};
 }
 
 // The session ends even when the helper could not give sleep back; the
@@ -84,7 +92,9 @@ Task<json> stopSession(std::weak_ptr<AppState> weak) {
     Task<RestoreSleepOutcome> restoring = live(weak)->session().restoreSleep();
     const RestoreSleepOutcome outcome = co_await std::move(restoring);
     json status = statusObject(*live(weak));
-    status["warning"] = outcome.kind == RestoreSleepOutcome::Kind::failed ? json(outcome.message) : json(nullptr);
+    status["warning"] = orSaveWarning(
+        outcome.kind == RestoreSleepOutcome::Kind::failed ? json(outcome.message) : json(nullptr),
+        live(weak)->session());
     co_return status;
 }
 

@@ -1,6 +1,7 @@
 #include "Supervisor.hpp"
 
-#include "platform/PathMapping.hpp"
+#include "JobLogs.hpp"
+
 #include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 
@@ -23,16 +24,6 @@ constexpr auto kStopPatience = std::chrono::seconds(5);
 constexpr auto kStopPoll = std::chrono::milliseconds(20);
 constexpr auto kLookAround = std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::seconds(1));
 constexpr int kConfigurationError = 78; // what launchd reports for a job that cannot start
-
-int openNull() { return ::open("/dev/null", O_RDWR | O_CLOEXEC); }
-
-int openLog(const std::optional<std::string>& path) {
-    if (!path) return openNull();
-    const platform::MappedPath mapped = platform::PathMapping::current().map(*path);
-    if (mapped.route == platform::PathRoute::refused) return openNull();
-    const int fd = ::open(mapped.local.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
-    return fd >= 0 ? fd : openNull();
-}
 
 void closeAllBut(int keepA, int keepB) {
     const int low = std::min(keepA, keepB);
@@ -63,9 +54,9 @@ public:
     void startJob() {
         restartAt_.reset();
         lastStart_ = Clock::now();
-        const int input = openNull();
-        const int output = openLog(job_.standardOutPath);
-        const int error = openLog(job_.standardErrorPath);
+        const int input = openJobLog(std::nullopt);
+        const int output = openJobLog(job_.standardOutPath);
+        const int error = openJobLog(job_.standardErrorPath);
         platform::SpawnRequest request{
             job_.programArguments.front(), {job_.programArguments.begin() + 1, job_.programArguments.end()}, {}};
         request.stdinFd = input;

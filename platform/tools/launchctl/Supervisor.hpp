@@ -9,7 +9,7 @@
 // descriptor than its service lock, so no caller ever waits on a pipe it
 // holds. The job starts through the spawn function, with the environment of
 // the caller of launchctl (its HOME and platform root), and its output goes
-// to the definition's log paths, opened without following a link.
+// to the definition's log paths by the rules of JobLogs.hpp.
 
 #include "LaunchJob.hpp"
 #include "ServiceRegistry.hpp"

@@ -3,6 +3,7 @@
 // agents really run, each under a supervisor of its own (Supervisor.hpp);
 // nothing here touches the machine's own service manager.
 
+#include "JobLogs.hpp"
 #include "LaunchJob.hpp"
 #include "ServiceRegistry.hpp"
 #include "Supervisor.hpp"
@@ -57,6 +58,7 @@ int bootstrap(const std::string& domain, const std::string& definitionPath) {
     if (isDisabled(service)) return bootstrapFailed("service is disabled");
     ServiceLock lock(service);
     if (!lock.tryAcquire()) return bootstrapFailed("service is already loaded");
+    discardUnusableLogs(job, std::cerr);
     if (!startSupervisor(service, job, mapped.local, lock)) return bootstrapFailed("its supervisor could not start");
     return 0;
 }

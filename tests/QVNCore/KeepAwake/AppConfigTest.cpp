@@ -5,6 +5,7 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 
+#include "support/PlantedFile.hpp"
 #include "support/TempDir.hpp"
 #include "QVNCore/Support/Log.hpp"
 
@@ -267,6 +268,22 @@ TEST(AppConfigFile, AnUnreadableFileIsKeptAsideBeforeTheDefaultsReplaceIt) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(kept, expected);
     EXPECT_EQ(AppConfig::load(location), AppConfig());
+}
+
+TEST(AppConfigFile, WhatIsNotARegularFileIsSetAsideAtOnce) {
+    for (const auto& planted : testing::kNotRegularFiles) {
+        SCOPED_TRACE(planted.name);
+        testing::TempDir dir;
+        const fs::path location = dir / "config.json";
+        testing::plant(location, planted.kind);
+        const RecordingLogSink logged;
+        EXPECT_TRUE(testing::finishesWithoutAWriter(location, [&] {
+            EXPECT_EQ(AppConfig::loadOrDefaults(location), AppConfig());
+        }));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(location)));
+        ASSERT_EQ(filesIn(dir.path()).size(), 1u);
+        EXPECT_EQ(filesIn(dir.path()).front().filename().string().rfind("config.json.unreadable-", 0), 0u);
+    }
 }
 
 TEST(AppConfigFile, AReadableOrMissingFileIsNeverMovedAside) {

@@ -193,6 +193,17 @@ TEST_F(DecisionLogTest, UnwritableLocationIsSilent) {
     EXPECT_TRUE(log.recent(10).empty());
 }
 
+TEST_F(DecisionLogTest, ALinkPlantedAtTheLogLeavesItsTargetUntouched) {
+    const fs::path target = dir / "elsewhere";
+    writeText(target, "someone else's\n");
+    ::chmod(target.c_str(), 0644);
+    fs::create_symlink(target, url);
+    DecisionLog log(url);
+    log.append(numbered(1));
+    EXPECT_EQ(fileText(target), "someone else's\n");
+    EXPECT_EQ(modeOf(target), 0644u);
+}
+
 TEST_F(DecisionLogTest, ConcurrentAppendsAndTrimsLoseNothingRecent) {
     DecisionLog log(url, 40);
     std::vector<std::thread> writers;

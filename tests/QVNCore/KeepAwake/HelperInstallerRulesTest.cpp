@@ -49,10 +49,13 @@ std::string script(const std::vector<std::vector<std::string>>& blocks) {
 
 TEST(HelperInstallerAccounts, OnlyPlainAccountNamesMayEnterARule) {
     for (const std::string refused : {"", "all", "ALL", "aLl", "a b", "a;b", "a/b", "j\xC3\xB6rg", "o'neil", "a\"b",
-                                      "a\\b", "a\nb", "a:b", "a,b"}) {
+                                      "a\\b", "a\nb", "a:b", "a,b",
+                                      // sudoers keywords, whose rule line would read as something else
+                                      "Defaults", "DEFAULTS", "User_Alias", "Runas_Alias", "Host_Alias",
+                                      "Cmnd_Alias", "Cmd_Alias"}) {
         EXPECT_FALSE(HelperInstaller::validUser(refused)) << refused;
     }
-    for (const std::string accepted : {"dev.user_1-x", "allison", "ALLx", "root", "a"}) {
+    for (const std::string accepted : {"dev.user_1-x", "allison", "ALLx", "root", "a", "Defaultsx", "User_Aliases"}) {
         EXPECT_TRUE(HelperInstaller::validUser(accepted)) << accepted;
     }
 }

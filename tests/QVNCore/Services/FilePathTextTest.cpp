@@ -99,6 +99,12 @@ TEST_F(FilePathTextTest, RelativePathsAndTrailingSlashesAreStandardized) {
     EXPECT_EQ(found, (Paths{file_, folder_.path().string()}));
 }
 
+TEST_F(FilePathTextTest, LeadingAndRepeatedSlashesAreStandardizedLikeAnyOther) {
+    EXPECT_EQ(paths("//\n/\n///\n"), (Paths{"/"}));
+    const std::string doubled = "//" + file_.substr(1);
+    EXPECT_EQ(paths(doubled + "\n" + file_ + "\n"), (Paths{file_}));
+}
+
 TEST_F(FilePathTextTest, ANulNeverNamesTheFileBeforeIt) {
     EXPECT_EQ(paths("file://" + file_ + "%00/x"), Paths{});
     EXPECT_EQ(paths(file_ + std::string(1, '\0') + "/x"), Paths{});

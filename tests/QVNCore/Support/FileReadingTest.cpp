@@ -1,6 +1,7 @@
 #include "QVNCore/Support/AtomicFile.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 
+#include "support/PlantedFile.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,21 @@ TEST(FileReading, ReadsAllBytesAndReportsWhatCannotBeRead) {
             EXPECT_NE(std::string(error.what()).find(unreadable.string()), std::string::npos) << error.what();
         }
     }
+}
+
+// What another program leaves at a state file's path neither stalls nor
+// exhausts a reader: it is refused at once, with the path named.
+TEST(FileReading, RefusesWhatIsNotARegularFileOrIsFarTooLarge) {
+    testing::TempDir dir;
+    for (const auto& planted : testing::kNotRegularFiles) {
+        SCOPED_TRACE(planted.name);
+        const fs::path file = dir / planted.name;
+        testing::plant(file, planted.kind);
+        EXPECT_TRUE(testing::finishesWithoutAWriter(file, [&] { EXPECT_THROW(readWholeFile(file), std::system_error); }));
+    }
+    writeFileAtomically(dir / "large", "");
+    fs::resize_file(dir / "large", 64 * 1024 * 1024);
+    EXPECT_THROW(readWholeFile(dir / "large"), std::system_error);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "QVNCore/Workload/FrozenEntry.hpp"
 
 #include "QVNCore/Support/FileReading.hpp"
+#include "support/PlantedFile.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,19 @@ TEST(FrozenFile, AFailedSaveIsIgnored) {
     const testing::TempDir folder;
     write(folder / "blocker", "a file where the folder should be");
     EXPECT_NO_THROW(saveFrozen({{"X", {{12}, 0, 0}}}, folder / "blocker" / "frozen.json"));
+}
+
+TEST(FrozenFile, WhatIsNotARegularFileReadsAsNothingFrozenAndASaveReplacesIt) {
+    for (const auto& planted : testing::kNotRegularFiles) {
+        SCOPED_TRACE(planted.name);
+        testing::TempDir dir;
+        const auto location = dir / "frozen.json";
+        testing::plant(location, planted.kind);
+        EXPECT_TRUE(testing::finishesWithoutAWriter(location, [&] { EXPECT_TRUE(loadFrozen(location).empty()); }));
+        if (planted.kind == testing::Planted::folder) continue;
+        saveFrozen({{"Stuck", {{100}, 1, 1}}}, location);
+        EXPECT_EQ(loadFrozen(location), (FrozenApps{{"Stuck", {{100}, 1, 1}}}));
+    }
 }
 
 } // namespace

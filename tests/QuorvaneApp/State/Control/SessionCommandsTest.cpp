@@ -74,6 +74,43 @@ TEST_F(SessionCommandsTest, AStartTheHelperCannotServeSaysWhyInItsWarning) {
     EXPECT_TRUE(result("session.stop")["warning"].is_null());
 }
 
+// A failing save keeps the change in memory and says so: in each reply's
+// warning, and in the banner once per spell of failures.
+TEST_F(SessionCommandsTest, ASaveThatFailsIsReportedOncePerSpellAndInEveryWarning) {
+    startHelper();
+    const std::filesystem::path config = configDir() / "config.json";
+    // A folder in the file's place fails every save, even for root.
+    const auto blockSaves = [&] { std::filesystem::create_directories(config / "held"); };
+    const auto isSaveWarning = [](const json& warning) {
+        return warning.is_string() && warning.get<std::string>().starts_with("Settings could not be saved");
+    };
+    std::filesystem::remove(config);
+    blockSaves();
+
+    const json started = result("session.start", {{"seconds", 1800}});
+    EXPECT_EQ(started["session"]["kind"], "timed");
+    EXPECT_EQ(started["config"]["isAwake"], true);
+    EXPECT_TRUE(isSaveWarning(started["warning"])) << started.dump();
+    ASSERT_TRUE(state().context().banner().value());
+    EXPECT_EQ(state().context().banner().value()->text, started["warning"]);
+    EXPECT_TRUE(state().session().config().value().isAwake);
+
+    state().context().clearBanner();
+    const json stopped = result("session.stop");
+    EXPECT_TRUE(isSaveWarning(stopped["warning"])) << stopped.dump();
+    EXPECT_FALSE(state().context().banner().value()) << "one banner per spell of failing saves";
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+
+    std::filesystem::remove_all(config);
+    EXPECT_TRUE(result("session.start", {{"seconds", 1800}})["warning"].is_null());
+    EXPECT_EQ(savedConfig()["isAwake"], true);
+
+    std::filesystem::remove(config);
+    blockSaves();
+    EXPECT_TRUE(isSaveWarning(result("session.stop")["warning"]));
+    EXPECT_TRUE(state().context().banner().value()) << "a new spell shows the banner again";
+}
+
 TEST_F(SessionCommandsTest, StartWithoutSecondsOrWithZeroRunsWithoutEnd) {
     startHelper();
     for (const json& args : {json::object(), json{{"seconds", 0}}}) {

@@ -106,6 +106,8 @@ AppEnvironment AppStateFixture::environment() {
         co_return HTTPResponse{};
     };
     environment.thermalState = thermal;
+    environment.pasteboard = pasteboard;
+    environment.filePicker = filePicker;
     environment.openTemperatureSensor = [this] {
         ++sensorOpenings;
         return std::unique_ptr<TemperatureReading>();

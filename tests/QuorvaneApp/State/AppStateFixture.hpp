@@ -130,6 +130,8 @@ protected:
     std::shared_ptr<FakeTaskpolicy> taskpolicy = std::make_shared<FakeTaskpolicy>();
     std::shared_ptr<FakeFrontApps> frontApps = std::make_shared<FakeFrontApps>();
     std::shared_ptr<FixedThermal> thermal = std::make_shared<FixedThermal>();
+    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<ScriptedFilePicker> filePicker = std::make_shared<ScriptedFilePicker>();
     // The system's installer (in the test's home and root) unless a test
     // scripts one.
     std::optional<HelperInstaller::Parts> installerParts;

@@ -2,6 +2,7 @@
 
 #include "QVNCore/Async/WaitList.hpp"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -95,6 +96,7 @@ void openDialog(const FilePickRequest& request, const std::shared_ptr<PickReply>
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::ReadOnly);
     dialog->setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setDirectory(QDir::homePath());
     dialog->setWindowTitle("Choose Files");
     dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
     showMessageOnTop(*dialog, "Choose files to give to the agent.");

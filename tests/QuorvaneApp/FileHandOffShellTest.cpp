@@ -127,9 +127,16 @@ protected:
         ASSERT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb") << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
     }
 
+    std::optional<std::string> exchange(const nlohmann::json& request) const {
+        return testing::controlExchange((configDir() / "control.sock").string(), request.dump() + "\n", false);
+    }
+
     nlohmann::json result(const nlohmann::json& request) {
-        const auto reply = testing::controlExchange((configDir() / "control.sock").string(), request.dump() + "\n", false);
-        if (!reply) return nullptr;
+        const auto reply = exchange(request);
+        if (!reply || reply->empty()) {
+            ADD_FAILURE() << "no reply to " << request.dump();
+            return nullptr;
+        }
         const nlohmann::json parsed = nlohmann::json::parse(*reply);
         EXPECT_EQ(parsed.value("ok", false), true) << parsed.dump();
         return parsed.value("result", nlohmann::json());
@@ -140,11 +147,13 @@ TEST_F(FileHandOffX11, PathsCopiedOverTheSocketComeBackFromTheClipboard) {
     const fs::path file = home() / "report one.txt";
     testing::writeTextFile(file, "r");
     const testing::LaunchedApp app(*this, {{"QVN_SKIP_SETUP", "1"}});
-    ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(configDir() / "control.sock"); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return exchange({{"id", "0"}, {"command", "status"}}).has_value(); }))
+        << "the app never answered on its control socket";
 
     EXPECT_EQ(result({{"id", "1"}, {"command", "files.copy_paths"}, {"args", {{"paths", {file.string(), " "}}}}}),
               (nlohmann::json{{"copied", true}, {"count", 1}}));
-    EXPECT_EQ(result({{"id", "2"}, {"command", "files.clipboard"}, {"args", nlohmann::json::object()}})["text_paths"], nlohmann::json::array({file.string()}));
+    EXPECT_EQ(result({{"id", "2"}, {"command", "files.clipboard"}, {"args", nlohmann::json::object()}})["text_paths"],
+              nlohmann::json::array({file.string()}));
 }
 
 } // namespace

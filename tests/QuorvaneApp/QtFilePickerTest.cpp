@@ -1,5 +1,6 @@
 // The open panel as Qt's file dialog on the offscreen platform: it opens
-// without an event loop of its own, and closing it resumes the pick.
+// without an event loop of its own, and closing it resumes the pick. The
+// dialog's grab is kept as build/test-output/file-picker.png.
 
 #include "AppDelegateFixture.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
@@ -51,6 +52,9 @@ TEST_F(QtFilePickerTest, TheDialogOpensWindowModalAndACancelResumesThePickEmpty)
     EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Use Files");
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    // For a reviewer: the message above the list.
+    fs::create_directories(QVN_TEST_OUTPUT_DIR);
+    dialog->grab().save(QVN_TEST_OUTPUT_DIR "/file-picker.png");
     dialog->reject();
     EXPECT_EQ(answer(), Paths{});
 }

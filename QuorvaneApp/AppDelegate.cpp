@@ -3,8 +3,11 @@
 #include "QuorvaneApp/DashboardView.hpp"
 #include "QuorvaneApp/DashboardZoomKeys.hpp"
 #include "QuorvaneApp/PopoverView.hpp"
+#include "QuorvaneApp/QtFilePicker.hpp"
+#include "QuorvaneApp/QtPasteboard.hpp"
 #include "QuorvaneApp/StatusMenu.hpp"
 #include "QuorvaneApp/StatusPictures.hpp"
+#include "QuorvaneApp/State/Files/FileHandOff.hpp"
 #include "QuorvaneApp/State/PopoverSize.hpp"
 #include "QuorvaneApp/State/StatusItemLook.hpp"
 #include "QVNCore/Async/Detached.hpp"
@@ -84,6 +87,8 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     if (!options_.finishQuit) options_.finishQuit = [] { QCoreApplication::quit(); };
     if (!options_.exitProcess) options_.exitProcess = flushAndExit;
     environment.executor = &executor;
+    environment.pasteboard = std::make_shared<QtPasteboard>();
+    environment.filePicker = std::make_shared<QtFilePicker>(executor);
     environment.notificationSink = [self = lifetime_.ref(*this)](const platform::NotificationRequest& request) {
         const auto delegate = self.lock();
         if (delegate && delegate->statusItem_) delegate->statusItem_->showMessage(text(request.title), text(request.body));
@@ -222,6 +227,13 @@ void AppDelegate::perform(const StatusMenuEntry& entry) {
         break;
     case StatusMenuAction::toggleDisplay:
         state_->session().setKeepDisplayAwake(!state_->session().config().value().keepDisplayAwake);
+        break;
+    case StatusMenuAction::copyClipboardPaths:
+        copyClipboardPaths(state_->context());
+        break;
+    case StatusMenuAction::pickFilesAndCopy:
+        // Held weakly through the state while the panel is open.
+        spawn(executor_, pickFilesAndCopy(std::shared_ptr<AppContext>(state_, &state_->context())));
         break;
     case StatusMenuAction::showDashboard:
         showDashboard(true);

@@ -1,5 +1,6 @@
 #include "QVNCore/Support/StandardizedPath.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +20,16 @@ std::string standardizedPath(std::string_view path) {
     fs::path normal = absolute.lexically_normal();
     if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
     return normal.string();
+}
+
+std::vector<std::string> standardizedUniquePaths(const std::vector<std::string>& paths) {
+    std::vector<std::string> unique;
+    for (const std::string& path : paths) {
+        if (path.empty()) continue;
+        std::string standardized = standardizedPath(path);
+        if (std::find(unique.begin(), unique.end(), standardized) == unique.end()) unique.push_back(std::move(standardized));
+    }
+    return unique;
 }
 
 } // namespace qvn

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvn {
 
@@ -12,5 +13,9 @@ namespace qvn {
 // result may name the same item as another spelling. An empty text gives the
 // current folder.
 std::string standardizedPath(std::string_view path);
+
+// The standardized spelling of each non-empty path, in their order, each
+// once (the first mention stays).
+std::vector<std::string> standardizedUniquePaths(const std::vector<std::string>& paths);
 
 } // namespace qvn

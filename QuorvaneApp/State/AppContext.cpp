@@ -26,7 +26,9 @@ AppContext::AppContext(const AppEnvironment& environment)
       notifier_(std::make_shared<SystemNotifier>(environment.mainBundle, environment.notificationSink)),
       variables_(environment.variables),
       mainBundle_(environment.mainBundle),
-      frontApps_(environment.frontApps) {}
+      frontApps_(environment.frontApps),
+      pasteboard_(environment.pasteboard),
+      filePicker_(environment.filePicker) {}
 
 void AppContext::showBanner(std::string text, Tone tone) { banner_.set(Banner::make(std::move(text), tone)); }
 

@@ -1,13 +1,16 @@
 #pragma once
 // What every part of the application state shares: the main executor, the
 // one banner, the busy keys, the shutting-down gate, the notifier, the
-// process's environment, the bundle the app runs from and the frontmost-app
-// reader. It owns no store and starts nothing. Main executor only.
+// process's environment, the bundle the app runs from, the frontmost-app
+// reader, the pasteboard and the file picker. It owns no store and starts
+// nothing. Main executor only.
 
 #include "QuorvaneApp/State/Banner.hpp"
 #include "QuorvaneApp/State/BusyKeys.hpp"
 #include "QuorvaneApp/State/ShellRequests.hpp"
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
+#include "QuorvaneApp/State/Files/FilePicker.hpp"
+#include "QuorvaneApp/State/Files/Pasteboard.hpp"
 #include "QuorvaneApp/State/MainBundle.hpp"
 #include "QuorvaneApp/State/ShutdownGate.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
@@ -50,6 +53,10 @@ public:
     // The bundle identifier of the app in front; nothing when there is none.
     std::optional<std::string> frontmostBundleId() const { return frontApps_->frontmostBundleId(); }
     FrontAppWorkspace& frontApps() const { return *frontApps_; }
+    // The general pasteboard and the open panel of the file-path hand-off.
+    // Whoever awaits the picker holds it until the pick ends.
+    Pasteboard& pasteboard() const { return *pasteboard_; }
+    const std::shared_ptr<FilePicker>& filePicker() const { return filePicker_; }
 
     // The shell, once it is there; until then, and after it cleared itself,
     // requests do nothing.
@@ -65,6 +72,8 @@ private:
     EnvironmentLookup variables_;
     std::optional<MainBundle> mainBundle_;
     std::shared_ptr<FrontAppWorkspace> frontApps_;
+    std::shared_ptr<Pasteboard> pasteboard_;
+    std::shared_ptr<FilePicker> filePicker_;
     ShellRequests* shell_ = nullptr;
 };
 

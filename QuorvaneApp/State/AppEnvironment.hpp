@@ -6,6 +6,8 @@
 #include "QuorvaneApp/State/CoreLoadModel.hpp"
 #include "QuorvaneApp/State/ChallengePresenting.hpp"
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
+#include "QuorvaneApp/State/Files/FilePicker.hpp"
+#include "QuorvaneApp/State/Files/Pasteboard.hpp"
 #include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/MainBundle.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
@@ -83,6 +85,10 @@ struct AppEnvironment {
     FrostOverlay::Factory frostFactory = WindowlessFrostOverlay::factory();
     // The Focus challenge panel; the recording one unless the shell passes its own.
     ChallengePresenting::Factory challengeFactory = RecordingChallengePresenter::factory();
+    // The clipboard and the open panel of the file-path hand-off; forms
+    // that live in the process unless the shell passes its own.
+    std::shared_ptr<Pasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<FilePicker> filePicker = std::make_shared<ScriptedFilePicker>();
 
     // The machine's own parts: the default helper socket, the configuration
     // file of the configuration folder, pmset, the process's environment,

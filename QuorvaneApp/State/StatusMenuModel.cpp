@@ -30,6 +30,15 @@ StatusMenuEntry timerSubmenu() {
     return timer;
 }
 
+StatusMenuEntry filesSubmenu() {
+    StatusMenuEntry files;
+    files.kind = StatusMenuEntry::Kind::submenu;
+    files.title = uiKey("Files");
+    files.submenu.push_back(item(uiKey("Copy Paths from Clipboard"), StatusMenuAction::copyClipboardPaths));
+    files.submenu.push_back(item(uiKey("Pick Files and Copy Paths…"), StatusMenuAction::pickFilesAndCopy));
+    return files;
+}
+
 } // namespace
 
 const std::vector<SessionPreset>& popoverPresets() {
@@ -59,6 +68,7 @@ std::vector<StatusMenuEntry> statusMenuEntries(const SessionSnapshot& snapshot, 
     display.checkable = true;
     display.checked = config.keepDisplayAwake;
     entries.push_back(std::move(display));
+    entries.push_back(filesSubmenu());
     entries.push_back(separator());
     entries.push_back(item(verbatim("Open Dashboard…"), StatusMenuAction::showDashboard));
     entries.push_back(item(uiKey("Check for Updates…"), StatusMenuAction::checkForUpdates));

@@ -32,6 +32,8 @@ enum class StatusMenuAction {
     startForever,
     restoreSleep,
     toggleDisplay,
+    copyClipboardPaths,
+    pickFilesAndCopy,
     showDashboard,
     checkForUpdates,
     quit,
@@ -41,8 +43,8 @@ struct StatusMenuEntry {
     enum class Kind { item, separator, submenu };
 
     Kind kind = Kind::item;
-    // Only "Check for Updates…" and "Quit Quorvane" are keys; the other
-    // titles are fixed English texts or data.
+    // "Check for Updates…", "Quit Quorvane" and the Files submenu's titles
+    // are keys; the other titles are fixed English texts or data.
     UIText title;
     StatusMenuAction action = StatusMenuAction::none;
     std::int64_t seconds = 0;

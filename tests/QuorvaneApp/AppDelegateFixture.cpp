@@ -3,6 +3,7 @@
 #include "State/StateTestEnvironment.hpp"
 
 #include <QApplication>
+#include <QThread>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,15 @@ void AppDelegateFixture::launch(std::map<std::string, std::string> variables) {
 void AppDelegateFixture::turn() {
     executor.runUntilIdle();
     QCoreApplication::processEvents();
+}
+
+bool AppDelegateFixture::turnUntil(const std::function<bool()>& holds) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        turn();
+        if (holds()) return true;
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 void AppDelegateFixture::quitAndWait() {

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +33,8 @@ protected:
     void launch(std::map<std::string, std::string> variables = {{"QVN_SKIP_SETUP", "1"}});
     // One turn of both loops: the state's executor, then Qt's events.
     void turn();
+    // Turns both loops until `holds`, for ten seconds of real time at most.
+    bool turnUntil(const std::function<bool()>& holds);
     void quitAndWait();
 
     ManualExecutor executor;

@@ -70,7 +70,7 @@ TEST_F(AppDelegateTest, StripShowsAtTheTopRightAndARightClickBuildsTheMenu) {
     auto* menu = qobject_cast<QMenu*>(visibleTopLevel("statusMenu"));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(actionTexts(*menu), (std::vector<std::string>{"Sleep normal", "---", "Timer", "Forever", "Restore Sleep",
-                                                            "Keep Display Awake", "---", "Open Dashboard…",
+                                                            "Keep Display Awake", "Files", "---", "Open Dashboard…",
                                                             "Check for Updates…", "---", "Quit Quorvane"}));
     saveGrab(*menu, "status-menu-en.png");
     EXPECT_FALSE(menu->actions().at(4)->isEnabled());
@@ -161,8 +161,9 @@ TEST_F(AppDelegateTest, TheDashboardAndTheMenuShowTheirKeysInTheLanguageOfTheTra
     auto* menu = qobject_cast<QMenu*>(visibleTopLevel("statusMenu"));
     ASSERT_NE(menu, nullptr);
     const std::vector<std::string> texts = actionTexts(*menu);
-    EXPECT_EQ(texts.at(8), "检查更新…");
-    EXPECT_EQ(texts.at(10), "退出 Quorvane");
+    EXPECT_EQ(texts.at(6), "文件");
+    EXPECT_EQ(texts.at(9), "检查更新…");
+    EXPECT_EQ(texts.at(11), "退出 Quorvane");
     EXPECT_EQ(texts.at(3), "Forever") << "fixed English titles stay English";
     saveGrab(*menu, "status-menu-zh.png");
     saveGrab(*delegate->dashboard(), "dashboard-offscreen-zh.png");

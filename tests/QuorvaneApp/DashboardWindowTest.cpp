@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -48,16 +47,6 @@ protected:
     }
 
     QWidget& dashboard() { return *delegate->dashboard(); }
-
-    // Turns both loops until `holds`, for ten seconds of real time at most.
-    bool turnUntil(const std::function<bool()>& holds) {
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            turn();
-            if (holds()) return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
 
     void moveTo(QPoint position) {
         dashboard().move(position);

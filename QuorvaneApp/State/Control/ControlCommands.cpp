@@ -1,5 +1,6 @@
 #include "QuorvaneApp/State/Control/ControlCommands.hpp"
 
+#include "QuorvaneApp/State/Control/FileCommands.hpp"
 #include "QuorvaneApp/State/Control/StatusCommands.hpp"
 
 namespace qvn {
@@ -7,6 +8,7 @@ namespace qvn {
 ControlCommandTable controlCommands(const std::shared_ptr<AppState>& state) {
     ControlCommandTable table;
     table.merge(statusCommands(state));
+    table.merge(fileCommands(state));
     return table;
 }
 

@@ -107,6 +107,8 @@ AppEnvironment AppStateFixture::environment() {
     };
     environment.thermalState = thermal;
     environment.lidState = lidState;
+    environment.pasteboard = pasteboard;
+    environment.filePicker = filePicker;
     environment.openTemperatureSensor = [this] {
         ++sensorOpenings;
         return std::unique_ptr<TemperatureReading>();

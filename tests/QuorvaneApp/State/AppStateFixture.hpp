@@ -138,6 +138,8 @@ protected:
     std::shared_ptr<FrontAppWorkspace> frontApps = fakeFrontApps;
     std::shared_ptr<FixedThermal> thermal = std::make_shared<FixedThermal>();
     std::shared_ptr<const LidStateReading> lidState = std::make_shared<FixedLidState>(std::nullopt);
+    std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
+    std::shared_ptr<ScriptedFilePicker> filePicker = std::make_shared<ScriptedFilePicker>();
     // The system's installer (in the test's home and root) unless a test
     // scripts one.
     std::optional<HelperInstaller::Parts> installerParts;

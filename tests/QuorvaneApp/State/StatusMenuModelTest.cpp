@@ -25,17 +25,25 @@ TEST(StatusMenuModel, EntriesInOrderWithTheirActions) {
         layout += entry.kind == Kind::submenu ? ">|" : "|";
     }
     EXPECT_EQ(layout,
-              "Sleep normal|---|Timer>|Forever|Restore Sleep|Keep Display Awake|---|Open Dashboard…|"
+              "Sleep normal|---|Timer>|Forever|Restore Sleep|Keep Display Awake|Files>|---|Open Dashboard…|"
               "Check for Updates…|---|Quit Quorvane|");
     EXPECT_FALSE(entries.front().enabled);
     EXPECT_EQ(entries.front().action, StatusMenuAction::none);
     EXPECT_EQ(entryTitled(entries, "Forever").action, StatusMenuAction::startForever);
     EXPECT_EQ(entryTitled(entries, "Open Dashboard…").action, StatusMenuAction::showDashboard);
 
-    // Only the two texts with translations go through the tables, and only
-    // Quit has a shortcut.
+    const StatusMenuEntry& files = entryTitled(entries, "Files");
+    ASSERT_EQ(files.submenu.size(), 2u);
+    EXPECT_EQ(files.submenu[0].title, uiKey("Copy Paths from Clipboard"));
+    EXPECT_EQ(files.submenu[0].action, StatusMenuAction::copyClipboardPaths);
+    EXPECT_EQ(files.submenu[1].title, uiKey("Pick Files and Copy Paths…"));
+    EXPECT_EQ(files.submenu[1].action, StatusMenuAction::pickFilesAndCopy);
+
+    // Only the texts with translations go through the tables, and only Quit
+    // has a shortcut.
     for (const StatusMenuEntry& entry : entries) {
-        const bool translated = entry.title.text == "Check for Updates…" || entry.title.text == "Quit Quorvane";
+        const bool translated = entry.title.text == "Check for Updates…" || entry.title.text == "Quit Quorvane" ||
+                                entry.title.text == "Files";
         EXPECT_EQ(entry.title.kind == UIText::Kind::key, translated) << entry.title.text;
         EXPECT_EQ(entry.shortcut, entry.title.text == "Quit Quorvane" ? "Q" : "") << entry.title.text;
     }

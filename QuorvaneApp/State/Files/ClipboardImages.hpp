@@ -1,0 +1,29 @@
+#pragma once
+// Images pasted for an agent, kept as PNG files so that they too can be
+// handed over by path: the folder Clipboard in the app's caches folder
+// (Library/Caches/<bundle identifier> in the home folder). A file lives there
+// until a clipboard read finds it older than seven days. Nothing here fails:
+// a step that cannot be done gives nothing.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qvn {
+
+inline constexpr std::chrono::seconds kClipboardImageLifetime{7 * 24 * 60 * 60};
+
+// The folder, created with its missing parents; nothing when it cannot be.
+std::optional<std::filesystem::path> clipboardFolder();
+
+// Removes the items of the folder last modified before `now` less the
+// lifetime. Hidden items (a leading dot or the hidden flag) stay, and so does
+// an item whose date cannot be read; a removal that fails is passed over.
+void pruneClipboardImages(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// Writes `png` whole as "clipboard-<UUID>.png" in the folder; its path, or
+// nothing when there are no bytes or the folder or the file cannot be made.
+std::optional<std::string> saveClipboardImage(const std::string& png);
+
+} // namespace qvn

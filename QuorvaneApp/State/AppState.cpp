@@ -9,24 +9,17 @@
 namespace qvn {
 namespace {
 
-constexpr std::int64_t kDecisionLogEntries = 1000;
-constexpr std::int64_t kDecisionLogBytes = 1024 * 1024;
-
 // Seconds since 1970 on the wall clock; the feedback store asks from worker
 // threads.
 FeedbackStore::NowFunction secondsSince1970(SessionStore::WallClock clock) {
     return [clock = std::move(clock)] { return std::chrono::duration<double>(clock().time_since_epoch()).count(); };
 }
 
-std::shared_ptr<AgentRulesStore> makeAgentRulesStore(MainExecutor& executor, const AppEnvironment& environment) {
-    AgentRulesStore::Dependencies dependencies;
-    dependencies.rulesURL = environment.besideConfig(AgentRulesStore::defaultRulesURL());
-    dependencies.intentsURL = environment.besideConfig(AgentRulesStore::defaultIntentsURL());
-    dependencies.reader = environment.agentSessions;
-    dependencies.tree = environment.processTree;
-    dependencies.runner = environment.taskpolicy;
-    dependencies.clock = environment.clock;
-    return AgentRulesStore::create(executor, std::move(dependencies));
+// The whole rules tick, while the state lives.
+Task<void> tickRulesWhileAlive(std::weak_ptr<AppState> weak) {
+    Task<void> tick;
+    if (const auto live = weak.lock()) tick = live->workload().tickRules();
+    if (tick.valid()) co_await std::move(tick);
 }
 
 } // namespace
@@ -82,7 +75,7 @@ void AppState::connectStores(std::shared_ptr<ThermalStateProviding> thermalState
         const auto live = weak.lock();
         if (live) spawn(live->context_.executor(), afterVaultChange(weak));
     };
-    agentRules->setFrontmostBundle(frontmost);
+    leases_.agentRules()->setFrontmostBundle(frontmost);
 }
 
 // Where a lower part's work reaches up: the watcher's front app, the agent
@@ -97,8 +90,16 @@ void AppState::connectParts() {
     };
     workload.agentRulesControlling = [weak] {
         const auto live = weak.lock();
-        return live && !live->agentRules->controlled().empty();
+        return live && !live->leases_.agentRules()->controlled().empty();
     };
+    workload.tickAgentRules = [weak] {
+        const auto live = weak.lock();
+        return live ? live->leases_.tickAgentRules() : Task<void>();
+    };
+    const auto refresh = [weak] {
+        if (const auto live = weak.lock()) live->refresh();
+    };
+    workload.refresh = refresh;
     workload.rulesTicked = [weak] {
         if (const auto live = weak.lock()) live->focusControl_.updateFocusWatcher();
     };
@@ -111,6 +112,14 @@ void AppState::connectParts() {
         return live && live->dashboard_.memoryOnScreen();
     };
     workload_.setHooks(std::move(workload));
+
+    AgentLeases::Hooks leases;
+    leases.refresh = refresh;
+    leases.tickRules = [weak] { return tickRulesWhileAlive(weak); };
+    leases.updateUITimer = [weak] {
+        if (const auto live = weak.lock()) live->dashboard_.updateUITimer();
+    };
+    leases_.setHooks(std::move(leases));
 
     DashboardActivity::Hooks dashboard;
     dashboard.syncHealth = [weak] {
@@ -131,14 +140,13 @@ AppState::AppState(Private, AppEnvironment environment)
     : context_(environment),
       session_(context_, environment),
       workload_(context_, session_, environment),
+      leases_(context_, session_, environment),
       focusControl_(context_, workload_),
       backpack_(context_),
       dashboard_(context_, session_, workload_, environment),
       focus(environment.configURL.parent_path(), {}, environment.challengeFactory),
       feedback(context_.executor(), std::nullopt, environment.besideConfig(FeedbackStore::defaultOutboxURL()),
                secondsSince1970(environment.clock), environment.feedbackTransport),
-      decisionLog(environment.configURL.parent_path() / "decisions.jsonl", kDecisionLogEntries, kDecisionLogBytes),
-      agentRules(makeAgentRulesStore(context_.executor(), environment)),
       installedApps(context_.executor()),
       thermalLevel(environment.thermalState->current()),
       focusState(focus.snapshot.value()),

@@ -1,6 +1,7 @@
 #pragma once
 // The application's one observable state: it owns the parts (the shared
-// context, session, workload, Focus, Backpack and dashboard parts, and the
+// context, session, workload, agent-lease, Focus, Backpack and dashboard
+// parts, and the
 // stores that later parts take over), connects their hooks, starts them and
 // orders their quit. make() builds every store and reader,
 // starts no timer and sends nothing to the helper; its one effect outside
@@ -8,6 +9,7 @@
 // begins with the actions. Main executor only. Whatever it hands to a
 // store, timer or callback holds it weakly.
 
+#include "QuorvaneApp/State/AgentLeases.hpp"
 #include "QuorvaneApp/State/AppContext.hpp"
 #include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/BackpackControl.hpp"
@@ -17,11 +19,9 @@
 #include "QuorvaneApp/State/InstalledAppsStore.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/State/WorkloadControl.hpp"
-#include "QVNCore/Agents/AgentRulesStore.hpp"
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Async/RepeatingTimer.hpp"
 #include "QVNCore/Async/Task.hpp"
-#include "QVNCore/KeepAwake/DecisionLog.hpp"
 #include "QVNCore/KeepAwake/LidStateReading.hpp"
 #include "QVNCore/KeepAwake/ThermalGuard.hpp"
 #include "QVNCore/Services/CleanupItem.hpp"
@@ -45,6 +45,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
     AppContext context_;
     SessionControl session_;
     WorkloadControl workload_;
+    AgentLeases leases_;
     FocusControl focusControl_;
     BackpackControl backpack_;
     DashboardActivity dashboard_;
@@ -64,6 +65,8 @@ public:
     const SessionControl& session() const { return session_; }
     WorkloadControl& workload() { return workload_; }
     const WorkloadControl& workload() const { return workload_; }
+    AgentLeases& leases() { return leases_; }
+    const AgentLeases& leases() const { return leases_; }
     FocusControl& focusControl() { return focusControl_; }
     const FocusControl& focusControl() const { return focusControl_; }
     BackpackControl& backpack() { return backpack_; }
@@ -73,8 +76,6 @@ public:
 
     FocusController focus;
     FeedbackStore feedback;
-    DecisionLog decisionLog;
-    std::shared_ptr<AgentRulesStore> agentRules;
     // Present from construction on. Its enabled function answers false
     // while the shutting-down gate is closed.
     std::optional<ThermalGuard> thermal;

@@ -56,7 +56,7 @@ Task<void> restoreBeforeQuit(std::shared_ptr<AppState> state) {
     co_await step("sleep", state->session().shutdown());
     co_await step("frozen apps", thawFrozenApps(state));
     co_await step("app rules", state->workload().rules().restoreAll());
-    co_await step("agent rules", state->agentRules->restoreAll());
+    co_await step("agent rules", state->leases().agentRules()->restoreAll());
 }
 
 QuitSequence::QuitSequence(std::shared_ptr<AppState> state, Hooks hooks)

@@ -61,6 +61,9 @@ FrostOverlay& WorkloadControl::frost() {
         const auto live = self.lock();
         return live ? live->session_.config().value().frostAnimation : FrostAnimation::melt;
     };
+    hooks.unfreeze = [self](const std::string& name) {
+        if (const auto live = self.lock()) spawn(live->context_.executor(), live->unfreeze(name));
+    };
     frost_ = frostFactory_(std::move(hooks));
     return *frost_;
 }
@@ -99,6 +102,8 @@ Task<void> WorkloadControl::tickRules() {
     if (self.expired()) co_return;
     rulesState_.setIfChanged(rules_.state());
     if (hooks_.rulesTicked) hooks_.rulesTicked();
+    Task<void> agents = hooks_.tickAgentRules ? hooks_.tickAgentRules() : Task<void>();
+    if (agents.valid()) co_await std::move(agents);
 }
 
 Task<void> WorkloadControl::tickRulesIfNeeded() {

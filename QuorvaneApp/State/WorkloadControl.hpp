@@ -1,7 +1,11 @@
 #pragma once
 // Workload control: the app rules store, the sampler, the running apps and
 // the frost overlay, with what the views and the control API read of them
-// (memory, rules state, frozen names), and the rules and memory timers.
+// (memory, rules state, frozen names), the rules and memory timers, and the
+// actions that freeze, resume and kill apps and set their rules. The
+// process actions share the busy key "memory", the rule actions "rules";
+// with the shutting-down gate closed, freeze, kill and setRule return at
+// once and a task that finds the gate closed after a wait stops there.
 // Only this part sets its published fields. What the rules tick needs of
 // the parts above it (the front app, the watcher, the agent rules) and what
 // a memory refresh asks of the dashboard come through hooks that the
@@ -20,9 +24,13 @@
 #include "QVNCore/Workload/RunningAppListing.hpp"
 #include "QVNCore/Workload/Sampler.hpp"
 
+#include <sys/types.h>
+
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,7 +57,15 @@ public:
         std::function<void()> memorySampled;
         // The dashboard shows what a memory refresh reads.
         std::function<bool()> memoryOnScreen;
+        // The last step of the rules tick: the agent rules and wake leases.
+        std::function<Task<void>()> tickAgentRules;
+        // Copies the configuration and the rules state for every part; the
+        // rules state alone when empty.
+        std::function<void()> refresh;
+        // The apps Backpack Mode paused and has not released.
+        std::function<std::set<std::string>()> backpackFrozen;
     };
+    using Cooldowns = std::map<std::string, TimePoint>;
 
     WorkloadControl(AppContext& context, SessionControl& session, const AppEnvironment& environment);
     WorkloadControl(const WorkloadControl&) = delete;
@@ -68,7 +84,7 @@ public:
     const std::shared_ptr<Sampler>& sampler() const { return sampler_; }
     // Built on first use and kept. It reads the frost settings at each call,
     // and the defaults (frost, always, melt) once this part is gone. Its
-    // unfreeze hook stays empty until the workload actions provide it.
+    // Unfreeze pill resumes the app while this part lives.
     FrostOverlay& frost();
 
     // The rules store's state, notifying even when nothing changed.
@@ -86,6 +102,31 @@ public:
     // agent rules neither run natively nor control anything.
     Task<void> tickRulesIfNeeded();
 
+    // Stops the app's process tree: the ice over it, or the sampler's
+    // refusal in the banner.
+    Task<void> freeze(SampledApp app);
+    // Resume an app by name, or an agent session's processes.
+    Task<void> unfreeze(std::string name);
+    Task<void> thaw(std::vector<pid_t> pids, std::string name);
+    // What both resumes do with the sampler's outcome; runs inside the
+    // caller's busy key.
+    Task<void> finishResume(FreezeOutcome outcome, std::string name);
+    // Resumes everything frozen; the banner stays.
+    Task<void> unfreezeAll();
+    // SIGTERM, then SIGKILL after two seconds to what is left.
+    Task<void> kill(SampledApp app);
+    // Invalid at once while another rule change runs.
+    Task<RuleChangeResult> setRule(std::string bundleId, std::optional<std::string> name, RuleMode mode,
+                                   std::optional<std::vector<pid_t>> pids);
+    // False at once while another rule change runs.
+    Task<bool> removeRule(std::string bundleId, std::optional<std::vector<pid_t>> pids);
+
+    // When a manual resume lets Backpack Mode pause each app again, on the
+    // executor's clock.
+    const Cooldowns& backpackCooldowns() const { return backpackCooldowns_; }
+    // Drops the cooldowns that have ended; the names still cooling down.
+    std::set<std::string> pruneBackpackCooldowns();
+
     // Started once; it lives as long as this part.
     void startRulesTimer();
     // Replaces a running memory timer.
@@ -94,6 +135,22 @@ public:
     bool hasMemoryTimer() const { return memoryTimer_.has_value(); }
 
 private:
+    using Self = LifetimeRef<WorkloadControl>;
+    static Task<void> freezeRun(Self self, SampledApp app);
+    static Task<void> resumeRun(Self self, std::optional<std::vector<pid_t>> pids, std::string name);
+    static Task<void> finishResumeRun(Self self, FreezeOutcome outcome, std::string name);
+    static Task<void> unfreezeAllRun(Self self);
+    static Task<void> killRun(Self self, SampledApp app);
+    static Task<RuleChangeResult> setRuleRun(Self self, std::string bundleId, std::optional<std::string> name,
+                                             RuleMode mode, std::optional<std::vector<pid_t>> pids);
+    static Task<bool> removeRuleRun(Self self, std::string bundleId, std::optional<std::vector<pid_t>> pids);
+    // The frozen names, then the memory sample, each while this part lives.
+    static Task<void> refreshAfterAction(Self self);
+    // The rules state, a rules tick and the memory sample after a rule
+    // change.
+    static Task<void> refreshAfterRuleChange(Self self);
+    bool frostOn() const;
+    void startCooldown(const std::set<std::string>& names);
     static Task<void> publishFrozenNames(LifetimeRef<WorkloadControl> self, std::shared_ptr<Sampler> sampler);
     // Spawns the action unless the shutting-down gate is closed.
     void fire(Task<void> (WorkloadControl::*action)());
@@ -118,6 +175,7 @@ private:
 
     std::optional<RepeatingTimer> rulesTimer_;
     std::optional<RepeatingTimer> memoryTimer_;
+    Cooldowns backpackCooldowns_;
     Lifetime lifetime_;
 };
 

@@ -84,15 +84,15 @@ TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
     EXPECT_TRUE(state->context().busy().keys().value().empty());
     EXPECT_FALSE(state->dashboard().coreLoad().isStarted());
     EXPECT_TRUE(state->context().shuttingDown().isOpen());
-    EXPECT_EQ(state->decisionLog.url(), configDir() / "decisions.jsonl");
+    EXPECT_EQ(state->leases().decisionLog().url(), configDir() / "decisions.jsonl");
     EXPECT_EQ(state->context().appVersionString(), "2.2.0");
     EXPECT_EQ(state->context().appDisplayName(), "Quorvane");
 
     EXPECT_EQ(state->workload().rules().rulesURL(), configDir() / "core-rules.json");
     EXPECT_EQ(state->workload().rules().appliedURL(), configDir() / "core-applied.json");
     EXPECT_EQ(state->workload().rulesState().value(), RulesState{});
-    EXPECT_EQ(state->agentRules->rulesURL(), configDir() / "agent-rules.json");
-    EXPECT_EQ(state->agentRules->intentsURL(), configDir() / "agent-intents.json");
+    EXPECT_EQ(state->leases().agentRules()->rulesURL(), configDir() / "agent-rules.json");
+    EXPECT_EQ(state->leases().agentRules()->intentsURL(), configDir() / "agent-intents.json");
     EXPECT_EQ(state->feedback.outbox().url(), configDir() / "feedback-outbox.json");
     EXPECT_EQ(state->session().installer().home(), home());
     EXPECT_EQ(state->session().installer().servingAttempts(), 200);
@@ -175,7 +175,7 @@ TEST_F(AppStateTest, TheThermalGuardActsOnlyWithTheSettingOnAndTheGateOpen) {
 
 TEST_F(AppStateTest, TheAgentRulesSeeTheFrontAppUntilTheStateIsGone) {
     auto state = AppState::make(environment());
-    const std::shared_ptr<AgentRulesStore> agentRules = state->agentRules;
+    const std::shared_ptr<AgentRulesStore> agentRules = state->leases().agentRules();
     AgentSession session;
     session.sourceBundleId = "com.example.terminal";
     fakeFrontApps->front = "com.example.terminal";

@@ -8,6 +8,7 @@
 #include "support/ProcessWait.hpp"
 
 #include <csignal>
+#include <filesystem>
 
 namespace qvn {
 namespace {
@@ -187,7 +188,12 @@ TEST_F(WorkloadActions, UnfreezeAllWithNothingFrozenLeavesTheBanner) {
 
 TEST_F(WorkloadActions, KillingAChildThatIgnoresSigtermReportsItForceKilled) {
     makeWorkload();
-    const SampledApp app = launch("(trap '' TERM; exec sleep 30) & wait");
+    // The child says it is there once it ignores SIGTERM; before that the
+    // kill's SIGTERM could still end it.
+    const std::filesystem::path ready = root().parent_path() / "child.pid";
+    const SampledApp app =
+        launch("(trap '' TERM; exec sh -c 'echo $$ > \"" + ready.string() + "\"; exec sleep 30') & wait");
+    ASSERT_TRUE(testing::waitForPidFile(ready, 10s));
     drive(workload().kill(app));
     EXPECT_EQ(bannerText(), "Killed " + app.name + " — 1 process(es) exited, 1 force-killed.");
     EXPECT_EQ(bannerTone(), Tone::info);

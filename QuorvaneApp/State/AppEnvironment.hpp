@@ -82,7 +82,7 @@ struct AppEnvironment {
     // The windowless overlay unless the shell passes its own.
     FrostOverlay::Factory frostFactory = WindowlessFrostOverlay::factory();
     // The Focus challenge panel; the recording one unless the shell passes its own.
-    ChallengePresenting::Factory challengeFactory = RecordingChallengePresenter::factory();
+    ChallengePresenting::Factory challengeFactory = RecordingChallengePanel::factory();
 
     // The machine's own parts: the default helper socket, the configuration
     // file of the configuration folder, pmset, the process's environment,

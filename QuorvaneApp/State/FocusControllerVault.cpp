@@ -181,7 +181,6 @@ void FocusController::requestRestore(const std::string& bundleId) {
         return;
     }
     ChallengePresenting::Request request = makeRequest("restore:" + bundleId, entry->name, "Restore");
-    request.icon = entry->vaultPath;
     request.onPass = [self = lifetime_.ref(*this), bundleId] {
         if (const auto live = self.lock()) spawn(live->executor_, live->restore(bundleId));
     };

@@ -1,20 +1,12 @@
 #include "QuorvaneApp/State/FocusController.hpp"
 
-#include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
-#include "platform/Workspace.hpp"
-#include "platform/WorkspaceState.hpp"
-#include "support/FakeAppBundle.hpp"
 #include "support/PlatformFixture.hpp"
-#include "support/ProcessWait.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace qvn {
 namespace {

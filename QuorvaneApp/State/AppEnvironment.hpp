@@ -84,7 +84,7 @@ struct AppEnvironment {
     // The windowless overlay unless the shell passes its own.
     FrostOverlay::Factory frostFactory = WindowlessFrostOverlay::factory();
     // The Focus challenge panel; the recording one unless the shell passes its own.
-    ChallengePresenting::Factory challengeFactory = RecordingChallengePresenter::factory();
+    ChallengePresenting::Factory challengeFactory = RecordingChallengePanel::factory();
     // The clipboard and the open panel of the file-path hand-off; forms
     // that live in the process unless the shell passes its own.
     std::shared_ptr<Pasteboard> pasteboard = std::make_shared<MemoryPasteboard>();

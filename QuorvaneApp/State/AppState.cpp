@@ -24,17 +24,6 @@ Task<void> tickRulesWhileAlive(std::weak_ptr<AppState> weak) {
 
 } // namespace
 
-// Static, so that a task that starts after the state is gone touches nothing
-// of it; the Focus apps refresh holds the state weakly itself.
-Task<void> AppState::afterVaultChange(std::weak_ptr<AppState> weak) {
-    Task<void> focusApps;
-    if (const auto live = weak.lock()) {
-        live->workload_.readRunningApps();
-        focusApps = live->refreshFocusApps(true);
-    }
-    if (focusApps.valid()) co_await std::move(focusApps);
-}
-
 std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
     auto thermalState = environment.thermalState;
     auto state = std::make_shared<AppState>(Private{}, std::move(environment));
@@ -66,15 +55,6 @@ void AppState::connectStores(std::shared_ptr<ThermalStateProviding> thermalState
                                   },
                                   [&clock = executor] { return clock.now(); },
                               });
-    focusCancellables.push_back(focus.snapshot.subscribeOn(executor, [weak](const FocusSnapshot& snapshot) {
-        if (const auto live = weak.lock()) live->focusState.setIfChanged(snapshot);
-    }));
-    // A vault or restore moved an app bundle, so the running apps and the
-    // installed apps change with it; read them again on a later turn.
-    focus.onVaultChanged = [weak] {
-        const auto live = weak.lock();
-        if (live) spawn(live->context_.executor(), afterVaultChange(weak));
-    };
     leases_.agentRules()->setFrontmostBundle(frontmost);
 }
 
@@ -126,13 +106,8 @@ void AppState::connectParts() {
         if (const auto live = weak.lock()) live->syncHealth();
     };
     dashboard.syncThermalLevel = syncThermalLevel;
-    dashboard.showFocusTab = [weak] {
-        if (const auto live = weak.lock()) {
-            live->focus.publish();
-            live->workload_.readRunningApps();
-        }
-        return whileAlive(weak, &AppState::refreshFocusApps, false);
-    };
+    // The dashboard ends before the Focus part it calls.
+    dashboard.showFocusTab = [&focus = focusControl_] { return focus.showFocusTab(); };
     dashboard_.setHooks(std::move(dashboard));
 }
 
@@ -141,15 +116,12 @@ AppState::AppState(Private, AppEnvironment environment)
       session_(context_, environment),
       workload_(context_, session_, environment),
       leases_(context_, session_, environment),
-      focusControl_(context_, workload_),
+      focusControl_(context_, workload_, environment),
       backpack_(context_),
       dashboard_(context_, session_, workload_, environment),
-      focus(environment.configURL.parent_path(), {}, environment.challengeFactory),
       feedback(context_.executor(), std::nullopt, environment.besideConfig(FeedbackStore::defaultOutboxURL()),
                secondsSince1970(environment.clock), environment.feedbackTransport),
-      installedApps(context_.executor()),
       thermalLevel(environment.thermalState->current()),
-      focusState(focus.snapshot.value()),
       openTemperatureSensor_(std::move(environment.openTemperatureSensor)),
       lidState_(std::move(environment.lidState)) {}
 

@@ -15,8 +15,6 @@
 #include "QuorvaneApp/State/BackpackControl.hpp"
 #include "QuorvaneApp/State/DashboardActivity.hpp"
 #include "QuorvaneApp/State/FocusControl.hpp"
-#include "QuorvaneApp/State/FocusController.hpp"
-#include "QuorvaneApp/State/InstalledAppsStore.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/State/WorkloadControl.hpp"
 #include "QVNCore/Async/Published.hpp"
@@ -26,7 +24,6 @@
 #include "QVNCore/KeepAwake/ThermalGuard.hpp"
 #include "QVNCore/Services/CleanupItem.hpp"
 #include "QVNCore/Services/FeedbackStore.hpp"
-#include "QVNCore/Services/VaultError.hpp"
 
 #include <functional>
 #include <map>
@@ -74,13 +71,10 @@ public:
     DashboardActivity& dashboard() { return dashboard_; }
     const DashboardActivity& dashboard() const { return dashboard_; }
 
-    FocusController focus;
     FeedbackStore feedback;
     // Present from construction on. Its enabled function answers false
     // while the shutting-down gate is closed.
     std::optional<ThermalGuard> thermal;
-    InstalledAppsStore installedApps;
-    std::vector<Subscription> focusCancellables;
 
     Published<ThermalLevel> thermalLevel;
     // Nothing without a reading.
@@ -91,10 +85,6 @@ public:
     Published<bool> tourVisible{false};
     Published<bool> feedbackVisible{false};
     Published<std::vector<CleanupItem>> diskItems;
-    // The controller's snapshot, delivered on a later turn than its change.
-    Published<FocusSnapshot> focusState;
-    Published<std::vector<InstalledApp>> installedFocusApps;
-    Published<std::map<std::string, VaultEligibility>> focusVaultEligibility;
 
     // The setting is on and the shutting-down gate open.
     bool thermalGuardEnabled() const;
@@ -120,16 +110,12 @@ public:
     // Thermal level, temperature and lid state, each published when it
     // differs.
     void syncHealth();
-    // The installed apps for the Focus tab and their vault eligibility.
-    // Without force, a filled list stays and a cached scan is taken.
-    Task<void> refreshFocusApps(bool force);
 
 private:
     // The callbacks handed to the stores and the parts' hooks; each holds
     // this state weakly.
     void connectStores(std::shared_ptr<ThermalStateProviding> thermalState);
     void connectParts();
-    static Task<void> afterVaultChange(std::weak_ptr<AppState> weak);
 
     std::function<std::unique_ptr<TemperatureReading>()> openTemperatureSensor_;
     std::unique_ptr<TemperatureReading> temperatureSensor_;

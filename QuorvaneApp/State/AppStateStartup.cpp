@@ -21,7 +21,7 @@ void AppState::start() {
         }
     }
     thermal->start();
-    focus.load();
+    focusControl_.focus().load();
     workload_.rules().restoreStaleInBackground();
     startTimers();
     spawn(context_.executor(), whileAlive(weak_from_this(), &AppState::startupTask));
@@ -80,22 +80,6 @@ void AppState::refresh() {
     session_.refresh();
     workload_.publishRulesState();
     focusControl_.updateFocusWatcher();
-}
-
-Task<void> AppState::refreshFocusApps(bool force) {
-    if (!force && !installedFocusApps.value().empty()) co_return;
-    const std::weak_ptr<AppState> weak = weak_from_this();
-    std::vector<InstalledApp> apps;
-    if (!force && installedApps.cache()) {
-        apps = *installedApps.cache();
-    } else {
-        apps = co_await installedApps.refresh();
-        if (weak.expired()) co_return;
-    }
-    std::map<std::string, VaultEligibility> eligibility;
-    for (const InstalledApp& app : apps) eligibility[app.bundleId] = focus.vault.eligibility(app.bundleId, app.path);
-    installedFocusApps.setIfChanged(std::move(apps));
-    focusVaultEligibility.setIfChanged(std::move(eligibility));
 }
 
 } // namespace qvn

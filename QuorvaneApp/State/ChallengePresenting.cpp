@@ -4,34 +4,44 @@
 
 namespace qvn {
 
-ChallengePresenting::Factory RecordingChallengePresenter::factory() {
-    return [] { return std::make_unique<RecordingChallengePresenter>(); };
-}
+ChallengePresenting::ChallengePresenting(std::unique_ptr<ChallengePanel> panel) : panel_(std::move(panel)) {}
 
-void RecordingChallengePresenter::present(Request request) {
-    presentedKeys_.push_back(request.key);
+ChallengePresenting::~ChallengePresenting() = default;
+
+void ChallengePresenting::present(Request request) {
+    dismiss();
     open_ = std::move(request);
+    panel_->show(*open_);
 }
 
-void RecordingChallengePresenter::dismiss() { open_.reset(); }
+void ChallengePresenting::dismiss() {
+    if (!open_) return;
+    open_.reset();
+    panel_->close();
+}
 
-std::optional<std::string> RecordingChallengePresenter::openKey() const {
+std::optional<std::string> ChallengePresenting::openKey() const {
     if (!open_) return std::nullopt;
     return open_->key;
 }
 
-void RecordingChallengePresenter::pass() {
-    if (!open_) return;
-    const std::function<void()> onPass = std::move(open_->onPass);
-    open_.reset();
-    if (onPass) onPass();
+void ChallengePresenting::bringToFront() {
+    if (open_) panel_->raise();
 }
 
-void RecordingChallengePresenter::giveUp() {
+void ChallengePresenting::pass() { answer(&Request::onPass); }
+
+void ChallengePresenting::giveUp() { answer(&Request::onGiveUp); }
+
+void ChallengePresenting::answer(std::function<void()> Request::*callback) {
     if (!open_) return;
-    const std::function<void()> onGiveUp = std::move(open_->onGiveUp);
-    open_.reset();
-    if (onGiveUp) onGiveUp();
+    const std::function<void()> action = std::move((*open_).*callback);
+    dismiss();
+    if (action) action();
+}
+
+ChallengePresenting::Factory RecordingChallengePanel::factory() {
+    return [] { return std::make_unique<ChallengePresenting>(std::make_unique<RecordingChallengePanel>()); };
 }
 
 } // namespace qvn

@@ -1,8 +1,10 @@
 #include "QuorvaneApp/State/FocusController.hpp"
 
+#include "QVNCore/Async/PostingTo.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/Support/MoveItem.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <system_error>
@@ -33,15 +35,21 @@ std::string setAsideUnreadableRules(const fs::path& rules, const std::string& lo
            ".";
 }
 
+std::string grantKey(const std::string& bundleId) { return "grant:" + bundleId; }
+
 } // namespace
 
-FocusController::FocusController(std::optional<fs::path> directory, Clock now,
-                                 const ChallengePresenting::Factory& makeChallenge)
-    : shield(focusFolder(directory) / FocusShield::kFileName, now),
-      vault(focusFolder(directory) / AppVault::kManifestFileName, focusFolder(directory) / AppVault::kVaultFolderName,
-            AppVault::defaultApplicationRoots(), now),
-      challenge(makeChallenge()),
-      now_(std::move(now)) {}
+FocusController::FocusController(MainExecutor& executor, Setup setup)
+    : shield(focusFolder(setup.directory) / FocusShield::kFileName, setup.now),
+      vault(focusFolder(setup.directory) / AppVault::kManifestFileName,
+            focusFolder(setup.directory) / AppVault::kVaultFolderName, AppVault::defaultApplicationRoots(),
+            setup.now),
+      challenge(setup.makeChallenge()),
+      executor_(executor),
+      now_(std::move(setup.now)),
+      ownBundleId_(std::move(setup.ownBundleId)) {}
+
+FocusController::FocusController(MainExecutor& executor) : FocusController(executor, Setup{}) {}
 
 double FocusController::now() const {
     if (now_) return now_();
@@ -69,6 +77,12 @@ void FocusController::load() {
         loadWarning = loadWarning ? *loadWarning + " " + text : text;
     }
     cachedVaultEntries = vault.entries();
+    if (!observer_) {
+        observer_.emplace(workspace_.observe(platform::WorkspaceEvent::activated, postingTo(executor_),
+                                             [self = lifetime_.ref(*this)](const platform::RunningApplication& app) {
+                                                 if (const auto live = self.lock()) live->enforce(app);
+                                             }));
+    }
     publish();
 }
 
@@ -86,6 +100,104 @@ void FocusController::save() {
     } catch (const std::exception& error) {
         lastError = std::string("Could not save focus settings: ") + error.what();
     }
+}
+
+void FocusController::saveAndPublish() {
+    save();
+    publish();
+}
+
+// Enforcement
+
+void FocusController::enforce(const platform::RunningApplication& app) {
+    if (!app.bundleIdentifier) return;
+    const std::string& bundleId = *app.bundleIdentifier;
+    if (isOwn(bundleId)) return;
+    const FocusDecision decision = shield.decision(bundleId, now());
+    if (decision == FocusDecision::allowed) return;
+    workspace_.hide(app);
+    const bool grantOpen = challenge->openKey() == grantKey(bundleId);
+    if (decision == FocusDecision::hidden) {
+        if (grantOpen) challenge->dismiss();
+        return;
+    }
+    if (grantOpen) {
+        challenge->bringToFront();
+        return;
+    }
+    presentGrant(app, bundleId);
+}
+
+void FocusController::presentGrant(const platform::RunningApplication& app, const std::string& bundleId) {
+    ChallengePresenting::Request request =
+        makeRequest(grantKey(bundleId), app.localizedName.value_or(bundleId), "Open");
+    request.onPass = [self = lifetime_.ref(*this), workspace = workspace_, app, bundleId] {
+        const auto live = self.lock();
+        if (!live) return;
+        live->shield.grantGrace(bundleId, live->now());
+        live->publish();
+        if (workspace.isTerminated(app)) return;
+        workspace.unhide(app);
+        workspace.activate(app);
+    };
+    request.onGiveUp = [workspace = workspace_, app] {
+        if (!workspace.isTerminated(app)) workspace.hide(app);
+    };
+    challenge->present(std::move(request));
+}
+
+ChallengePresenting::Request FocusController::makeRequest(std::string key, std::string appName,
+                                                          std::string submitLabel) const {
+    const FocusConfig& rules = shield.config;
+    ChallengePresenting::Request request;
+    request.key = std::move(key);
+    request.appName = std::move(appName);
+    request.submitLabel = std::move(submitLabel);
+    request.challenge = rules.challenge;
+    request.math = MathChallenge::make(std::clamp<std::int64_t>(rules.mathProblems, 1, kMaxMathProblems));
+    request.wait = WaitChallenge(now(), std::max<std::int64_t>(1, rules.waitSeconds));
+    return request;
+}
+
+std::vector<platform::RunningApplication> FocusController::runningInstances(const std::string& bundleId) const {
+    std::vector<platform::RunningApplication> running;
+    for (platform::RunningApplication& app : workspace_.runningApplications(bundleId)) {
+        if (!workspace_.isTerminated(app)) running.push_back(std::move(app));
+    }
+    return running;
+}
+
+void FocusController::hideRunning(const std::string& bundleId) {
+    for (const platform::RunningApplication& app : runningInstances(bundleId)) workspace_.hide(app);
+    if (challenge->openKey() == grantKey(bundleId)) challenge->dismiss();
+}
+
+void FocusController::enforceRunning(const std::string& bundleId) {
+    for (const platform::RunningApplication& app : runningInstances(bundleId)) enforce(app);
+}
+
+// The Focus session and settings
+
+void FocusController::startSession(std::optional<std::int64_t> minutes) {
+    shield.startSession(minutes);
+    lastError.reset();
+    saveAndPublish();
+}
+
+void FocusController::stopSession() {
+    shield.stopSession();
+    challenge->dismiss();
+    saveAndPublish();
+}
+
+void FocusController::setChallenge(FocusChallenge kind) {
+    shield.config.challenge = kind;
+    saveAndPublish();
+}
+
+void FocusController::setGraceSeconds(std::int64_t seconds) {
+    shield.config.graceSeconds = seconds;
+    saveAndPublish();
 }
 
 } // namespace qvn

@@ -26,11 +26,7 @@ Task<void> step(const char* name, Task<void> work) {
 }
 
 Task<void> restoreFocus(std::shared_ptr<AppState> state) {
-    FocusController& focus = state->focus;
-    focus.shield.stopSession();
-    focus.challenge->dismiss();
-    focus.save();
-    focus.publish();
+    state->focusControl().focus().stopSession();
     co_return;
 }
 

@@ -46,7 +46,7 @@ json statusObject(const AppState& state) {
         {"nuclear_ready", state.session().nuclearReady().value()},
         {"frozen", state.workload().frozenNames().value()},
         {"rules", appRuleList(state.workload().rulesState().value())},
-        {"focus", focusStatusObject(state.focus.snapshot.value())},
+        {"focus", focusStatusObject(state.focusControl().focus().snapshot.value())},
         {"memory", memoryObject(state.workload().memory().value())},
         {"disk_scanned", state.diskItems.value().size()},
     };

@@ -210,29 +210,27 @@ TEST_F(AppStateStartup, FocusAppsScanOnceThenComeFromTheListOrTheCache) {
     const FakeAppBundle editor(root() / "Applications", "Editor", identified("com.example.editor"));
     const FakeAppBundle clock(root() / "System/Applications", "Clock", identified("com.example.clock"));
     makeState();
-
-    finish(state().refreshFocusApps(false));
-    ASSERT_EQ(state().installedFocusApps.value().size(), 2u);
-    EXPECT_EQ(state().focusVaultEligibility.value(),
-              (std::map<std::string, VaultEligibility>{{"com.example.editor", VaultEligibility::eligible},
-                                                       {"com.example.clock", VaultEligibility::systemApp}}));
+    FocusControl& focus = state().focusControl();
+    finish(focus.installedApps().refresh());  // a scan the list has not taken yet
 
     const FakeAppBundle viewer(root() / "Applications", "Viewer", identified("com.example.viewer"));
-    finish(state().refreshFocusApps(false));
-    EXPECT_EQ(state().installedFocusApps.value().size(), 2u) << "a filled list stays";
-    state().installedFocusApps.set({});
-    finish(state().refreshFocusApps(false));
-    EXPECT_EQ(state().installedFocusApps.value().size(), 2u) << "the cached scan, not a new one";
-    finish(state().refreshFocusApps(true));
-    EXPECT_EQ(state().installedFocusApps.value().size(), 3u);
-    EXPECT_EQ(state().focusVaultEligibility.value().size(), 3u);
+    finish(focus.refreshFocusApps(false));
+    ASSERT_EQ(focus.installedFocusApps().value().size(), 2u) << "the cached scan, not a new one";
+    EXPECT_EQ(focus.focusVaultEligibility().value(),
+              (std::map<std::string, VaultEligibility>{{"com.example.editor", VaultEligibility::eligible},
+                                                       {"com.example.clock", VaultEligibility::systemApp}}));
+    finish(focus.refreshFocusApps(false));
+    EXPECT_EQ(focus.installedFocusApps().value().size(), 2u) << "a filled list stays";
+    finish(focus.refreshFocusApps(true));
+    EXPECT_EQ(focus.installedFocusApps().value().size(), 3u);
+    EXPECT_EQ(focus.focusVaultEligibility().value().size(), 3u);
 
     // A vault change rescans on a later turn.
     const FakeAppBundle reader(root() / "Applications", "Reader", identified("com.example.reader"));
-    state().focus.onVaultChanged();
-    EXPECT_EQ(state().installedFocusApps.value().size(), 3u);
-    ASSERT_TRUE(executor.runUntil([&] { return state().installedFocusApps.value().size() == 4; }));
-    EXPECT_TRUE(state().focusVaultEligibility.value().contains("com.example.reader"));
+    focus.focus().onVaultChanged();
+    EXPECT_EQ(focus.installedFocusApps().value().size(), 3u);
+    ASSERT_TRUE(executor.runUntil([&] { return focus.installedFocusApps().value().size() == 4; }));
+    EXPECT_TRUE(focus.focusVaultEligibility().value().contains("com.example.reader"));
 }
 
 } // namespace

@@ -79,8 +79,8 @@ TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
     EXPECT_FALSE(state->context().banner().value());
     EXPECT_FALSE(state->session().helperSleepDisabled().value());
     EXPECT_FALSE(state->dashboard().requestedTab().value());
-    EXPECT_TRUE(state->installedFocusApps.value().empty());
-    EXPECT_FALSE(state->installedApps.cache());
+    EXPECT_TRUE(state->focusControl().installedFocusApps().value().empty());
+    EXPECT_FALSE(state->focusControl().installedApps().cache());
     EXPECT_TRUE(state->context().busy().keys().value().empty());
     EXPECT_FALSE(state->dashboard().coreLoad().isStarted());
     EXPECT_TRUE(state->context().shuttingDown().isOpen());
@@ -321,26 +321,26 @@ TEST_F(AppStateTest, FrostIsBuiltOnceAndItsHooksFallBackOnceTheStateIsGone) {
 
 TEST_F(AppStateTest, AFocusSnapshotReachesFocusStateOnTheNextTurn) {
     const auto state = AppState::make(environment());
-    EXPECT_EQ(state->focus.shield.configURL(), configDir() / "focus-shield.json");
-    EXPECT_FALSE(state->focus.challenge->openKey());
+    EXPECT_EQ(state->focusControl().focus().shield.configURL(), configDir() / "focus-shield.json");
+    EXPECT_FALSE(state->focusControl().focus().challenge->openKey());
     executor.runUntilIdle();
     int notified = 0;
-    const Subscription subscription = state->focusState.subscribe([&](const FocusSnapshot&) { ++notified; });
+    const Subscription subscription = state->focusControl().focusState().subscribe([&](const FocusSnapshot&) { ++notified; });
     executor.runUntilIdle();
     EXPECT_EQ(notified, 0);  // the current value is delivered, but changes nothing
 
-    state->focus.lastError = "Could not save focus settings: disk full";
-    state->focus.publish();
-    EXPECT_FALSE(state->focusState.value().lastError);
+    state->focusControl().focus().lastError = "Could not save focus settings: disk full";
+    state->focusControl().focus().publish();
+    EXPECT_FALSE(state->focusControl().focusState().value().lastError);
     executor.runUntilIdle();
-    EXPECT_EQ(state->focusState.value().lastError, "Could not save focus settings: disk full");
+    EXPECT_EQ(state->focusControl().focusState().value().lastError, "Could not save focus settings: disk full");
     EXPECT_EQ(notified, 1);
 }
 
 TEST_F(AppStateTest, ADroppedStateTakesNoQueuedFocusDelivery) {
     auto state = AppState::make(environment());
-    state->focus.lastError = "late";
-    state->focus.publish();
+    state->focusControl().focus().lastError = "late";
+    state->focusControl().focus().publish();
     state.reset();
     EXPECT_NO_THROW(executor.runUntilIdle());
 }
@@ -348,14 +348,14 @@ TEST_F(AppStateTest, ADroppedStateTakesNoQueuedFocusDelivery) {
 TEST_F(AppStateTest, AVaultChangeReadsTheRunningAppsOnALaterTurn) {
     auto state = AppState::make(environment());
     appListing->apps = {RunningApp{"com.example.chat", "Chat", 4242, "/Applications/Chat.app"}};
-    state->focus.onVaultChanged();
+    state->focusControl().focus().onVaultChanged();
     EXPECT_TRUE(state->workload().runningApps().value().empty());
     executor.runUntilIdle();
     ASSERT_EQ(state->workload().runningApps().value().size(), 1U);
     EXPECT_EQ(state->workload().runningApps().value()[0].name, "Chat");
 
-    const auto callback = state->focus.onVaultChanged;
-    state->focus.onVaultChanged();
+    const auto callback = state->focusControl().focus().onVaultChanged;
+    state->focusControl().focus().onVaultChanged();
     state.reset();
     callback();  // the state is gone: nothing happens, now or later
     EXPECT_NO_THROW(executor.runUntilIdle());

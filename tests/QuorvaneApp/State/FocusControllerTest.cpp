@@ -1,5 +1,6 @@
 #include "QuorvaneApp/State/FocusController.hpp"
 
+#include "QVNCore/Async/ManualExecutor.hpp"
 #include "support/PlatformFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@ namespace fs = std::filesystem;
 
 class FocusControllerTest : public testing::PlatformFixture {
 protected:
+    ManualExecutor executor;
+
     void write(const std::string& name, const std::string& text) const { std::ofstream(configDir() / name) << text; }
     static std::string read(const fs::path& file) {
         std::ifstream stream(file);
@@ -24,7 +27,7 @@ protected:
 TEST_F(FocusControllerTest, UnreadableRulesAreKeptAsideAndTheDefaultsApply) {
     write("focus-shield.json", "{ not json");
     write("focus-shield.json.corrupt", "an older copy");
-    FocusController focus;
+    FocusController focus(executor);
     focus.load();
     EXPECT_EQ(read(configDir() / "focus-shield.json.corrupt"), "{ not json");
     EXPECT_FALSE(fs::exists(configDir() / "focus-shield.json"));
@@ -37,7 +40,7 @@ TEST_F(FocusControllerTest, UnreadableRulesAreKeptAsideAndTheDefaultsApply) {
 TEST_F(FocusControllerTest, AnUnreadableManifestDisablesTheVaultAndJoinsItsText) {
     write("vault-manifest.json", "[1, 2");
     {
-        FocusController focus;
+        FocusController focus(executor);
         focus.load();
         EXPECT_TRUE(focus.snapshot.value().vaultUnavailable);
         const std::string warning = focus.snapshot.value().loadWarning.value_or("");
@@ -45,7 +48,7 @@ TEST_F(FocusControllerTest, AnUnreadableManifestDisablesTheVaultAndJoinsItsText)
         EXPECT_TRUE(warning.ends_with(". Vault actions are disabled until it is fixed.")) << warning;
     }
     write("focus-shield.json", "{ not json");
-    FocusController focus;
+    FocusController focus(executor);
     focus.load();
     const std::string warning = focus.snapshot.value().loadWarning.value_or("");
     EXPECT_TRUE(warning.starts_with("Focus settings were unreadable and were reset. The old file is kept as "
@@ -59,7 +62,9 @@ TEST_F(FocusControllerTest, ReadableFilesLoadWithoutWarningAndPublishOnlyChanges
     saved.config.graceSeconds = 120;
     saved.save();
     double now = 1'000'000;
-    FocusController focus(std::nullopt, [&] { return now; });
+    FocusController::Setup setup;
+    setup.now = [&] { return now; };
+    FocusController focus(executor, std::move(setup));
     int notified = 0;
     const Subscription subscription = focus.snapshot.subscribe([&](const FocusSnapshot&) { ++notified; });
     focus.load();
@@ -80,7 +85,9 @@ TEST_F(FocusControllerTest, ReadableFilesLoadWithoutWarningAndPublishOnlyChanges
 }
 
 TEST_F(FocusControllerTest, AFailedSaveSetsLastError) {
-    FocusController focus(configDir() / "file-not-folder" / "below");
+    FocusController::Setup setup;
+    setup.directory = configDir() / "file-not-folder" / "below";
+    FocusController focus(executor, std::move(setup));
     std::ofstream(configDir() / "file-not-folder") << "x";
     focus.save();
     ASSERT_TRUE(focus.lastError);

@@ -35,15 +35,15 @@ using std::chrono::seconds;
 
 using Trace = std::vector<std::string>;
 
-class TracedChallenge final : public ChallengePresenting {
+class TracedPanel final : public ChallengePanel {
 public:
-    explicit TracedChallenge(std::function<void()> onDismiss) : onDismiss_(std::move(onDismiss)) {}
-    void present(Request) override {}
-    void dismiss() override { onDismiss_(); }
-    std::optional<std::string> openKey() const override { return std::nullopt; }
+    explicit TracedPanel(std::function<void()> onClose) : onClose_(std::move(onClose)) {}
+    void show(const ChallengePresenting::Request&) override {}
+    void raise() override {}
+    void close() override { onClose_(); }
 
 private:
-    std::function<void()> onDismiss_;
+    std::function<void()> onClose_;
 };
 
 class TracedFrost final : public FrostOverlay {
@@ -76,7 +76,8 @@ protected:
         AppEnvironment environment = testing::stateTestEnvironment(executor, *this, helper_->socket());
         environment.sessionTicks = false;
         environment.challengeFactory = [this] {
-            return std::make_unique<TracedChallenge>([this] { note("challenge dismissed"); });
+            return std::make_unique<ChallengePresenting>(
+                std::make_unique<TracedPanel>([this] { note("challenge dismissed"); }));
         };
         environment.frostFactory = [this](FrostOverlay::Hooks) {
             return std::make_unique<TracedFrost>([this] { note("frost torn down"); });
@@ -110,6 +111,13 @@ protected:
         return hooks;
     }
 
+    // A Focus challenge left open, which the quit closes.
+    void openChallenge() {
+        ChallengePresenting::Request grant;
+        grant.key = "grant:com.example.game";
+        state->focusControl().focus().challenge->present(std::move(grant));
+    }
+
     void startSession() {
         auto started = spawn(executor, state->session().store().start(1800));
         ASSERT_TRUE(executor.runUntil([&] { return started.isDone(); }, seconds(15)));
@@ -127,7 +135,8 @@ private:
 
 TEST_F(QuitSequenceTest, GivesBackInOrderAndLeavesOnlyAfterSleepIsRestored) {
     startSession();
-    state->focus.shield.startSession(std::nullopt);
+    state->focusControl().focus().shield.startSession(std::nullopt);
+    openChallenge();
     const std::string name = "Glacier-" + testing::uniqueSuffix();
     const testing::FakeAppBundle bundle(home(), name, testing::plistText("CFBundleIdentifier", "com.example." + name));
     const auto app = bundle.launch();
@@ -172,6 +181,7 @@ TEST_F(QuitSequenceTest, SecondRequestExitsAtOnceWhileSleepIsStillBeingRestored)
     platform::StandInState(platform::platformRoot(), "pmset").update([](nlohmann::json& pmset) {
         pmset["knobs"]["delaySeconds"] = 2;
     });
+    openChallenge();
     QuitSequence quit(state, tracingHooks());
 
     quit.request();

@@ -201,9 +201,9 @@ TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
 // A change the controller published shows at once, though the state's own
 // copy follows only on a later turn.
 TEST_F(ControlResultsOfState, StatusShowsFocusAsTheControllerLastPublishedIt) {
-    state().focus.lastError = "Quorvane cannot block or vault itself.";
-    state().focus.publish();
-    EXPECT_FALSE(state().focusState.value().lastError);
+    state().focusControl().focus().lastError = "Quorvane cannot block or vault itself.";
+    state().focusControl().focus().publish();
+    EXPECT_FALSE(state().focusControl().focusState().value().lastError);
     EXPECT_EQ(statusObject(state())["focus"]["last_error"], "Quorvane cannot block or vault itself.");
 }
 

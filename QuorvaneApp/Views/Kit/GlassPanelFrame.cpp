@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 namespace qvn {
 
@@ -18,10 +17,7 @@ GlassPanelFrame::GlassPanelFrame(QWidget* content, double cornerRadius, Srgb tin
 }
 
 // Room for the larger of the two looks' shadows.
-QMarginsF GlassPanelFrame::shadowRoom() {
-    const QMarginsF reach = shadowReach(Shadow{{}, 16, 0, 10});
-    return {std::ceil(reach.left()), std::ceil(reach.top()), std::ceil(reach.right()), std::ceil(reach.bottom())};
-}
+QMarginsF GlassPanelFrame::shadowRoom() { return roomBelow(Shadow{{}, 16, 0, 10}); }
 
 QRectF GlassPanelFrame::shapeRect() const { return QRectF(rect()).marginsRemoved(shadowRoom()); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Puts glass behind any content: the content sits inside `padding`, and the
 // panel (or, on macOS 26, the content's own glass) fills the frame less the
-// room its shadow needs. Clicks on the content reach it as before.
+// room its shadow needs below. Clicks on the content reach it as before.
 
 #include "QuorvaneApp/State/Kit/GlassLook.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"

@@ -2,8 +2,8 @@
 // What the panel, the capsule and the choice background share: they are
 // backgrounds that let clicks through to what lies beneath, draw their
 // recipe for the environment of their root on every repaint, and keep room
-// around the shape for its shadow (the largest shadow the piece can cast,
-// so the shape keeps its place when the look changes).
+// below the shape for its shadow (the largest shadow the piece can cast, so
+// the shape keeps its place when the look changes).
 
 #include "QuorvaneApp/State/Kit/GlassLook.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"

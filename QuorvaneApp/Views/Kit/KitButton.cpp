@@ -28,6 +28,11 @@ QSize KitButton::sizeHint() const {
 double KitButton::currentScale() const { return 1 - (1 - look_.pressedScale) * progress_; }
 double KitButton::currentOpacity() const { return 1 - (1 - look_.pressedOpacity) * progress_; }
 
+void KitButton::showPressProgress(double progress) {
+    progress_ = progress;
+    update();
+}
+
 void KitButton::springTo(double target) {
     const double from = progress_;
     spring_.start(liquidSpring, [this, from, target](double position) {

@@ -20,6 +20,8 @@ public:
     QSize sizeHint() const override;
     // 0 released, 1 fully pressed; between while it springs.
     double pressProgress() const { return progress_; }
+    // Holds the look at `progress` without a press, for snapshots.
+    void showPressProgress(double progress);
     // The scale and opacity it is drawn with now.
     double currentScale() const;
     double currentOpacity() const;

@@ -60,11 +60,7 @@ QPainterPath glassShape(const QRectF& rect, double cornerRadius) {
     return path;
 }
 
-QMarginsF shadowReach(const std::optional<Shadow>& shadow) {
-    if (!shadow) return {};
-    return {std::max(0.0, shadow->radius - shadow->dx), std::max(0.0, shadow->radius - shadow->dy),
-            shadow->radius + std::max(0.0, shadow->dx), shadow->radius + std::max(0.0, shadow->dy)};
-}
+QMarginsF roomBelow(const Shadow& shadow) { return {0, 0, 0, std::ceil(shadow.radius + std::max(0.0, shadow.dy))}; }
 
 const QImage& ShadowCache::shadow(const QRectF& shapeRect, double cornerRadius, const Shadow& shadow, QPointF& origin) {
     const int blur = static_cast<int>(std::ceil(shadow.radius));

@@ -24,8 +24,10 @@ QBrush gradientBrush(const Gradient& gradient, const QRectF& rect);
 inline constexpr double kCapsule = -1;
 QPainterPath glassShape(const QRectF& rect, double cornerRadius);
 
-// How far a shadow reaches past its shape on each side.
-QMarginsF shadowReach(const std::optional<Shadow>& shadow);
+// The room a piece keeps below its shape for a shadow. A piece's shape
+// takes the full width it is offered, as a background should; the faint
+// sides of its shadow are cut at the piece's edges.
+QMarginsF roomBelow(const Shadow& shadow);
 
 // The blurred shadow of a shape, kept until the size asks for another.
 class ShadowCache {

@@ -5,7 +5,7 @@ namespace qvn {
 LiquidGlassCapsule::LiquidGlassCapsule(bool selected, Srgb tint, QWidget* parent)
     : GlassPieceWidget(kCapsule, shadowRoom(), parent), selected_(selected), tint_(tint) {}
 
-QMarginsF LiquidGlassCapsule::shadowRoom() { return shadowReach(Shadow{{}, 8, 0, 3}); }
+QMarginsF LiquidGlassCapsule::shadowRoom() { return roomBelow(Shadow{{}, 8, 0, 3}); }
 
 void LiquidGlassCapsule::setSelected(bool selected) {
     selected_ = selected;

@@ -10,6 +10,7 @@
 #include "QuorvaneApp/Translation.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 
+#include <QCoreApplication>
 #include <QTranslator>
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "QuorvaneApp/State/SymbolName.hpp"
 #include "QuorvaneApp/Symbols.hpp"
 #include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/KitRootBinding.hpp"
 
 #include <QIcon>
 #include <QHBoxLayout>
@@ -66,6 +67,7 @@ DashboardView::DashboardView(std::shared_ptr<AppState> state, DashboardTab first
         banner_->setVisible(banner.has_value());
     });
     sidebar_->setCurrentRow(static_cast<int>(firstTab));
+    new KitRootBinding(*this, state_->session());
 }
 
 void DashboardView::showTab(DashboardTab tab) {

@@ -1,8 +1,9 @@
 #pragma once
 // The dashboard's content until the real tabs arrive: the seven tabs with
 // their symbols in a sidebar, the shown tab's name, the current banner (as
-// written) and a footer that checks for updates. It opens on initialTab and
-// reports every tab it shows to DashboardActivity::setVisibleTab.
+// written) and a footer that checks for updates. It opens on initialTab,
+// reports every tab it shows to DashboardActivity::setVisibleTab and is the
+// kit root of every tab.
 
 #include "QuorvaneApp/State/DashboardTab.hpp"
 #include "QVNCore/Async/Subscription.hpp"

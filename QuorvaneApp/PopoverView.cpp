@@ -1,6 +1,7 @@
 #include "QuorvaneApp/PopoverView.hpp"
 
 #include "QuorvaneApp/State/SessionControl.hpp"
+#include "QuorvaneApp/Views/Kit/KitRootBinding.hpp"
 #include "QVNCore/Async/Detached.hpp"
 
 #include <QHBoxLayout>
@@ -29,6 +30,7 @@ PopoverView::PopoverView(SessionControl& session, const std::vector<SessionPrese
     connect(open, &QPushButton::clicked, this, [&session] { session.context().shell().openDashboard(); });
     layout->addWidget(open);
     layout->addStretch();
+    new KitRootBinding(*this, session);
 }
 
 } // namespace qvn

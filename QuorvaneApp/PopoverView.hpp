@@ -1,6 +1,7 @@
 #pragma once
 // The menu-bar popover's content until its real view arrives: one button
-// per session preset and one that opens the dashboard.
+// per session preset and one that opens the dashboard. It is the kit root of
+// what it shows.
 
 #include "QuorvaneApp/State/StatusMenuModel.hpp"
 

@@ -2,11 +2,11 @@
 // everything shown, launched once the event loop runs.
 
 #include "QuorvaneApp/AppDelegate.hpp"
-#include "QuorvaneApp/Fonts.hpp"
 #include "QuorvaneApp/QtExecutor.hpp"
 #include "QuorvaneApp/QuitSignals.hpp"
 #include "QuorvaneApp/State/LanguagePreference.hpp"
 #include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/AppLook.hpp"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     if (qvn::loadTranslation(translator, qvn::launchLanguage(qvn::appUserDefaults()))) {
         QCoreApplication::installTranslator(&translator);
     }
-    QApplication::setFont(qvn::uiFont(qvn::FontDesign::rounded, 13));
+    qvn::applyAppLook(application);
     qvn::QtExecutor executor;
     qvn::AppDelegate delegate(executor, qvn::AppEnvironment::system(executor), {});
     const qvn::QuitSignals quitSignals([&delegate] { delegate.requestQuit(); });

@@ -2,6 +2,7 @@
 
 #include "platform/PathMapping.hpp"
 #include "platform/PlatformRoot.hpp"
+#include "platform/Posix.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,11 +24,6 @@ namespace qvn::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string errorText(int error) {
-    const char* description = ::strerrordesc_np(error);
-    return description != nullptr ? description : "Unknown error " + std::to_string(error);
-}
 
 std::string launchError(const std::string& executable, int error) {
     return "Could not launch " + executable + ": " + errorText(error);

@@ -25,6 +25,7 @@ AppContext::AppContext(const AppEnvironment& environment)
     : executor_(executorOf(environment)),
       notifier_(std::make_shared<SystemNotifier>(environment.mainBundle, environment.notificationSink)),
       variables_(environment.variables),
+      accessibilityDisplay_(environment.accessibilityDisplay),
       mainBundle_(environment.mainBundle),
       frontApps_(environment.frontApps),
       pasteboard_(environment.pasteboard),
@@ -34,6 +35,10 @@ void AppContext::showBanner(std::string text, Tone tone) { banner_.set(Banner::m
 
 std::optional<std::string> AppContext::variable(const std::string& name) const {
     return variables_ ? variables_(name) : std::nullopt;
+}
+
+platform::AccessibilityDisplay AppContext::accessibilityDisplay() const {
+    return accessibilityDisplay_ ? accessibilityDisplay_() : platform::AccessibilityDisplay{};
 }
 
 ShellRequests& AppContext::shell() const {

@@ -17,7 +17,9 @@
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Services/FrontAppWorkspace.hpp"
+#include "platform/AccessibilityDisplay.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +49,8 @@ public:
     const std::shared_ptr<SystemNotifier>& notifier() const { return notifier_; }
     // An environment variable of the process; nothing when it is not set.
     std::optional<std::string> variable(const std::string& name) const;
+    // The user's Reduce motion and Reduce transparency, read afresh.
+    platform::AccessibilityDisplay accessibilityDisplay() const;
     const std::optional<MainBundle>& mainBundle() const { return mainBundle_; }
     std::string appVersionString() const { return qvn::appVersionString(mainBundle_); }
     std::string appDisplayName() const { return qvn::appDisplayName(mainBundle_); }
@@ -70,6 +74,7 @@ private:
     ShutdownGate shuttingDown_;
     std::shared_ptr<SystemNotifier> notifier_;
     EnvironmentLookup variables_;
+    std::function<platform::AccessibilityDisplay()> accessibilityDisplay_;
     std::optional<MainBundle> mainBundle_;
     std::shared_ptr<FrontAppWorkspace> frontApps_;
     std::shared_ptr<Pasteboard> pasteboard_;

@@ -39,6 +39,7 @@ AppEnvironment AppEnvironment::system(MainExecutor& executor) {
     environment.appListing = std::make_shared<WorkspaceAppListing>();
     environment.variables = processEnvironment();
     environment.systemLowPowerMode = platform::lowPowerModeEnabled;
+    environment.accessibilityDisplay = platform::accessibilityDisplay;
     environment.samplerContextBase = std::make_shared<BackgroundExecutor>(executor);
     environment.taskpolicy = std::make_shared<TaskpolicyRunner>(executor);
     environment.frontApps = std::make_shared<WorkspaceFrontApps>(executor);

@@ -27,6 +27,7 @@
 #include "QVNCore/Workload/SleepAssertionReader.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 #include "QVNCore/Workload/TemperatureReading.hpp"
+#include "platform/AccessibilityDisplay.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -58,6 +59,8 @@ struct AppEnvironment {
     EnvironmentLookup variables;
     // The operating system's own Low Power Mode switch.
     std::function<bool()> systemLowPowerMode;
+    // Reduce motion and Reduce transparency; both off when not set.
+    std::function<platform::AccessibilityDisplay()> accessibilityDisplay;
 
     // Workload control. The app runs the sampler's serial context on worker
     // threads; tests pass their manual executor.

@@ -1,0 +1,137 @@
+#include "QuorvaneApp/Snap/SnapScene.hpp"
+
+#include "QuorvaneApp/Snap/SnapViews.hpp"
+#include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
+#include "QuorvaneApp/Views/Kit/KitRoot.hpp"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <charconv>
+#include <cstdlib>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a drawn view must not reach: power, apps, the front app, the
+// feedback server and the temperature sensor read as absent, and nothing
+// outside the scene's folder is written.
+class ACPower final : public PowerReading {
+public:
+    Task<PowerSnapshot> snapshot() override { co_return PowerSnapshot{true, std::nullopt}; }
+};
+
+class NoApps final : public RunningAppListing {
+public:
+    std::vector<RunningApp> runningApps() const override { return {}; }
+};
+
+class NoFrontApp final : public FrontAppWorkspace {
+public:
+    std::optional<std::string> frontmostBundleId() const override { return std::nullopt; }
+    Subscription observeActivations(std::function<void()>) override { return {}; }
+};
+
+// The fixture's "now", or the first moment of 2026.
+constexpr double kDefaultNow = 1767225600;
+
+fs::path makeFolder() {
+    std::string pattern = (fs::temp_directory_path() / "qvn-snap-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw FixtureError("cannot make a temporary folder");
+    return pattern;
+}
+
+AppEnvironment sceneEnvironment(ManualExecutor& executor, const fs::path& folder, const SnapRequest& request) {
+    const double now = request.fixture.now.value_or(kDefaultNow);
+    const platform::AccessibilityDisplay display{request.fixture.reduceMotion, request.fixture.reduceTransparency};
+    AppEnvironment environment;
+    environment.executor = &executor;
+    environment.helperSocketPath = (folder / "helper.sock").string();
+    fs::create_directories(folder / "config");
+    environment.configURL = folder / "config" / "config.json";
+    environment.clock = [now] {
+        return WallTime{} + std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(now));
+    };
+    environment.sessionTicks = false;
+    environment.power = std::make_shared<ACPower>();
+    environment.appListing = std::make_shared<NoApps>();
+    environment.variables = [](const std::string&) { return std::optional<std::string>(); };
+    environment.systemLowPowerMode = [] { return false; };
+    environment.accessibilityDisplay = [display] { return display; };
+    environment.samplerContextBase = std::shared_ptr<Executor>(std::shared_ptr<Executor>(), &executor);
+    environment.taskpolicy = std::make_shared<TaskpolicyRunner>(executor);
+    environment.frontApps = std::make_shared<NoFrontApp>();
+    environment.feedbackTransport = [](HTTPRequest) -> Task<HTTPResponse> { co_return HTTPResponse{}; };
+    environment.openTemperatureSensor = [] { return std::unique_ptr<TemperatureReading>(); };
+    if (request.bundle) environment.mainBundle = MainBundle(*request.bundle);
+    return environment;
+}
+
+const SnapView& viewOf(const SnapRequest& request) {
+    const std::string name = request.view.empty() ? request.fixture.snapView.value_or("") : request.view;
+    if (name.empty()) throw FixtureError("no view named: give --view or the member \"snapView\"");
+    const SnapView* view = findSnapView(name);
+    if (view == nullptr) throw FixtureError("unknown view \"" + name + "\"");
+    return *view;
+}
+
+} // namespace
+
+SnapScene::SnapScene(const SnapRequest& request) : folder_(makeFolder()) {
+    try {
+        const SnapView& view = viewOf(request);
+        checkViewState(request.fixture.view, view.viewKeys);
+        state_ = AppState::make(sceneEnvironment(executor_, folder_, request));
+        applyPartFields(*state_, request.fixture.partFields);
+        executor_.runUntilIdle();
+        root_.reset(view.make(*state_, request.fixture.view));
+        const KitEnvironment environment{request.fixture.lowMotion,
+                                         state_->context().accessibilityDisplay().reduceTransparency,
+                                         request.fixture.systemGlass};
+        setKitEnvironment(*root_, environment);
+    } catch (...) {
+        root_.reset();
+        state_.reset();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+        throw;
+    }
+}
+
+SnapScene::~SnapScene() {
+    root_.reset();
+    state_.reset();
+    executor_.runUntilIdle();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+QImage SnapScene::render(QSize size) {
+    root_->setAttribute(Qt::WA_DontShowOnScreen);
+    root_->resize(size);
+    root_->show();
+    QApplication::processEvents();
+    // A view whose layout needs more than `size` is cut at its edges.
+    return root_->grab(QRect(QPoint(), size)).toImage();
+}
+
+std::optional<QSize> parseSnapSize(const std::string& text) {
+    const auto cross = text.find('x');
+    if (cross == std::string::npos) return std::nullopt;
+    int width = 0;
+    int height = 0;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    const auto first = std::from_chars(begin, begin + cross, width);
+    const auto second = std::from_chars(begin + cross + 1, end, height);
+    if (first.ec != std::errc{} || first.ptr != begin + cross || second.ec != std::errc{} || second.ptr != end) {
+        return std::nullopt;
+    }
+    if (width < 1 || height < 1) return std::nullopt;
+    return QSize(width, height);
+}
+
+} // namespace qvn

@@ -1,0 +1,32 @@
+#pragma once
+// The parts' published fields a fixture may set, each with one decoder that
+// checks its JSON shape and hands the value to the part's own setter. A
+// view issue that first needs a field registers it here; every view shares
+// it.
+//
+//   banner  {"text": text, "tone": "info" | "warning" | "error"}
+
+#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvn {
+
+class AppState;
+
+struct PartFixtureField {
+    std::string name;
+    FixtureKind kind;
+    // Throws a FixtureError naming the inner member that is wrong.
+    std::function<void(AppState& state, const nlohmann::json& value)> apply;
+};
+
+const std::vector<PartFixtureField>& partFixtureFields();
+const PartFixtureField* findPartFixtureField(const std::string& name);
+
+// Applies every field of the fixture, in the order of the table.
+void applyPartFields(AppState& state, const nlohmann::json& partFields);
+
+} // namespace qvn

@@ -1,0 +1,42 @@
+#pragma once
+// A button in the primary style (ink on amber) or the secondary one (cream
+// on the untinted surface, optionally cheap). Pressed, it shrinks to 97 %
+// about its centre and fades to its style's opacity, and springs back on
+// release with liquidSpring, whatever low motion says. There is no disabled
+// look. The label is a finished text; callers translate it.
+
+#include "QuorvaneApp/State/Kit/SharedViewLooks.hpp"
+#include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/SpringAnimation.hpp"
+
+#include <QAbstractButton>
+
+namespace qvn {
+
+class KitButton final : public QAbstractButton {
+public:
+    KitButton(ButtonRole role, const QString& label, QWidget* parent = nullptr, bool cheap = false);
+
+    QSize sizeHint() const override;
+    // 0 released, 1 fully pressed; between while it springs.
+    double pressProgress() const { return progress_; }
+    // Holds the look at `progress` without a press, for snapshots.
+    void showPressProgress(double progress);
+    // The scale and opacity it is drawn with now.
+    double currentScale() const;
+    double currentOpacity() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void springTo(double target);
+
+    ButtonLook look_;
+    bool cheap_;
+    double progress_ = 0;
+    SpringAnimation spring_;
+    ShadowCache shadows_;
+};
+
+} // namespace qvn

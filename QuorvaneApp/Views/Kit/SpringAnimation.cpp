@@ -1,0 +1,32 @@
+#include "QuorvaneApp/Views/Kit/SpringAnimation.hpp"
+
+#include <cmath>
+
+namespace qvn {
+
+SpringAnimation::SpringAnimation(QObject* owner) : animation_(new QVariantAnimation(owner)) {
+    animation_->setStartValue(0.0);
+    animation_->setEndValue(1.0);
+    QObject::connect(animation_, &QVariantAnimation::valueChanged, owner, [this](const QVariant& value) {
+        const double seconds = value.toDouble() * animation_->duration() / 1000.0;
+        if (step_) step_(spring_.at(seconds).position);
+    });
+    QObject::connect(animation_, &QVariantAnimation::finished, owner, [this] {
+        if (step_) step_(1.0);
+    });
+}
+
+SpringAnimation::~SpringAnimation() {
+    QObject::disconnect(animation_, nullptr, nullptr, nullptr);
+    animation_->stop();
+}
+
+void SpringAnimation::start(const Spring& spring, std::function<void(double)> step) {
+    animation_->stop();
+    spring_ = spring;
+    step_ = std::move(step);
+    animation_->setDuration(static_cast<int>(std::ceil(spring.settlingTime() * 1000)));
+    animation_->start();
+}
+
+} // namespace qvn

@@ -1,0 +1,82 @@
+// Views built in-process through the snapshot tool's own fixture loader.
+
+#include "QuorvaneApp/Snap/SnapScene.hpp"
+#include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/Views/Kit/BannerView.hpp"
+#include "QuorvaneApp/Views/Kit/KitRoot.hpp"
+#include "QuorvaneApp/Views/Kit/LiquidGlassPanel.hpp"
+#include "ShownText.hpp"
+#include "support/PlatformFixture.hpp"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+using SnapSceneTest = testing::PlatformFixture;
+
+SnapRequest request(const char* fixture) { return {readSnapFixture(nlohmann::json::parse(fixture)), "", std::nullopt}; }
+
+std::string refusal(const SnapRequest& snap) {
+    try {
+        SnapScene scene(snap);
+    } catch (const FixtureError& error) {
+        return error.what();
+    }
+    return "accepted";
+}
+
+TEST_F(SnapSceneTest, TheFixtureSetsThePartsAndTheRootsEnvironment) {
+    SnapScene scene(request(R"({"snapView": "kit", "now": "2026-12-14T05:52:54Z", "lowMotion": true,
+        "reduceTransparency": true, "banner": {"text": "Status", "tone": "error"}})"));
+    EXPECT_EQ(scene.state().context().banner().value()->text, "Status");
+    EXPECT_EQ(scene.state().context().accessibilityDisplay(), (platform::AccessibilityDisplay{false, true}));
+    const auto* panel = scene.root().findChild<LiquidGlassPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(kitEnvironment(*panel), (KitEnvironment{true, true, false}));
+    // The app's banner comes first, as written.
+    const auto banners = scene.root().findChildren<BannerView*>();
+    ASSERT_FALSE(banners.isEmpty());
+    EXPECT_EQ(testing::shownText(banners.front()->textLabel()), QStringLiteral("Status"));
+    EXPECT_EQ(banners.front()->tone(), Tone::error);
+
+    const QImage image = scene.render({600, 900});
+    EXPECT_EQ(image.size(), QSize(600, 900));
+}
+
+std::vector<std::filesystem::path> contents(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) found.push_back(entry.path());
+    return found;
+}
+
+TEST_F(SnapSceneTest, WithoutAFixtureTheViewShowsItsDefaultStateAndLeavesNothingBehind) {
+    const auto homeBefore = contents(home());
+    const auto configBefore = contents(configDir());
+    {
+        SnapScene scene({SnapFixture{}, "kit", std::nullopt});
+        EXPECT_FALSE(scene.state().context().banner().value());
+        EXPECT_EQ(kitEnvironment(scene.root()), KitEnvironment{});
+        scene.render({400, 400});
+    }
+    EXPECT_EQ(contents(home()), homeBefore);
+    EXPECT_EQ(contents(configDir()), configBefore);
+}
+
+TEST_F(SnapSceneTest, BadViewsAndMembersGiveNoScene) {
+    EXPECT_EQ(refusal(request(R"({"snapView": "kit", "view": {"tooManyCats": true}})")),
+              R"(unknown member "view.tooManyCats")");
+    EXPECT_EQ(refusal(request(R"({"snapView": "nothing"})")), R"(unknown view "nothing")");
+    EXPECT_EQ(refusal(request(R"({})")), R"(no view named: give --view or the member "snapView")");
+    EXPECT_EQ(refusal(request(R"({"snapView": "kit", "banner": {"text": "x", "tone": "loud"}})")),
+              R"("banner.tone" must be "info", "warning" or "error")");
+    EXPECT_EQ(refusal(request(R"({"snapView": "kit", "banner": {"text": 3}})")), R"("banner.text" must be a text)");
+}
+
+} // namespace
+} // namespace qvn

@@ -37,13 +37,17 @@ TEST(PollerTest, APollWaitingForAChangeAlonePassesOnEveryWriteOfItsFileInOrder) 
         });
     });
 
+    const auto lastSeen = [&](const std::string& content) { return !seen.empty() && seen.back() == content; };
     writeFileAtomically(file, "1");
-    ASSERT_TRUE(main.runUntil([&] { return seen.size() == 1; }));
+    ASSERT_TRUE(main.runUntil([&] { return lastSeen("1"); }));
     std::ofstream(folder / "var" / "other.json") << "ignored";
-    std::ofstream(file) << "2"; // written in place
-    ASSERT_TRUE(main.runUntil([&] { return seen.size() == 2; }));
+    // Written in place: truncated, then written, so a poll may also see the
+    // empty file in between.
+    std::ofstream(file) << "2";
+    ASSERT_TRUE(main.runUntil([&] { return lastSeen("2"); }));
     writeFileAtomically(file, "3");
-    ASSERT_TRUE(main.runUntil([&] { return seen.size() == 3; }));
+    ASSERT_TRUE(main.runUntil([&] { return lastSeen("3"); }));
+    std::erase(seen, "");
     EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "3"}));
 }
 

@@ -2,7 +2,6 @@
 
 #include "QuorvaneApp/State/WhileAlive.hpp"
 #include "QVNCore/Async/Detached.hpp"
-#include "QVNCore/Workload/NoTemperatureSensor.hpp"
 
 #include <utility>
 
@@ -117,24 +116,14 @@ AppState::AppState(Private, AppEnvironment environment)
       workload_(context_, session_, environment),
       leases_(context_, session_, environment),
       focusControl_(context_, workload_, environment),
-      backpack_(context_),
+      backpack_(context_, environment),
       dashboard_(context_, session_, workload_, environment),
       feedback(context_.executor(), std::nullopt, environment.besideConfig(FeedbackStore::defaultOutboxURL()),
                secondsSince1970(environment.clock), environment.feedbackTransport),
-      thermalLevel(environment.thermalState->current()),
-      openTemperatureSensor_(std::move(environment.openTemperatureSensor)),
-      lidState_(std::move(environment.lidState)) {}
+      thermalLevel(environment.thermalState->current()) {}
 
 bool AppState::thermalGuardEnabled() const {
     return context_.shuttingDown().isOpen() && session_.config().value().thermalGuard;
-}
-
-TemperatureReading& AppState::temperatureSensor() {
-    if (!temperatureSensor_) {
-        temperatureSensor_ = openTemperatureSensor_ ? openTemperatureSensor_() : nullptr;
-        if (!temperatureSensor_) temperatureSensor_ = std::make_unique<NoTemperatureSensor>();
-    }
-    return *temperatureSensor_;
 }
 
 } // namespace qvn

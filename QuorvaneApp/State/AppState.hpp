@@ -20,7 +20,6 @@
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Async/RepeatingTimer.hpp"
 #include "QVNCore/Async/Task.hpp"
-#include "QVNCore/KeepAwake/LidStateReading.hpp"
 #include "QVNCore/KeepAwake/ThermalGuard.hpp"
 #include "QVNCore/Services/CleanupItem.hpp"
 #include "QVNCore/Services/FeedbackStore.hpp"
@@ -77,10 +76,6 @@ public:
     std::optional<ThermalGuard> thermal;
 
     Published<ThermalLevel> thermalLevel;
-    // Nothing without a reading.
-    Published<std::optional<double>> temperatureC;
-    // Nothing when the machine cannot tell.
-    Published<std::optional<bool>> lidClosed;
     Published<bool> setupVisible{false};
     Published<bool> tourVisible{false};
     Published<bool> feedbackVisible{false};
@@ -88,10 +83,6 @@ public:
 
     // The setting is on and the shutting-down gate open.
     bool thermalGuardEnabled() const;
-
-    // Opened on first use and kept: the machine's sensor, or one that never
-    // gives a reading when the sensor cannot be opened.
-    TemperatureReading& temperatureSensor();
 
     // Once, when launching has finished: asks for notification permission
     // (from a bundle only), loads Focus and starts the start-up task without
@@ -107,8 +98,8 @@ public:
     // The helper's flags, the power state and the frozen apps, then
     // syncHealth; each step only while this state lives.
     Task<void> healthTick();
-    // Thermal level, temperature and lid state, each published when it
-    // differs.
+    // The thermal level, then the Backpack part's temperature and lid
+    // readings, each published when it differs.
     void syncHealth();
 
 private:
@@ -117,9 +108,6 @@ private:
     void connectStores(std::shared_ptr<ThermalStateProviding> thermalState);
     void connectParts();
 
-    std::function<std::unique_ptr<TemperatureReading>()> openTemperatureSensor_;
-    std::unique_ptr<TemperatureReading> temperatureSensor_;
-    std::shared_ptr<const LidStateReading> lidState_;
     std::optional<RepeatingTimer> healthTimer_;
 
     Task<void> startupTask();

@@ -72,8 +72,7 @@ Task<void> AppState::healthTick() {
 
 void AppState::syncHealth() {
     thermalLevel.setIfChanged(thermal->level());
-    temperatureC.setIfChanged(temperatureSensor().celsius());
-    lidClosed.setIfChanged(lidState_->isClosed());
+    backpack_.readSensors();
 }
 
 void AppState::refresh() {

@@ -112,7 +112,7 @@ TEST_F(AppStateStartup, TheStartUpTaskRunsItsStepsInOrderAfterStartReturned) {
     // found in place, is saved; "front app": the rules tick.
     EXPECT_EQ(log.steps, (std::vector<std::string>{"DISABLE", "config", "STATUS", "LOWPOWER_STATUS", "power", "lid",
                                                    "config", "running apps", "front app"}));
-    EXPECT_EQ(state().lidClosed.value(), false);
+    EXPECT_EQ(state().backpack().lidClosed().value(), false);
     EXPECT_EQ(state().session().helperSleepDisabled().value(), true);
     EXPECT_EQ(state().session().powerSnapshot().value(), (PowerSnapshot{true, 80}));
     EXPECT_EQ(runner->lines(), std::vector<std::string>{"/usr/bin/sudo -n -l /sbin/shutdown"});

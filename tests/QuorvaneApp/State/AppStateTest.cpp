@@ -151,8 +151,8 @@ TEST_F(AppStateTest, RefreshFrozenNamesPublishesTheSamplersListWhileTheStateLive
 
 TEST_F(AppStateTest, AMachineWithoutASensorIsAskedOnce) {
     const auto state = AppState::make(environment());
-    EXPECT_FALSE(state->temperatureSensor().celsius());
-    EXPECT_EQ(&state->temperatureSensor(), &state->temperatureSensor());
+    EXPECT_FALSE(state->backpack().temperatureSensor().celsius());
+    EXPECT_EQ(&state->backpack().temperatureSensor(), &state->backpack().temperatureSensor());
     EXPECT_EQ(sensorOpenings, 1);
 }
 

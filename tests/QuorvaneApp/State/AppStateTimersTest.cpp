@@ -105,13 +105,13 @@ TEST_F(AppStateTimers, TheHealthTickReadsInOrderAndWithoutASensorKeepsNoTemperat
     const auto power = state().session().powerSnapshot().subscribe([&](const auto&) { steps.push_back("power"); });
     const auto flags =
         state().session().helperSleepDisabled().subscribe([&](const auto&) { steps.push_back("helper"); });
-    const auto lid = state().lidClosed.subscribe([&](const auto&) { steps.push_back("lid"); });
+    const auto lid = state().backpack().lidClosed().subscribe([&](const auto&) { steps.push_back("lid"); });
     state().startTimers();
     for (int tick = 0; tick < 2; ++tick) {
         executor.advance(AppState::kHealthInterval);
         ASSERT_TRUE(executor.runUntil([&] { return fakePower->reads == tick + 1; }));
         finishAll();
-        EXPECT_FALSE(state().temperatureC.value());
+        EXPECT_FALSE(state().backpack().temperatureC().value());
     }
     EXPECT_EQ(sensorOpenings, 1);
     ASSERT_GE(steps.size(), 2U);

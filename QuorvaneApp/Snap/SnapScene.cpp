@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/Snap/SnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/Fixture/EmptyWorkspace.hpp"
 #include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 
@@ -22,17 +23,6 @@ namespace fs = std::filesystem;
 class ACPower final : public PowerReading {
 public:
     Task<PowerSnapshot> snapshot() override { co_return PowerSnapshot{true, std::nullopt}; }
-};
-
-class NoApps final : public RunningAppListing {
-public:
-    std::vector<RunningApp> runningApps() const override { return {}; }
-};
-
-class NoFrontApp final : public FrontAppWorkspace {
-public:
-    std::optional<std::string> frontmostBundleId() const override { return std::nullopt; }
-    Subscription observeActivations(std::function<void()>) override { return {}; }
 };
 
 // The fixture's "now", or the first moment of 2026.
@@ -57,7 +47,7 @@ AppEnvironment sceneEnvironment(ManualExecutor& executor, const fs::path& folder
     };
     environment.sessionTicks = false;
     environment.power = std::make_shared<ACPower>();
-    environment.appListing = std::make_shared<NoApps>();
+    environment.appListing = std::make_shared<NoRunningApps>();
     environment.variables = [](const std::string&) { return std::optional<std::string>(); };
     environment.systemLowPowerMode = [] { return false; };
     environment.accessibilityDisplay = [display] { return display; };

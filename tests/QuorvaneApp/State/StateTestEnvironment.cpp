@@ -1,24 +1,11 @@
 #include "StateTestEnvironment.hpp"
 
+#include "QuorvaneApp/State/Fixture/EmptyWorkspace.hpp"
 #include "support/FakeTaskpolicy.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/SessionStoreFixture.hpp"
 
 namespace qvn::testing {
-namespace {
-
-class NoApps final : public RunningAppListing {
-public:
-    std::vector<RunningApp> runningApps() const override { return {}; }
-};
-
-class NoFrontApp final : public FrontAppWorkspace {
-public:
-    std::optional<std::string> frontmostBundleId() const override { return std::nullopt; }
-    Subscription observeActivations(std::function<void()>) override { return {}; }
-};
-
-} // namespace
 
 AppEnvironment stateTestEnvironment(ManualExecutor& executor, const PlatformFixture& platform,
                                     const std::filesystem::path& helperSocket,
@@ -32,7 +19,7 @@ AppEnvironment stateTestEnvironment(ManualExecutor& executor, const PlatformFixt
         return WallTime{} + std::chrono::seconds(1'800'000'000) + (executor.now() - TimePoint{});
     };
     environment.power = std::make_shared<FakePower>();
-    environment.appListing = std::make_shared<NoApps>();
+    environment.appListing = std::make_shared<NoRunningApps>();
     environment.variables = [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
         const auto found = variables.find(name);
         if (found == variables.end()) return std::nullopt;

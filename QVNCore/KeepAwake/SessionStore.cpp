@@ -108,12 +108,33 @@ void SessionStore::copySessionToConfig() {
 }
 
 Task<SessionStore::Exchange> SessionStore::exchange(std::string word) {
+    const bool switching = word == "DISABLE" || word == "ENABLE";
+    const bool disabling = word == "DISABLE";
+    Exchange outcome;
+    bool unanswered = false;
     try {
         std::string reply = co_await helper_->send(std::move(word));
-        co_return Exchange{true, std::move(reply)};
+        outcome = Exchange{true, std::move(reply)};
+    } catch (const HelperError& error) {
+        outcome = Exchange{false, error.what()};
+        // The helper may have read the word and be carrying it out.
+        unanswered = error.kind() == HelperError::Kind::timeout || error.kind() == HelperError::Kind::noReply;
     } catch (const std::exception& error) {
-        co_return Exchange{false, error.what()};
+        outcome = Exchange{false, error.what()};
     }
+    if (outcome.succeeded && switching) disableUnanswered_ = false;
+    if (unanswered && disabling) disableUnanswered_ = true;
+    co_return outcome;
+}
+
+Task<void> SessionStore::settleUnansweredDisable() {
+    if (!disableUnanswered_ || isStarting_ || engine_.isActive() || liveLease()) co_return;
+    const auto keepAlive = shared_from_this();
+    const Exchange enabled = co_await exchange("ENABLE");
+    if (!enabled.succeeded) co_return;
+    logMessage("gave sleep back after a DISABLE that got no reply");
+    // A start or a lease that came during the exchange wants sleep disabled.
+    if (engine_.isActive() || liveLease()) co_await exchange("DISABLE");
 }
 
 void SessionStore::recordOutcome(const Exchange& outcome) {
@@ -268,7 +289,7 @@ Task<void> SessionStore::stop(std::string reason) {
 }
 
 Task<void> SessionStore::shutdown() {
-    if (engine_.isActive() || config_.isAwake || agentLeaseActive_) co_await stop("quit");
+    if (engine_.isActive() || config_.isAwake || agentLeaseActive_ || disableUnanswered_) co_await stop("quit");
 }
 
 // MARK: ticking

@@ -95,6 +95,11 @@ public:
     Task<void> shutdown();
     // Runs on every fifth tick: re-sends DISABLE and checks the battery.
     Task<void> reconcile();
+    // A DISABLE that got no reply may still have been carried out by a
+    // stalled helper. This sends ENABLE for it, unless a session or a live
+    // lease wants sleep disabled; until the helper confirms, the next call
+    // (the app's health tick) or quit tries again.
+    Task<void> settleUnansweredDisable();
     Task<AgentLeaseOutcome> setAgentLeaseActive(bool active);
 
     // One per configuration key; each saves at once and never fails.
@@ -197,6 +202,9 @@ private:
     int stopsInFlight_ = 0;
     bool agentLeaseActive_ = false;
     bool leasesOverridden_ = false;
+    // Set by a DISABLE that failed, cleared by any DISABLE or ENABLE that
+    // the helper confirmed.
+    bool disableUnanswered_ = false;
 };
 
 } // namespace qvn

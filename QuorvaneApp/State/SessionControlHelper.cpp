@@ -143,8 +143,15 @@ Task<void> SessionControl::refreshHelperStatus() { return refreshHelperStatus(li
 Task<void> SessionControl::refreshHelperStatus(Ref self, HelperClient client) {
     // Freed however the read ends, its frame destroyed mid-way included.
     std::optional<BusyKeys::Hold> reading;
-    if (const auto control = self.lock()) reading = control->statusReads_.tryHold(kStatusReadKey);
+    std::shared_ptr<SessionStore> store;
+    if (const auto control = self.lock()) {
+        reading = control->statusReads_.tryHold(kStatusReadKey);
+        store = control->store_;
+    }
     if (!reading) co_return;
+    // A DISABLE the helper never confirmed is settled first, so the flag
+    // read below is the one that stays.
+    co_await store->settleUnansweredDisable();
     std::optional<std::pair<bool, bool>> flags;
     std::string failure;
     try {

@@ -173,6 +173,38 @@ TEST_F(SessionHelperIntegration, AStopWhoseHelperDiesMidEnableKeepsTheError) {
     EXPECT_EQ(savedConfig()["isAwake"], false);
 }
 
+// The helper stalls while it takes a DISABLE: the start times out and the
+// session stays idle, but the helper carries the switch out once it goes on.
+// Sleep comes back as soon as the helper answers again, whether the next
+// health tick or quit asks first.
+TEST_F(SessionHelperIntegration, ADisableThatGotNoReplyIsUndoneOnceTheHelperAnswers) {
+    const std::vector<std::pair<const char*, Task<void> (SessionStore::*)()>> settlers = {
+        {"health tick", &SessionStore::settleUnansweredDisable},
+        {"quit", &SessionStore::shutdown},
+    };
+    for (const auto& [name, settle] : settlers) {
+        SCOPED_TRACE(name);
+        ManualExecutor executor;
+        auto store = makeStore(executor, std::make_shared<HelperClient>(executor, socketPath().string(), 1.0));
+        ::kill(helperPid(), SIGSTOP);
+        const auto starting = spawn(executor, store->start(600));
+        const bool finished = runToEnd(executor, starting);
+        ::kill(helperPid(), SIGCONT);
+        ASSERT_TRUE(finished);
+        EXPECT_ANY_THROW(starting.result());
+        EXPECT_EQ(store->snapshot(), SessionSnapshot{});
+        ASSERT_TRUE(testing::waitUntil([] { return sleepDisabled() == "1"; }, seconds(15)));
+
+        ASSERT_TRUE(runToEnd(executor, spawn(executor, ((*store).*settle)())));
+        EXPECT_EQ(sleepDisabled(), "0");
+        // Settled once: a later tick asks nothing more.
+        ASSERT_EQ(ask("DISABLE"), "OK");
+        ASSERT_TRUE(runToEnd(executor, spawn(executor, store->settleUnansweredDisable())));
+        EXPECT_EQ(sleepDisabled(), "1");
+        ASSERT_EQ(ask("ENABLE"), "OK");
+    }
+}
+
 // The app is killed mid-session; the next launch finds the session on disk,
 // resumes it where it was and has sleep disabled again.
 TEST_F(SessionHelperIntegration, AKilledSessionResumesAtTheNextLaunch) {

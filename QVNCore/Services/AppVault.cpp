@@ -88,6 +88,17 @@ void checkBundleIdentity(const std::string& bundleId, const std::string& bundleP
     if (identifier == nullptr || *identifier != bundleId) throw VaultError(VaultError::Kind::invalidBundleId, bundleId);
 }
 
+// The bundle's own name for itself, else the identifier.
+std::string bundleDisplayName(const std::string& bundlePath, const std::string& bundleId) {
+    const auto info = platform::readPropertyList(fs::path(bundlePath) / "Contents" / "Info.plist");
+    for (const char* key : {"CFBundleDisplayName", "CFBundleName"}) {
+        const platform::PropertyList* member = info ? info->find(key) : nullptr;
+        const std::string* name = member != nullptr ? member->as<std::string>() : nullptr;
+        if (name != nullptr && !name->empty() && name->find('/') == std::string::npos) return *name;
+    }
+    return bundleId;
+}
+
 } // namespace
 
 std::vector<fs::path> AppVault::defaultApplicationRoots() {
@@ -127,6 +138,65 @@ void AppVault::load() {
     if (itemExists(manifestURL_)) loaded = decodeVaultManifest(parseJson(readWholeFile(manifestURL_)));
     entries_ = std::move(loaded);
     manifestSynchronized_ = true;
+    if (reconcile()) saveQuietly();
+}
+
+// After a crash mid-move: each bundle ends in exactly one place and is listed
+// exactly when it is in the vault. Entries that point elsewhere than the
+// vault's own place for their app are left for restore() to refuse.
+bool AppVault::reconcile() {
+    bool changed = false;
+    for (auto entry = entries_.begin(); entry != entries_.end();) {
+        const bool pending = entry->pending != VaultMove::none;
+        entry->pending = VaultMove::none;
+        changed = changed || pending;
+        if (standardizedPath(entry->vaultPath) != destinationFor(entry->bundleId)) {
+            ++entry;
+            continue;
+        }
+        const bool inVault = itemExists(entry->vaultPath);
+        const bool atHome = !entry->originalPath.empty() && itemExists(entry->originalPath);
+        // Both places hold it only when a move across file systems stopped
+        // between its copy and the removal of the original.
+        const bool halfMoved = pending && inVault && atHome;
+        if (halfMoved) {
+            std::error_code ignored;
+            fs::remove_all(entry->vaultPath, ignored);
+        }
+        if (halfMoved || (atHome && !inVault)) {
+            platform::setHiddenFlag(entry->originalPath, false);
+            entry = entries_.erase(entry);
+            changed = true;
+            continue;
+        }
+        if (inVault) platform::setHiddenFlag(entry->vaultPath, true);
+        ++entry;
+    }
+    return listUnlistedBundles() || changed;
+}
+
+// A bundle in the vault that no entry lists is listed again, to go back to
+// the first application folder under its own name.
+bool AppVault::listUnlistedBundles() {
+    std::error_code error;
+    bool changed = false;
+    for (const fs::directory_entry& item : fs::directory_iterator(vaultDir_, error)) {
+        const std::string path = standardizedPath(item.path().string());
+        const std::string bundleId = item.path().stem().string();
+        const bool listed = std::any_of(entries_.begin(), entries_.end(), [&](const VaultEntry& entry) {
+            return standardizedPath(entry.vaultPath) == path;
+        });
+        if (listed || !hasAppExtension(path) || !isUsableBundleId(bundleId) || path != destinationFor(bundleId)) {
+            continue;
+        }
+        const std::string name = bundleDisplayName(path, bundleId);
+        const std::string home =
+            applicationRoots_.empty() ? std::string() : standardizedPath(applicationRoots_.front() + "/" + name + ".app");
+        entries_.push_back({bundleId, name, home, path, now_()});
+        platform::setHiddenFlag(path, true);
+        changed = true;
+    }
+    return changed;
 }
 
 void AppVault::save() {
@@ -170,6 +240,8 @@ void AppVault::preflightVault(const std::string& bundleId, const std::string& bu
     if (itemExists(destination)) throw VaultError(VaultError::Kind::destinationOccupied, destination);
 }
 
+// The move is recorded before it starts and confirmed after it ends, so a
+// crash at any point leaves a manifest that load() can bring in line.
 VaultEntry AppVault::vault(const std::string& bundleId, const std::string& name, const std::string& bundlePath) {
     const std::string source = bundlePath.empty() ? bundlePath : standardizedPath(bundlePath);
     preflightVault(bundleId, source);
@@ -177,15 +249,22 @@ VaultEntry AppVault::vault(const std::string& bundleId, const std::string& name,
     if (const std::error_code error = createFolders(vaultDir_, 0700)) {
         throw fs::filesystem_error("Could not create the folder", vaultDir_, error);
     }
-    moveItem(source, destination);
-    platform::setHiddenFlag(destination, true);
-    entries_.push_back({bundleId, name, source, destination, now_()});
+    entries_.push_back({bundleId, name, source, destination, now_(), VaultMove::vaulting});
+    bool moved = false;
     try {
+        save();
+        moveItem(source, destination);
+        moved = true;
+        platform::setHiddenFlag(destination, true);
+        entries_.back().pending = VaultMove::none;
         save();
     } catch (...) {
         entries_.pop_back();
-        ignoreFailure([&] { moveItem(destination, source); });
-        platform::setHiddenFlag(source, false);
+        if (moved) {
+            ignoreFailure([&] { moveItem(destination, source); });
+            platform::setHiddenFlag(source, false);
+        }
+        saveQuietly();
         throw;
     }
     return entries_.back();
@@ -213,19 +292,35 @@ fs::path AppVault::restore(const std::string& bundleId) {
     }
     if (itemExists(original)) throw VaultError(VaultError::Kind::originalPathOccupied, restored.originalPath);
 
-    fs::create_directories(fs::path(original).parent_path());
-    moveItem(vaulted, original);
-    platform::setHiddenFlag(original, false);
-    std::erase_if(entries_, [&](const VaultEntry& entry) { return entry.bundleId == bundleId; });
+    const std::vector<VaultEntry> before = entries_;
+    found->pending = VaultMove::restoring;
+    bool moved = false;
     try {
         save();
+        fs::create_directories(fs::path(original).parent_path());
+        moveItem(vaulted, original);
+        moved = true;
+        platform::setHiddenFlag(original, false);
+        std::erase_if(entries_, [&](const VaultEntry& entry) { return entry.bundleId == bundleId; });
+        save();
     } catch (...) {
-        entries_.push_back(restored);
-        ignoreFailure([&] { moveItem(original, vaulted); });
-        platform::setHiddenFlag(vaulted, true);
+        if (moved) {
+            ignoreFailure([&] { moveItem(original, vaulted); });
+            platform::setHiddenFlag(vaulted, true);
+        }
+        entries_ = before;
+        saveQuietly();
         throw;
     }
     return original;
+}
+
+void AppVault::saveQuietly() {
+    try {
+        save();
+    } catch (const std::exception&) {
+        // load() repairs what the file then says.
+    }
 }
 
 std::string AppVault::destinationFor(const std::string& bundleId) const {

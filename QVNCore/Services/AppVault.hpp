@@ -51,7 +51,9 @@ public:
 
     // A missing manifest is an empty vault. Throws std::system_error or
     // JsonError on a file that cannot be read or decoded, and then changes
-    // nothing.
+    // nothing. After a crash mid-move it finishes or undoes that move, so
+    // each bundle is in one place and listed exactly when it is in the
+    // vault, and saves what it changed.
     void load();
     // Throws VaultError (manifestNotLoaded), std::filesystem_error or
     // std::system_error; the previous file then stays as it was.
@@ -66,9 +68,9 @@ public:
     // the same identifier, and not one of the platform vendor's.
     void preflightVault(const std::string& bundleId, const std::string& bundlePath) const;
 
-    // Moves the bundle into the vault and records it. When the manifest
-    // cannot be written the bundle is moved back and the entry dropped before
-    // the error is thrown.
+    // Records the move, moves the bundle into the vault and confirms it.
+    // When the manifest cannot be written the bundle is moved back and the
+    // entry dropped before the error is thrown.
     VaultEntry vault(const std::string& bundleId, const std::string& name, const std::string& bundlePath);
 
     // Moves the bundle back to where it came from and returns that path.
@@ -77,6 +79,9 @@ public:
     std::filesystem::path restore(const std::string& bundleId);
 
 private:
+    void saveQuietly();
+    bool reconcile();
+    bool listUnlistedBundles();
     std::string destinationFor(const std::string& bundleId) const;
     bool isSystemAppPath(const std::string& path) const;
     // The first root, other than the path itself, the path lies under.

@@ -12,13 +12,24 @@ T required(std::optional<T> value, const char* key) {
     return std::move(*value);
 }
 
+constexpr const char* kVaulting = "vaulting";
+constexpr const char* kRestoring = "restoring";
+
+// An unknown word is read as no pending move: the bundle's place decides.
+VaultMove decodeMove(const std::optional<std::string>& word) {
+    if (word == kVaulting) return VaultMove::vaulting;
+    if (word == kRestoring) return VaultMove::restoring;
+    return VaultMove::none;
+}
+
 VaultEntry decodeEntry(const nlohmann::json& object) {
     if (!object.is_object()) throw JsonError("A vault manifest entry is not an object");
     return {required(optionalString(object, "bundleId"), "bundleId"),
             required(optionalString(object, "name"), "name"),
             required(optionalString(object, "originalPath"), "originalPath"),
             required(optionalString(object, "vaultPath"), "vaultPath"),
-            secondsSince1970FromSecondsSince2001(required(optionalNumber(object, "hiddenAt"), "hiddenAt"))};
+            secondsSince1970FromSecondsSince2001(required(optionalNumber(object, "hiddenAt"), "hiddenAt")),
+            decodeMove(optionalString(object, "pending"))};
 }
 
 } // namespace
@@ -31,6 +42,9 @@ nlohmann::json encodeVaultManifest(const std::vector<VaultEntry>& entries) {
                             {"originalPath", entry.originalPath},
                             {"vaultPath", entry.vaultPath},
                             {"hiddenAt", secondsSince2001(entry.hiddenAt)}});
+        if (entry.pending != VaultMove::none) {
+            manifest.back()["pending"] = entry.pending == VaultMove::vaulting ? kVaulting : kRestoring;
+        }
     }
     return manifest;
 }

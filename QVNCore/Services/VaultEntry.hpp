@@ -8,12 +8,17 @@
 
 namespace qvn {
 
+// A move of the entry's bundle that was recorded before it started and has
+// not been confirmed yet; a load finds one only after a crash.
+enum class VaultMove { none, vaulting, restoring };
+
 struct VaultEntry {
     std::string bundleId;
     std::string name;         // the display name the caller gave
     std::string originalPath; // standardised path the bundle was moved from
     std::string vaultPath;    // the vault folder, then the bundle id and ".app"
     double hiddenAt = 0;      // seconds since 1970; the file counts from 2001
+    VaultMove pending = VaultMove::none; // written as "pending" only while set
     bool operator==(const VaultEntry&) const = default;
 };
 

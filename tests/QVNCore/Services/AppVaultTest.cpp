@@ -8,6 +8,7 @@
 #include "support/PlatformFixture.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -226,7 +227,7 @@ TEST_F(AppVaultTest, ManifestWriteFailureDuringRestoreKeepsTheBundleInTheVault) 
     EXPECT_FALSE(fs::exists(tool));
     EXPECT_TRUE(fs::exists(destination("com.example.tool") / "Contents"));
     EXPECT_TRUE(platform::hasHiddenFlag(destination("com.example.tool")));
-    EXPECT_EQ(vault.entries(), (std::vector<VaultEntry>{before[1], before[0]}));
+    EXPECT_EQ(vault.entries(), before);
 }
 
 TEST_F(AppVaultTest, UnreadableManifestIsNeverOverwritten) {
@@ -293,6 +294,7 @@ TEST_F(AppVaultTest, RestoreChecksTheEntryAndTheOriginalPlace) {
     }
 
     fs::remove_all(vaulted);
+    fs::remove_all(tool);
     writeFile(manifest_, "[" + entryJson("com.example.tool", tool.string(), vaulted) + "]");
     AppVault vault = makeVault();
     vault.load();
@@ -315,6 +317,66 @@ TEST_F(AppVaultTest, RestoreRemovesEveryEntryOfTheApp) {
     vault.restore("com.example.tool");
     EXPECT_EQ(vault.entries(), std::vector<VaultEntry>{});
     EXPECT_TRUE(fs::exists(tool / "Contents"));
+}
+
+// What the folder holds when a vault or a restore is killed after each of
+// its steps (the move is recorded, the bundle moved, the move confirmed), and
+// what a manifest written before moves were recorded can hold. Whatever the
+// cut, a load leaves the bundle whole in one place, listed exactly when it is
+// in the vault and hidden exactly there.
+TEST_F(AppVaultTest, ALoadAfterACutMoveLeavesEachBundleInOnePlace) {
+    enum Place { home, vaulted, both };
+    const struct {
+        const char* cut;
+        Place place;
+        const char* pending; // the entry's recorded move; nullptr: no entry
+        bool listedAfter;
+    } cases[] = {
+        {"vault recorded, not moved", home, "vaulting", false},
+        {"vault moved, not confirmed", vaulted, "vaulting", true},
+        {"vault copied across file systems, original still there", both, "vaulting", false},
+        {"vault confirmed", vaulted, "", true},
+        {"vault moved by an older version, never recorded", vaulted, nullptr, true},
+        {"restore recorded, not moved", vaulted, "restoring", true},
+        {"restore moved, not confirmed", home, "restoring", false},
+        {"restore copied across file systems, vault copy still there", both, "restoring", false},
+        {"restore moved by an older version, entry left", home, "", false},
+    };
+    const fs::path tool = applications_ / "Tool.app";
+    const fs::path inVault = destination("com.example.tool");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        fs::remove_all(tool);
+        fs::remove_all(configDir());
+        if (c.place != vaulted) makeBundle(tool, "com.example.tool");
+        if (c.place != home) {
+            // Its own name tells a bundle found unlisted where it goes back to.
+            writeFile(makeBundle(inVault, "com.example.tool") / "Contents" / "Info.plist",
+                      "<plist version=\"1.0\">\n<dict>\n" + testing::plistText("CFBundleIdentifier", "com.example.tool") +
+                          "\n" + testing::plistText("CFBundleName", "Tool") + "\n</dict>\n</plist>\n");
+        }
+        nlohmann::json manifest = nlohmann::json::array();
+        if (c.pending != nullptr) {
+            manifest.push_back({{"bundleId", "com.example.tool"}, {"name", "Tool"}, {"originalPath", tool.string()},
+                                {"vaultPath", inVault.string()}, {"hiddenAt", 0}});
+            if (*c.pending != '\0') manifest.back()["pending"] = c.pending;
+        }
+        writeFile(manifest_, manifest.dump());
+
+        AppVault vault = makeVault();
+        vault.load();
+        EXPECT_EQ(fs::exists(inVault / "Contents" / "Info.plist"), c.listedAfter);
+        EXPECT_EQ(fs::exists(tool / "Contents" / "Info.plist"), !c.listedAfter);
+        EXPECT_EQ(platform::hasHiddenFlag(c.listedAfter ? inVault : tool), c.listedAfter);
+        ASSERT_EQ(vault.entries().size(), c.listedAfter ? 1u : 0u);
+        AppVault reloaded = makeVault();
+        reloaded.load();
+        EXPECT_EQ(reloaded.entries(), vault.entries());
+        if (!c.listedAfter) continue;
+        EXPECT_EQ(vault.entries()[0].pending, VaultMove::none);
+        EXPECT_EQ(vault.restore("com.example.tool"), tool.string());
+        EXPECT_TRUE(fs::exists(tool / "Contents" / "Info.plist"));
+    }
 }
 
 TEST(VaultErrorTest, Descriptions) {

@@ -23,6 +23,7 @@ public:
 
 AppContext::AppContext(const AppEnvironment& environment)
     : executor_(executorOf(environment)),
+      clock_(environment.clock),
       notifier_(std::make_shared<SystemNotifier>(environment.mainBundle, environment.notificationSink)),
       variables_(environment.variables),
       accessibilityDisplay_(environment.accessibilityDisplay),

@@ -1,8 +1,8 @@
 #pragma once
 // What every part of the application state shares: the main executor, the
 // one banner, the busy keys, the shutting-down gate, the notifier, the
-// process's environment, the bundle the app runs from, the frontmost-app
-// reader, the pasteboard and the file picker. It owns no store and starts
+// process's environment, the wall clock, the bundle the app runs from, the
+// frontmost-app reader, the pasteboard and the file picker. It owns no store and starts
 // nothing. Main executor only.
 
 #include "QuorvaneApp/State/Banner.hpp"
@@ -19,6 +19,7 @@
 #include "QVNCore/Services/FrontAppWorkspace.hpp"
 #include "platform/AccessibilityDisplay.hpp"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,8 @@ public:
     AppContext& operator=(const AppContext&) = delete;
 
     MainExecutor& executor() const { return executor_; }
+    // The time of day every part reads, the test's own in tests.
+    std::chrono::system_clock::time_point wallTime() const { return clock_(); }
 
     const Published<std::optional<Banner>>& banner() const { return banner_; }
     // Shown even when the same text already shows: it is a new banner.
@@ -69,6 +72,7 @@ public:
 
 private:
     MainExecutor& executor_;
+    std::function<std::chrono::system_clock::time_point()> clock_;
     Published<std::optional<Banner>> banner_;
     BusyKeys busy_;
     ShutdownGate shuttingDown_;

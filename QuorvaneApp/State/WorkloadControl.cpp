@@ -37,6 +37,7 @@ WorkloadControl::WorkloadControl(AppContext& context, SessionControl& session, c
     : context_(context),
       session_(session),
       workspaceListing_(environment.appListing),
+      processListing_(environment.samplerReaders.listing),
       rules_(context.executor(), environment.besideConfig(RulesStore::defaultRulesURL()),
              environment.besideConfig(RulesStore::defaultAppliedURL()), environment.taskpolicy,
              environment.processTree, environment.appListing),

@@ -82,6 +82,8 @@ public:
     const RulesStore& rules() const { return rules_; }
     // Built with thaw-on-start: what a previous run left stopped runs again.
     const std::shared_ptr<Sampler>& sampler() const { return sampler_; }
+    // The process table the sampler reads.
+    const ProcessListing& processListing() const { return *processListing_; }
     // Built on first use and kept. It reads the frost settings at each call,
     // and the defaults (frost, always, melt) once this part is gone. Its
     // Unfreeze pill resumes the app while this part lives.
@@ -160,6 +162,7 @@ private:
     AppContext& context_;
     SessionControl& session_;
     std::shared_ptr<RunningAppListing> workspaceListing_;
+    std::shared_ptr<const ProcessListing> processListing_;
     RulesStore rules_;
     // Worker threads in the app; declared first, so the sampler goes first.
     std::shared_ptr<Executor> samplerContextBase_;

@@ -1,7 +1,9 @@
 #include "QuorvaneApp/State/Control/ControlCommands.hpp"
 
+#include "QuorvaneApp/State/Control/AgentCommands.hpp"
 #include "QuorvaneApp/State/Control/FileCommands.hpp"
 #include "QuorvaneApp/State/Control/StatusCommands.hpp"
+#include "QuorvaneApp/State/Control/WorkloadCommands.hpp"
 
 namespace qvn {
 
@@ -9,6 +11,8 @@ ControlCommandTable controlCommands(const std::shared_ptr<AppState>& state) {
     ControlCommandTable table;
     table.merge(statusCommands(state));
     table.merge(fileCommands(state));
+    table.merge(workloadCommands(state));
+    table.merge(agentCommands(state));
     return table;
 }
 

@@ -46,6 +46,7 @@ json statusObject(const AppState& state) {
         {"nuclear_ready", state.session().nuclearReady().value()},
         {"frozen", state.workload().frozenNames().value()},
         {"rules", appRuleList(state.workload().rulesState().value())},
+        {"agents", agentSessionList(state.leases().agentRulesState().value(), state.context().wallTime())},
         {"focus", focusStatusObject(state.focusControl().focus().snapshot.value())},
         {"memory", memoryObject(state.workload().memory().value())},
         {"disk_scanned", state.diskItems.value().size()},
@@ -135,6 +136,61 @@ json appRuleList(const RulesState& rules) {
     json list = json::array();
     for (const RulesState::Row& row : rules.rules) list.push_back(appRuleObject(row));
     return list;
+}
+
+std::string ruleOutcomeText(const RuleChangeResult& result) {
+    if (result.kind != RuleChangeResult::Kind::ok || !result.mode) return "invalid";
+    return "ok:" + std::string(toString(*result.mode));
+}
+
+json agentSessionObject(const AgentRulesState::SessionRow& row, std::chrono::system_clock::time_point now) {
+    const AgentSession& session = row.session;
+    const std::optional<AgentIntent>& declaration = row.declaration;
+    json waitingReason = nullptr;
+    const AgentTaskState state = row.taskState();
+    if (declaration && (state == AgentTaskState::waitingUser || state == AgentTaskState::waitingResource) &&
+        declaration->reason && !declaration->reason->empty()) {
+        waitingReason = *declaration->reason;
+    }
+    const std::optional<RuleMode> mode = row.effectiveMode();
+    return {
+        {"session_id", session.id},
+        {"harness", toString(session.harness)},
+        {"project", session.projectPath},
+        {"project_name", session.projectName},
+        {"source", session.sourceName},
+        {"source_bundle_id", orNull(session.sourceBundleId)},
+        {"root_pid", session.rootPid},
+        {"pids", session.pids},
+        {"memory_mb", session.memoryMB},
+        {"state", toString(state)},
+        {"wake_lease", declaration && declaration->wakeLease},
+        {"holds_lease", row.holdsWakeLease()},
+        {"waiting_reason", std::move(waitingReason)},
+        {"manual_rule", row.match ? agentRuleObject(*row.match) : json(nullptr)},
+        {"declared", declaration ? declarationObject(*declaration, now) : json(nullptr)},
+        {"effective_mode", mode ? json(toString(*mode)) : json(nullptr)},
+    };
+}
+
+json agentSessionList(const AgentRulesState& agents, std::chrono::system_clock::time_point now) {
+    json list = json::array();
+    for (const AgentRulesState::SessionRow& row : agents.sessions) list.push_back(agentSessionObject(row, now));
+    return list;
+}
+
+json agentRuleObject(const AgentRuleMatch& match) {
+    return {{"scope", toString(match.target.kind)}, {"value", match.target.value}, {"mode", toString(match.mode)}};
+}
+
+json declarationObject(const AgentIntent& intent, std::chrono::system_clock::time_point now) {
+    return {
+        {"id", intent.id},
+        {"mode", toString(intent.mode)},
+        {"max_concurrent", orNull(intent.maxConcurrent)},
+        {"expires_at", intent.expiresAt()},
+        {"remaining", intent.remainingSeconds(now)},
+    };
 }
 
 json focusStatusObject(const FocusSnapshot& snapshot) {

@@ -6,6 +6,7 @@
 // {} without a reading or a sample.
 
 #include "QuorvaneApp/State/FocusSnapshot.hpp"
+#include "QVNCore/Agents/AgentRulesState.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/KeepAwake/PowerReading.hpp"
 #include "QVNCore/Services/VaultEntry.hpp"
@@ -14,7 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <optional>
+#include <string>
 
 namespace qvn {
 
@@ -22,8 +25,8 @@ class AppState;
 class SessionControl;
 
 // The whole application: app, session, config, helper, power, thermal state,
-// frozen apps, rules, Focus, memory and the count of disk items. The agent
-// sessions join it with their own object.
+// frozen apps, rules, agent sessions, Focus, memory and the count of disk
+// items.
 nlohmann::json statusObject(const AppState& state);
 
 // kind, active, remaining, total and the status title.
@@ -44,6 +47,22 @@ nlohmann::json sampledAppObject(const SampledApp& app);
 
 nlohmann::json appRuleObject(const RulesState::Row& row);
 nlohmann::json appRuleList(const RulesState& rules);
+
+// "ok:" and the stored mode ("ok:eco"), or "invalid" when nothing was
+// stored.
+std::string ruleOutcomeText(const RuleChangeResult& result);
+
+// One agent session with the rule and the declaration that apply to it; a
+// declaration's time left is counted from `now` and never below 0.
+nlohmann::json agentSessionObject(const AgentRulesState::SessionRow& row, std::chrono::system_clock::time_point now);
+nlohmann::json agentSessionList(const AgentRulesState& agents, std::chrono::system_clock::time_point now);
+
+// scope, value and mode; auto stays "auto".
+nlohmann::json agentRuleObject(const AgentRuleMatch& match);
+
+// The short form of a declaration: id, mode, max_concurrent, expires_at
+// (saturating, never overflowing) and remaining.
+nlohmann::json declarationObject(const AgentIntent& intent, std::chrono::system_clock::time_point now);
 
 // Built from the controller's own latest snapshot: the application's copy
 // follows it a turn later and would not show a change the same command made.

@@ -114,6 +114,7 @@ AppEnvironment AppStateFixture::environment() {
         return std::unique_ptr<TemperatureReading>();
     };
     if (installerParts) environment.installer = *installerParts;
+    if (agentSessions) environment.agentSessions = agentSessions;
     return environment;
 }
 

@@ -140,6 +140,8 @@ protected:
     std::shared_ptr<const LidStateReading> lidState = std::make_shared<FixedLidState>(std::nullopt);
     std::shared_ptr<MemoryPasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
     std::shared_ptr<ScriptedFilePicker> filePicker = std::make_shared<ScriptedFilePicker>();
+    // The process table's agent sessions unless a test scripts them.
+    std::shared_ptr<const AgentSessionReading> agentSessions;
     // The system's installer (in the test's home and root) unless a test
     // scripts one.
     std::optional<HelperInstaller::Parts> installerParts;

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,97 @@ TEST(ControlResultsTest, FocusSortsItsSetsAndLeavesOutWhatIsNotReported) {
     EXPECT_FALSE(focus.contains("busy"));
 }
 
+AgentRulesState::SessionRow agentRow() {
+    AgentRulesState::SessionRow row;
+    row.session.id = "501:1748779200";
+    row.session.rootPid = 501;
+    row.session.harness = AgentHarness::codex;
+    row.session.projectPath = "/src/api";
+    row.session.projectName = "api";
+    row.session.sourceName = "Terminal";
+    row.session.sourceBundleId = "com.apple.Terminal";
+    row.session.pids = {501, 502};
+    row.session.memoryMB = 420;
+    return row;
+}
+
+AgentIntent declaration(AgentTaskState state, std::optional<std::string> reason) {
+    AgentIntent intent;
+    intent.id = "task";
+    intent.mode = RuleMode::full;
+    intent.ttlSeconds = 600;
+    intent.createdAt = 1'000;
+    intent.state = state;
+    intent.reason = std::move(reason);
+    intent.wakeLease = true;
+    return intent;
+}
+
+TEST(ControlResultsTest, AnAgentSessionWithNeitherRuleNorDeclarationNullsWhatItLacks) {
+    const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'200));
+    EXPECT_EQ(agentSessionObject(agentRow(), now),
+              (json{{"session_id", "501:1748779200"}, {"harness", "codex"}, {"project", "/src/api"},
+                    {"project_name", "api"}, {"source", "Terminal"}, {"source_bundle_id", "com.apple.Terminal"},
+                    {"root_pid", 501}, {"pids", {501, 502}}, {"memory_mb", 420}, {"state", "running"},
+                    {"wake_lease", false}, {"holds_lease", false}, {"waiting_reason", nullptr},
+                    {"manual_rule", nullptr}, {"declared", nullptr}, {"effective_mode", nullptr}}));
+    AgentRulesState agents;
+    agents.sessions = {agentRow(), agentRow()};
+    agents.sessions[1].session.rootPid = 7;
+    const json list = agentSessionList(agents, now);
+    ASSERT_EQ(list.size(), 2U);
+    EXPECT_EQ(list[1]["root_pid"], 7);
+}
+
+TEST(ControlResultsTest, AnAgentSessionShowsItsRuleOverItsDeclarationAndAReasonOnlyWhileWaiting) {
+    const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1'200));
+    struct Case {
+        std::optional<AgentRuleMatch> match;
+        AgentIntent declared;
+        json expected; // the members that change
+    };
+    const AgentRuleMatch projectEco{AgentRuleTarget::project("/src"), RuleMode::eco};
+    const AgentRuleMatch sessionAuto{AgentRuleTarget::session("501:1748779200"), RuleMode::automatic};
+    const std::vector<Case> cases = {
+        {projectEco, declaration(AgentTaskState::running, "building"),
+         {{"state", "running"}, {"holds_lease", true}, {"waiting_reason", nullptr}, {"effective_mode", "eco"},
+          {"manual_rule", {{"scope", "project"}, {"value", "/src"}, {"mode", "eco"}}}}},
+        {sessionAuto, declaration(AgentTaskState::waitingUser, ""),
+         {{"state", "waiting_user"}, {"holds_lease", false}, {"waiting_reason", nullptr}, {"effective_mode", "auto"},
+          {"manual_rule", {{"scope", "session"}, {"value", "501:1748779200"}, {"mode", "auto"}}}}},
+        {std::nullopt, declaration(AgentTaskState::waitingUser, "needs review"),
+         {{"state", "waiting_user"}, {"holds_lease", false}, {"waiting_reason", "needs review"},
+          {"effective_mode", "full"}, {"manual_rule", nullptr}}},
+        {std::nullopt, declaration(AgentTaskState::waitingResource, "tests"),
+         {{"state", "waiting_resource"}, {"holds_lease", true}, {"waiting_reason", "tests"}, {"effective_mode", "full"},
+          {"manual_rule", nullptr}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.expected.dump());
+        AgentRulesState::SessionRow row = agentRow();
+        row.match = test.match;
+        row.declaration = test.declared;
+        const json object = agentSessionObject(row, now);
+        for (const auto& [key, value] : test.expected.items()) EXPECT_EQ(object[key], value) << key;
+        EXPECT_EQ(object["wake_lease"], true);
+        EXPECT_EQ(object["declared"],
+                  (json{{"id", "task"}, {"mode", "full"}, {"max_concurrent", nullptr}, {"expires_at", 1'600},
+                        {"remaining", 400}}));
+    }
+}
+
+TEST(ControlResultsTest, ADeclarationsTimeLeftNeverGoesBelowZeroNorOverflows) {
+    AgentIntent intent = declaration(AgentTaskState::running, std::nullopt);
+    intent.maxConcurrent = 3;
+    const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'700'900));
+    EXPECT_EQ(declarationObject(intent, now),
+              (json{{"id", "task"}, {"mode", "full"}, {"max_concurrent", 3}, {"expires_at", 1'600}, {"remaining", 0}}));
+    intent.createdAt = std::numeric_limits<std::int64_t>::max() - 10;
+    const json far = declarationObject(intent, now);
+    EXPECT_EQ(far["expires_at"], std::numeric_limits<std::int64_t>::max());
+    EXPECT_GT(far["remaining"].get<std::int64_t>(), 0);
+}
+
 class ControlResultsOfState : public testing::ControlFixture {};
 
 TEST_F(ControlResultsOfState, ConfigurationIsTheFileEncodingWithUnknownKeysKept) {
@@ -153,13 +246,14 @@ TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
     const json status = statusObject(state());
     std::vector<std::string> members;
     for (const auto& [key, value] : status.items()) members.push_back(key);
-    EXPECT_EQ(members, (std::vector<std::string>{"app", "config", "disk_scanned", "focus", "frozen", "helper", "memory",
-                                                 "nuclear_ready", "power", "rules", "session", "thermal"}));
+    EXPECT_EQ(members, (std::vector<std::string>{"agents", "app", "config", "disk_scanned", "focus", "frozen", "helper",
+                                                 "memory", "nuclear_ready", "power", "rules", "session", "thermal"}));
     EXPECT_EQ(status["app"], (json{{"version", "2.2.0"}, {"dashboard_visible", false}, {"visible_tab", nullptr}}));
     EXPECT_EQ(status["power"], json::object());
     EXPECT_EQ(status["memory"], json::object());
     EXPECT_EQ(status["frozen"], json::array());
     EXPECT_EQ(status["rules"], json::array());
+    EXPECT_EQ(status["agents"], json::array());
     EXPECT_EQ(status["disk_scanned"], 0);
     EXPECT_EQ(status["nuclear_ready"], false);
 

@@ -1,0 +1,194 @@
+// The agent commands over the socket. Sessions are found in the real
+// process table: a copy of the shell under the harness name, working in a
+// project folder of the test's own. Other agent sessions may run on this
+// machine, so requests name the test's project or root pid, never a bare
+// harness.
+
+#include "ControlFixture.hpp"
+
+#include "QVNCore/Process/ProcessTree.hpp"
+#include "support/FakeAppBundle.hpp"
+#include "support/ProcessWait.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::processState;
+
+// The states of `root` and its descendants, as ps shows them.
+std::string treeStates(pid_t root) {
+    std::string states;
+    for (const pid_t pid : LibprocProcessTree().descendants(root)) {
+        if (const auto state = processState(pid)) states += *state;
+    }
+    return states;
+}
+
+json withRoot(const json& agents, pid_t root) {
+    for (const json& agent : agents) {
+        if (agent["root_pid"] == root) return agent;
+    }
+    return nullptr;
+}
+
+class AgentCommandsTest : public testing::ControlFixture {
+protected:
+    void SetUp() override {
+        ControlFixture::SetUp();
+        state().leases().setAgentNativeRules(true);
+        finishAll();
+    }
+
+    // A claude session waiting on a sleeping child in its project folder;
+    // returns once a rules tick lists it there.
+    json launchClaude() {
+        const fs::path bin = fs::canonical(home()) / "bin";
+        fs::create_directories(bin);
+        const fs::path claude = bin / "claude";
+        fs::copy_file(fs::canonical("/bin/sh"), claude);
+        projectName = "project-" + testing::uniqueSuffix();
+        project = (fs::canonical(home()) / projectName).string();
+        fs::create_directories(project);
+        session_ = std::make_unique<testing::ChildGroup>(
+            std::vector<std::string>{claude.string(), "-c", "cd \"$0\" || exit 1\nsleep 30 &\nwait", project},
+            std::vector<std::string>{"PATH=/usr/bin:/bin"});
+        json listed;
+        testing::waitUntil([&] {
+            listed = withRoot(result("workload.snapshot")["agents"], rootPid());
+            return !listed.is_null() && listed["project"] == project && treeStates(rootPid()) == "SS";
+        });
+        return listed;
+    }
+    pid_t rootPid() const { return session_->pid(); }
+
+    std::string projectName;
+    std::string project;
+
+private:
+    std::unique_ptr<testing::ChildGroup> session_;
+};
+
+TEST_F(AgentCommandsTest, FreezeAndThawAClaudeSessionByItsProject) {
+    const json listed = launchClaude();
+    ASSERT_FALSE(listed.is_null());
+    EXPECT_EQ(listed["harness"], "claude");
+    EXPECT_EQ(listed["project_name"], projectName);
+    EXPECT_EQ(listed["state"], "running");
+    EXPECT_EQ(withRoot(result("agents.list"), rootPid()), listed);
+    EXPECT_EQ(withRoot(result("status")["agents"], rootPid()), listed);
+
+    const std::string recordName = "Claude Code \u00B7 " + projectName;
+    const json frozen = result("agents.freeze", {{"project", project}});
+    EXPECT_EQ(frozen["agent"], listed);
+    EXPECT_EQ(frozen["frozen"], json::array({recordName}));
+    EXPECT_EQ(treeStates(rootPid()), "TT");
+
+    const json thawed = result("agents.thaw", {{"project", project + "/"}});
+    EXPECT_EQ(thawed["agent"]["root_pid"], rootPid());
+    EXPECT_EQ(thawed["frozen"], json::array());
+    EXPECT_TRUE(testing::waitUntil([&] { return treeStates(rootPid()) == "SS"; }, 10s));
+}
+
+TEST_F(AgentCommandsTest, AgentRulesTakeEveryModeButAutoAndOnlyTheThreeScopes) {
+    struct Case {
+        std::string command;
+        json args;
+        json reply; // the result's `result` or `removed`, or the error
+    };
+    const auto refused = [](const std::string& message) { return json{{"code", "bad_request"}, {"message", message}}; };
+    const std::vector<Case> cases = {
+        {"agents.set_rule", {{"scope", "project"}, {"value", "/code/app"}, {"mode", "auto"}},
+         refused("mode must be eco or full.")},
+        {"agents.set_rule", {{"scope", "project"}, {"value", "/code/app"}, {"mode", "Boost"}}, "ok:boost"},
+        {"agents.set_rule", {{"scope", "Project"}, {"value", "/code/app"}, {"mode", "eco"}},
+         refused("scope must be session, project or harness.")},
+        {"agents.set_rule", {{"scope", "harness"}, {"value", "codex"}, {"mode", "default"}}, "default"},
+        {"agents.set_rule", {{"scope", "harness"}, {"value", "gemini"}, {"mode", "eco"}}, "invalid"},
+        {"agents.set_rule", {{"value", "codex"}, {"mode", "eco"}}, refused("scope must be a non-empty string.")},
+        {"agents.set_rule", {{"scope", "harness"}, {"value", " "}, {"mode", "eco"}},
+         refused("value must be a non-empty string.")},
+        {"agents.set_rule", {{"scope", "harness"}, {"value", "codex"}}, refused("mode must be a non-empty string.")},
+        {"agents.clear_rule", {{"scope", "project"}, {"value", "/code/app/"}}, true},
+        {"agents.clear_rule", {{"scope", "session"}}, refused("value must be a non-empty string.")},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.command + " " + test.args.dump());
+        const json reply = ask(test.command, test.args);
+        if (reply.contains("error")) {
+            EXPECT_EQ(reply["error"], test.reply);
+        } else {
+            EXPECT_EQ(reply["result"].contains("removed") ? reply["result"]["removed"] : reply["result"]["result"],
+                      test.reply);
+            EXPECT_TRUE(reply["result"]["agents"].is_array());
+        }
+    }
+    EXPECT_TRUE(state().leases().agentRulesState().value().rules.empty());
+}
+
+// Without agent-native rules no session is listed or found.
+class AgentCommandsOffTest : public testing::ControlFixture {};
+
+TEST_F(AgentCommandsOffTest, NoSessionIsListedOrFoundWhileAgentRulesAreOff) {
+    EXPECT_EQ(result("agents.list"), json::array());
+    EXPECT_EQ(result("workload.snapshot")["agents"], json::array());
+    EXPECT_EQ(error("agents.thaw", {{"project", "/"}}),
+              (json{{"code", "not_found"},
+                    {"message", "No agent session is working in that project. Call agents.list first."}}));
+}
+
+class ScriptedAgentSessions final : public AgentSessionReading {
+public:
+    std::vector<AgentSession> sessions() const override { return listed; }
+    std::vector<AgentSession> listed;
+};
+
+// A row from an earlier tick whose root pid now belongs to another process:
+// here a real child that started after the time in the row's id.
+class StaleAgentRowTest : public testing::ControlFixture {
+protected:
+    void SetUp() override {
+        agentSessions = scripted;
+        ControlFixture::SetUp();
+        state().leases().setAgentNativeRules(true);
+        finishAll();
+    }
+    std::shared_ptr<ScriptedAgentSessions> scripted = std::make_shared<ScriptedAgentSessions>();
+};
+
+TEST_F(StaleAgentRowTest, AFreezeRefusesARootThatNoLongerMatchesItsIdAndAThawDoesNot) {
+    const testing::ChildGroup child({"/bin/sleep", "30"});
+    ASSERT_TRUE(testing::waitUntil([&] { return processState(child.pid()) == 'S'; }, 10s));
+    const auto started = LibprocProcessListing().record(child.pid())->startedAt;
+    ASSERT_TRUE(started);
+    AgentSession session;
+    session.id = AgentSession::identifier(child.pid(), *started - std::chrono::seconds(30));
+    session.rootPid = child.pid();
+    session.harness = AgentHarness::claude;
+    session.projectPath = "/code/stale";
+    session.projectName = "stale";
+    session.sourceName = "tmux";
+    session.pids = {child.pid()};
+    scripted->listed = {session};
+    ASSERT_EQ(result("workload.snapshot")["agents"].size(), 1U);
+
+    EXPECT_EQ(error("agents.freeze", {{"root_pid", child.pid()}}),
+              (json{{"code", "not_found"}, {"message", "That agent session has no live processes."}}));
+    EXPECT_EQ(processState(child.pid()), 'S');
+    EXPECT_EQ(result("status")["frozen"], json::array());
+
+    const json thawed = result("agents.thaw", {{"root_pid", child.pid()}});
+    EXPECT_EQ(thawed["agent"]["session_id"], session.id);
+    EXPECT_EQ(processState(child.pid()), 'S');
+}
+
+} // namespace
+} // namespace qvn

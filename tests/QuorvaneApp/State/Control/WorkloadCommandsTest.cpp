@@ -1,0 +1,190 @@
+// The rules and workload commands over the socket, on the real sampler and
+// rules store, with a real app the test starts: a shell in a temporary
+// bundle, under a name of its own, with one child.
+
+#include "ControlFixture.hpp"
+#include "ControlSocketClient.hpp"
+
+#include "QVNCore/Process/ProcessTree.hpp"
+#include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/UnicodeText.hpp"
+#include "support/FakeAppBundle.hpp"
+#include "support/ProcessWait.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace qvn {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::processState;
+
+class WorkloadCommandsTest : public testing::ControlFixture {
+protected:
+    // Foo-<suffix>.app: a shell that waits on a sleeping child.
+    void launchFoo() {
+        name = "Foo-" + testing::uniqueSuffix();
+        bundleId = "com.example." + name;
+        bundle_ = std::make_unique<testing::FakeAppBundle>(root(), name, testing::plistText("CFBundleIdentifier", bundleId),
+                                                           "", "/bin/sh");
+        app_ = bundle_->launch({"-c", "sleep 30 & wait"});
+        ASSERT_TRUE(testing::waitUntil([&] { return treeStates() == "SS"; }, 10s));
+    }
+    pid_t mainPid() const { return app_->pid(); }
+    // The states of the app and its child, as ps shows them.
+    std::string treeStates() const {
+        std::string states;
+        for (const pid_t pid : LibprocProcessTree().descendants(mainPid())) {
+            if (const auto state = processState(pid)) states += *state;
+        }
+        return states;
+    }
+
+    // A request whose action waits on the clock (a kill's grace): the
+    // virtual time moves on while the reply is outstanding.
+    json askWhileTimePasses(const std::string& command, const json& args) {
+        std::atomic<bool> done{false};
+        std::optional<std::string> reply;
+        std::thread client([&] {
+            reply = testing::controlExchange(controlSocket().string(),
+                                             toCompactJson({{"command", command}, {"args", args}}) + "\n", false);
+            done = true;
+        });
+        for (int step = 0; step < 300 && !done; ++step) {
+            executor.runUntil([&] { return done.load(); }, 50ms);
+            executor.advance(100ms);
+        }
+        client.join();
+        return reply ? json::parse(*reply) : json();
+    }
+
+    std::string name;
+    std::string bundleId;
+
+private:
+    std::unique_ptr<testing::FakeAppBundle> bundle_;
+    std::unique_ptr<testing::ChildGroup> app_;
+};
+
+TEST_F(WorkloadCommandsTest, FreezeByBundleIdStopsTheTreeAndUnfreezeResumesIt) {
+    launchFoo();
+    const json snapshot = result("workload.snapshot");
+    json listed;
+    for (const json& app : snapshot["memory"]["apps"]) {
+        if (app["name"] == name) listed = app;
+    }
+    ASSERT_FALSE(listed.is_null()) << snapshot.dump();
+    EXPECT_EQ(listed["bundle_id"], bundleId);
+    EXPECT_EQ(snapshot["frozen"], json::array());
+    EXPECT_EQ(snapshot["agents"], json::array());
+    EXPECT_TRUE(snapshot["timestamp"].is_string());
+
+    const json frozen = result("workload.freeze", {{"bundle_id", bundleId}});
+    EXPECT_EQ(treeStates(), "TT");
+    EXPECT_EQ(frozen["frozen"], json::array({name}));
+    EXPECT_EQ(frozen["app"], listed) << "the app as the sample had it, before the freeze";
+    EXPECT_EQ(result("status")["frozen"], json::array({name}));
+
+    EXPECT_EQ(result("workload.unfreeze", {{"name", name}}), (json{{"frozen", json::array()}}));
+    EXPECT_TRUE(testing::waitUntil([&] { return treeStates() == "SS"; }, 10s));
+}
+
+TEST_F(WorkloadCommandsTest, TheAppLookupMatchesExactlyOnTheLatestSample) {
+    const json notFound{{"code", "not_found"},
+                        {"message", "No running app matches name or bundle_id. Call workload.snapshot first."}};
+    result("workload.snapshot");
+    launchFoo();
+    EXPECT_EQ(error("workload.freeze", {{"name", name}}), notFound) << "the sample predates the launch";
+    result("workload.snapshot");
+
+    EXPECT_EQ(error("workload.freeze", {{"name", lowercased(name)}}), notFound);
+    EXPECT_EQ(error("workload.freeze", {{"bundle_id", 7}, {"name", json::array({name})}}), notFound);
+    EXPECT_EQ(error("workload.freeze"), notFound);
+    EXPECT_EQ(treeStates(), "SS");
+
+    const json frozen = result("workload.freeze", {{"bundle_id", "com.example.other"}, {"name", name}});
+    EXPECT_EQ(frozen["app"]["name"], name);
+    EXPECT_EQ(treeStates(), "TT");
+    result("workload.unfreeze_all");
+    EXPECT_TRUE(testing::waitUntil([&] { return treeStates() == "SS"; }, 10s));
+}
+
+TEST_F(WorkloadCommandsTest, KillNeedsConfirmationBeforeAnySampleAndThenEndsTheApp) {
+    launchFoo();
+    for (const json& confirm : {json(), json("true"), json(0)}) {
+        json args{{"name", name}};
+        if (!confirm.is_null()) args["confirm"] = confirm;
+        EXPECT_EQ(error("workload.kill", args), (json{{"code", "confirmation"}, {"message", "kill needs confirm=true."}}));
+    }
+    EXPECT_EQ(result("status")["memory"], json::object()) << "no sample was taken";
+
+    const json reply = askWhileTimePasses("workload.kill", {{"name", name}, {"confirm", true}});
+    ASSERT_EQ(reply.value("ok", false), true) << reply.dump();
+    EXPECT_EQ(reply["result"]["app"]["name"], name);
+    EXPECT_TRUE(testing::waitUntilGone(mainPid(), 10s));
+}
+
+TEST_F(WorkloadCommandsTest, UnfreezeTakesAnyNameAndRefusesNone) {
+    EXPECT_EQ(result("workload.unfreeze", {{"name", "Never-Frozen"}}), (json{{"frozen", json::array()}}));
+    EXPECT_EQ(result("workload.unfreeze", {{"name", ""}}), (json{{"frozen", json::array()}}));
+    for (const json& args : {json::object(), json{{"name", 3}}}) {
+        EXPECT_EQ(error("workload.unfreeze", args), (json{{"code", "bad_request"}, {"message", "unfreeze needs name."}}));
+    }
+}
+
+TEST_F(WorkloadCommandsTest, RulesSetTakesEveryModeAndDefaultRemoves) {
+    struct Case {
+        json args;
+        json reply; // the result's `result`, or the error
+    };
+    const auto refused = [](const std::string& message) { return json{{"code", "bad_request"}, {"message", message}}; };
+    const std::vector<Case> cases = {
+        {{{"bundle_id", "com.example.a"}, {"mode", "default"}}, "default"},
+        {{{"bundle_id", "com.example.a"}, {"mode", "Boost"}}, "ok:boost"},
+        {{{"bundle_id", "com.example.b"}, {"name", "Bee"}, {"mode", "ECO"}}, "ok:eco"},
+        {{{"bundle_id", "com.example.a"}, {"mode", "turbo"}}, refused("mode must be eco, full or auto.")},
+        {{{"bundle_id", "com.example.a"}, {"mode", " eco"}}, refused("mode must be eco, full or auto.")},
+        {{{"bundle_id", "com.example.a"}, {"mode", "\t"}}, refused("mode must be a non-empty string.")},
+        {{{"bundle_id", " "}, {"mode", "eco"}}, refused("bundle_id must be a non-empty string.")},
+        {{{"mode", "eco"}}, refused("bundle_id must be a non-empty string.")},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.args.dump());
+        const json reply = ask("rules.set", test.args);
+        EXPECT_EQ(reply.contains("error") ? reply["error"] : reply["result"]["result"], test.reply);
+    }
+    const json rules = result("rules.list");
+    ASSERT_EQ(rules.size(), 2U) << rules.dump();
+    EXPECT_EQ(rules[0]["bundle_id"], "com.example.a");
+    EXPECT_EQ(rules[0]["name"], "com.example.a") << "without a name the bundle id names the rule";
+    EXPECT_EQ(rules[0]["mode"], "boost");
+    EXPECT_EQ(rules[1]["name"], "Bee");
+    EXPECT_EQ(result("status")["rules"], rules);
+
+    const json removed = result("rules.set", {{"bundle_id", "com.example.a"}, {"mode", "default"}});
+    EXPECT_EQ(removed["result"], "default");
+    EXPECT_EQ(removed["rules"], json::array({rules[1]}));
+    EXPECT_EQ(result("rules.remove", {{"bundle_id", "com.example.b"}}), (json{{"removed", true}, {"rules", json::array()}}));
+    EXPECT_EQ(result("rules.remove", {{"bundle_id", "com.example.b"}})["removed"], true) << "nothing to remove";
+}
+
+TEST_F(WorkloadCommandsTest, ASkippedActionStillAnswersWithTheStateAsItIs) {
+    launchFoo();
+    result("workload.snapshot");
+    {
+        const auto hold = state().context().busy().tryHold("memory");
+        ASSERT_TRUE(hold);
+        EXPECT_EQ(result("workload.freeze", {{"name", name}})["frozen"], json::array());
+        const auto rules = state().context().busy().tryHold("rules");
+        EXPECT_EQ(result("rules.set", {{"bundle_id", bundleId}, {"mode", "eco"}})["result"], "invalid");
+    }
+    EXPECT_EQ(treeStates(), "SS");
+    EXPECT_EQ(result("rules.list"), json::array());
+}
+
+} // namespace
+} // namespace qvn

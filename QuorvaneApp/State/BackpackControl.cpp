@@ -8,6 +8,7 @@
 #include "QVNCore/Workload/NoTemperatureSensor.hpp"
 #include "platform/Workspace.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -213,13 +214,14 @@ Task<void> BackpackControl::freeze(Self self, Round& round, std::vector<std::str
         const FreezeOutcome outcome = co_await freezer->freeze(*app);
         const auto live = self.lock();
         if (!live) co_return;
-        if (!outcome.ok) continue;
-        // Backpack's from here on, so that a release resumes it even when
-        // the mode was switched off during the wait.
-        live->frozen_.insert(name);
-        ++round.paused;
-        round.acted = true;
-        if (live->workload_.frostOn()) live->workload_.frost().show(*app);
+        if (outcome.ok) {
+            // Backpack's from here on, so that a release resumes it even
+            // when the mode was switched off during the wait.
+            live->frozen_.insert(name);
+            ++round.paused;
+            round.acted = true;
+            if (live->workload_.frostOn()) live->workload_.frost().show(*app);
+        }
         if (!live->mayAct()) co_return;
     }
     Task<void> publishing;

@@ -14,6 +14,7 @@
 #include "QVNCore/Async/Executor.hpp"
 #include "QVNCore/Async/SerialContext.hpp"
 #include "QVNCore/Async/Task.hpp"
+#include "QVNCore/Workload/AppFreezing.hpp"
 #include "QVNCore/Workload/BundleIdentity.hpp"
 #include "QVNCore/Workload/FreezeOutcome.hpp"
 #include "QVNCore/Workload/FrozenEntry.hpp"
@@ -21,7 +22,6 @@
 #include "QVNCore/Workload/ProcessListing.hpp"
 #include "QVNCore/Workload/RecordTable.hpp"
 #include "QVNCore/Workload/SampleAccumulator.hpp"
-#include "QVNCore/Workload/SampleProviding.hpp"
 #include "QVNCore/Workload/SystemMetrics.hpp"
 
 #include <sys/types.h>
@@ -59,7 +59,7 @@ struct SamplerReaders {
 
 struct SamplerActions;
 
-class Sampler final : public SampleProviding, public std::enable_shared_from_this<Sampler> {
+class Sampler final : public AppFreezing, public std::enable_shared_from_this<Sampler> {
 public:
     // Sends a signal to each pid and answers how many it reached.
     using Signaller = std::function<int(const std::vector<pid_t>& pids, int signal)>;
@@ -90,16 +90,16 @@ public:
     // Never fails.
     Task<SampleSnapshot> snapshot() override;
     // The names in "frozen.json", ascending.
-    Task<std::vector<std::string>> frozenNames();
+    Task<std::vector<std::string>> frozenNames() override;
     // The live processes labelled `name`, ascending.
     Task<std::vector<pid_t>> pids(std::string name);
     // Stops the app's whole process tree, or nothing.
-    Task<FreezeOutcome> freeze(SampledApp app);
+    Task<FreezeOutcome> freeze(SampledApp app) override;
     // Resumes the listed processes (an agent session's tree) and the app of
     // that name, and strikes them from every frozen entry.
     Task<FreezeOutcome> thaw(std::vector<pid_t> pids, std::string name);
     // Resumes the app: its recorded, live and listed processes.
-    Task<FreezeOutcome> thaw(std::string name, std::optional<std::vector<SampledApp>> liveApps);
+    Task<FreezeOutcome> thaw(std::string name, std::optional<std::vector<SampledApp>> liveApps) override;
     // Thaws every recorded app and every listed one that is frozen or
     // partly so; how many thaws succeeded.
     Task<int> thawAll(std::optional<std::vector<SampledApp>> liveApps);

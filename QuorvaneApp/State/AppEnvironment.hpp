@@ -18,6 +18,7 @@
 #include "QVNCore/KeepAwake/PowerReading.hpp"
 #include "QVNCore/KeepAwake/SessionStore.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
+#include "QVNCore/Workload/AppFreezing.hpp"
 #include "QVNCore/Services/FeedbackTransport.hpp"
 #include "QVNCore/Services/FrontAppWorkspace.hpp"
 #include "QVNCore/Workload/MachSystemLoad.hpp"
@@ -79,6 +80,9 @@ struct AppEnvironment {
     std::shared_ptr<ThermalStateProviding> thermalState = std::make_shared<ProcessInfoThermalState>();
     // Nothing when the machine's sensor cannot be opened.
     std::function<std::unique_ptr<TemperatureReading>()> openTemperatureSensor = openSMCTemperature;
+    // What Backpack Mode samples, pauses and resumes through; the workload's
+    // sampler when empty.
+    std::shared_ptr<AppFreezing> backpackFreezer;
     std::shared_ptr<SystemLoadReading> systemLoad = std::make_shared<MachSystemLoad>();
     std::shared_ptr<const LidStateReading> lidState = std::make_shared<IOPMLidState>();
 

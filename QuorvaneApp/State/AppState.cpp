@@ -90,6 +90,10 @@ void AppState::connectParts() {
         const auto live = weak.lock();
         return live && live->dashboard_.memoryOnScreen();
     };
+    workload.backpackFrozen = [weak] {
+        const auto live = weak.lock();
+        return live ? live->backpack_.backpackFrozen() : std::set<std::string>();
+    };
     workload_.setHooks(std::move(workload));
 
     AgentLeases::Hooks leases;
@@ -99,6 +103,13 @@ void AppState::connectParts() {
         if (const auto live = weak.lock()) live->dashboard_.updateUITimer();
     };
     leases_.setHooks(std::move(leases));
+
+    BackpackControl::Hooks backpack;
+    backpack.thermalLevel = [weak] {
+        const auto live = weak.lock();
+        return live ? live->thermalLevel.value() : ThermalLevel::nominal;
+    };
+    backpack_.setHooks(std::move(backpack));
 
     DashboardActivity::Hooks dashboard;
     dashboard.syncHealth = [weak] {
@@ -116,7 +127,7 @@ AppState::AppState(Private, AppEnvironment environment)
       workload_(context_, session_, environment),
       leases_(context_, session_, environment),
       focusControl_(context_, workload_, environment),
-      backpack_(context_, environment),
+      backpack_(context_, session_, workload_, environment),
       dashboard_(context_, session_, workload_, environment),
       feedback(context_.executor(), std::nullopt, environment.besideConfig(FeedbackStore::defaultOutboxURL()),
                secondsSince1970(environment.clock), environment.feedbackTransport),

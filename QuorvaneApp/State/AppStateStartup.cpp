@@ -57,6 +57,9 @@ Task<void> AppState::startupTask() {
     if (weak.expired()) co_return;
     workload_.readRunningApps();
     co_await workload_.tickRules();
+    if (weak.expired() || !session_.config().value().backpack.enabled) co_return;
+    backpack_.startBackpackTimer();
+    co_await backpack_.backpackTick();
 }
 
 Task<void> AppState::healthTick() {

@@ -86,12 +86,26 @@ Task<void> WorkloadControl::refreshMemory(bool force) {
     const std::shared_ptr<Sampler> sampler = sampler_;
     SampleSnapshot sample = co_await sampler->snapshot();
     if (self.expired()) co_return;
-    memory_.set(std::move(sample));
+    co_await publishSample(self, sampler, std::move(sample));
+}
+
+Task<void> WorkloadControl::offerSample(SampleSnapshot sample) {
+    if (!(hooks_.memoryOnScreen && hooks_.memoryOnScreen())) return Task<void>();
+    return publishSample(lifetime_.ref(*this), sampler_, std::move(sample));
+}
+
+Task<void> WorkloadControl::publishSample(Self self, std::shared_ptr<Sampler> sampler, SampleSnapshot sample) {
+    if (const auto live = self.lock()) {
+        live->memory_.set(std::move(sample));
+    } else {
+        co_return;
+    }
     std::vector<std::string> names = co_await sampler->frozenNames();
-    if (self.expired()) co_return;
-    frozenNames_.setIfChanged(std::move(names));
-    if (hooks_.memorySampled) hooks_.memorySampled();
-    if (session_.config().value().frostEffect != FrostEffect::off) pruneIce();
+    const auto live = self.lock();
+    if (!live) co_return;
+    live->frozenNames_.setIfChanged(std::move(names));
+    if (live->hooks_.memorySampled) live->hooks_.memorySampled();
+    if (live->frostOn()) live->pruneIce();
 }
 
 void WorkloadControl::pruneIce() { frost().prune(stillFrozen(memory_.value())); }

@@ -84,6 +84,8 @@ public:
     const std::shared_ptr<Sampler>& sampler() const { return sampler_; }
     // The process table the sampler reads.
     const ProcessListing& processListing() const { return *processListing_; }
+    // The frost effect is not off.
+    bool frostOn() const;
     // Built on first use and kept. It reads the frost settings at each call,
     // and the defaults (frost, always, melt) once this part is gone. Its
     // Unfreeze pill resumes the app while this part lives.
@@ -98,6 +100,9 @@ public:
     // A sample, the frozen names and the frost overlay's ice kept to what is
     // still frozen. Without force, nothing unless the dashboard shows it.
     Task<void> refreshMemory(bool force);
+    // A sample taken elsewhere, with the frozen names, published as a
+    // memory refresh would; nothing unless the dashboard shows it.
+    Task<void> offerSample(SampleSnapshot sample);
     // One tick of the app rules for the front app, then the rules state.
     Task<void> tickRules();
     // tickRules, unless no rule is active, nothing is under control and the
@@ -151,9 +156,9 @@ private:
     // The rules state, a rules tick and the memory sample after a rule
     // change.
     static Task<void> refreshAfterRuleChange(Self self);
-    bool frostOn() const;
     void startCooldown(const std::set<std::string>& names);
     static Task<void> publishFrozenNames(LifetimeRef<WorkloadControl> self, std::shared_ptr<Sampler> sampler);
+    static Task<void> publishSample(Self self, std::shared_ptr<Sampler> sampler, SampleSnapshot sample);
     // Spawns the action unless the shutting-down gate is closed.
     void fire(Task<void> (WorkloadControl::*action)());
     Task<void> refreshMemoryQuietly() { return refreshMemory(false); }

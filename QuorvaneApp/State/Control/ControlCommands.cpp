@@ -1,6 +1,8 @@
 #include "QuorvaneApp/State/Control/ControlCommands.hpp"
 
 #include "QuorvaneApp/State/Control/FileCommands.hpp"
+#include "QuorvaneApp/State/Control/FocusCommands.hpp"
+#include "QuorvaneApp/State/Control/LeaseCommands.hpp"
 #include "QuorvaneApp/State/Control/StatusCommands.hpp"
 
 namespace qvn {
@@ -9,6 +11,8 @@ ControlCommandTable controlCommands(const std::shared_ptr<AppState>& state) {
     ControlCommandTable table;
     table.merge(statusCommands(state));
     table.merge(fileCommands(state));
+    table.merge(leaseCommands(state));
+    table.merge(focusCommands(state));
     return table;
 }
 

@@ -6,15 +6,22 @@
 // {} without a reading or a sample.
 
 #include "QuorvaneApp/State/FocusSnapshot.hpp"
+#include "QuorvaneApp/State/InstalledAppsStore.hpp"
+#include "QVNCore/Agents/AgentIntent.hpp"
+#include "QVNCore/KeepAwake/DecisionLog.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/KeepAwake/PowerReading.hpp"
+#include "QVNCore/KeepAwake/SessionEngine.hpp"
 #include "QVNCore/Services/VaultEntry.hpp"
+#include "QVNCore/Services/VaultError.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"
 #include "QVNCore/Workload/SampleSnapshot.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <optional>
+#include <string>
 
 namespace qvn {
 
@@ -50,5 +57,17 @@ nlohmann::json appRuleList(const RulesState& rules);
 nlohmann::json focusStatusObject(const FocusSnapshot& snapshot);
 
 nlohmann::json vaultObject(const VaultEntry& entry);
+
+// The long form of a declaration, for the lease holders and the waiting
+// tasks; `remaining` counts from `now` and never goes below 0.
+nlohmann::json intentObject(const AgentIntent& intent, WallTime now);
+
+// The entry as stored, with its time also as ISO 8601 text.
+nlohmann::json decisionObject(const DecisionEntry& entry);
+
+// vault_eligible only for an app whose check found it eligible; an app not
+// checked yet is not.
+nlohmann::json focusAppObject(const InstalledApp& app,
+                              const std::map<std::string, VaultEligibility>& eligibility);
 
 } // namespace qvn

@@ -5,12 +5,26 @@
 
 namespace qvn {
 
-std::string lowercased(std::string_view text) {
-    icu::UnicodeString unicode =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+namespace {
+
+icu::UnicodeString unicodeOf(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8Of(const icu::UnicodeString& unicode) {
     std::string result;
-    unicode.toLower(icu::Locale::getRoot()).toUTF8String(result);
+    unicode.toUTF8String(result);
     return result;
+}
+
+} // namespace
+
+std::string lowercased(std::string_view text) { return utf8Of(unicodeOf(text).toLower(icu::Locale::getRoot())); }
+
+// Without a break iterator of its own, toTitle finds words as the locale's
+// word boundaries do.
+std::string capitalized(std::string_view text) {
+    return utf8Of(unicodeOf(text).toTitle(nullptr, icu::Locale::getRoot()));
 }
 
 } // namespace qvn

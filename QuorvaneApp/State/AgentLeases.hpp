@@ -60,6 +60,8 @@ public:
     const std::shared_ptr<AgentRulesStore>& agentRules() const { return agentRules_; }
     DecisionLog& decisionLog() { return decisionLog_; }
     const DecisionLog& decisionLog() const { return decisionLog_; }
+    // The wall clock the summaries are made by.
+    WallTime now() const { return clock_(); }
 
     // The agent step of the rules tick, ending with updateWakeLeases.
     Task<void> tickAgentRules();

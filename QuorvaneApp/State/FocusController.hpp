@@ -99,6 +99,8 @@ public:
     Task<void> setMode(std::string bundleId, std::string name, std::string path, FocusAppMode mode);
     // Presents the restore challenge, or says why not; passing it restores.
     void requestRestore(const std::string& bundleId);
+    // The key of the app's restore challenge while it is open.
+    static std::string restoreKey(const std::string& bundleId) { return "restore:" + bundleId; }
     // Moves the vaulted bundle back, registers and opens it.
     Task<void> restore(std::string bundleId);
 

@@ -180,7 +180,7 @@ void FocusController::requestRestore(const std::string& bundleId) {
         publish();
         return;
     }
-    ChallengePresenting::Request request = makeRequest("restore:" + bundleId, entry->name, "Restore");
+    ChallengePresenting::Request request = makeRequest(restoreKey(bundleId), entry->name, "Restore");
     request.onPass = [self = lifetime_.ref(*this), bundleId] {
         if (const auto live = self.lock()) spawn(live->executor_, live->restore(bundleId));
     };

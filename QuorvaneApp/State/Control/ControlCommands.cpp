@@ -2,6 +2,8 @@
 
 #include "QuorvaneApp/State/Control/AgentCommands.hpp"
 #include "QuorvaneApp/State/Control/FileCommands.hpp"
+#include "QuorvaneApp/State/Control/FocusCommands.hpp"
+#include "QuorvaneApp/State/Control/LeaseCommands.hpp"
 #include "QuorvaneApp/State/Control/StatusCommands.hpp"
 #include "QuorvaneApp/State/Control/WorkloadCommands.hpp"
 
@@ -13,6 +15,8 @@ ControlCommandTable controlCommands(const std::shared_ptr<AppState>& state) {
     table.merge(fileCommands(state));
     table.merge(workloadCommands(state));
     table.merge(agentCommands(state));
+    table.merge(leaseCommands(state));
+    table.merge(focusCommands(state));
     return table;
 }
 

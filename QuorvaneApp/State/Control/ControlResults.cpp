@@ -217,4 +217,43 @@ json vaultObject(const VaultEntry& entry) {
     return {{"bundle_id", entry.bundleId}, {"name", entry.name}, {"original_path", entry.originalPath}};
 }
 
+json intentObject(const AgentIntent& intent, WallTime now) {
+    return {
+        {"id", intent.id},
+        {"harness", orNull(intent.harness)},
+        {"project", orNull(intent.project)},
+        {"root_pid", orNull(intent.rootPid)},
+        {"state", toString(intent.state)},
+        {"wake_lease", intent.wakeLease},
+        {"mode", toString(intent.mode)},
+        {"reason", orNull(intent.reason)},
+        {"expires_at", intent.expiresAt()},
+        {"remaining", intent.remainingSeconds(now)},
+    };
+}
+
+json decisionObject(const DecisionEntry& entry) {
+    return {
+        {"ts", entry.ts},
+        {"time", formatIso8601(static_cast<double>(entry.ts))},
+        {"actor", entry.actor},
+        {"action", entry.action},
+        {"intent", orNull(entry.intent)},
+        {"state", orNull(entry.state)},
+        {"reason", orNull(entry.reason)},
+        {"holders", orNull(entry.holders)},
+    };
+}
+
+json focusAppObject(const InstalledApp& app, const std::map<std::string, VaultEligibility>& eligibility) {
+    const auto verdict = eligibility.find(app.bundleId);
+    return {
+        {"bundle_id", app.bundleId},
+        {"name", app.name},
+        {"path", app.path},
+        {"system", app.isSystem},
+        {"vault_eligible", verdict != eligibility.end() && verdict->second == VaultEligibility::eligible},
+    };
+}
+
 } // namespace qvn

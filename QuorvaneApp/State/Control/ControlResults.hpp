@@ -6,16 +6,22 @@
 // {} without a reading or a sample.
 
 #include "QuorvaneApp/State/FocusSnapshot.hpp"
+#include "QuorvaneApp/State/InstalledAppsStore.hpp"
+#include "QVNCore/Agents/AgentIntent.hpp"
 #include "QVNCore/Agents/AgentRulesState.hpp"
+#include "QVNCore/KeepAwake/DecisionLog.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/KeepAwake/PowerReading.hpp"
+#include "QVNCore/KeepAwake/SessionEngine.hpp"
 #include "QVNCore/Services/VaultEntry.hpp"
+#include "QVNCore/Services/VaultError.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"
 #include "QVNCore/Workload/SampleSnapshot.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -69,5 +75,17 @@ nlohmann::json declarationObject(const AgentIntent& intent, std::chrono::system_
 nlohmann::json focusStatusObject(const FocusSnapshot& snapshot);
 
 nlohmann::json vaultObject(const VaultEntry& entry);
+
+// The long form of a declaration, for the lease holders and the waiting
+// tasks; `remaining` counts from `now` and never goes below 0.
+nlohmann::json intentObject(const AgentIntent& intent, WallTime now);
+
+// The entry as stored, with its time also as ISO 8601 text.
+nlohmann::json decisionObject(const DecisionEntry& entry);
+
+// vault_eligible only for an app whose check found it eligible; an app not
+// checked yet is not.
+nlohmann::json focusAppObject(const InstalledApp& app,
+                              const std::map<std::string, VaultEligibility>& eligibility);
 
 } // namespace qvn

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvn {
@@ -190,6 +192,44 @@ TEST(ControlResultsTest, ADeclarationsTimeLeftNeverGoesBelowZeroNorOverflows) {
     const json far = declarationObject(intent, now);
     EXPECT_EQ(far["expires_at"], std::numeric_limits<std::int64_t>::max());
     EXPECT_GT(far["remaining"].get<std::int64_t>(), 0);
+}
+
+// An intent read before it expired keeps its expiry, and counts nothing
+// down below zero.
+TEST(ControlResultsTest, IntentsShowWhatWasDeclaredAndNeverANegativeRemainder) {
+    AgentIntent intent;
+    intent.id = "task";
+    intent.ttlSeconds = 600;
+    intent.createdAt = 1'000;
+    intent.state = AgentTaskState::waitingResource;
+    const auto at = [](std::int64_t seconds) { return std::chrono::system_clock::time_point(std::chrono::seconds(seconds)); };
+    EXPECT_EQ(intentObject(intent, at(1'100)),
+              (json{{"id", "task"}, {"harness", nullptr}, {"project", nullptr}, {"root_pid", nullptr},
+                    {"state", "waiting_resource"}, {"wake_lease", false}, {"mode", "full"}, {"reason", nullptr},
+                    {"expires_at", 1'600}, {"remaining", 500}}));
+    intent.harness = "claude";
+    intent.project = "/code/app";
+    intent.rootPid = 42;
+    const json expired = intentObject(intent, at(2'000));
+    EXPECT_EQ(expired["remaining"], 0);
+    EXPECT_EQ(expired["expires_at"], 1'600);
+    EXPECT_EQ(expired["root_pid"], 42);
+    EXPECT_EQ(expired["project"], "/code/app");
+}
+
+TEST(ControlResultsTest, OnlyAnAppCheckedEligibleCanBeVaulted) {
+    const InstalledApp app{"com.example.chat", "Chat", "/Applications/Chat.app", false};
+    const std::vector<std::pair<std::map<std::string, VaultEligibility>, bool>> cases = {
+        {{}, false},
+        {{{"com.example.chat", VaultEligibility::systemApp}}, false},
+        {{{"com.example.other", VaultEligibility::eligible}}, false},
+        {{{"com.example.chat", VaultEligibility::eligible}}, true},
+    };
+    for (const auto& [eligibility, vaultable] : cases) {
+        EXPECT_EQ(focusAppObject(app, eligibility),
+                  (json{{"bundle_id", "com.example.chat"}, {"name", "Chat"}, {"path", "/Applications/Chat.app"},
+                        {"system", false}, {"vault_eligible", vaultable}}));
+    }
 }
 
 class ControlResultsOfState : public testing::ControlFixture {};

@@ -27,7 +27,7 @@ template <typename Enum>
 Enum parsed(const nlohmann::json& viewState, const std::string& key, Enum fallback) {
     if (!viewState.contains(key)) return fallback;
     const auto value = parseEnum<Enum>(viewState[key].get<std::string>());
-    if (!value) throw FixtureError("\"view." + key + "\" names no " + key + " state");
+    if (!value) throw FixtureError("\"view." + key + "\" must be one of its listed values");
     return *value;
 }
 

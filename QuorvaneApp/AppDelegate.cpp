@@ -309,8 +309,13 @@ void AppDelegate::makeDashboard() {
     events.restored = [this] { state_->dashboard().setDashboardVisible(true); };
     events.moved = scheduleSave;
     events.resized = scheduleSave;
+    DashboardTitleButtons titleButtons;
+    titleButtons.reduceTransparency = [this] {
+        return state_->context().accessibilityDisplay().reduceTransparency;
+    };
     dashboard_ = std::make_unique<DashboardWindow>(new DashboardView(state_, firstTab_),
-                                                   text(state_->context().appDisplayName()), std::move(events));
+                                                   text(state_->context().appDisplayName()), std::move(events),
+                                                   std::move(titleButtons));
     placement_ = std::make_unique<DashboardPlacement>(*dashboard_, state_->session(), executor_);
     // The native window first, so that the frame around the content is known
     // where the platform tells it before the window is shown.

@@ -78,9 +78,9 @@ SnapScene::SnapScene(const SnapRequest& request) : folder_(makeFolder()) {
         applyPartFields(*state_, request.fixture.partFields);
         executor_.runUntilIdle();
         root_.reset(view.make(*state_, request.fixture.view));
-        const KitEnvironment environment{request.fixture.lowMotion,
-                                         state_->context().accessibilityDisplay().reduceTransparency,
-                                         request.fixture.systemGlass};
+        const platform::AccessibilityDisplay display = state_->context().accessibilityDisplay();
+        const KitEnvironment environment{request.fixture.lowMotion, display.reduceTransparency,
+                                         request.fixture.systemGlass, display.reduceMotion};
         setKitEnvironment(*root_, environment);
     } catch (...) {
         root_.reset();

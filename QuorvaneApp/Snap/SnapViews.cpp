@@ -1,6 +1,7 @@
 #include "QuorvaneApp/Snap/SnapViews.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/Snap/KitSnapViews.hpp"
 #include "QuorvaneApp/Views/Kit/KitGallery.hpp"
 
 namespace qvn {
@@ -10,6 +11,14 @@ const std::vector<SnapView>& snapViews() {
         {"kit", "every piece of the UI kit", KitGallery::viewKeys(),
          [](AppState& state, const nlohmann::json& viewState) -> QWidget* {
              return new KitGallery(state.context(), viewState);
+         }},
+        {"segmented", "the segmented control, normal and compact", segmentedSnapKeys(),
+         [](AppState&, const nlohmann::json& viewState) { return makeSegmentedSnap(viewState); }},
+        {"mascot", "Pellwick in one condition, from the bundle or the laptop symbol", mascotSnapKeys(),
+         [](AppState& state, const nlohmann::json& viewState) { return makeMascotSnap(state.context(), viewState); }},
+        {"glass-buttons", "the window's own close, minimise and zoom buttons, and enlarged", glassButtonsSnapKeys(),
+         [](AppState& state, const nlohmann::json& viewState) {
+             return makeGlassButtonsSnap(state.context(), viewState);
          }},
     };
     return views;

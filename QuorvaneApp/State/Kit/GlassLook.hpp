@@ -41,6 +41,9 @@ struct KitEnvironment {
     bool lowMotion = false;
     bool reduceTransparency = false;
     bool systemGlass = systemGlassAvailable();
+    // The user's Reduce motion: the segmented control jumps instead of
+    // sliding. The glass looks never read it.
+    bool reduceMotion = false;
 
     bool operator==(const KitEnvironment&) const = default;
 };

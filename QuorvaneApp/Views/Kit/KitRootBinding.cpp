@@ -22,8 +22,9 @@ bool KitRootBinding::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void KitRootBinding::apply() {
-    const KitEnvironment environment{session_.lowMotion(), session_.context().accessibilityDisplay().reduceTransparency,
-                                     systemGlassAvailable()};
+    const platform::AccessibilityDisplay display = session_.context().accessibilityDisplay();
+    const KitEnvironment environment{session_.lowMotion(), display.reduceTransparency, systemGlassAvailable(),
+                                     display.reduceMotion};
     if (environment != kitEnvironment(root_)) setKitEnvironment(root_, environment);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Makes a window's content a kit root that follows the app: low motion as
-// SessionControl computes it, the user's Reduce transparency, and whether
-// this system has glass. It is read again whenever the configuration or
-// the helper's Low Power reading changes and whenever the root is shown.
+// SessionControl computes it, the user's Reduce transparency and Reduce
+// motion, and whether this system has glass. It is read again whenever the
+// configuration or the helper's Low Power reading changes and whenever the
+// root is shown.
 
 #include "QVNCore/Async/Subscription.hpp"
 

@@ -21,6 +21,8 @@ public:
     SpringAnimation& operator=(const SpringAnimation&) = delete;
 
     void start(const Spring& spring, std::function<void(double position)> step);
+    // Leaves the value where it is, without a last step.
+    void stop() { animation_->stop(); }
     bool running() const { return animation_->state() == QAbstractAnimation::Running; }
 
 private:

@@ -1,0 +1,57 @@
+#include "QuorvaneApp/Views/Kit/MacMascotView.hpp"
+
+#include "QuorvaneApp/State/Kit/MascotPicture.hpp"
+#include "QuorvaneApp/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+
+#include <QPaintEngine>
+#include <QPainter>
+
+namespace qvn {
+
+MacMascotView::MacMascotView(std::optional<std::filesystem::path> resourcesFolder, MascotState state, int size,
+                             QWidget* parent)
+    : QWidget(parent), resourcesFolder_(std::move(resourcesFolder)), state_(state), size_(size) {
+    setFixedSize(size_, MascotLook::frameHeight);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setState(state);
+}
+
+void MacMascotView::setState(MascotState state) {
+    state_ = state;
+    picture_ = QImage();
+    if (resourcesFolder_) {
+        // QImage reads quietly: a missing or broken file just gives none.
+        picture_.load(QString::fromStdString(mascotPicturePath(*resourcesFolder_, state).string()));
+    }
+    update();
+}
+
+QRect MacMascotView::frame() const {
+    QRect frame(0, 0, size_, MascotLook::frameHeight);
+    frame.moveCenter(rect().center());
+    return frame;
+}
+
+void MacMascotView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF bounds = frame();
+    painter.setClipRect(bounds);
+    if (!picture_.isNull()) {
+        QSizeF fitted = QSizeF(picture_.size());
+        fitted.scale(bounds.size(), Qt::KeepAspectRatio);
+        QRectF target(QPointF(), fitted);
+        target.moveCenter(bounds.center());
+        painter.drawImage(target, picture_);
+        return;
+    }
+    const int side = MascotLook::fallbackSymbolSize;
+    const QPixmap symbol = symbolPixmap(MascotLook::fallbackSymbol, side, toQColor(MascotLook::fallbackColour),
+                                        painter.paintEngine()->paintDevice()->devicePixelRatioF());
+    QRectF target(0, 0, side, side);
+    target.moveCenter(bounds.center());
+    painter.drawPixmap(target.topLeft(), symbol);
+}
+
+} // namespace qvn

@@ -1,0 +1,108 @@
+#include "QuorvaneApp/Views/Kit/SegmentedControl.hpp"
+
+#include "QuorvaneApp/State/Kit/Palette.hpp"
+#include "QuorvaneApp/State/Kit/SegmentedLook.hpp"
+#include "QuorvaneApp/Views/Kit/KitRoot.hpp"
+#include "QuorvaneApp/Views/Kit/LiquidGlassCapsule.hpp"
+#include "QuorvaneApp/Views/Kit/SegmentButton.hpp"
+
+#include <algorithm>
+
+namespace qvn {
+namespace {
+
+constexpr int kPadding = SegmentedMetrics::rowPadding;
+constexpr int kSpacing = SegmentedMetrics::spacing;
+
+QRectF between(const QRectF& from, const QRectF& to, double position) {
+    const auto mix = [position](double a, double b) { return a + (b - a) * position; };
+    return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
+            mix(from.height(), to.height())};
+}
+
+} // namespace
+
+SegmentedControl::SegmentedControl(const std::vector<UIText>& titles, bool compact, QWidget* parent)
+    : QWidget(parent), track_(new LiquidGlassCapsule(false, palette::surface, this)),
+      capsule_(new LiquidGlassCapsule(true, palette::surface, this)), spring_(this) {
+    capsule_->hide();
+    for (std::size_t index = 0; index < titles.size(); ++index) {
+        auto* segment = new SegmentButton(titles[index], compact, this);
+        connect(segment, &QAbstractButton::clicked, this, [this, index] { choose(index); });
+        segments_.push_back(segment);
+    }
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+}
+
+int SegmentedControl::rowHeight() const {
+    int height = 0;
+    for (const SegmentButton* segment : segments_) height = std::max(height, segment->sizeHint().height());
+    return height;
+}
+
+QSize SegmentedControl::sizeHint() const {
+    int width = 2 * kPadding + kSpacing * std::max(0, static_cast<int>(segments_.size()) - 1);
+    for (const SegmentButton* segment : segments_) width += segment->sizeHint().width();
+    const int height = rowHeight() + 2 * kPadding + static_cast<int>(LiquidGlassCapsule::shadowRoom().bottom());
+    return {width, height};
+}
+
+QSize SegmentedControl::minimumSizeHint() const { return {2 * kPadding, sizeHint().height()}; }
+
+QRect SegmentedControl::segmentRect(std::size_t index) const {
+    const int count = static_cast<int>(segments_.size());
+    const int rowWidth = width() - 2 * kPadding - kSpacing * (count - 1);
+    const int left = kPadding + static_cast<int>(index) * kSpacing + rowWidth * static_cast<int>(index) / count;
+    const int right = kPadding + static_cast<int>(index) * kSpacing + rowWidth * static_cast<int>(index + 1) / count;
+    return {left, kPadding, right - left, rowHeight()};
+}
+
+void SegmentedControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    track_->setGeometry(rect());
+    for (std::size_t index = 0; index < segments_.size(); ++index) segments_[index]->setGeometry(segmentRect(index));
+    if (selected_ && !sliding()) placeCapsule(segmentRect(*selected_));
+}
+
+void SegmentedControl::placeCapsule(const QRectF& shape) {
+    const QMarginsF room = LiquidGlassCapsule::shadowRoom();
+    capsule_->setGeometry(shape.marginsAdded(room).toAlignedRect());
+    capsule_->show();
+}
+
+std::optional<QRectF> SegmentedControl::capsuleRect() const {
+    if (capsule_->isHidden()) return std::nullopt;
+    return capsule_->shapeRect().translated(capsule_->pos());
+}
+
+void SegmentedControl::setSelectedIndex(std::optional<std::size_t> index) {
+    if (index && *index >= segments_.size()) index.reset();
+    if (index == selected_) return;
+    const std::optional<std::size_t> previous = selected_;
+    selected_ = index;
+    for (std::size_t i = 0; i < segments_.size(); ++i) segments_[i]->setSelected(selected_ == i);
+    spring_.stop();
+    if (!selected_) {
+        capsule_->hide();
+        return;
+    }
+    const KitEnvironment environment = kitEnvironment(*this);
+    const QRectF target = segmentRect(*selected_);
+    if (!previous || environment.reduceMotion || environment.lowMotion) {
+        placeCapsule(target);
+        return;
+    }
+    const QRectF from = capsule_->shapeRect().translated(capsule_->pos());
+    const std::size_t to = *selected_;
+    spring_.start(liquidSpring, [this, from, to](double position) {
+        placeCapsule(between(from, segmentRect(to), position));
+    });
+}
+
+void SegmentedControl::choose(std::size_t index) {
+    setSelectedIndex(index);
+    if (chosen_) chosen_(index);
+}
+
+} // namespace qvn

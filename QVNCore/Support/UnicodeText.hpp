@@ -9,4 +9,9 @@ namespace qvn {
 // Lower case by the root locale's rules.
 std::string lowercased(std::string_view text);
 
+// Whether `query` occurs in `text` once both are case-folded in full
+// ("STRASSE" is in "Straße"); an empty query is in every text. The one
+// test the searches of the interface use.
+bool containsIgnoringCase(std::string_view text, std::string_view query);
+
 } // namespace qvn

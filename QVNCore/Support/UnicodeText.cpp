@@ -27,4 +27,13 @@ std::string capitalized(std::string_view text) {
     return utf8Of(unicodeOf(text).toTitle(nullptr, icu::Locale::getRoot()));
 }
 
+bool containsIgnoringCase(std::string_view text, std::string_view query) {
+    if (query.empty()) return true;
+    icu::UnicodeString folded = unicodeOf(text);
+    icu::UnicodeString foldedQuery = unicodeOf(query);
+    folded.foldCase();
+    foldedQuery.foldCase();
+    return folded.indexOf(foldedQuery) >= 0;
+}
+
 } // namespace qvn

@@ -13,4 +13,9 @@ std::string lowercased(std::string_view text);
 // the root locale's rules and word boundaries: "vAULT" gives "Vault".
 std::string capitalized(std::string_view text);
 
+// Whether `query` occurs in `text` once both are case-folded in full
+// ("STRASSE" is in "Straße"); an empty query is in every text. The one
+// test the searches of the interface use.
+bool containsIgnoringCase(std::string_view text, std::string_view query);
+
 } // namespace qvn

@@ -24,10 +24,14 @@ std::string formatDuration(std::int64_t seconds) {
 
 std::string formatMemory(std::int64_t megabytes) {
     if (megabytes < 1024) return decimalText(megabytes) + " MB";
-    std::array<char, 32> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                      static_cast<double>(megabytes) / 1024.0, std::chars_format::fixed, 1);
-    return std::string(buffer.data(), result.ptr) + " GB";
+    return formatFixed(static_cast<double>(megabytes) / 1024.0, 1) + " GB";
+}
+
+std::string formatFixed(double value, int decimals) {
+    std::array<char, 400> buffer{};
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+    return std::string(buffer.data(), result.ptr);
 }
 
 } // namespace qvn

@@ -14,4 +14,7 @@ std::string formatDuration(std::int64_t seconds);
 // "N MB" below 1024 MB, else gigabytes with one decimal, "1.5 GB".
 std::string formatMemory(std::int64_t megabytes);
 
+// As "%.Nf" formats it in the C locale: "2.5", "-0.0", "3".
+std::string formatFixed(double value, int decimals);
+
 } // namespace qvn

@@ -1,6 +1,8 @@
 #include "QuorvaneApp/State/KeyedEnumTexts.hpp"
 
 #include "QuorvaneApp/State/DashboardTab.hpp"
+#include "QVNCore/Agents/AgentIntent.hpp"
+#include "QVNCore/Workload/WorkloadSort.hpp"
 
 namespace qvn {
 namespace {
@@ -18,6 +20,8 @@ void appendTexts(std::vector<std::string>& texts) {
 std::vector<std::string> keyedEnumTexts() {
     std::vector<std::string> texts;
     appendTexts<DashboardTab>(texts);
+    appendTexts<AgentTaskState>(texts);
+    appendTexts<WorkloadSort>(texts);
     return texts;
 }
 

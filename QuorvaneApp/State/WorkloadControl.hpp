@@ -72,6 +72,8 @@ public:
     WorkloadControl& operator=(const WorkloadControl&) = delete;
 
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // Where the views start this part's actions.
+    MainExecutor& executor() const { return context_.executor(); }
 
     const Published<std::optional<SampleSnapshot>>& memory() const { return memory_; }
     const Published<RulesState>& rulesState() const { return rulesState_; }

@@ -91,5 +91,309 @@
         <source>Search</source>
         <translation>搜索</translation>
     </message>
+    <message>
+        <source>%1 app · %2 cores busy</source>
+        <translation>%1 个应用 · %2 个核心繁忙</translation>
+    </message>
+    <message>
+        <source>%1 apps · %2 cores busy</source>
+        <translation>%1 个应用 · %2 个核心繁忙</translation>
+    </message>
+    <message>
+        <source>Agent rule scope</source>
+        <translation>代理规则范围</translation>
+    </message>
+    <message>
+        <source>All %1</source>
+        <translation>全部 %1</translation>
+    </message>
+    <message>
+        <source>App</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Ask %1 to quit, then force-quit whatever is left after two seconds.</source>
+        <translation>请 %1 退出，两秒后强制结束仍在运行的部分。</translation>
+    </message>
+    <message>
+        <source>Auto — Eco in the background, Full when in front.</source>
+        <translation>自动 — 在后台时为节能，在前台时为全速。</translation>
+    </message>
+    <message>
+        <source>Badge = what macOS is doing. Buttons = the rule you set. Full restores the default scheduler; Boost also asks for the highest latency and throughput QoS tiers. A bare binary follows its launcher app.</source>
+        <translation>徽标 = macOS 当前的调度。按钮 = 你设置的规则。全速恢复默认调度器；加速还会请求最高的延迟和吞吐量 QoS 等级。裸二进制跟随启动它的应用。</translation>
+    </message>
+    <message>
+        <source>Boost — Full plus the highest latency and throughput QoS tiers. A stronger hint to the scheduler, still not a P-core pin.</source>
+        <translation>加速 — 全速，外加最高的延迟和吞吐量 QoS 等级。这是给调度器的更强提示，仍不会固定到性能核心。</translation>
+    </message>
+    <message>
+        <source>CPU figures are lifetime averages until the second sample lands; they are labelled rather than passed off as live.</source>
+        <translation>在第二次采样完成前，CPU 数值是进程生命周期内的平均值；我们如实标注，而不是当作实时数值。</translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>Choose Full, Eco, Auto or Default for this session.</source>
+        <translation>为此会话选择全速、节能、自动或默认。</translation>
+    </message>
+    <message>
+        <source>Choose Full, Eco, Auto or Default. Default removes the rule and lets macOS schedule normally.</source>
+        <translation>选择全速、节能、自动或默认。默认会删除规则，让 macOS 正常调度。</translation>
+    </message>
+    <message>
+        <source>Core rule for %1</source>
+        <translation>%1 的核心规则</translation>
+    </message>
+    <message>
+        <source>Core rule for %1, inherited by %2</source>
+        <translation>%1 的核心规则，由 %2 继承</translation>
+    </message>
+    <message>
+        <source>Core</source>
+        <translation>核心</translation>
+    </message>
+    <message>
+        <source>Current: %1</source>
+        <translation>当前：%1</translation>
+    </message>
+    <message>
+        <source>Default — no manual preference. An agent declaration still applies if one exists.</source>
+        <translation>默认 — 没有手动偏好。若代理有声明，该声明仍然生效。</translation>
+    </message>
+    <message>
+        <source>Default — no preference. Remove the rule and let macOS schedule the app normally.</source>
+        <translation>默认 — 没有偏好。删除规则，让 macOS 正常调度此应用。</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>Eco — bias this app and its helpers to efficiency cores. Cooler and easier on the battery.</source>
+        <translation>节能 — 让此应用及其辅助进程偏向能效核心。更凉爽，也更省电。</translation>
+    </message>
+    <message>
+        <source>FROZEN</source>
+        <translation>已冻结</translation>
+    </message>
+    <message>
+        <source>Finish freeze</source>
+        <translation>完成冻结</translation>
+    </message>
+    <message>
+        <source>Freeze %1</source>
+        <translation>冻结 %1</translation>
+    </message>
+    <message>
+        <source>Freeze %1?</source>
+        <translation>冻结 %1？</translation>
+    </message>
+    <message>
+        <source>Freeze is experimental for large GUI apps. Every process in %1 — including child processes such as shells and helpers — gets SIGSTOP. An app that holds a shared resource can wedge while frozen, and a big app can take seconds to wake. Unfreeze resumes the whole tree; if it stays unresponsive, use Kill.</source>
+        <translation>对大型图形应用而言，冻结仍属实验功能。%1 中的每个进程（包括 shell 和辅助程序等子进程）都会收到 SIGSTOP。持有共享资源的应用在冻结期间可能卡住，大型应用唤醒可能需要数秒。解冻会恢复整个进程树；如果仍无响应，请使用强制结束。</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>冻结</translation>
+    </message>
+    <message>
+        <source>Full — use the normal macOS scheduler. macOS cannot pin an app to performance cores.</source>
+        <translation>全速 — 使用 macOS 的常规调度器。macOS 无法把应用固定到性能核心。</translation>
+    </message>
+    <message>
+        <source>Holding a wake lease</source>
+        <translation>持有唤醒租约</translation>
+    </message>
+    <message>
+        <source>Kill %1</source>
+        <translation>结束 %1</translation>
+    </message>
+    <message>
+        <source>Kill %1?</source>
+        <translation>结束 %1？</translation>
+    </message>
+    <message>
+        <source>Kill</source>
+        <translation>结束</translation>
+    </message>
+    <message>
+        <source>Kill…</source>
+        <translation>结束…</translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation>内存</translation>
+    </message>
+    <message>
+        <source>New to Workload?</source>
+        <translation>初次使用负载？</translation>
+    </message>
+    <message>
+        <source>No apps match.</source>
+        <translation>没有匹配的应用。</translation>
+    </message>
+    <message>
+        <source>Pause %1 and all its child processes. CPU stops; memory stays.</source>
+        <translation>暂停 %1 及其所有子进程。CPU 停止，内存保留。</translation>
+    </message>
+    <message>
+        <source>Procs</source>
+        <translation>进程</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>项目</translation>
+    </message>
+    <message>
+        <source>Refresh sample</source>
+        <translation>刷新采样</translation>
+    </message>
+    <message>
+        <source>Refresh workload sample</source>
+        <translation>刷新负载采样</translation>
+    </message>
+    <message>
+        <source>Resume %1 and its whole process tree.</source>
+        <translation>恢复 %1 及其整个进程树。</translation>
+    </message>
+    <message>
+        <source>Resume every frozen app at once.</source>
+        <translation>立即恢复所有已冻结的应用。</translation>
+    </message>
+    <message>
+        <source>Sampling…</source>
+        <translation>正在采样…</translation>
+    </message>
+    <message>
+        <source>Search apps, bundle IDs, projects or sources</source>
+        <translation>搜索应用、包标识符、项目或来源</translation>
+    </message>
+    <message>
+        <source>Sends SIGTERM first so %1 can quit cleanly, then SIGKILLs anything still running after two seconds. Unsaved work can be lost.</source>
+        <translation>先发送 SIGTERM，让 %1 正常退出；两秒后对仍在运行的部分发送 SIGKILL。未保存的工作可能丢失。</translation>
+    </message>
+    <message>
+        <source>Set Auto for %1</source>
+        <translation>将 %1 设为自动</translation>
+    </message>
+    <message>
+        <source>Set Boost for %1</source>
+        <translation>将 %1 设为加速</translation>
+    </message>
+    <message>
+        <source>Set Default for %1</source>
+        <translation>将 %1 设为默认</translation>
+    </message>
+    <message>
+        <source>Set Eco for %1</source>
+        <translation>将 %1 设为节能</translation>
+    </message>
+    <message>
+        <source>Set Full for %1</source>
+        <translation>将 %1 设为全速</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>来源</translation>
+    </message>
+    <message>
+        <source>The Core column has two parts: the badge is what macOS is doing right now, the buttons are the rule you set. A row that says “follows Orca” is a bare binary — it inherits the rule of the app that launched it. Agent rows are terminal sessions with a Project and a Source app; Auto follows the source app being frontmost. Freeze pauses CPU, not memory. Kill is the only destructive action.</source>
+        <translation>核心列分为两部分：徽标是 macOS 当前的调度，按钮是你设置的规则。显示“follows Orca”的行是裸二进制，它继承启动它的应用的规则。代理行是带有项目和来源应用的终端会话；自动模式跟随来源应用是否在最前。冻结暂停的是 CPU，而不是内存。结束是唯一具有破坏性的操作。</translation>
+    </message>
+    <message>
+        <source>The badge says what macOS is doing; the buttons say what you asked for. Freeze pauses an app without closing it, and Kill quits it. A row marked agent is a Claude Code, Codex or OpenCode session; Project is its folder and Source is the app that launched it. Open the ? guide for a picture-and-legend version.</source>
+        <translation>徽标显示 macOS 正在做什么；按钮显示你的要求。冻结会暂停应用而不关闭它，结束则会退出它。标有 agent 的行是 Claude Code、Codex 或 OpenCode 会话；项目是它的文件夹，来源是启动它的应用。打开 ? 指南可查看图文说明。</translation>
+    </message>
+    <message>
+        <source>This is a bare binary; it follows %1. Choose a rule here to steer that app and its session.</source>
+        <translation>这是一个裸二进制，它跟随 %1。在此选择规则即可调整该应用及其会话。</translation>
+    </message>
+    <message>
+        <source>This project</source>
+        <translation>此项目</translation>
+    </message>
+    <message>
+        <source>This session</source>
+        <translation>此会话</translation>
+    </message>
+    <message>
+        <source>Unfreeze %1</source>
+        <translation>解冻 %1</translation>
+    </message>
+    <message>
+        <source>Unfreeze All (%1)</source>
+        <translation>全部解冻（%1）</translation>
+    </message>
+    <message>
+        <source>Unfreeze All</source>
+        <translation>全部解冻</translation>
+    </message>
+    <message>
+        <source>Unfreeze</source>
+        <translation>解冻</translation>
+    </message>
+    <message>
+        <source>What the kernel says right now. “partial” means the app's helpers have mixed priorities.</source>
+        <translation>内核此刻报告的状态。“partial”表示应用的辅助进程优先级不一。</translation>
+    </message>
+    <message>
+        <source>agent</source>
+        <translation>代理</translation>
+    </message>
+    <message>
+        <source>bin</source>
+        <translation>二进制</translation>
+    </message>
+    <message>
+        <source>not running</source>
+        <translation>未运行</translation>
+    </message>
+    <message>
+        <source>partial stop</source>
+        <translation>部分停止</translation>
+    </message>
+    <message>
+        <source>Running</source>
+        <translation>运行中</translation>
+    </message>
+    <message>
+        <source>Waiting for you</source>
+        <translation>等待你的操作</translation>
+    </message>
+    <message>
+        <source>Waiting for local work</source>
+        <translation>等待本地任务</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>已完成</translation>
+    </message>
+    <message>
+        <source>By RAM</source>
+        <translation>按内存</translation>
+    </message>
+    <message>
+        <source>By CPU</source>
+        <translation>按 CPU</translation>
+    </message>
+    <message>
+        <source>By rule</source>
+        <translation>按规则</translation>
+    </message>
+    <message>
+        <source>Largest memory footprint first.</source>
+        <translation>内存占用最大的排在最前。</translation>
+    </message>
+    <message>
+        <source>Busiest app first.</source>
+        <translation>最繁忙的应用排在最前。</translation>
+    </message>
+    <message>
+        <source>Grouped by the rule you set, not the live badge: Auto → Eco → Full → Boost → Default. A binary follows the rule of the app that launched it.</source>
+        <translation>按你设置的规则分组，而不是按实时徽标：自动 → 节能 → 全速 → 加速 → 默认。二进制跟随启动它的应用的规则。</translation>
+    </message>
 </context>
 </TS>

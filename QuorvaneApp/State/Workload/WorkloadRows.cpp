@@ -1,0 +1,224 @@
+#include "QuorvaneApp/State/Workload/WorkloadRows.hpp"
+
+#include "QuorvaneApp/State/KeyedEnumTexts.hpp"
+#include "QVNCore/Support/Text.hpp"
+#include "QVNCore/Support/UnicodeText.hpp"
+#include "QVNCore/Workload/WorkloadOrdering.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace qvn::WorkloadTab {
+namespace {
+
+Row sampledRow(const SampledApp& app) {
+    Row row;
+    row.name = app.name;
+    row.kind = app.kind;
+    row.memMB = app.memMB;
+    row.memPercent = app.memPercent;
+    row.cpu = app.cpu;
+    row.processCount = app.processCount;
+    row.liveCore = app.core;
+    row.frozen = app.frozen;
+    row.partial = app.partial;
+    row.origins = app.origins;
+    row.sample = app;
+    return row;
+}
+
+Row ruledRow(const RulesState::Row& rule) {
+    Row row;
+    row.id = rule.bundleId;
+    row.name = rule.name;
+    row.kind = "app";
+    row.bundleId = rule.bundleId;
+    row.running = false;
+    row.rule = rule.mode;
+    return row;
+}
+
+// The first sampled app, in sample order, that holds one of the session's
+// pids.
+const SampledApp* overlappingApp(const AgentSession& session, const std::optional<SampleSnapshot>& memory) {
+    if (!memory) return nullptr;
+    for (const SampledApp& app : memory->apps) {
+        const std::set<pid_t> pids(app.pids.begin(), app.pids.end());
+        const bool shared = std::any_of(session.pids.begin(), session.pids.end(),
+                                        [&](pid_t pid) { return pids.contains(pid); });
+        if (shared) return &app;
+    }
+    return nullptr;
+}
+
+double percentOfRAM(std::int64_t megabytes, const std::optional<SampleSnapshot>& memory) {
+    const std::int64_t total = memory ? memory->system.totalRAMMB : 0;
+    if (total < 1) return 0;
+    return std::round(static_cast<double>(megabytes) / static_cast<double>(total) * 1000.0) / 10.0;
+}
+
+Row agentRow(const AgentRulesState::SessionRow& entry, const Inputs& inputs) {
+    const AgentSession& session = entry.session;
+    const SampledApp* overlap = overlappingApp(session, inputs.memory);
+    const std::string harness(displayName(session.harness));
+
+    SampledApp sample;
+    sample.name = harness + " \u00B7 " + session.projectName;
+    sample.kind = "bin";
+    sample.memMB = session.memoryMB;
+    sample.memPercent = percentOfRAM(session.memoryMB, inputs.memory);
+    sample.processCount = static_cast<std::int64_t>(session.pids.size());
+    sample.pids = session.pids;
+    sample.frozen = std::find(inputs.frozenNames.begin(), inputs.frozenNames.end(), sample.name) !=
+                        inputs.frozenNames.end() ||
+                    (overlap && overlap->frozen);
+    sample.partial = overlap && overlap->partial;
+    sample.core = overlap ? overlap->core : "unknown";
+
+    Row row;
+    row.id = "agent:" + session.id;
+    row.name = harness;
+    row.kind = "agent";
+    row.memMB = session.memoryMB;
+    row.memPercent = sample.memPercent;
+    row.processCount = sample.processCount;
+    if (overlap) row.liveCore = overlap->core;
+    row.frozen = sample.frozen;
+    row.partial = sample.partial;
+    if (entry.match) row.rule = entry.match->mode;
+    row.sample = std::move(sample);
+    row.agent = session;
+    row.project = session.projectName;
+    row.source = session.sourceName;
+    return row;
+}
+
+bool namesMeet(const std::string& origin, const std::string& candidate) {
+    const std::string a = lowercased(candidate);
+    if (origin.empty() || a.empty()) return false;
+    return a.starts_with(origin) || origin.starts_with(a);
+}
+
+} // namespace
+
+std::string PendingAction::id() const {
+    return (kind == Kind::freeze ? "freeze:" : "kill:") + app.name;
+}
+
+std::optional<RuleMode> storedRule(const RulesState& rulesState, const std::string& bundleId) {
+    for (const RulesState::Row& rule : rulesState.rules) {
+        if (rule.bundleId == bundleId) return rule.mode;
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, RulesState::Row> rulesByBundle(const RulesState& rulesState) {
+    std::map<std::string, RulesState::Row> byBundle;
+    for (const RulesState::Row& rule : rulesState.rules) byBundle.insert_or_assign(rule.bundleId, rule);
+    return byBundle;
+}
+
+std::vector<Row> rows(const Inputs& inputs) {
+    const auto rules = rulesByBundle(inputs.rulesState);
+    std::map<std::string, Row> apps;
+    std::vector<Row> binaries;
+    if (inputs.memory) {
+        for (const SampledApp& app : inputs.memory->apps) {
+            Row row = sampledRow(app);
+            if (app.bundleId && !app.bundleId->empty()) {
+                row.id = *app.bundleId;
+                row.bundleId = app.bundleId;
+                if (const auto rule = rules.find(*app.bundleId); rule != rules.end()) row.rule = rule->second.mode;
+                apps.insert_or_assign(*app.bundleId, std::move(row));
+            } else {
+                row.id = "bin:" + app.name + ":" + (app.pids.empty() ? "0" : decimalText(app.pids.front()));
+                binaries.push_back(std::move(row));
+            }
+        }
+    }
+    for (const RulesState::Row& rule : inputs.rulesState.rules) {
+        if (!apps.contains(rule.bundleId)) apps.emplace(rule.bundleId, ruledRow(rule));
+    }
+
+    std::vector<Row> result;
+    for (auto& [bundleId, row] : apps) result.push_back(std::move(row));
+    for (Row& row : binaries) result.push_back(std::move(row));
+    if (inputs.agentNativeRules) {
+        for (const auto& entry : inputs.agentRulesState.sessions) result.push_back(agentRow(entry, inputs));
+    }
+    return result;
+}
+
+bool matches(const Row& row, std::string_view query) {
+    if (query.empty()) return true;
+    const auto contains = [&](const std::optional<std::string>& field) {
+        return field && containsIgnoringCase(*field, query);
+    };
+    return containsIgnoringCase(row.name, query) || contains(row.bundleId) || contains(row.project) ||
+           contains(row.source);
+}
+
+std::vector<Row> visibleRows(const std::vector<Row>& rows, const Inputs& inputs, const ViewState& view) {
+    std::vector<Row> kept;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(kept),
+                 [&](const Row& row) { return matches(row, view.query); });
+    return WorkloadOrdering::sorted(
+        std::move(kept), view.sort, [](const Row& row) -> const std::string& { return row.name; },
+        [](const Row& row) { return row.memMB; }, [](const Row& row) { return row.cpu; },
+        [&](const Row& row) { return effectiveRule(row, inputs); });
+}
+
+std::optional<RuleMode> effectiveRule(const Row& row, const Inputs& inputs) {
+    if (row.agent) {
+        const auto* entry = sessionRow(row, inputs.agentRulesState);
+        if (!entry) return std::nullopt;
+        if (entry->match) return entry->match->mode;
+        if (entry->declaration) return entry->declaration->mode;
+        return std::nullopt;
+    }
+    if (row.rule) return row.rule;
+    const auto launcher = launcherApp(row, inputs);
+    if (!launcher) return std::nullopt;
+    return storedRule(inputs.rulesState, launcher->bundleId);
+}
+
+std::optional<LauncherApp> launcherApp(const Row& row, const Inputs& inputs) {
+    if (row.origins.empty()) return std::nullopt;
+    const std::string origin = lowercased(row.origins.front().name);
+    for (const RunningApp& app : inputs.runningApps) {
+        if (namesMeet(origin, app.name)) return LauncherApp{app.bundleId, app.name};
+    }
+    for (const RulesState::Row& rule : inputs.rulesState.rules) {
+        if (namesMeet(origin, rule.name)) return LauncherApp{rule.bundleId, rule.name};
+    }
+    return std::nullopt;
+}
+
+const AgentRulesState::SessionRow* sessionRow(const Row& row, const AgentRulesState& state) {
+    if (!row.agent) return nullptr;
+    const auto found = std::find_if(state.sessions.begin(), state.sessions.end(),
+                                    [&](const auto& entry) { return entry.session.id == row.agent->id; });
+    return found == state.sessions.end() ? nullptr : &*found;
+}
+
+bool showsAgentColumns(const Inputs& inputs, double tableWidth) {
+    return tableWidth >= 960 && inputs.agentNativeRules && !inputs.agentRulesState.sessions.empty();
+}
+
+TaskStatePill taskStatePill(AgentTaskState state) {
+    switch (state) {
+    case AgentTaskState::running: return {titleKey(state), palette::teal};
+    case AgentTaskState::waitingUser: return {titleKey(state), palette::amber};
+    case AgentTaskState::waitingResource: return {titleKey(state), palette::orange};
+    case AgentTaskState::finished: break;
+    }
+    return {titleKey(state), palette::slate};
+}
+
+void RowCache::deliver(Inputs inputs) {
+    inputs_ = std::move(inputs);
+    rows_ = WorkloadTab::rows(inputs_);
+}
+
+} // namespace qvn::WorkloadTab

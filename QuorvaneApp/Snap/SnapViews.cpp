@@ -1,5 +1,6 @@
 #include "QuorvaneApp/Snap/SnapViews.hpp"
 
+#include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Kit/KitGallery.hpp"
 
@@ -11,6 +12,10 @@ const std::vector<SnapView>& snapViews() {
          [](AppState& state, const nlohmann::json& viewState) -> QWidget* {
              return new KitGallery(state.context(), viewState);
          }},
+        {"ice", "one ice window over the window it covers", iceSnapKeys(),
+         [](AppState&, const nlohmann::json& viewState) { return makeIceSnap(viewState); }},
+        {"pill", "the Unfreeze pill", pillSnapKeys(),
+         [](AppState&, const nlohmann::json& viewState) { return makePillSnap(viewState); }},
     };
     return views;
 }

@@ -91,5 +91,21 @@
         <source>Search</source>
         <translation>搜索</translation>
     </message>
+    <message>
+        <source>Unfreeze</source>
+        <translation>解冻</translation>
+    </message>
+    <message>
+        <source>Unfreeze this app and melt the ice</source>
+        <translation>解冻此应用并融化冰层</translation>
+    </message>
+    <message>
+        <source>Frozen in Quorvane</source>
+        <translation>已在 Quorvane 中冻结</translation>
+    </message>
+    <message>
+        <source>Unfreeze to use it again.</source>
+        <translation>解冻后即可再次使用。</translation>
+    </message>
 </context>
 </TS>

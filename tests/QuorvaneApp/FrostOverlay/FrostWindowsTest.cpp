@@ -1,16 +1,22 @@
 // The ice window and the Unfreeze pill as a user meets them, drawn on the
 // offscreen platform: what shows where, the badge, the window settings
 // that keep both out of the way, the pill's hover and click, and the melt's
-// one completion, timed on a manual executor.
+// one completion, timed on a manual executor; and, on a real X server, the
+// ice window's shape.
 
 #include "FrostOverlay/ExecutorAnimationDriver.hpp"
 #include "QuorvaneApp/FrostOverlay/FrostPillPanel.hpp"
 #include "QuorvaneApp/FrostOverlay/FrostWindow.hpp"
 
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 namespace qvn {
 namespace {
@@ -151,6 +157,52 @@ TEST(FrostUnfreezeButton, FiresItsActionOnlyWhileItsOwnerLives) {
     owner.reset();
     button.click();
     EXPECT_EQ(fired, 7);
+}
+
+} // namespace
+} // namespace qvn
+
+namespace qvn {
+namespace {
+
+// On a real X server without a compositor: the window beneath shows where
+// the ice window's shape leaves it out, and the ice lands where it is
+// placed, since no window manager moves it.
+class FrostWindowsX11 : public ::testing::Test {
+protected:
+    // Paints and grabs until `holds`, for ten seconds at most.
+    static QImage screenUntil(const std::function<bool(const QImage&)>& holds) {
+        QImage screen;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            if (holds(screen)) break;
+        }
+        std::filesystem::create_directories(QVN_TEST_OUTPUT_DIR);
+        screen.save(QVN_TEST_OUTPUT_DIR "/frost-windows-x11.png");
+        return screen;
+    }
+};
+
+TEST_F(FrostWindowsX11, TheWindowBeneathShowsWhereTheIcesShapeLeavesItOut) {
+    QWidget beneath;
+    beneath.setGeometry(100, 100, 400, 300);
+    beneath.setAutoFillBackground(true);
+    beneath.setPalette(QPalette(Qt::red));
+    beneath.show();
+    FrostWindow ice(QRect(100, 100, 400, 300), FrostEffect::frost, false);
+    ice.view().setVisibleRects({{0, 0, 200, 300}});
+    ice.view().appear(FrostAnimation::none);
+    ice.show();
+    ice.raise();
+    const auto red = [](const QImage& screen, int x, int y) { return screen.pixelColor(x, y) == QColor(Qt::red); };
+    const QImage screen = screenUntil([&red](const QImage& image) {
+        return red(image, 450, 250) && !red(image, 150, 250) && !red(image, 299, 399);
+    });
+    EXPECT_TRUE(red(screen, 450, 250)) << "right of the visible part: the window beneath";
+    EXPECT_TRUE(red(screen, 301, 250));
+    EXPECT_FALSE(red(screen, 150, 250)) << "the visible part: ice";
+    EXPECT_FALSE(red(screen, 299, 399));
 }
 
 } // namespace

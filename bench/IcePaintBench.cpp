@@ -3,7 +3,9 @@
 // melt (the hole, the fading ice, falling shards and droplets). No other
 // tool draws this ice, so each frame is printed as a share of a 16.7-ms
 // frame at 60 Hz, with the shared texture's one-time cost in frames. The
-// aim: a frame well inside that budget on one core.
+// aim: a frame well inside that budget on one core. The shares are of the
+// process's CPU time (Qt may draw on helper threads), so run it pinned to
+// one core (taskset -c N) on a busy machine.
 
 #include "QuorvaneApp/FrostOverlay/FrostIceView.hpp"
 #include "QuorvaneApp/FrostOverlay/IceTexture.hpp"
@@ -66,12 +68,12 @@ void Texture(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(qvn::drawIceTexture());
 }
 
-BENCHMARK(FrameFrost)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(FrameEdge)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(FrameGlass)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(FrameMelting)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(FirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(Texture)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(FrameFrost)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(FrameEdge)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(FrameGlass)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(FrameMelting)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(FirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(Texture)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
 
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:

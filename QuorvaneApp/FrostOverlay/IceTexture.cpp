@@ -1,5 +1,6 @@
 #include "QuorvaneApp/FrostOverlay/IceTexture.hpp"
 
+#include "QuorvaneApp/FrostOverlay/IcePainting.hpp"
 #include "QuorvaneApp/State/Frost/IceTexturePrimitives.hpp"
 
 #include <QPainter>
@@ -9,13 +10,6 @@
 namespace qvn {
 namespace {
 
-QColor textureColour(const IceColour& colour) {
-    return QColor::fromRgbF(static_cast<float>(colour.red), static_cast<float>(colour.green),
-                            static_cast<float>(colour.blue), static_cast<float>(colour.alpha));
-}
-
-QPointF texturePoint(const IcePoint& point) { return {point.x, point.y}; }
-
 QRectF circleBounds(const IcePoint& centre, double radius) {
     return {centre.x - radius, centre.y - radius, 2 * radius, 2 * radius};
 }
@@ -23,8 +17,8 @@ QRectF circleBounds(const IcePoint& centre, double radius) {
 // Past the radius the gradient's ends are transparent, so filling the circle
 // alone draws nothing beyond either end.
 void drawStep(QPainter& painter, const IceBloom& bloom) {
-    QRadialGradient gradient(texturePoint(bloom.centre), bloom.radius);
-    for (const IceGradientStop& stop : kIceBloomStops) gradient.setColorAt(stop.location, textureColour(stop.colour));
+    QRadialGradient gradient(iceQPoint(bloom.centre), bloom.radius);
+    for (const IceGradientStop& stop : kIceBloomStops) gradient.setColorAt(stop.location, iceQColor(stop.colour));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(circleBounds(bloom.centre, bloom.radius));
@@ -32,18 +26,18 @@ void drawStep(QPainter& painter, const IceBloom& bloom) {
 
 void drawStep(QPainter& painter, const IceDisc& disc) {
     painter.setPen(Qt::NoPen);
-    painter.setBrush(textureColour(disc.colour));
+    painter.setBrush(iceQColor(disc.colour));
     painter.drawEllipse(circleBounds(disc.centre, disc.radius));
 }
 
 void drawStep(QPainter& painter, const IceStroke& stroke) {
     QPainterPath path;
     for (const IcePolyline& line : stroke.path) {
-        path.moveTo(texturePoint(line.front()));
-        for (std::size_t i = 1; i < line.size(); ++i) path.lineTo(texturePoint(line[i]));
+        path.moveTo(iceQPoint(line.front()));
+        for (std::size_t i = 1; i < line.size(); ++i) path.lineTo(iceQPoint(line[i]));
     }
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(textureColour(stroke.colour), stroke.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.setPen(QPen(iceQColor(stroke.colour), stroke.lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter.drawPath(path);
 }
 

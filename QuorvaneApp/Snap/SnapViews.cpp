@@ -1,7 +1,8 @@
 #include "QuorvaneApp/Snap/SnapViews.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
+#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Kit/KitGallery.hpp"
 
 namespace qvn {
@@ -20,6 +21,10 @@ const std::vector<SnapView>& snapViews() {
          [](AppState& state, const nlohmann::json& viewState) {
              return makeGlassButtonsSnap(state.context(), viewState);
          }},
+        {"ice", "one ice window over the window it covers", iceSnapKeys(),
+         [](AppState&, const nlohmann::json& viewState) { return makeIceSnap(viewState); }},
+        {"pill", "the Unfreeze pill", pillSnapKeys(),
+         [](AppState&, const nlohmann::json& viewState) { return makePillSnap(viewState); }},
     };
     return views;
 }

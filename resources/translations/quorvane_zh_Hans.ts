@@ -394,6 +394,16 @@
     <message>
         <source>Grouped by the rule you set, not the live badge: Auto → Eco → Full → Boost → Default. A binary follows the rule of the app that launched it.</source>
         <translation>按你设置的规则分组，而不是按实时徽标：自动 → 节能 → 全速 → 加速 → 默认。二进制跟随启动它的应用的规则。</translation>
+        <source>Unfreeze this app and melt the ice</source>
+        <translation>解冻此应用并融化冰层</translation>
+    </message>
+    <message>
+        <source>Frozen in Quorvane</source>
+        <translation>已在 Quorvane 中冻结</translation>
+    </message>
+    <message>
+        <source>Unfreeze to use it again.</source>
+        <translation>解冻后即可再次使用。</translation>
     </message>
 </context>
 </TS>

@@ -44,6 +44,9 @@ double glintWidth(double width) { return std::max(0.22 * width, 80.0); }
 
 } // namespace
 
+UIText iceHintTitle() { return uiKey("Frozen in Quorvane"); }
+UIText iceHintDetail() { return uiKey("Unfreeze to use it again."); }
+
 IceViewModel::IceViewModel(FrostEffect effect, bool flipped, IceUniform uniform)
     : style_(applyIceEffect({}, effect)), flipped_(flipped), uniform_(std::move(uniform)) {}
 

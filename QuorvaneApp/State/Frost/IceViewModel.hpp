@@ -10,17 +10,18 @@
 #include "QuorvaneApp/State/Frost/IceMelt.hpp"
 #include "QuorvaneApp/State/Frost/IceStyle.hpp"
 #include "QuorvaneApp/State/Frost/IceUniform.hpp"
+#include "QuorvaneApp/State/UIText.hpp"
 #include "QVNCore/KeepAwake/ConfigEnums.hpp"
 #include "QVNCore/Services/Rect.hpp"
 
 #include <optional>
-#include <string_view>
 #include <vector>
 
 namespace qvn {
 
-inline constexpr std::string_view kIceHintTitle = "Frozen in Quorvane";
-inline constexpr std::string_view kIceHintDetail = "Unfreeze to use it again.";
+// The badge's title, and the detail under it in the two-line form.
+UIText iceHintTitle();
+UIText iceHintDetail();
 
 struct IceMask {
     // False: the whole view shows and the ice needs no mask.

@@ -2,6 +2,10 @@
 
 namespace qvn {
 
+UIText pillTitle() { return uiKey("Unfreeze"); }
+UIText pillToolTip() { return uiKey("Unfreeze this app and melt the ice"); }
+UIText pillAccessibleName() { return uiKey("Unfreeze"); }
+
 PillCapsule pillCapsule(double width, double height) {
     const Rect outline{0.75, 0.75, width - 1.5, height - 1.5};
     // The highlight keeps the outline's rounding, so it runs parallel to it

@@ -5,16 +5,13 @@
 // again comes back at once. Main executor only.
 
 #include "QuorvaneApp/State/Frost/IceDrawing.hpp"
-
-#include <string_view>
+#include "QuorvaneApp/State/UIText.hpp"
 
 namespace qvn {
 
 inline constexpr double kPillWidth = 150;
 inline constexpr double kPillHeight = 36;
 inline constexpr double kPillFadeInSeconds = 0.22; // ease-out, 0 → 1
-inline constexpr std::string_view kPillTitle = "Unfreeze";
-inline constexpr std::string_view kPillToolTip = "Unfreeze this app and melt the ice";
 inline constexpr IceColour kPillSymbolTint{0.78, 0.94, 1.0, 1};
 
 struct PillColours {
@@ -32,6 +29,11 @@ struct PillCapsule {
     RoundedRect highlight;
     bool operator==(const PillCapsule&) const = default;
 };
+
+UIText pillTitle();
+UIText pillToolTip();
+// What assistive technology reads for the button and for its symbol.
+UIText pillAccessibleName();
 
 PillCapsule pillCapsule(double width, double height);
 PillColours pillColours(bool hovering);

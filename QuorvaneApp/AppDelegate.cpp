@@ -1,12 +1,12 @@
 #include "QuorvaneApp/AppDelegate.hpp"
 
-#include "QuorvaneApp/DashboardView.hpp"
 #include "QuorvaneApp/DashboardZoomKeys.hpp"
 #include "QuorvaneApp/PopoverView.hpp"
 #include "QuorvaneApp/QtFilePicker.hpp"
 #include "QuorvaneApp/QtPasteboard.hpp"
 #include "QuorvaneApp/StatusMenu.hpp"
 #include "QuorvaneApp/StatusPictures.hpp"
+#include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QuorvaneApp/State/Files/FileHandOff.hpp"
 #include "QuorvaneApp/State/PopoverSize.hpp"
 #include "QuorvaneApp/State/StatusItemLook.hpp"
@@ -80,7 +80,6 @@ QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Options options)
     : executor_(executor),
       launchMode_(LaunchMode::from(environment.variables)),
-      firstTab_(initialTab(environment.variables)),
       resourcesFolder_(resourcesOf(environment.mainBundle)),
       controlSocketPath_(qvn::controlSocketPath(environment.configURL)),
       options_(std::move(options)) {
@@ -116,9 +115,10 @@ void AppDelegate::didFinishLaunching() {
     state_->start();
 
     const LaunchSheets sheets = launchSheets(launchMode_, state_->session().config().value());
-    if (sheets.setupVisible) state_->setupVisible.set(*sheets.setupVisible);
-    if (sheets.raiseTour) state_->tourVisible.set(true);
-    if (sheets.raiseFeedback) state_->feedbackVisible.set(true);
+    DashboardActivity& dashboard = state_->dashboard();
+    if (sheets.setupVisible) dashboard.setupVisible().set(*sheets.setupVisible);
+    if (sheets.raiseTour) dashboard.tourVisible().set(true);
+    if (sheets.raiseFeedback) dashboard.feedbackVisible().set(true);
 
     // The headless install pass is a throwaway instance: it must neither
     // answer on the control socket nor show a status item.
@@ -313,9 +313,9 @@ void AppDelegate::makeDashboard() {
     titleButtons.reduceTransparency = [this] {
         return state_->context().accessibilityDisplay().reduceTransparency;
     };
-    dashboard_ = std::make_unique<DashboardWindow>(new DashboardView(state_, firstTab_),
-                                                   text(state_->context().appDisplayName()), std::move(events),
-                                                   std::move(titleButtons));
+    dashboard_ = std::make_unique<DashboardWindow>(
+        new DashboardView(state_->dashboard(), state_->session(), dashboardContent(*state_)),
+        text(state_->context().appDisplayName()), std::move(events), std::move(titleButtons));
     placement_ = std::make_unique<DashboardPlacement>(*dashboard_, state_->session(), executor_);
     // The native window first, so that the frame around the content is known
     // where the platform tells it before the window is shown.
@@ -342,9 +342,11 @@ void AppDelegate::openDashboard() {
     showDashboard(true);
 }
 
-// Settings is a tab of the dashboard; until the tabs exist it opens the
-// dashboard.
-void AppDelegate::openSettings() { openDashboard(); }
+// Settings is a tab of the dashboard, asked for as any other tab request.
+void AppDelegate::openSettings() {
+    state_->dashboard().requestTab(DashboardTab::settings);
+    openDashboard();
+}
 
 void AppDelegate::checkForUpdates() {
     auto* box = new QMessageBox(QMessageBox::Information, text(state_->context().appDisplayName()),

@@ -89,7 +89,6 @@ private:
 
     MainExecutor& executor_;
     const LaunchMode launchMode_;
-    const DashboardTab firstTab_;
     const std::optional<std::filesystem::path> resourcesFolder_;
     const std::filesystem::path controlSocketPath_;
     Options options_;

@@ -76,9 +76,6 @@ public:
     std::optional<ThermalGuard> thermal;
 
     Published<ThermalLevel> thermalLevel;
-    Published<bool> setupVisible{false};
-    Published<bool> tourVisible{false};
-    Published<bool> feedbackVisible{false};
     Published<std::vector<CleanupItem>> diskItems;
 
     // The setting is on and the shutting-down gate open.

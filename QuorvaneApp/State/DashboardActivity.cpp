@@ -13,6 +13,8 @@ DashboardActivity::DashboardActivity(AppContext& context, SessionControl& sessio
       session_(session),
       workload_(workload),
       coreLoad_(context.executor(), environment.coreLoadReaders),
+      navigation_(context.executor(), *this, initialTab(environment.variables),
+                  [this](DashboardTab tab) { setVisibleTab(tab); }),
       sessionWatch_(session.snapshot().subscribe([this](const SessionSnapshot&) { updateUITimer(); })) {}
 
 bool DashboardActivity::memoryOnScreen() const {
@@ -23,6 +25,12 @@ bool DashboardActivity::memoryOnScreen() const {
 void DashboardActivity::requestTab(DashboardTab tab) {
     requestedTab_.set(tab);
     tabRequestNonce_.set(tabRequestNonce_.value() + 1);
+}
+
+std::optional<DashboardTab> DashboardActivity::takeRequestedTab() {
+    std::optional<DashboardTab> requested = requestedTab_.value();
+    requestedTab_.setIfChanged(std::nullopt);
+    return requested;
 }
 
 void DashboardActivity::spawnWhileAlive(Task<void> (DashboardActivity::*action)()) {
@@ -135,7 +143,13 @@ void DashboardActivity::syncHealth() {
     if (hooks_.syncHealth) hooks_.syncHealth();
 }
 
+// The lifetime is taken before the task starts: a spawned refresh starts
+// on a later turn, when this part may be gone.
 Task<void> DashboardActivity::refreshVisibleTab() {
+    return whileAlive(lifetime_.ref(*this), &DashboardActivity::refreshVisibleTabNow);
+}
+
+Task<void> DashboardActivity::refreshVisibleTabNow() {
     if (!dashboardVisible_.value() || dashboardOccluded_ || !visibleTab_) co_return;
     const auto self = lifetime_.ref(*this);
     switch (*visibleTab_) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the dashboard shows and what runs for it: its visibility, occlusion,
-// visible and requested tab, the per-core load model, the countdown mirror
+// visible and requested tab, the navigation of its content, the flags that
+// present its sheets, the per-core load model, the countdown mirror
 // (the UI timer) and the tab activity that starts the costly readers only
 // for the tab on screen. The work of the parts above the floors it stands
 // on (the health readings, the Focus tab's apps) comes through hooks that
@@ -9,6 +10,7 @@
 
 #include "QuorvaneApp/State/AppContext.hpp"
 #include "QuorvaneApp/State/CoreLoadModel.hpp"
+#include "QuorvaneApp/State/DashboardNavigation.hpp"
 #include "QuorvaneApp/State/DashboardTab.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/State/WorkloadControl.hpp"
@@ -26,7 +28,7 @@ namespace qvn {
 
 struct AppEnvironment;
 
-class DashboardActivity {
+class DashboardActivity final : public TabRequests {
 public:
     static constexpr Duration kUIInterval = std::chrono::seconds(1);
     static constexpr Duration kTabSettleDelay = std::chrono::milliseconds(80);
@@ -55,8 +57,16 @@ public:
     // report.
     const std::optional<DashboardTab>& visibleTab() const { return visibleTab_; }
     const Published<std::optional<DashboardTab>>& requestedTab() const { return requestedTab_; }
+    std::optional<DashboardTab> takeRequestedTab() override;
     // Counts the requests, so a request of the tab already asked for shows.
-    const Published<std::int64_t>& tabRequestNonce() const { return tabRequestNonce_; }
+    const Published<std::int64_t>& tabRequestNonce() const override { return tabRequestNonce_; }
+    // The dashboard content's tab: it opens on initialTab and reports to
+    // setVisibleTab.
+    DashboardNavigation& navigation() { return navigation_; }
+    // Each presents its sheet; dismissing the sheet sets it back to false.
+    Published<bool>& setupVisible() { return setupVisible_; }
+    Published<bool>& tourVisible() { return tourVisible_; }
+    Published<bool>& feedbackVisible() { return feedbackVisible_; }
     CoreLoadModel& coreLoad() { return coreLoad_; }
     const CoreLoadModel& coreLoad() const { return coreLoad_; }
     bool hasUITimer() const { return uiTimer_.has_value(); }
@@ -75,7 +85,7 @@ public:
     // Stops what the tabs run and starts what the visible one needs.
     void updateTabActivity();
     // Reads again what the visible tab shows; nothing while the dashboard
-    // is hidden or covered.
+    // is hidden or covered, or once this part is gone.
     Task<void> refreshVisibleTab();
 
     // The countdown mirror runs exactly while the session is timed.
@@ -86,6 +96,7 @@ private:
     static Task<void> settleTab(LifetimeRef<DashboardActivity> self, MainExecutor& executor, std::int64_t generation,
                                 DashboardTab tab);
     void spawnWhileAlive(Task<void> (DashboardActivity::*action)());
+    Task<void> refreshVisibleTabNow();
     void stopTabTimers();
     Task<void> dashboardShownRefresh();
     Task<void> statusTabWork();
@@ -106,6 +117,10 @@ private:
     std::int64_t tabActivityGeneration_ = 0;
     Published<std::optional<DashboardTab>> requestedTab_;
     Published<std::int64_t> tabRequestNonce_{0};
+    DashboardNavigation navigation_;
+    Published<bool> setupVisible_{false};
+    Published<bool> tourVisible_{false};
+    Published<bool> feedbackVisible_{false};
 
     std::optional<RepeatingTimer> uiTimer_;
     Subscription sessionWatch_;

@@ -11,7 +11,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
+#include <QAbstractButton>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -126,13 +126,17 @@ TEST_F(AppDelegateTest, SmokeModeShowsTheDashboardWithoutActivationAndClosingHid
     EXPECT_TRUE(delegate->state().dashboard().dashboardVisible().value());
     EXPECT_EQ(delegate->state().dashboard().visibleTab(), DashboardTab::disk);
 
-    // The placeholder view reports the tab it shows and shows the banner.
-    dashboard->findChild<QListWidget*>()->setCurrentRow(1);
+    // The view reports the tab it shows and shows the banner.
+    dashboard->findChild<QAbstractButton*>("Timer")->click();
     EXPECT_EQ(delegate->state().dashboard().visibleTab(), DashboardTab::timer);
     // A banner quotes names from other programs: shown as written.
     delegate->state().context().showBanner("<b>Mail</b> could not be frozen.", Tone::error);
     turn();
-    EXPECT_EQ(testing::shownText(*dashboard->findChild<QLabel*>("banner")), "<b>Mail</b> could not be frozen.");
+    const auto* banner = dashboard->findChild<QWidget*>("banner");
+    ASSERT_NE(banner, nullptr);
+    QStringList texts;
+    for (const QLabel* label : banner->findChildren<QLabel*>()) texts << testing::shownText(*label);
+    EXPECT_TRUE(texts.contains("<b>Mail</b> could not be frozen.")) << texts.join("|").toStdString();
 
     dashboard->close();
     EXPECT_FALSE(delegate->state().dashboard().dashboardVisible().value());
@@ -149,11 +153,12 @@ TEST_F(AppDelegateTest, TheDashboardAndTheMenuShowTheirKeysInTheLanguageOfTheTra
     QCoreApplication::installTranslator(&chinese);
     launch({{"QVN_SMOKE_DASHBOARD", ""}});
     QCoreApplication::removeTranslator(&chinese);
-    const auto* sidebar = delegate->dashboard()->findChild<QListWidget*>();
     std::vector<std::string> names;
-    for (int row = 0; row < sidebar->count(); ++row) names.push_back(sidebar->item(row)->text().toStdString());
+    for (const DashboardTab tab : allCases<DashboardTab>()) {
+        names.push_back(delegate->dashboard()->findChild<QAbstractButton*>(toString(tab).data())->text().toStdString());
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"状态", "定时", "负载", "专注", "磁盘", "睡眠阻止项", "设置"}));
-    EXPECT_EQ(delegate->dashboard()->findChild<QPushButton*>("checkForUpdates")->text(), "检查更新");
+    EXPECT_EQ(delegate->dashboard()->findChild<QAbstractButton*>("Check for updates")->text(), "检查更新");
 
     QCoreApplication::installTranslator(&chinese);
     release(visibleTopLevel("statusStrip"), Qt::RightButton);

@@ -131,6 +131,21 @@ TEST_F(AppStateStartup, AStateGoneBeforeItsTasksStartAsksNothing) {
     EXPECT_EQ(fakePower->reads, 0);
 }
 
+TEST_F(AppStateStartup, ARefreshOfADroppedDashboardEndsWithoutReading) {
+    // Spawned before the drop, it starts after it: nothing of the part may
+    // be read then.
+    makeState();
+    state().dashboard().setDashboardVisible(true);
+    state().dashboard().setVisibleTab(DashboardTab::status);
+    ASSERT_TRUE(executor.runUntil([&] { return fakePower->reads > 0 && !state().session().refreshingHelper(); }));
+    finishAll();
+    fakePower->reads = 0;
+    spawn(executor, state().dashboard().refreshVisibleTab());
+    dropState();
+    finishAll();
+    EXPECT_EQ(fakePower->reads, 0);
+}
+
 TEST_F(AppStateStartup, RefreshNotifiesTheConfigurationEvenWhenNothingChanged) {
     makeState();
     int configNotices = 0;

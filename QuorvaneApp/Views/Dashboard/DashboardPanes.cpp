@@ -1,0 +1,43 @@
+#include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
+
+#include "QuorvaneApp/State/AppState.hpp"
+
+namespace qvn {
+namespace {
+
+QWidget* tabPane(AppState&, DashboardTab tab, SheetPresenter&) {
+    switch (tab) {
+    case DashboardTab::status:
+    case DashboardTab::timer:
+    case DashboardTab::workload:
+    case DashboardTab::focus:
+    case DashboardTab::disk:
+    case DashboardTab::blockers:
+    case DashboardTab::settings:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+SheetContent sheetContent(AppState&, DashboardSheet sheet, const std::function<void()>&) {
+    switch (sheet) {
+    case DashboardSheet::setup:
+    case DashboardSheet::tour:
+    case DashboardSheet::feedback:
+    case DashboardSheet::workloadGuide:
+    case DashboardSheet::decisionLog:
+    case DashboardSheet::backpackSettings:
+        return {};
+    }
+    return {};
+}
+
+} // namespace
+
+DashboardContent dashboardContent(AppState& state) {
+    return {[&state](DashboardTab tab, SheetPresenter& sheets) { return tabPane(state, tab, sheets); },
+            [&state](DashboardSheet sheet, std::function<void()> dismiss) { return sheetContent(state, sheet, dismiss); },
+            [] { return static_cast<QWidget*>(nullptr); }};
+}
+
+} // namespace qvn

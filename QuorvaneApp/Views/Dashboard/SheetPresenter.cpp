@@ -1,0 +1,80 @@
+#include "QuorvaneApp/Views/Dashboard/SheetPresenter.hpp"
+
+#include "QuorvaneApp/State/DashboardActivity.hpp"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+namespace qvn {
+namespace {
+
+constexpr std::array kSheets{DashboardSheet::setup,        DashboardSheet::tour,        DashboardSheet::feedback,
+                             DashboardSheet::workloadGuide, DashboardSheet::decisionLog, DashboardSheet::backpackSettings};
+
+class SheetDialog final : public QDialog {
+public:
+    SheetDialog(QWidget& window, bool refusesDismissal) : QDialog(&window), refusesDismissal_(refusesDismissal) {
+        setWindowModality(Qt::WindowModal);
+        setAttribute(Qt::WA_DeleteOnClose);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    // Escape and the window manager's close both come here; a refused one
+    // leaves the dialog shown, so the close event is ignored.
+    void reject() override {
+        if (!refusesDismissal_) QDialog::reject();
+    }
+
+    // The content's own dismissal, or its flag turned false.
+    void dismiss() { done(QDialog::Accepted); }
+
+private:
+    bool refusesDismissal_;
+};
+
+} // namespace
+
+SheetPresenter::SheetPresenter(QWidget& window, DashboardActivity& dashboard, SheetFactory factory)
+    : window_(window), dashboard_(dashboard), factory_(std::move(factory)) {
+    for (const DashboardSheet sheet : kSheets) {
+        subscriptions_.push_back(visible(sheet).subscribe([this, sheet](const bool& flagged) { follow(sheet, flagged); }));
+    }
+}
+
+Published<bool>& SheetPresenter::visible(DashboardSheet sheet) {
+    switch (sheet) {
+    case DashboardSheet::setup: return dashboard_.setupVisible();
+    case DashboardSheet::tour: return dashboard_.tourVisible();
+    case DashboardSheet::feedback: return dashboard_.feedbackVisible();
+    default: return viewState_[index(sheet) - 3];
+    }
+}
+
+void SheetPresenter::windowShown() {
+    for (const DashboardSheet sheet : kSheets) follow(sheet, visible(sheet).value());
+}
+
+void SheetPresenter::follow(DashboardSheet sheet, bool flagged) {
+    QDialog* open = dialogs_[index(sheet)];
+    if (!flagged) {
+        if (open) static_cast<SheetDialog*>(open)->dismiss();
+        return;
+    }
+    if (!open && window_.isVisible()) present(sheet);
+}
+
+void SheetPresenter::present(DashboardSheet sheet) {
+    const SheetContent content = factory_ ? factory_(sheet, [&handle = dialogs_[index(sheet)]] {
+        if (handle) static_cast<SheetDialog*>(handle.data())->dismiss();
+    })
+                                          : SheetContent{};
+    if (!content.widget) return;
+    auto* dialog = new SheetDialog(window_, content.refusesDismissal);
+    dialog->layout()->addWidget(content.widget);
+    dialogs_[index(sheet)] = dialog;
+    QObject::connect(dialog, &QDialog::finished, dialog, [this, sheet] { visible(sheet).setIfChanged(false); });
+    dialog->open();
+}
+
+} // namespace qvn

@@ -1,0 +1,66 @@
+#pragma once
+// The one presenter of the dashboard's sheets. Each flag that is true
+// presents its sheet as a window-modal dialog on the dashboard window with
+// new content, opened without a nested event loop; any dismissal the
+// content accepts (its own Done, Escape, the window manager's close) sets
+// the flag back to false, and a flag set to false closes its sheet. Content
+// may refuse Escape and the close request. A flag whose sheet has no content
+// yet presents nothing. The setup, tour and feedback flags belong to
+// DashboardActivity; the others are view state kept here.
+
+#include "QVNCore/Async/Published.hpp"
+#include "QVNCore/Async/Subscription.hpp"
+
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class QDialog;
+class QWidget;
+
+namespace qvn {
+
+class DashboardActivity;
+
+enum class DashboardSheet { setup, tour, feedback, workloadGuide, decisionLog, backpackSettings };
+
+struct SheetContent {
+    // Null: the sheet has no content yet.
+    QWidget* widget = nullptr;
+    // Escape and the close request leave the sheet open; only the content's
+    // own dismissal closes it.
+    bool refusesDismissal = false;
+};
+
+// Makes a sheet's content; `dismiss` closes the sheet.
+using SheetFactory = std::function<SheetContent(DashboardSheet sheet, std::function<void()> dismiss)>;
+
+class SheetPresenter {
+public:
+    // `window` and `dashboard` outlive the presenter.
+    SheetPresenter(QWidget& window, DashboardActivity& dashboard, SheetFactory factory);
+    SheetPresenter(const SheetPresenter&) = delete;
+    SheetPresenter& operator=(const SheetPresenter&) = delete;
+
+    Published<bool>& visible(DashboardSheet sheet);
+    // The open dialog of a sheet, or null.
+    QDialog* dialog(DashboardSheet sheet) const { return dialogs_[index(sheet)]; }
+    // Presents what was flagged while the window was hidden.
+    void windowShown();
+
+private:
+    static std::size_t index(DashboardSheet sheet) { return static_cast<std::size_t>(sheet); }
+    void follow(DashboardSheet sheet, bool flagged);
+    void present(DashboardSheet sheet);
+
+    QWidget& window_;
+    DashboardActivity& dashboard_;
+    SheetFactory factory_;
+    std::array<Published<bool>, 3> viewState_{Published<bool>(false), Published<bool>(false), Published<bool>(false)};
+    std::array<QPointer<QDialog>, 6> dialogs_;
+    std::vector<Subscription> subscriptions_;
+};
+
+} // namespace qvn

@@ -1,0 +1,59 @@
+#include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace qvn {
+namespace {
+
+class ConfirmDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        window->show();
+        dialog = ConfirmDialog::open(*window, "Kill <b>x</b>?", "It loses unsaved work.", "Kill", [this] { ++calls; });
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<QWidget> window;
+    QPointer<ConfirmDialog> dialog;
+    int calls = 0;
+};
+
+TEST_F(ConfirmDialogTest, EscapeAndClosingCallNothing) {
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(calls, 0);
+    auto* second = ConfirmDialog::open(*window, "Quit?", "", "Quit", [this] { ++calls; });
+    second->close();
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ConfirmDialogTest, TheDestructiveButtonCallsOnceAndCloses) {
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->destructiveButton()->text(), "Kill");
+    EXPECT_EQ(dialog->cancelButton()->text(), "Cancel");
+    QTest::mouseClick(dialog->destructiveButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ConfirmDialogTest, TheTitleIsABoldPlainFirstLine) {
+    const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+    ASSERT_GE(labels.size(), 2);
+    EXPECT_EQ(labels[0]->text(), "Kill <b>x</b>?");
+    EXPECT_TRUE(labels[0]->font().bold());
+    for (const QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+} // namespace
+} // namespace qvn

@@ -394,8 +394,6 @@
     <message>
         <source>Grouped by the rule you set, not the live badge: Auto → Eco → Full → Boost → Default. A binary follows the rule of the app that launched it.</source>
         <translation>按你设置的规则分组，而不是按实时徽标：自动 → 节能 → 全速 → 加速 → 默认。二进制跟随启动它的应用的规则。</translation>
-        <source>Unfreeze this app and melt the ice</source>
-        <translation>解冻此应用并融化冰层</translation>
     </message>
     <message>
         <source>Frozen in Quorvane</source>
@@ -404,8 +402,6 @@
     <message>
         <source>Unfreeze to use it again.</source>
         <translation>解冻后即可再次使用。</translation>
-        <source>A living read on the Mac — energy, heat and every core, measured</source>
-        <translation>Mac 的实时读数——能耗、温度与每个核心，一一测量</translation>
     </message>
     <message>
         <source>Lid close sleeps normally</source>
@@ -478,6 +474,14 @@
     <message>
         <source>Quorvane</source>
         <translation>Quorvane</translation>
+    </message>
+    <message>
+        <source>A living read on the Mac — energy, heat and every core, measured</source>
+        <translation>Mac 的实时读数——能耗、温度与每个核心，一一测量</translation>
+    </message>
+    <message>
+        <source>Unfreeze this app and melt the ice</source>
+        <translation>解冻此应用并融化冰层</translation>
     </message>
 </context>
 </TS>

@@ -43,6 +43,21 @@ private:
     HelperClient client_;
 };
 
+// A client whose time-out the test can shorten while it holds the helper
+// stopped, and lengthen again for exchanges that must go through on a busy
+// machine.
+class AdjustableHelper final : public HelperSending {
+public:
+    AdjustableHelper(MainExecutor& executor, const fs::path& socket) : executor_(executor), socket_(socket.string()) {}
+    void setTimeout(double seconds) { client_ = std::make_unique<HelperClient>(executor_, socket_, seconds); }
+    Task<std::string> send(std::string command) override { return client_->send(std::move(command)); }
+
+private:
+    MainExecutor& executor_;
+    std::string socket_;
+    std::unique_ptr<HelperClient> client_ = std::make_unique<HelperClient>(executor_, socket_);
+};
+
 // A child process that this test kills, reaped however the test ends.
 class KilledChild {
 public:
@@ -185,11 +200,14 @@ TEST_F(SessionHelperIntegration, ADisableThatGotNoReplyIsUndoneOnceTheHelperAnsw
     for (const auto& [name, settle] : settlers) {
         SCOPED_TRACE(name);
         ManualExecutor executor;
-        auto store = makeStore(executor, std::make_shared<HelperClient>(executor, socketPath().string(), 1.0));
+        const auto helper = std::make_shared<AdjustableHelper>(executor, socketPath());
+        auto store = makeStore(executor, helper);
+        helper->setTimeout(1.0);
         ::kill(helperPid(), SIGSTOP);
         const auto starting = spawn(executor, store->start(600));
         const bool finished = runToEnd(executor, starting);
         ::kill(helperPid(), SIGCONT);
+        helper->setTimeout(10.0);
         ASSERT_TRUE(finished);
         EXPECT_ANY_THROW(starting.result());
         EXPECT_EQ(store->snapshot(), SessionSnapshot{});

@@ -6,15 +6,17 @@
 #include "QuorvaneApp/QtPasteboard.hpp"
 #include "QuorvaneApp/StatusMenu.hpp"
 #include "QuorvaneApp/StatusPictures.hpp"
-#include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
+#include "QuorvaneApp/State/DockModel.hpp"
 #include "QuorvaneApp/State/Files/FileHandOff.hpp"
 #include "QuorvaneApp/State/PopoverSize.hpp"
 #include "QuorvaneApp/State/StatusItemLook.hpp"
+#include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Support/Log.hpp"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -134,6 +136,7 @@ void AppDelegate::didFinishLaunching() {
     actions.rightClick = [this](QPoint at) { showStatusMenu(at); };
     statusItem_ = StatusItem::make(std::move(actions), options_.preferTray);
     updateStatusItem();
+    makeDock();
 
     quitKey_ = std::make_unique<QuitKey>([this] { requestQuit(); });
     QCoreApplication::instance()->installEventFilter(quitKey_.get());
@@ -174,14 +177,34 @@ void AppDelegate::startControlServer() {
     control_->start();
 }
 
+void AppDelegate::makeDock() {
+    Dock::Requests requests;
+    requests.menu = [self = lifetime_.ref(*this)] {
+        const auto delegate = self.lock();
+        return delegate ? delegate->dockMenu() : std::vector<StatusMenuEntry>{};
+    };
+    requests.perform = [self = lifetime_.ref(*this)](const StatusMenuEntry& entry) {
+        if (const auto delegate = self.lock()) delegate->perform(entry);
+    };
+    requests.reopen = [self = lifetime_.ref(*this)] {
+        if (const auto delegate = self.lock()) delegate->reopen();
+    };
+    dock_ = options_.makeDock ? options_.makeDock(std::move(requests)) : Dock::makeQt(std::move(requests));
+}
+
 void AppDelegate::subscribe() {
-    const auto update = [this](const auto&) { updateStatusItem(); };
-    cancellables_.push_back(state_->session().snapshot().subscribeOn(executor_, update));
-    cancellables_.push_back(state_->session().config().subscribeOn(executor_, [this](const AppConfig&) {
+    cancellables_.push_back(
+        state_->session().snapshot().subscribeOn(executor_, [this](const auto&) { updateStatusItem(); }));
+    cancellables_.push_back(state_->session().config().subscribeOn(executor_, [this](const AppConfig& config) {
         updateStatusItem();
         if (placement_) placement_->applyPin();
+        applyIconVariant(config.appIconVariant);
     }));
-    cancellables_.push_back(state_->workload().frozenNames().subscribeOn(executor_, update));
+    cancellables_.push_back(
+        state_->workload().frozenNames().subscribeOn(executor_, [this](const std::vector<std::string>& names) {
+            updateDockBadge(names.size());
+            updateStatusItem();
+        }));
 }
 
 void AppDelegate::updateStatusItem() {
@@ -205,7 +228,7 @@ void AppDelegate::showStatusMenu(QPoint at) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     fillStatusMenu(*menu,
                    statusMenuEntries(state_->session().snapshot().value(), state_->session().config().value(),
-                                     state_->session().statusTitle()),
+                                     state_->session().statusTitle(), state_->workload().frozenNames().value()),
                    [self = lifetime_.ref(*this)](const StatusMenuEntry& entry) {
                        if (const auto delegate = self.lock()) delegate->perform(entry);
                    });
@@ -244,8 +267,56 @@ void AppDelegate::perform(const StatusMenuEntry& entry) {
     case StatusMenuAction::quit:
         requestQuit();
         break;
+    case StatusMenuAction::unfreezeFromDock:
+        unfreezeFromDock(entry.representedName);
+        break;
+    case StatusMenuAction::unfreezeAllFromDock:
+        unfreezeAllFromDock();
+        break;
     }
 }
+
+std::vector<StatusMenuEntry> AppDelegate::dockMenu() const {
+    return dockMenuEntries(state_->workload().frozenNames().value());
+}
+
+void AppDelegate::unfreezeFromDock(const std::optional<std::string>& name) {
+    if (name) spawn(executor_, unfreezeRun(lifetime_.ref(*this), *name));
+}
+
+void AppDelegate::unfreezeAllFromDock() { spawn(executor_, unfreezeRun(lifetime_.ref(*this), std::nullopt)); }
+
+Task<void> AppDelegate::unfreezeRun(LifetimeRef<AppDelegate> self, std::optional<std::string> name) {
+    Task<void> resume;
+    {
+        const auto delegate = self.lock();
+        if (!delegate) co_return;
+        WorkloadControl& workload = delegate->state_->workload();
+        if (name) {
+            resume = workload.unfreeze(std::move(*name));
+        } else {
+            resume = workload.unfreezeAll();
+        }
+    }
+    co_await std::move(resume);
+}
+
+void AppDelegate::updateDockBadge(std::size_t count) {
+    if (!dock_) return;
+    dock_->setBadgeLabel(dockBadgeText(count));
+    dock_->redraw();
+}
+
+void AppDelegate::applyIconVariant(AppIconVariant variant) {
+    if (!dock_ || !resourcesFolder_ || appliedIconVariant_ == variant) return;
+    QImage icon;
+    if (!icon.load(QString::fromStdString(appIconFile(*resourcesFolder_, variant).string()))) return;
+    appliedIconVariant_ = variant;
+    dock_->setIcon(icon);
+    dock_->redraw();
+}
+
+void AppDelegate::reopen() { showDashboard(true); }
 
 void AppDelegate::togglePopover() {
     if (!statusItem_) return;

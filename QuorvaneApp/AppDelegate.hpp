@@ -1,12 +1,13 @@
 #pragma once
 // Owns the one AppState of the process and everything the user sees of the
-// app: the status item with its menu, the popover, the dashboard window,
-// the control server and the quit sequence. Construction makes the state
+// app: the status item with its menu, the popover, the Dock tile, the
+// dashboard window, the control server and the quit sequence. Construction makes the state
 // only; didFinishLaunching() runs the launch once the event loop runs.
 // Main thread only.
 
 #include "QuorvaneApp/DashboardPlacement.hpp"
 #include "QuorvaneApp/DashboardWindow.hpp"
+#include "QuorvaneApp/Dock.hpp"
 #include "QuorvaneApp/Popover.hpp"
 #include "QuorvaneApp/StatusItem.hpp"
 #include "QuorvaneApp/State/Control/AppControl.hpp"
@@ -20,6 +21,7 @@
 #include <QPoint>
 #include <QSize>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -45,6 +47,8 @@ public:
         std::function<void(int status)> exitProcess;
         // A tray icon where a tray host runs; the strip otherwise or when off.
         bool preferTray = true;
+        // The Dock's Qt form when empty.
+        Dock::Factory makeDock;
     };
 
     AppDelegate(MainExecutor& executor, AppEnvironment environment, Options options);
@@ -72,6 +76,20 @@ public:
     // The application turned active.
     void becameActive();
 
+    // The Dock asks for its menu: nothing while no app is frozen.
+    std::vector<StatusMenuEntry> dockMenu() const;
+    // Each starts a task that holds this delegate weakly and returns at once;
+    // without a name nothing happens.
+    void unfreezeFromDock(const std::optional<std::string>& name);
+    void unfreezeAllFromDock();
+    void updateDockBadge(std::size_t count);
+    // Loads the variant's icon unless it is the one applied; a missing or
+    // unreadable file changes nothing and is tried again next time.
+    void applyIconVariant(AppIconVariant variant);
+    std::optional<AppIconVariant> appliedIconVariant() const { return appliedIconVariant_; }
+    // A click on the Dock tile: the dashboard, activated.
+    void reopen();
+
     AppState& state() { return *state_; }
     const std::filesystem::path& controlSocketPath() const { return controlSocketPath_; }
     Popover* popover() { return popover_.get(); }
@@ -80,6 +98,9 @@ public:
 private:
     void perform(const StatusMenuEntry& entry);
     void startControlServer();
+    void makeDock();
+    // Unfreezes `name`, or everything without one, while this delegate lives.
+    static Task<void> unfreezeRun(LifetimeRef<AppDelegate> self, std::optional<std::string> name);
     void subscribe();
     void installHelperHeadless();
     void placePopover();
@@ -94,6 +115,8 @@ private:
     Options options_;
     std::shared_ptr<AppState> state_;
     std::unique_ptr<StatusItem> statusItem_;
+    std::unique_ptr<Dock> dock_;
+    std::optional<AppIconVariant> appliedIconVariant_;
     std::map<StatusPicture, QPixmap> pictures_;
     std::unique_ptr<Popover> popover_;
     std::unique_ptr<DashboardWindow> dashboard_;

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/State/StatusMenuModel.hpp"
 
+#include <string>
 #include <utility>
 
 namespace qvn {
@@ -39,6 +40,14 @@ StatusMenuEntry filesSubmenu() {
     return files;
 }
 
+StatusMenuEntry frozenAppsSubmenu(const std::vector<std::string>& frozenNames) {
+    StatusMenuEntry frozen;
+    frozen.kind = StatusMenuEntry::Kind::submenu;
+    frozen.title = verbatim("Frozen apps (" + std::to_string(frozenNames.size()) + ")");
+    frozen.submenu = unfreezeEntries(frozenNames);
+    return frozen;
+}
+
 } // namespace
 
 const std::vector<SessionPreset>& popoverPresets() {
@@ -52,13 +61,30 @@ const std::vector<SessionPreset>& statusMenuPresets() {
     return presets;
 }
 
+std::vector<StatusMenuEntry> unfreezeEntries(const std::vector<std::string>& frozenNames) {
+    std::vector<StatusMenuEntry> entries;
+    for (const std::string& name : frozenNames) {
+        StatusMenuEntry unfreeze = item(verbatim("Unfreeze " + name), StatusMenuAction::unfreezeFromDock);
+        unfreeze.representedName = name;
+        entries.push_back(std::move(unfreeze));
+    }
+    entries.push_back(separator());
+    entries.push_back(item(verbatim("Unfreeze All"), StatusMenuAction::unfreezeAllFromDock));
+    return entries;
+}
+
 std::vector<StatusMenuEntry> statusMenuEntries(const SessionSnapshot& snapshot, const AppConfig& config,
-                                               std::string_view statusTitle) {
+                                               std::string_view statusTitle,
+                                               const std::vector<std::string>& frozenNames) {
     std::vector<StatusMenuEntry> entries;
     StatusMenuEntry status = item(verbatim(std::string(statusTitle)), StatusMenuAction::none);
     status.enabled = false;
     entries.push_back(std::move(status));
     entries.push_back(separator());
+    if (!frozenNames.empty()) {
+        entries.push_back(frozenAppsSubmenu(frozenNames));
+        entries.push_back(separator());
+    }
     entries.push_back(timerSubmenu());
     entries.push_back(item(verbatim("Forever"), StatusMenuAction::startForever));
     StatusMenuEntry restore = item(verbatim("Restore Sleep"), StatusMenuAction::restoreSleep);

@@ -1,13 +1,15 @@
 #pragma once
 // The status menu as the shell builds it anew on every right click: its
 // entries in order, their enabling and check mark, and the session presets
-// the menu and the popover offer.
+// the menu and the popover offer. The Dock menu lists the same unfreeze
+// entries.
 
 #include "QuorvaneApp/State/UIText.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/KeepAwake/SessionSnapshot.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,8 @@ enum class StatusMenuAction {
     showDashboard,
     checkForUpdates,
     quit,
+    unfreezeFromDock,  // the app of the entry's representedName
+    unfreezeAllFromDock,
 };
 
 struct StatusMenuEntry {
@@ -54,12 +58,21 @@ struct StatusMenuEntry {
     // The only shortcut of the menu: Quit's "Q".
     std::string shortcut;
     std::vector<StatusMenuEntry> submenu;
+    // What the entry stands for, as a menu item's represented object: the
+    // app an unfreeze entry resumes. An unfreeze without one does nothing.
+    std::optional<std::string> representedName;
 
     bool operator==(const StatusMenuEntry&) const = default;
 };
 
-// `statusTitle` is AppState::statusTitle().
+// `statusTitle` is AppState::statusTitle(); `frozenNames` the workload's,
+// in its order.
 std::vector<StatusMenuEntry> statusMenuEntries(const SessionSnapshot& snapshot, const AppConfig& config,
-                                               std::string_view statusTitle);
+                                               std::string_view statusTitle,
+                                               const std::vector<std::string>& frozenNames);
+
+// "Unfreeze <name>" per name in order, a separator and "Unfreeze All"; the
+// names are shown as written.
+std::vector<StatusMenuEntry> unfreezeEntries(const std::vector<std::string>& frozenNames);
 
 } // namespace qvn

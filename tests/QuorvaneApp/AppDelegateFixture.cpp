@@ -36,10 +36,12 @@ void AppDelegateFixture::launch(std::map<std::string, std::string> variables) {
     delegate.reset();
     finished = false;
     AppEnvironment environment = stateTestEnvironment(executor, *this, helper_->socket(), std::move(variables));
+    environment.mainBundle = mainBundle;
     AppDelegate::Options options;
     options.finishQuit = [this] { finished = true; };
     options.exitNow = [this] { ++exitsNow; };
     options.preferTray = false;
+    options.makeDock = dockFactory;
     delegate = std::make_unique<AppDelegate>(executor, std::move(environment), std::move(options));
     delegate->didFinishLaunching();
     turn();

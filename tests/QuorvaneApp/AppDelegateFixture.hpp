@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -38,6 +39,10 @@ protected:
     void quitAndWait();
 
     ManualExecutor executor;
+    // Given to the next launch: the Dock (the Qt form when empty) and the
+    // bundle the app runs from (none when empty).
+    Dock::Factory dockFactory;
+    std::optional<MainBundle> mainBundle;
     std::unique_ptr<AppDelegate> delegate;
     bool finished = false;
     int exitsNow = 0;

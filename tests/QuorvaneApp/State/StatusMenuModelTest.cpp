@@ -18,7 +18,7 @@ const StatusMenuEntry& entryTitled(const std::vector<StatusMenuEntry>& entries, 
 }
 
 TEST(StatusMenuModel, EntriesInOrderWithTheirActions) {
-    const auto entries = statusMenuEntries({}, AppConfig{}, "Sleep normal");
+    const auto entries = statusMenuEntries({}, AppConfig{}, "Sleep normal", {});
     std::string layout;
     for (const StatusMenuEntry& entry : entries) {
         layout += entry.kind == Kind::separator ? std::string("---") : entry.title.text;
@@ -50,7 +50,7 @@ TEST(StatusMenuModel, EntriesInOrderWithTheirActions) {
 }
 
 TEST(StatusMenuModel, TimerPresetsSendTheirSeconds) {
-    const auto entries = statusMenuEntries({}, AppConfig{}, "");
+    const auto entries = statusMenuEntries({}, AppConfig{}, "", {});
     const StatusMenuEntry& timer = entryTitled(entries, "Timer");
     std::vector<std::pair<std::string, std::int64_t>> sent;
     for (const StatusMenuEntry& entry : timer.submenu) {
@@ -70,7 +70,7 @@ TEST(StatusMenuModel, RestoreSleepOnlyDuringASessionAndTheDisplayCheckMark) {
     for (const Case c : {Case{SessionKind::idle, true}, Case{SessionKind::timed, false}, Case{SessionKind::forever, true}}) {
         AppConfig config;
         config.keepDisplayAwake = c.keepDisplayAwake;
-        const auto entries = statusMenuEntries({c.kind, 0, 0}, config, "");
+        const auto entries = statusMenuEntries({c.kind, 0, 0}, config, "", {});
         EXPECT_EQ(entryTitled(entries, "Restore Sleep").enabled, c.kind != SessionKind::idle);
         const StatusMenuEntry& display = entryTitled(entries, "Keep Display Awake");
         EXPECT_TRUE(display.checkable);

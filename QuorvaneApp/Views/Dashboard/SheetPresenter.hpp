@@ -11,13 +11,13 @@
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
+#include <QDialog>
 #include <QPointer>
 
 #include <array>
 #include <functional>
 #include <vector>
 
-class QDialog;
 class QWidget;
 
 namespace qvn {

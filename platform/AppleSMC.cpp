@@ -1,5 +1,6 @@
 #include "platform/AppleSMC.hpp"
 
+#include "platform/Environment.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 
@@ -7,7 +8,6 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -201,8 +201,7 @@ void answerRequest(const std::uint8_t* request, std::uint8_t* reply) {
 } // namespace
 
 fs::path sysFolder() {
-    const char* fromEnvironment = std::getenv(kSysFolderVariable);
-    return fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "/sys";
+    return nonEmptyEnvironmentValue(kSysFolderVariable).value_or("/sys");
 }
 
 bool smcHasKeys() {

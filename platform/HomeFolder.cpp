@@ -1,6 +1,7 @@
 #include "platform/HomeFolder.hpp"
 
-#include <cstdlib>
+#include "platform/Environment.hpp"
+
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -25,7 +26,7 @@ std::filesystem::path accountHome() {
 } // namespace
 
 std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+    if (std::optional<std::string> home = nonEmptyEnvironmentValue("HOME")) return *home;
     const std::filesystem::path account = accountHome();
     return account.empty() ? std::filesystem::path("/") : account;
 }

@@ -1,11 +1,11 @@
 #include "platform/IOKit.hpp"
 
 #include "platform/AppleSMC.hpp"
+#include "platform/Environment.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -68,8 +68,7 @@ std::optional<IOPropertyValue> lidFromAcpi() {
 } // namespace
 
 fs::path acpiFolder() {
-    const char* fromEnvironment = std::getenv(kAcpiFolderVariable);
-    return fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "/proc/acpi";
+    return nonEmptyEnvironmentValue(kAcpiFolderVariable).value_or("/proc/acpi");
 }
 
 IOMatchingDictionary IOServiceMatching(const char* name) {

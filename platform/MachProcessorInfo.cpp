@@ -1,10 +1,11 @@
 #include "platform/MachProcessorInfo.hpp"
 
+#include "platform/Environment.hpp"
+
 #include <sys/mman.h>
 
 #include <array>
 #include <charconv>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -30,8 +31,7 @@ struct ProcessorLine {
 };
 
 std::string procStatPath() {
-    const char* fromEnvironment = std::getenv(kProcStatFileVariable);
-    return fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "/proc/stat";
+    return nonEmptyEnvironmentValue(kProcStatFileVariable).value_or("/proc/stat");
 }
 
 template <typename Number>

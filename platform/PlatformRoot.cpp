@@ -1,6 +1,7 @@
 #include "platform/PlatformRoot.hpp"
 
-#include <cstdlib>
+#include "platform/Environment.hpp"
+
 #include <mutex>
 
 namespace qvn::platform {
@@ -23,11 +24,7 @@ std::filesystem::path platformRoot() {
         std::lock_guard lock(overrideMutex());
         if (overrideRoot()) return *overrideRoot();
     }
-    if (const char* fromEnvironment = std::getenv(kPlatformRootVariable);
-        fromEnvironment != nullptr && *fromEnvironment != '\0') {
-        return fromEnvironment;
-    }
-    return QVN_DEFAULT_PLATFORM_ROOT;
+    return nonEmptyEnvironmentValue(kPlatformRootVariable).value_or(QVN_DEFAULT_PLATFORM_ROOT);
 }
 
 void setPlatformRootOverride(std::optional<std::filesystem::path> root) {

@@ -1,8 +1,9 @@
 #include "platform/PowerSupply.hpp"
 
+#include "platform/Environment.hpp"
+
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -94,10 +95,7 @@ std::optional<int> minutesRemaining(const fs::path& battery, ChargeState charge)
 } // namespace
 
 fs::path powerSupplyFolder() {
-    if (const char* folder = std::getenv(kPowerSupplyFolderVariable); folder != nullptr && *folder != '\0') {
-        return folder;
-    }
-    return "/sys/class/power_supply";
+    return nonEmptyEnvironmentValue(kPowerSupplyFolderVariable).value_or("/sys/class/power_supply");
 }
 
 PowerSupplyReading readPowerSupply(const fs::path& folder) {

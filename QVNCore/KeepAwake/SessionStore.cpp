@@ -4,8 +4,7 @@
 #include "QVNCore/KeepAwake/SessionError.hpp"
 #include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Support/Log.hpp"
-
-#include <cstdlib>
+#include "platform/Environment.hpp"
 
 namespace qvn {
 
@@ -184,7 +183,7 @@ Task<void> SessionStore::resumeIfNeeded() {
 Task<void> SessionStore::resumeIdle() {
     // A private configuration folder means a test or a second instance,
     // which must not take the machine's sleep flag from anybody.
-    if (std::getenv(kConfigDirVariable) == nullptr) {
+    if (!platform::environmentValue(kConfigDirVariable)) {
         const Exchange status = co_await exchange("STATUS");
         bool sleepDisabled = false;
         if (status.succeeded) {

@@ -5,8 +5,8 @@
 #include "QVNCore/Services/FeedbackAnswer.hpp"
 #include "QVNCore/Services/WebAddress.hpp"
 #include "QVNCore/Support/Text.hpp"
+#include "platform/Environment.hpp"
 
-#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -110,8 +110,8 @@ Task<void> flushQueue(std::shared_ptr<State> state) {
 } // namespace
 
 std::string FeedbackStore::resolvedEndpoint() {
-    if (const char* value = std::getenv(kFeedbackURLVariable)) {
-        std::string endpoint = trimWhitespaceAndNewlines(value);
+    if (const std::optional<std::string> value = platform::environmentValue(kFeedbackURLVariable)) {
+        std::string endpoint = trimWhitespaceAndNewlines(*value);
         if (!endpoint.empty() && parseWebAddress(endpoint)) return endpoint;
     }
     return defaultEndpoint;

@@ -1,15 +1,12 @@
 #include "QVNCore/Support/ConfigFolder.hpp"
 
 #include "QVNCore/Support/HomeFolder.hpp"
-
-#include <cstdlib>
+#include "platform/Environment.hpp"
 
 namespace qvn {
 
 std::filesystem::path configFolder() {
-    if (const char* folder = std::getenv(kConfigDirVariable); folder != nullptr && *folder != '\0') {
-        return folder;
-    }
+    if (std::optional<std::string> folder = platform::nonEmptyEnvironmentValue(kConfigDirVariable)) return *folder;
     return homeFolder() / "Library" / "Application Support" / "quorvane-app";
 }
 

@@ -18,6 +18,7 @@
 #include "QuorvaneApp/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/AppLook.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
+#include "platform/Environment.hpp"
 
 #include <QApplication>
 #include <QTranslator>
@@ -80,11 +81,7 @@ void list() {
 
 // Times of day are drawn in the fixture's zone.
 void useTimeZone(const std::optional<std::string>& zone) {
-    if (zone) {
-        ::setenv("TZ", zone->c_str(), 1);
-    } else {
-        ::unsetenv("TZ");
-    }
+    qvn::platform::setEnvironmentValue("TZ", zone);
     ::tzset();
 }
 
@@ -175,7 +172,7 @@ int main(int argc, char** argv) {
     // A home of its own: nothing the views read or write reaches the user's.
     const fs::path home = fs::temp_directory_path() / ("qvn-snap-home-" + std::to_string(::getpid()));
     fs::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);
+    qvn::platform::setEnvironmentValue("HOME", home.string());
 
     QApplication application(argc, argv);
     qvn::applyAppLook(application);

@@ -1,14 +1,11 @@
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
 
-#include <cstdlib>
+#include "platform/Environment.hpp"
 
 namespace qvn {
 
 EnvironmentLookup processEnvironment() {
-    return [](const std::string& name) -> std::optional<std::string> {
-        if (const char* value = std::getenv(name.c_str())) return std::string(value);
-        return std::nullopt;
-    };
+    return [](const std::string& name) { return platform::environmentValue(name.c_str()); };
 }
 
 } // namespace qvn

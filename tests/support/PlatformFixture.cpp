@@ -1,8 +1,8 @@
 #include "support/PlatformFixture.hpp"
 
+#include "platform/Environment.hpp"
 #include "platform/PlatformRoot.hpp"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <ranges>
@@ -21,7 +21,7 @@ void PlatformFixture::SetUp() {
     fs::create_directories(home_);
     fs::create_directories(configDir_);
 
-    // Before the test starts any thread: setenv is not safe beside readers.
+    // Through the environment's lock: threads of an earlier test may still read.
     changeVariable(platform::kPlatformRootVariable, root_.string());
     changeVariable("HOME", home_.string());
     changeVariable("QVN_CONFIG_DIR",
@@ -32,23 +32,14 @@ void PlatformFixture::SetUp() {
 void PlatformFixture::TearDown() {
     platform::setPlatformRootOverride(std::nullopt);
     for (auto& [name, value] : std::ranges::reverse_view(savedVariables_)) {
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
+        platform::setEnvironmentValue(name.c_str(), value);
     }
     savedVariables_.clear();
 }
 
 void PlatformFixture::changeVariable(const char* name, std::optional<std::string> value) {
-    const char* previous = std::getenv(name);
-    savedVariables_.emplace_back(name, previous != nullptr ? std::optional<std::string>(previous) : std::nullopt);
-    if (value) {
-        ::setenv(name, value->c_str(), 1);
-    } else {
-        ::unsetenv(name);
-    }
+    savedVariables_.emplace_back(name, platform::environmentValue(name));
+    platform::setEnvironmentValue(name, value);
 }
 
 fs::path PlatformFixture::writeRootFile(const fs::path& relativePath, std::string_view text,

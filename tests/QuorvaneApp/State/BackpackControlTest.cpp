@@ -121,7 +121,7 @@ protected:
         environment.openTemperatureSensor = [this] { return std::make_unique<ScriptedTemperature>(temperature); };
         workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
         backpack_ = std::make_unique<BackpackControl>(context(), session(), *workload_, environment);
-        backpack_->setHooks({[this] { return thermalLevel(); }});
+        backpack_->setHooks({[this] { return thermalLevel(); }, {}});
         WorkloadControl::Hooks hooks;
         hooks.backpackFrozen = [this] { return backpack_->backpackFrozen(); };
         workload_->setHooks(std::move(hooks));

@@ -369,6 +369,27 @@ TEST_F(BackpackControlTest, SwitchedOffWhileAFreezeWaitsNothingStaysPaused) {
     EXPECT_FALSE(status().enabled);
 }
 
+TEST_F(BackpackControlTest, SwitchingOffStopsTheTimerAndOneTickReleasesThePausedApps) {
+    make();
+    freezer->apps = {app("Render", 90, {900001})};
+    *temperature = 85.0;
+    backpack().startBackpackTimer();
+    tick();
+    ASSERT_EQ(freezer->paused, std::set<std::string>{"Render"});
+
+    BackpackSettings settings = session().config().value().backpack;
+    settings.enabled = false;
+    backpack().setBackpack(settings);
+    EXPECT_FALSE(backpack().hasBackpackTimer());
+    EXPECT_EQ(savedConfig()["backpack"]["enabled"], false);
+    EXPECT_TRUE(executor.runUntil([&] { return freezer->paused.empty() && !status().enabled; }));
+    EXPECT_TRUE(backpack().backpackFrozen().empty());
+
+    settings.enabled = true;
+    backpack().setBackpack(settings);
+    EXPECT_TRUE(backpack().hasBackpackTimer());
+}
+
 TEST_F(BackpackControlTest, AManuallyResumedAppIsLeftAloneUntilItsCooldownEnds) {
     make({{"manualThawCooldownSeconds", 60}, {"lowerPriority", false}});
     freezer->apps = {app("Render", 90, {900001})};

@@ -186,6 +186,22 @@ MappedPath PathMapping::map(std::string_view macPath) const {
     return {PathRoute::asIs, path, {}};
 }
 
+fs::path PathMapping::macPath(const fs::path& local) const {
+    const fs::path path = normalized(local);
+    if (!root_.is_absolute() || !path.is_absolute()) return path;
+    std::error_code error;
+    const fs::path resolvedRoot = fs::weakly_canonical(root_, error);
+    for (const fs::path& root : {root_, error ? root_ : resolvedRoot}) {
+        if (!isPathWithin(path, root)) continue;
+        const fs::path inside = path.lexically_relative(root);
+        for (const StandIn& standIn : kStandIns) {
+            if (inside == fs::path(standIn.placeInRoot)) return fs::path(standIn.macPath);
+        }
+        return normalized(fs::path("/") / inside);
+    }
+    return path;
+}
+
 fs::path PathMapping::resolve(std::string_view macPath) const {
     MappedPath mapped = map(macPath);
     if (mapped.route == PathRoute::refused) throw PathRefusedError(mapped.refusal);

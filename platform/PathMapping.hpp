@@ -48,6 +48,11 @@ public:
     MappedPath map(std::string_view macPath) const;
     // The local path, or PathRefusedError.
     std::filesystem::path resolve(std::string_view macPath) const;
+    // The other way: the macOS path that a local path inside the root
+    // stands in for (a stand-in's own path, else the same place below "/").
+    // The root counts under its name and with its links resolved, as the
+    // process table shows paths. Any other path comes back as it stands.
+    std::filesystem::path macPath(const std::filesystem::path& local) const;
 
 private:
     std::filesystem::path root_;

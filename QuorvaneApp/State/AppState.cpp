@@ -109,6 +109,10 @@ void AppState::connectParts() {
         const auto live = weak.lock();
         return live ? live->thermalLevel.value() : ThermalLevel::nominal;
     };
+    backpack.stepThermalGuard = [weak] {
+        const auto live = weak.lock();
+        return live ? live->thermal->step() : Task<void>();
+    };
     backpack_.setHooks(std::move(backpack));
 
     DashboardActivity::Hooks dashboard;
@@ -128,7 +132,8 @@ AppState::AppState(Private, AppEnvironment environment)
       leases_(context_, session_, environment),
       focusControl_(context_, workload_, environment),
       backpack_(context_, session_, workload_, environment),
-      dashboard_(context_, session_, workload_, environment),
+      blockers_(context_, workload_, environment),
+      dashboard_(context_, session_, workload_, blockers_, environment),
       feedback(context_.executor(), std::nullopt, environment.besideConfig(FeedbackStore::defaultOutboxURL()),
                secondsSince1970(environment.clock), environment.feedbackTransport),
       thermalLevel(environment.thermalState->current()) {}

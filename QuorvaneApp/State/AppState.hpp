@@ -1,8 +1,7 @@
 #pragma once
 // The application's one observable state: it owns the parts (the shared
-// context, session, workload, agent-lease, Focus, Backpack and dashboard
-// parts, and the
-// stores that later parts take over), connects their hooks, starts them and
+// context, session, workload, agent-lease, Focus, Backpack, blockers-and-disk
+// and dashboard parts, and the stores that later parts take over), connects their hooks, starts them and
 // orders their quit. make() builds every store and reader,
 // starts no timer and sends nothing to the helper; its one effect outside
 // the process is resuming what a previous run left frozen. Start-up work
@@ -13,6 +12,7 @@
 #include "QuorvaneApp/State/AppContext.hpp"
 #include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/BackpackControl.hpp"
+#include "QuorvaneApp/State/BlockersAndDisk.hpp"
 #include "QuorvaneApp/State/DashboardActivity.hpp"
 #include "QuorvaneApp/State/FocusControl.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
@@ -21,7 +21,6 @@
 #include "QVNCore/Async/RepeatingTimer.hpp"
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/KeepAwake/ThermalGuard.hpp"
-#include "QVNCore/Services/CleanupItem.hpp"
 #include "QVNCore/Services/FeedbackStore.hpp"
 
 #include <functional>
@@ -44,6 +43,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
     AgentLeases leases_;
     FocusControl focusControl_;
     BackpackControl backpack_;
+    BlockersAndDisk blockers_;
     DashboardActivity dashboard_;
 
 public:
@@ -67,6 +67,8 @@ public:
     const FocusControl& focusControl() const { return focusControl_; }
     BackpackControl& backpack() { return backpack_; }
     const BackpackControl& backpack() const { return backpack_; }
+    BlockersAndDisk& blockers() { return blockers_; }
+    const BlockersAndDisk& blockers() const { return blockers_; }
     DashboardActivity& dashboard() { return dashboard_; }
     const DashboardActivity& dashboard() const { return dashboard_; }
 
@@ -76,7 +78,6 @@ public:
     std::optional<ThermalGuard> thermal;
 
     Published<ThermalLevel> thermalLevel;
-    Published<std::vector<CleanupItem>> diskItems;
 
     // The setting is on and the shutting-down gate open.
     bool thermalGuardEnabled() const;

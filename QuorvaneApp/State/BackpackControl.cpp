@@ -15,6 +15,10 @@
 namespace qvn {
 namespace {
 
+Task<void> awaitAny(Task<void> task) {
+    if (task.valid()) co_await std::move(task);
+}
+
 constexpr const char* kActiveTitle = "🎒 Backpack Mode active";
 constexpr const char* kRestoredTitle = "🎒 Backpack Mode restored sleep";
 constexpr const char* kRestoredBody =
@@ -344,6 +348,24 @@ void BackpackControl::publish(const Round& round) {
         status.lastAction = now;
     }
     status_.setIfChanged(std::move(status));
+}
+
+void BackpackControl::setBackpack(BackpackSettings settings) {
+    const bool enabled = settings.enabled;
+    session_.store().setBackpack(std::move(settings));
+    session_.refresh();
+    if (enabled) {
+        startBackpackTimer();
+    } else {
+        stopBackpackTimer();
+    }
+    spawn(context_.executor(), whileAlive(lifetime_.ref(*this), &BackpackControl::backpackTick));
+}
+
+// The guard's step is made now, while this part surely lives; the step
+// holds its guard weakly itself.
+Task<void> BackpackControl::stepThermalGuard() {
+    return awaitAny(hooks_.stepThermalGuard ? hooks_.stepThermalGuard() : Task<void>());
 }
 
 } // namespace qvn

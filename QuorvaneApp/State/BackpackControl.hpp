@@ -52,6 +52,8 @@ public:
     struct Hooks {
         // The published thermal level.
         std::function<ThermalLevel()> thermalLevel;
+        // One step of the thermal guard.
+        std::function<Task<void>()> stepThermalGuard;
     };
 
     BackpackControl(AppContext& context, SessionControl& session, WorkloadControl& workload,
@@ -93,6 +95,14 @@ public:
     Task<void> releaseBackpack();
     // The bundle ids the policy must never touch, read afresh.
     BackpackPolicy::NameSet protectedBundleIds() const;
+
+    // Saves the settings, runs the timer exactly while the mode is enabled
+    // and spawns one tick without waiting for it: switched off, that tick
+    // gives back what the mode still holds.
+    void setBackpack(BackpackSettings settings);
+    // One thermal-guard step now, so a changed guard setting takes effect
+    // before the guard's own timer fires.
+    Task<void> stepThermalGuard();
 
 private:
     using Self = LifetimeRef<BackpackControl>;

@@ -8,10 +8,11 @@
 namespace qvn {
 
 DashboardActivity::DashboardActivity(AppContext& context, SessionControl& session, WorkloadControl& workload,
-                                     const AppEnvironment& environment)
+                                     BlockersAndDisk& blockers, const AppEnvironment& environment)
     : context_(context),
       session_(session),
       workload_(workload),
+      blockers_(blockers),
       coreLoad_(context.executor(), environment.coreLoadReaders),
       navigation_(context.executor(), *this, initialTab(environment.variables),
                   [this](DashboardTab tab) { setVisibleTab(tab); }),
@@ -114,7 +115,11 @@ void DashboardActivity::updateTabActivity() {
         if (hooks_.showFocusTab) spawn(context_.executor(), hooks_.showFocusTab());
         break;
     case DashboardTab::disk:
+        spawnWhileAlive(&DashboardActivity::diskTabWork);
+        break;
     case DashboardTab::blockers:
+        spawn(context_.executor(), blockers_.refreshAssertions());
+        break;
     case DashboardTab::settings:
         break;
     }
@@ -133,6 +138,13 @@ Task<void> DashboardActivity::workloadTabWork() {
     co_await workload_.refreshMemory(false);
     if (self.expired()) co_return;
     co_await workload_.tickRules();
+}
+
+Task<void> DashboardActivity::diskTabWork() {
+    const auto self = lifetime_.ref(*this);
+    co_await workload_.refreshMemory(false);
+    if (self.expired()) co_return;
+    co_await blockers_.scanDiskIfNeeded();
 }
 
 Task<void> DashboardActivity::focusTabWork() {
@@ -170,7 +182,11 @@ Task<void> DashboardActivity::refreshVisibleTabNow() {
         co_await focusTabWork();
         break;
     case DashboardTab::disk:
+        co_await diskTabWork();
+        break;
     case DashboardTab::blockers:
+        co_await blockers_.refreshAssertions();
+        break;
     case DashboardTab::settings:
         break;
     }

@@ -9,6 +9,7 @@
 // this part through its lifetime. Main executor only.
 
 #include "QuorvaneApp/State/AppContext.hpp"
+#include "QuorvaneApp/State/BlockersAndDisk.hpp"
 #include "QuorvaneApp/State/CoreLoadModel.hpp"
 #include "QuorvaneApp/State/DashboardNavigation.hpp"
 #include "QuorvaneApp/State/DashboardTab.hpp"
@@ -45,7 +46,7 @@ public:
     };
 
     DashboardActivity(AppContext& context, SessionControl& session, WorkloadControl& workload,
-                      const AppEnvironment& environment);
+                      BlockersAndDisk& blockers, const AppEnvironment& environment);
     DashboardActivity(const DashboardActivity&) = delete;
     DashboardActivity& operator=(const DashboardActivity&) = delete;
 
@@ -103,11 +104,13 @@ private:
     Task<void> timerTabWork();
     Task<void> workloadTabWork();
     Task<void> focusTabWork();
+    Task<void> diskTabWork();
     void syncHealth();
 
     AppContext& context_;
     SessionControl& session_;
     WorkloadControl& workload_;
+    BlockersAndDisk& blockers_;
     Hooks hooks_;
     CoreLoadModel coreLoad_;
 

@@ -1,13 +1,15 @@
-// Starting and ending keep-awake sessions, following the session store, and
-// the texts derived from them.
+// Starting and ending keep-awake sessions, following the session store, the
+// settings setters and the texts derived from them.
 
 #include "QuorvaneApp/State/SessionControl.hpp"
 
 #include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/SessionTexts.hpp"
 #include "QVNCore/KeepAwake/DisplayAssertion.hpp"
+#include "QVNCore/KeepAwake/MacStatus.hpp"
 #include "QVNCore/KeepAwake/SessionError.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace qvn {
@@ -160,6 +162,28 @@ void SessionControl::setKeepDisplayAwake(bool value) {
 
 void SessionControl::setWindowBounds(const WindowBounds& frame) {
     store_->setWindowBounds(frame);
+    refresh();
+}
+
+// The store keeps 3 to 99; 100 is let through here and dropped there.
+void SessionControl::setBatteryWarnPercents(std::vector<std::int64_t> percents) {
+    std::erase_if(percents, [](std::int64_t percent) { return percent < 3 || percent > 100; });
+    std::ranges::sort(percents);
+    percents.erase(std::unique(percents.begin(), percents.end()), percents.end());
+    store_->setBatteryWarnPercents(std::move(percents));
+    refresh();
+}
+
+void SessionControl::toggleBatteryWarnPercent(std::int64_t percent) {
+    std::vector<std::int64_t> percents = store_->currentConfig().batteryWarnPercents;
+    if (std::erase(percents, percent) == 0) percents.push_back(percent);
+    store_->setBatteryWarnPercents(std::move(percents));
+    refresh();
+}
+
+void SessionControl::markTourSeen() {
+    if (store_->currentConfig().tourSeenVersion == Onboarding::currentTourVersion) return;
+    store_->setTourSeenVersion(std::string(Onboarding::currentTourVersion));
     refresh();
 }
 

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvn {
 
@@ -81,6 +82,13 @@ public:
     void setKeepDisplayAwake(bool value);
     // The dashboard's frame, saved when it moves or resizes and at quit.
     void setWindowBounds(const WindowBounds& frame);
+    // The battery levels that warn: 3 to 99, each once, ascending, whatever
+    // the list holds.
+    void setBatteryWarnPercents(std::vector<std::int64_t> percents);
+    // Removes the level when it warns already, else adds it.
+    void toggleBatteryWarnPercent(std::int64_t percent);
+    // Records the current tour as seen; saves nothing when it is already.
+    void markTourSeen();
 
     // Installs or repairs the helper and waits until it serves; false, with
     // the reason in the banner, when it does not. A request while one runs

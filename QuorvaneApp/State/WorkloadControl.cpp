@@ -69,6 +69,37 @@ FrostOverlay& WorkloadControl::frost() {
     return *frost_;
 }
 
+void WorkloadControl::setFrostEffect(FrostEffect effect) {
+    session_.store().setFrostEffect(effect);
+    session_.refresh();
+    matchIceToSettings();
+}
+
+void WorkloadControl::setFrostOverlay(bool on) {
+    session_.store().setFrostOverlay(on);
+    session_.refresh();
+    if (!on || memory_.value()) matchIceToSettings();
+}
+
+void WorkloadControl::setFrostVisibility(FrostVisibility visibility) {
+    session_.store().setFrostVisibility(visibility);
+    session_.refresh();
+    frost().reapplySettings();
+}
+
+void WorkloadControl::matchIceToSettings() {
+    if (!frostOn()) {
+        frost().closeAll();
+        return;
+    }
+    if (const auto& sample = memory_.value()) {
+        for (const SampledApp& app : sample->apps) {
+            if (app.frozen || app.partial) frost().show(app);
+        }
+    }
+    frost().reapplySettings();
+}
+
 void WorkloadControl::readRunningApps() { runningApps_.set(workspaceListing_->runningApps()); }
 
 Task<void> WorkloadControl::refreshFrozenNames() { return publishFrozenNames(lifetime_.ref(*this), sampler_); }

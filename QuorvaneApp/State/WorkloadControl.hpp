@@ -93,6 +93,15 @@ public:
     // Unfreeze pill resumes the app while this part lives.
     FrostOverlay& frost();
 
+    // The frost settings, saved, then the ice made to match at once: with
+    // the effect off every group closes without melting; on, the frozen and
+    // partly frozen apps of the last sample get ice and the existing ice
+    // takes the new look. The legacy switch turned on without a sample only
+    // changes the effect.
+    void setFrostEffect(FrostEffect effect);
+    void setFrostOverlay(bool on);
+    void setFrostVisibility(FrostVisibility visibility);
+
     // The rules store's state, notifying even when nothing changed.
     void publishRulesState() { rulesState_.set(rules_.state()); }
     // The workspace's running apps, published on every read.
@@ -165,6 +174,9 @@ private:
     void fire(Task<void> (WorkloadControl::*action)());
     Task<void> refreshMemoryQuietly() { return refreshMemory(false); }
     void pruneIce();
+    // Ice for the frozen and partly frozen apps of the last sample, then
+    // every group restyled; with the effect off, every group closed.
+    void matchIceToSettings();
 
     AppContext& context_;
     SessionControl& session_;

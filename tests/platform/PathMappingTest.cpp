@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qvn::platform {
 namespace {
@@ -214,6 +215,34 @@ TEST_F(StandInLinks, LinksThatStayInsideTheRootAreKept) {
         EXPECT_EQ(mapped.route, PathRoute::standIn) << root << ": " << mapped.refusal;
         EXPECT_EQ(mapped.local, root / "usr/bin/install");
     }
+}
+
+// The reverse lookup names a process's executable as the Mac would: what
+// runs from the root stands in for the system's own program or folder.
+TEST(PathMapping, MacPathTakesLocalPathsInsideTheRootBack) {
+    const std::array<std::pair<std::string, std::string>, 10> cases{{
+        {"/qroot/usr/bin/caffeinate", "/usr/bin/caffeinate"},
+        {"/qroot/usr/bin/lsregister",
+         "/System/Library/Frameworks/CoreServices.framework/Frameworks/LaunchServices.framework/Support/lsregister"},
+        {"/qroot/usr/libexec/powerd", "/usr/libexec/powerd"},
+        {"/qroot/sbin/launchd", "/sbin/launchd"},
+        {"/qroot/System/Library/CoreServices/Dock.app/Contents/MacOS/Dock",
+         "/System/Library/CoreServices/Dock.app/Contents/MacOS/Dock"},
+        {"/qroot/Applications/Player.app/Contents/MacOS/Player", "/Applications/Player.app/Contents/MacOS/Player"},
+        // Outside the root: as it stands.
+        {"/usr/bin/caffeinate", "/usr/bin/caffeinate"},
+        {"/qrootless/usr/bin/caffeinate", "/qrootless/usr/bin/caffeinate"},
+        {"/home/ana/Player.app/Contents/MacOS/Player", "/home/ana/Player.app/Contents/MacOS/Player"},
+        {"relative/usr/bin/caffeinate", "relative/usr/bin/caffeinate"},
+    }};
+    for (const auto& [local, mac] : cases) EXPECT_EQ(kMapping.macPath(local), std::filesystem::path(mac)) << local;
+}
+
+TEST_F(StandInLinks, MacPathKnowsTheRootByItsResolvedName) {
+    std::filesystem::create_directories(base() / "root");
+    const auto linked = linkAt("linked-root", base() / "root");
+    EXPECT_EQ(mapping(linked).macPath(base() / "root/usr/bin/caffeinate"), "/usr/bin/caffeinate");
+    EXPECT_EQ(mapping(linked).macPath(linked / "sbin/x"), "/sbin/x");
 }
 
 TEST(PathMapping, ResolveThrowsForRefusedPathsNamingThem) {

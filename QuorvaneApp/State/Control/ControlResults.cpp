@@ -49,7 +49,7 @@ json statusObject(const AppState& state) {
         {"agents", agentSessionList(state.leases().agentRulesState().value(), state.context().wallTime())},
         {"focus", focusStatusObject(state.focusControl().focus().snapshot.value())},
         {"memory", memoryObject(state.workload().memory().value())},
-        {"disk_scanned", state.diskItems.value().size()},
+        {"disk_scanned", state.blockers().diskItems().value().size()},
     };
 }
 

@@ -100,7 +100,7 @@ TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
     EXPECT_FALSE(state->thermal->isStarted());
     EXPECT_EQ(state->thermalLevel.value(), ThermalLevel::serious);  // as the system said at construction
     EXPECT_FALSE(state->workload().memory().value());
-    EXPECT_TRUE(state->diskItems.value().empty());
+    EXPECT_TRUE(state->blockers().diskItems().value().empty());
     EXPECT_TRUE(state->workload().frozenNames().value().empty());
     EXPECT_TRUE(taskpolicy->runs.empty());
     EXPECT_EQ(feedbackRequests, 0);

@@ -121,7 +121,7 @@ protected:
         environment.openTemperatureSensor = [this] { return std::make_unique<ScriptedTemperature>(temperature); };
         workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
         backpack_ = std::make_unique<BackpackControl>(context(), session(), *workload_, environment);
-        backpack_->setHooks({[this] { return thermalLevel(); }});
+        backpack_->setHooks({[this] { return thermalLevel(); }, {}});
         WorkloadControl::Hooks hooks;
         hooks.backpackFrozen = [this] { return backpack_->backpackFrozen(); };
         workload_->setHooks(std::move(hooks));
@@ -367,6 +367,27 @@ TEST_F(BackpackControlTest, SwitchedOffWhileAFreezeWaitsNothingStaysPaused) {
     EXPECT_TRUE(backpack().backpackBiasedPids().empty());
     EXPECT_EQ(taskpolicy->runs.back(), (PolicyRun{RuleMode::full, 900001}));
     EXPECT_FALSE(status().enabled);
+}
+
+TEST_F(BackpackControlTest, SwitchingOffStopsTheTimerAndOneTickReleasesThePausedApps) {
+    make();
+    freezer->apps = {app("Render", 90, {900001})};
+    *temperature = 85.0;
+    backpack().startBackpackTimer();
+    tick();
+    ASSERT_EQ(freezer->paused, std::set<std::string>{"Render"});
+
+    BackpackSettings settings = session().config().value().backpack;
+    settings.enabled = false;
+    backpack().setBackpack(settings);
+    EXPECT_FALSE(backpack().hasBackpackTimer());
+    EXPECT_EQ(savedConfig()["backpack"]["enabled"], false);
+    EXPECT_TRUE(executor.runUntil([&] { return freezer->paused.empty() && !status().enabled; }));
+    EXPECT_TRUE(backpack().backpackFrozen().empty());
+
+    settings.enabled = true;
+    backpack().setBackpack(settings);
+    EXPECT_TRUE(backpack().hasBackpackTimer());
 }
 
 TEST_F(BackpackControlTest, AManuallyResumedAppIsLeftAloneUntilItsCooldownEnds) {

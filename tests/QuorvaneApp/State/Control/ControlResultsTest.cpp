@@ -319,7 +319,8 @@ TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
     state().refresh();
     finish(state().workload().refreshMemory(true));
     state().thermalLevel.set(ThermalLevel::serious);
-    state().diskItems.set({CleanupItem{}, CleanupItem{}});
+    for (const char* folder : {".colima", ".ollama"}) std::filesystem::create_directories(home() / folder);
+    finish(state().blockers().scanDisk());
     const json later = statusObject(state());
     EXPECT_EQ(later["app"]["visible_tab"], "Sleep blockers");
     EXPECT_EQ(later["app"]["dashboard_visible"], true);

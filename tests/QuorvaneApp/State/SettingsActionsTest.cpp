@@ -1,0 +1,156 @@
+// The settings actions beyond a bare setter: the battery levels, the tour
+// and the frost settings, checked in config.json and on the overlay.
+
+#include "AppStateFixture.hpp"
+
+#include "support/FakeAppBundle.hpp"
+#include "support/ProcessWait.hpp"
+
+#include <csignal>
+
+namespace qvn {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SettingsActions : public testing::AppStateFixture {
+protected:
+    void TearDown() override {
+        workload_.reset();
+        apps_.clear();
+        AppStateFixture::TearDown();
+    }
+
+    // The windowless overlay, counting restyles.
+    WorkloadControl& makeWorkload() {
+        makeSession();
+        AppEnvironment environment = this->environment();
+        environment.frostFactory = [this](FrostOverlay::Hooks hooks) {
+            auto overlay = std::make_unique<CountingOverlay>(std::move(hooks));
+            overlay_ = overlay.get();
+            return overlay;
+        };
+        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
+        return *workload_;
+    }
+    WorkloadControl& workload() { return *workload_; }
+    std::vector<std::string> ice() { return workload().frost().groupNames(); }
+    int restyles() const { return overlay_ ? overlay_->restyles : 0; }
+
+    // A shell app with one child, in the root.
+    SampledApp launch() {
+        const std::string name = "Rime-" + testing::uniqueSuffix();
+        bundles_.push_back(std::make_unique<testing::FakeAppBundle>(
+            root(), name, testing::plistText("CFBundleIdentifier", "com.example." + name), "", "/bin/sh"));
+        apps_.push_back(bundles_.back()->launch({"-c", "sleep 30 & wait"}));
+        SampledApp app;
+        app.name = name;
+        app.kind = "app";
+        app.pids = {apps_.back()->pid()};
+        return app;
+    }
+
+    std::vector<std::int64_t> savedPercents() const {
+        return savedConfig()["batteryWarnPercents"].get<std::vector<std::int64_t>>();
+    }
+
+private:
+    struct CountingOverlay final : FrostOverlay {
+        explicit CountingOverlay(Hooks hooks) : inner(std::move(hooks)) {}
+        void show(const SampledApp& app) override { inner.show(app); }
+        void melt(const std::string& name, bool animated) override { inner.melt(name, animated); }
+        void prune(const std::set<std::string>& keeping) override { inner.prune(keeping); }
+        void reapplySettings() override {
+            ++restyles;
+            inner.reapplySettings();
+        }
+        void tearDown() override { inner.tearDown(); }
+        void closeAll() override { inner.closeAll(); }
+        std::vector<std::string> groupNames() const override { return inner.groupNames(); }
+        WindowlessFrostOverlay inner;
+        int restyles = 0;
+    };
+
+    std::vector<std::unique_ptr<testing::FakeAppBundle>> bundles_;
+    std::vector<std::unique_ptr<testing::ChildGroup>> apps_;
+    std::unique_ptr<WorkloadControl> workload_;
+    CountingOverlay* overlay_ = nullptr;
+};
+
+TEST_F(SettingsActions, BatteryLevelsAreFilteredSortedAndToggled) {
+    makeSession();
+    session().setBatteryWarnPercents({50, 2, 10, 10, 100});
+    EXPECT_EQ(savedPercents(), (std::vector<std::int64_t>{10, 50}));
+    EXPECT_EQ(session().config().value().batteryWarnPercents, (std::vector<std::int64_t>{10, 50}));
+
+    struct Case {
+        std::int64_t toggled;
+        std::vector<std::int64_t> after;
+    };
+    for (const Case& each : {Case{20, {10}}, Case{30, {10, 20, 30}}}) {
+        session().setBatteryWarnPercents({10, 20});
+        session().toggleBatteryWarnPercent(each.toggled);
+        EXPECT_EQ(savedPercents(), each.after) << each.toggled;
+        EXPECT_EQ(session().config().value().batteryWarnPercents, each.after) << each.toggled;
+    }
+}
+
+TEST_F(SettingsActions, MarkingTheTourSeenSavesOnlyOnce) {
+    makeSession();
+    session().markTourSeen();
+    EXPECT_EQ(savedConfig()["tourSeenVersion"], "3.0");
+    std::filesystem::remove(configDir() / "config.json");
+    session().markTourSeen();
+    EXPECT_FALSE(std::filesystem::exists(configDir() / "config.json")) << "saved again";
+}
+
+// One app wholly stopped, one with only its shell stopped.
+TEST_F(SettingsActions, FrostOffClosesAllIceAndFrostOnCoversTheSample) {
+    makeWorkload();
+    const SampledApp frozen = launch();
+    const SampledApp partial = launch();
+    finish(workload().freeze(frozen));
+    ::kill(partial.pids[0], SIGSTOP);
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(partial.pids[0]) == 'T'; }));
+    finish(workload().refreshMemory(true));
+    ASSERT_EQ(ice(), std::vector<std::string>{frozen.name});
+
+    workload().setFrostEffect(FrostEffect::off);
+    EXPECT_TRUE(ice().empty());
+    EXPECT_EQ(savedConfig()["frostEffect"], "off");
+
+    workload().setFrostEffect(FrostEffect::frost);
+    std::vector<std::string> covered = ice();
+    std::sort(covered.begin(), covered.end());
+    std::vector<std::string> expected{frozen.name, partial.name};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(covered, expected);
+    EXPECT_EQ(restyles(), 1);
+
+    workload().setFrostOverlay(false);
+    EXPECT_TRUE(ice().empty());
+    EXPECT_EQ(session().config().value().frostEffect, FrostEffect::off);
+    ::kill(partial.pids[0], SIGCONT);
+}
+
+TEST_F(SettingsActions, TheLegacySwitchWithoutASampleOnlyChangesTheEffect) {
+    writeConfig({{"frostEffect", "off"}});
+    makeWorkload();
+    workload().setFrostOverlay(true);
+    EXPECT_EQ(savedConfig()["frostEffect"], "frost");
+    EXPECT_EQ(restyles(), 0);
+    EXPECT_TRUE(ice().empty());
+}
+
+TEST_F(SettingsActions, FrostVisibilitySavesNotifiesAndRestylesOnce) {
+    makeWorkload();
+    int notices = 0;
+    const Subscription watch = session().config().subscribe([&](const AppConfig&) { ++notices; });
+    workload().setFrostVisibility(FrostVisibility::frontmost);
+    EXPECT_EQ(savedConfig()["frostVisibility"], toString(FrostVisibility::frontmost));
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(restyles(), 1);
+}
+
+} // namespace
+} // namespace qvn

@@ -8,17 +8,14 @@
 #include "QuorvaneApp/State/Control/AppControl.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
-#include "QVNCore/KeepAwake/HelperProtocol.hpp"
-#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
-#include "QVNCore/Support/SocketSend.hpp"
 #include "platform/PlatformRoot.hpp"
+#include "support/ControlSocketClient.hpp"
+#include "support/PrivatePlatform.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -95,17 +92,10 @@ private:
 class AppUnderTest {
 public:
     AppUnderTest() {
-        std::string pattern = (fs::temp_directory_path() / "qvn-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        base_ = pattern;
-        const fs::path root = base_ / "platform-root";
-        fs::copy(QVN_BUILT_PLATFORM_ROOT, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        fs::create_directories(base_ / "home");
-        fs::create_directories(base_ / "config");
-        ::setenv(qvn::platform::kPlatformRootVariable, root.c_str(), 1);
-        ::setenv("HOME", (base_ / "home").c_str(), 1);
-        ::setenv("QVN_CONFIG_DIR", (base_ / "config").c_str(), 1);
-        socket_ = qvn::controlSocketPath(base_ / "config" / "config.json");
+        ::setenv(qvn::platform::kPlatformRootVariable, platform_.root().c_str(), 1);
+        ::setenv("HOME", platform_.home().c_str(), 1);
+        ::setenv("QVN_CONFIG_DIR", platform_.configDir().c_str(), 1);
+        socket_ = qvn::controlSocketPath(configURL());
 
         std::promise<bool> started;
         auto listening = started.get_future();
@@ -123,8 +113,6 @@ public:
         loopThread_.join();
         control_.reset();
         state_.reset();
-        std::error_code ignored;
-        fs::remove_all(base_, ignored);
     }
     AppUnderTest(const AppUnderTest&) = delete;
     AppUnderTest& operator=(const AppUnderTest&) = delete;
@@ -136,8 +124,8 @@ private:
     // for the folders, the helper socket and the network.
     void build() {
         qvn::AppEnvironment environment = qvn::AppEnvironment::system(loop_);
-        environment.helperSocketPath = (base_ / "helper.sock").string();
-        environment.configURL = base_ / "config" / "config.json";
+        environment.helperSocketPath = (platform_.root().parent_path() / "helper.sock").string();
+        environment.configURL = configURL();
         environment.feedbackTransport = [](qvn::HTTPRequest) -> qvn::Task<qvn::HTTPResponse> {
             throw std::runtime_error("no network in the benchmark");
             co_return qvn::HTTPResponse{};
@@ -146,7 +134,9 @@ private:
         control_ = std::make_unique<qvn::AppControl>(state_, [] {}, socket_);
     }
 
-    fs::path base_;
+    fs::path configURL() const { return platform_.configDir() / "config.json"; }
+
+    qvn::testing::PrivatePlatform platform_;
     fs::path socket_;
     MainLoop loop_;
     std::shared_ptr<qvn::AppState> state_;
@@ -157,19 +147,8 @@ private:
 AppUnderTest* g_app = nullptr;
 
 std::string statusRoundTrip() {
-    const auto address = qvn::unixSocketAddress(g_app->socket().string());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
-        if (fd >= 0) ::close(fd);
-        return {};
-    }
-    qvn::sendAll(fd, "{\"id\":\"b\",\"command\":\"status\"}\n");
-    std::string reply;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = ::read(fd, buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<std::size_t>(count));
-    ::close(fd);
-    return reply;
+    return qvn::testing::controlExchange(g_app->socket().string(), "{\"id\":\"b\",\"command\":\"status\"}\n", false)
+        .value_or("");
 }
 
 bool pmsetDirect() {

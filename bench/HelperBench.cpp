@@ -5,30 +5,24 @@
 // same stand-ins, in a temporary platform root that allows `pmset`.
 
 #include "QVNCore/Process/BoundedProcess.hpp"
-#include "QVNCore/KeepAwake/HelperInstaller.hpp"
-#include "QVNCore/KeepAwake/HelperProtocol.hpp"
-#include "QVNCore/Socket/UnixSocketAddress.hpp"
+#include "platform/Descriptors.hpp"
 #include "platform/PlatformRoot.hpp"
-#include "platform/Posix.hpp"
-#include "platform/Spawn.hpp"
+#include "support/ControlSocketClient.hpp"
+#include "support/PrivateHelper.hpp"
+#include "support/PrivatePlatform.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
-#include <stdexcept>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,32 +36,7 @@ constexpr int kLargeBurst = 1000;
 
 fs::path g_socket;
 
-int connectTo(const fs::path& path) {
-    const auto address = qvn::unixSocketAddress(path.string());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0) {
-        return fd;
-    }
-    if (fd >= 0) ::close(fd);
-    return -1;
-}
-
-std::string readReply(int fd) {
-    std::string reply;
-    char buffer[256];
-    ssize_t count = 0;
-    while ((count = ::read(fd, buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<std::size_t>(count));
-    ::close(fd);
-    return reply;
-}
-
-std::string status() {
-    const int fd = connectTo(g_socket);
-    if (fd < 0) return "cannot connect";
-    ::send(fd, "STATUS", 6, MSG_NOSIGNAL);
-    ::shutdown(fd, SHUT_WR);
-    return readReply(fd);
-}
+std::string status() { return qvn::testing::controlExchange(g_socket.string(), "STATUS", true).value_or("cannot connect"); }
 
 bool sudoPmset() {
     try {
@@ -113,16 +82,15 @@ void BurstDirect(benchmark::State& state) {
 // Every connection is open before the first request is written, so the
 // helper holds all of them at once.
 void largeBurst() {
-    std::vector<int> fds;
+    std::vector<qvn::platform::FileDescriptor> fds;
     for (int at = 0; at < kLargeBurst; ++at) {
-        const int fd = connectTo(g_socket);
-        if (fd >= 0) fds.push_back(fd);
+        if (auto fd = qvn::testing::connectTo(g_socket.string()); fd.isOpen()) fds.push_back(std::move(fd));
     }
-    for (const int fd : fds) {
-        ::send(fd, "STATUS", 6, MSG_NOSIGNAL);
-        ::shutdown(fd, SHUT_WR);
+    for (const auto& fd : fds) {
+        qvn::platform::writeAll(fd.get(), "STATUS");
+        ::shutdown(fd.get(), SHUT_WR);
     }
-    for (const int fd : fds) readReply(fd);
+    for (const auto& fd : fds) qvn::platform::readToEnd(fd.get());
 }
 
 void StatusAfterLargeBurst(benchmark::State& state) {
@@ -155,38 +123,15 @@ public:
 class HelperUnderTest {
 public:
     HelperUnderTest() {
-        std::string pattern = (fs::temp_directory_path() / "qvn-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        base_ = pattern;
-        const fs::path root = base_ / "platform-root";
-        fs::copy(QVN_BUILT_PLATFORM_ROOT, root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        std::ofstream(root / fs::path(qvn::HelperInstaller::pmsetSudoers).relative_path())
-            << qvn::HelperInstaller::pmsetRule(::getpwuid(::getuid())->pw_name);
-        fs::create_directories(base_ / "home");
-        ::setenv(qvn::platform::kPlatformRootVariable, root.c_str(), 1);
-        ::setenv("HOME", (base_ / "home").c_str(), 1);
-        g_socket = base_ / "helper.sock";
-
-        qvn::platform::SpawnRequest request;
-        request.executable = QVN_BUILD_BIN_DIR "/qvn-helper";
-        request.arguments = {"--socket", g_socket.string()};
-        pid_ = qvn::platform::spawnProcess(request);
-        for (int attempt = 0; attempt < 500 && status() != "0"; ++attempt) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        ::setenv(qvn::platform::kPlatformRootVariable, platform_.root().c_str(), 1);
+        ::setenv("HOME", platform_.home().c_str(), 1);
+        g_socket = platform_.root().parent_path() / "helper.sock";
+        helper_ = std::make_unique<qvn::testing::PrivateHelper>(platform_, g_socket);
     }
-    ~HelperUnderTest() {
-        ::kill(pid_, SIGTERM);
-        qvn::platform::waitForExit(pid_);
-        std::error_code ignored;
-        fs::remove_all(base_, ignored);
-    }
-    HelperUnderTest(const HelperUnderTest&) = delete;
-    HelperUnderTest& operator=(const HelperUnderTest&) = delete;
 
 private:
-    fs::path base_;
-    pid_t pid_ = -1;
+    qvn::testing::PrivatePlatform platform_;
+    std::unique_ptr<qvn::testing::PrivateHelper> helper_;
 };
 
 void printRatio(const std::map<std::string, double>& times, const std::string& label, const std::string& measured,

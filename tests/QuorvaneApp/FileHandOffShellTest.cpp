@@ -4,7 +4,7 @@
 // QT_QPA_PLATFORM=xcb), driven through its control socket only.
 
 #include "AppDelegateFixture.hpp"
-#include "State/Control/ControlSocketClient.hpp"
+#include "support/ControlSocketClient.hpp"
 #include "support/ChildGroup.hpp"
 #include "support/LaunchedApp.hpp"
 #include "support/TextFile.hpp"

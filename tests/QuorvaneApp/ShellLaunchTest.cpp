@@ -6,7 +6,7 @@
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "ScreenGrab.hpp"
-#include "State/Control/ControlSocketClient.hpp"
+#include "support/ControlSocketClient.hpp"
 #include "support/ChildGroup.hpp"
 #include "support/LaunchedApp.hpp"
 #include "support/DefaultHelperSocket.hpp"

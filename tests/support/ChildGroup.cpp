@@ -1,6 +1,8 @@
 #include "support/ChildGroup.hpp"
+#include "platform/Descriptors.hpp"
 #include "platform/Posix.hpp"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,16 +25,21 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 
 } // namespace
 
-ChildGroup::ChildGroup(std::vector<std::string> argv, std::optional<std::vector<std::string>> environment) {
+ChildGroup::ChildGroup(std::vector<std::string> argv, std::optional<std::vector<std::string>> environment,
+                       const std::optional<std::filesystem::path>& errorFile) {
     // Orphaned grandchildren come to this process, where the destructor reaps them.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::vector<char*> arguments = pointersTo(argv);
     std::vector<char*> variables = environment ? pointersTo(*environment) : std::vector<char*>{};
     char** envp = environment ? variables.data() : environ;
+    const platform::FileDescriptor errors(
+        errorFile ? ::open(errorFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1);
+    if (errorFile && !errors.isOpen()) throw std::runtime_error("cannot open " + errorFile->string());
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
         ::setpgid(0, 0);
+        if (errors.isOpen()) ::dup2(errors.get(), STDERR_FILENO);
         ::execve(arguments[0], arguments.data(), envp);
         ::_exit(127);
     }

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,9 +18,11 @@ namespace qvn::testing {
 class ChildGroup {
 public:
     // `argv[0]` is the program's absolute path; without `environment` the
-    // child inherits this process's variables.
+    // child inherits this process's variables, and without `errorFile` its
+    // standard error.
     explicit ChildGroup(std::vector<std::string> argv,
-                        std::optional<std::vector<std::string>> environment = std::nullopt);
+                        std::optional<std::vector<std::string>> environment = std::nullopt,
+                        const std::optional<std::filesystem::path>& errorFile = std::nullopt);
     ~ChildGroup();
     ChildGroup(const ChildGroup&) = delete;
     ChildGroup& operator=(const ChildGroup&) = delete;

@@ -31,7 +31,8 @@ std::vector<std::string> appArguments(const PlatformFixture& fixture) {
 
 } // namespace
 
-LaunchedApp::LaunchedApp(const PlatformFixture& fixture, const std::map<std::string, std::string>& variables)
-    : child_(appArguments(fixture), environmentWith(variables)) {}
+LaunchedApp::LaunchedApp(const PlatformFixture& fixture, const std::map<std::string, std::string>& variables,
+                         const std::optional<std::filesystem::path>& errorFile)
+    : child_(appArguments(fixture), environmentWith(variables), errorFile) {}
 
 } // namespace qvn::testing

@@ -8,7 +8,9 @@
 
 #include "support/ChildGroup.hpp"
 
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace qvn::testing {
@@ -17,8 +19,10 @@ class PlatformFixture;
 
 class LaunchedApp {
 public:
-    // `variables` are set for the app on top of this process's own.
-    explicit LaunchedApp(const PlatformFixture& fixture, const std::map<std::string, std::string>& variables = {});
+    // `variables` are set for the app on top of this process's own; its log
+    // goes to `errorFile` when one is named, else to this process's.
+    explicit LaunchedApp(const PlatformFixture& fixture, const std::map<std::string, std::string>& variables = {},
+                         const std::optional<std::filesystem::path>& errorFile = std::nullopt);
 
     pid_t pid() const { return child_.pid(); }
     // Reaps the app once it has ended on its own.

@@ -5,7 +5,7 @@
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
-#include "support/PlatformFixture.hpp"
+#include "support/PrivatePlatform.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 
 namespace qvn::testing {
 
-PrivateHelper::PrivateHelper(const PlatformFixture& platform, std::filesystem::path socket) : socket_(std::move(socket)) {
+PrivateHelper::PrivateHelper(const PrivatePlatform& platform, std::filesystem::path socket) : socket_(std::move(socket)) {
     namespace fs = std::filesystem;
     platform.writeRootFile(fs::path(HelperInstaller::pmsetSudoers).relative_path(),
                            HelperInstaller::pmsetRule(::getpwuid(::getuid())->pw_name),

@@ -12,12 +12,12 @@
 
 namespace qvn::testing {
 
-class PlatformFixture;
+class PrivatePlatform;
 
 class PrivateHelper {
 public:
     // Returns once the helper answers on the socket; throws when it does not.
-    PrivateHelper(const PlatformFixture& platform, std::filesystem::path socket);
+    PrivateHelper(const PrivatePlatform& platform, std::filesystem::path socket);
 
     const std::filesystem::path& socket() const { return socket_; }
 

@@ -3,6 +3,7 @@
 #include "QVNCore/Socket/SocketPeer.hpp"
 #include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "platform/Descriptors.hpp"
+#include "support/ControlSocketClient.hpp"
 #include "support/ProcessWait.hpp"
 #include "support/TempDir.hpp"
 
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::FileDescriptor;
+using testing::connectTo;
 
 // One line in, written whole by the clients below.
 SocketFraming lineFraming() {
@@ -37,13 +39,6 @@ SocketFraming lineFraming() {
     };
     framing.requestAtEnd = [](std::string_view) { return std::optional<std::string>(); };
     return framing;
-}
-
-FileDescriptor connectTo(const std::string& path) {
-    const auto address = unixSocketAddress(path);
-    FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) return {};
-    return fd;
 }
 
 std::optional<std::string> ask(const std::string& path, std::string_view line) {

@@ -1,6 +1,6 @@
 #include "QuorvaneApp/State/Control/AppControlAPI.hpp"
 
-#include "ControlSocketClient.hpp"
+#include "support/ControlSocketClient.hpp"
 #include "QuorvaneApp/State/Control/AppControlServer.hpp"
 #include "QuorvaneApp/State/Control/ControlFailure.hpp"
 #include "QVNCore/Async/Detached.hpp"

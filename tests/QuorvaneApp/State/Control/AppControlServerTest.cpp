@@ -1,6 +1,6 @@
 #include "QuorvaneApp/State/Control/AppControlServer.hpp"
 
-#include "ControlSocketClient.hpp"
+#include "support/ControlSocketClient.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Async/Sleep.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"

@@ -1,6 +1,6 @@
 #include "ControlFixture.hpp"
 
-#include "ControlSocketClient.hpp"
+#include "support/ControlSocketClient.hpp"
 #include "QVNCore/Support/Json.hpp"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // bundle, under a name of its own, with one child.
 
 #include "ControlFixture.hpp"
-#include "ControlSocketClient.hpp"
+#include "support/ControlSocketClient.hpp"
 
 #include "QVNCore/Process/ProcessTree.hpp"
 #include "QVNCore/Support/Json.hpp"

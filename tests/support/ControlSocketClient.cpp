@@ -1,4 +1,4 @@
-#include "ControlSocketClient.hpp"
+#include "support/ControlSocketClient.hpp"
 #include "platform/Posix.hpp"
 
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,19 +38,26 @@ void drain(int fd, std::string& into) {
 
 } // namespace
 
-std::optional<std::string> controlExchange(const std::string& path, const std::string& bytes, bool halfClose) {
+platform::FileDescriptor connectTo(const std::string& path) {
     const auto address = unixSocketAddress(path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (!address || fd < 0) return std::nullopt;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    sendAll(fd, bytes);
-    if (halfClose) ::shutdown(fd, SHUT_WR);
+    platform::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!address || !fd.isOpen()) return {};
+    // Bounds connect() too, which waits while the server's backlog is full.
+    const timeval patience{10, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) return {};
+    const timeval none{0, 0};
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    return fd;
+}
+
+std::optional<std::string> controlExchange(const std::string& path, const std::string& bytes, bool halfClose) {
+    const platform::FileDescriptor fd = connectTo(path);
+    if (!fd.isOpen()) return std::nullopt;
+    sendAll(fd.get(), bytes);
+    if (halfClose) ::shutdown(fd.get(), SHUT_WR);
     std::string reply;
-    drain(fd, reply);
-    ::close(fd);
+    drain(fd.get(), reply);
     return reply;
 }
 

@@ -1,0 +1,152 @@
+// The launched bundle's control socket under a crowd of clients, and with
+// its path taken by a regular file. The app runs on the offscreen platform
+// with the test's own home, configuration folder and platform root.
+
+#include "QVNCore/KeepAwake/HelperInstaller.hpp"
+#include "QVNCore/Support/SocketSend.hpp"
+#include "platform/Descriptors.hpp"
+#include "support/ControlSocketClient.hpp"
+#include "support/DefaultHelperSocket.hpp"
+#include "support/LaunchedApp.hpp"
+#include "support/PlatformFixture.hpp"
+#include "support/PrivateHelper.hpp"
+#include "support/ProcessWait.hpp"
+#include "support/TextFile.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <future>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kIdleClients = 2000;
+constexpr int kNeverReadingClients = 20;
+// The crowd, on both ends of the socket, with room for everything else.
+constexpr rlim_t kFilesNeeded = 2 * (kIdleClients + kNeverReadingClients) + 1000;
+
+const std::map<std::string, std::string> kHeadless{{"QT_QPA_PLATFORM", "offscreen"}, {"QVN_SKIP_SETUP", "1"}};
+
+std::string request(const std::string& id, const std::string& command, const nlohmann::json& args = {}) {
+    nlohmann::json line{{"id", id}, {"command", command}};
+    if (!args.is_null()) line["args"] = args;
+    return line.dump() + "\n";
+}
+
+// Session requests go to the test's own helper, which serves the default
+// socket for the length of the test.
+class ControlCrowdDefaultSocket : public testing::PlatformFixture {
+protected:
+    void SetUp() override {
+        ::getrlimit(RLIMIT_NOFILE, &files_);
+        PlatformFixture::SetUp();
+        if (testing::somethingListens(HelperInstaller::defaultSocket)) {
+            GTEST_SKIP() << "a program already serves " << HelperInstaller::defaultSocket;
+        }
+        if (files_.rlim_cur < kFilesNeeded) {
+            // The app inherits the raised limit.
+            const rlimit raised{kFilesNeeded, files_.rlim_max};
+            if (files_.rlim_max < kFilesNeeded || ::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+                GTEST_SKIP() << "needs " << kFilesNeeded << " open files; the hard limit is " << files_.rlim_max;
+            }
+        }
+        helper_ = std::make_unique<testing::PrivateHelper>(*this, HelperInstaller::defaultSocket);
+        app_ = std::make_unique<testing::LaunchedApp>(*this, kHeadless);
+    }
+
+    void TearDown() override {
+        app_.reset();
+        helper_.reset();
+        ::setrlimit(RLIMIT_NOFILE, &files_);
+        PlatformFixture::TearDown();
+    }
+
+    nlohmann::json ask(const std::string& line) const {
+        const auto reply = testing::controlExchange(socket().string(), line, false);
+        return reply && !reply->empty() ? nlohmann::json::parse(*reply) : nlohmann::json();
+    }
+
+    fs::path socket() const { return configDir() / "control.sock"; }
+
+    std::unique_ptr<testing::LaunchedApp> app_;
+
+private:
+    rlimit files_{};
+    std::unique_ptr<testing::PrivateHelper> helper_;
+};
+
+TEST_F(ControlCrowdDefaultSocket, IdleAndNeverReadingClientsDelayNeitherStatusNorQuit) {
+    ASSERT_TRUE(testing::waitUntil([&] { return ask(request("0", "status")).is_object(); }, 30s))
+        << "the app never answered on its control socket";
+    const nlohmann::json started = ask(request("1", "session.start", {{"seconds", 1800}}));
+    ASSERT_EQ(started.value("ok", false), true) << started.dump();
+    ASSERT_TRUE(testing::waitUntil([] { return testing::pmsetSleepDisabled() == "1"; }, 30s));
+
+    std::vector<platform::FileDescriptor> crowd;
+    for (int at = 0; at < kIdleClients; ++at) {
+        crowd.push_back(testing::connectTo(socket().string()));
+        ASSERT_TRUE(crowd.back().isOpen()) << "idle connection " << at << " was not accepted";
+    }
+    for (int at = 0; at < kNeverReadingClients; ++at) {
+        crowd.push_back(testing::connectTo(socket().string()));
+        ASSERT_TRUE(sendAll(crowd.back().get(), request("n" + std::to_string(at), "status")));
+    }
+
+    auto reply = std::async(std::launch::async, [&] { return ask(request("2", "status")); });
+    if (reply.wait_for(30s) != std::future_status::ready) {
+        app_.reset(); // ends the exchange still waiting
+        FAIL() << "status was not answered beside the crowd";
+    }
+    const nlohmann::json status = reply.get();
+    EXPECT_EQ(status.value("ok", false), true) << status.dump();
+
+    const nlohmann::json quit = ask(request("3", "app.quit", {{"confirm", true}}));
+    ASSERT_EQ(quit.value("ok", false), true) << quit.dump();
+    ASSERT_TRUE(testing::waitUntilGone(app_->pid(), 30s)) << "the app did not end beside the crowd";
+    app_->waitForExit();
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+    EXPECT_FALSE(fs::exists(socket()));
+}
+
+class ControlSocketPathTaken : public testing::PlatformFixture {};
+
+TEST_F(ControlSocketPathTaken, ARegularFileTurnsTheAPIOffAndStaysAsItWas) {
+    const fs::path socket = configDir() / "control.sock";
+    testing::writeTextFile(socket, "not a socket\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(socket.c_str(), &before), 0);
+    const fs::path log = home() / "app.log";
+    const testing::LaunchedApp app(*this, kHeadless, log);
+
+    const std::string off = "[QVN] control API off: " + socket.string() + ": ";
+    const auto logged = [&] {
+        std::string text;
+        platform::readWholeFile(log, text);
+        return text;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return logged().find(off) != std::string::npos; }, 30s)) << logged();
+    EXPECT_FALSE(testing::isGone(app.pid())) << logged();
+    EXPECT_EQ(testing::controlExchange(socket.string(), request("0", "status"), false), std::nullopt);
+
+    struct stat after {};
+    ASSERT_EQ(::stat(socket.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    std::string content;
+    platform::readWholeFile(socket, content);
+    EXPECT_EQ(content, "not a socket\n");
+    EXPECT_EQ(logged().find("[QVN] control API listening"), std::string::npos) << logged();
+}
+
+} // namespace
+} // namespace qvn

@@ -3,6 +3,8 @@
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
+#include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QuorvaneApp/Views/Kit/KitGallery.hpp"
 
 namespace qvn {
@@ -25,6 +27,10 @@ const std::vector<SnapView>& snapViews() {
          [](AppState&, const nlohmann::json& viewState) { return makeIceSnap(viewState); }},
         {"pill", "the Unfreeze pill", pillSnapKeys(),
          [](AppState&, const nlohmann::json& viewState) { return makePillSnap(viewState); }},
+        {"dashboard", "the dashboard window's content, on the tab of \"requestedTab\"", {},
+         [](AppState& state, const nlohmann::json&) -> QWidget* {
+             return new DashboardView(state.dashboard(), state.session(), dashboardContent(state));
+         }},
     };
     return views;
 }

@@ -20,8 +20,6 @@
 namespace qvn {
 namespace {
 
-constexpr QSize kDashboardSize(640, 600);
-
 class DashboardLanguageX11 : public testing::PlatformFixture {
 protected:
     void SetUp() override {
@@ -41,7 +39,7 @@ protected:
         QImage sidebar;
         testing::grabUntil(fileName, [&](const QImage& image) {
             const QRect dashboard = testing::drawnBelowStrip(image);
-            if (dashboard.size() != kDashboardSize) return false;
+            if (dashboard.size() != testing::kDashboardSize) return false;
             previous = std::exchange(sidebar, image.copy(dashboard.x(), dashboard.y(), 190, dashboard.height()));
             return sidebar == previous;
         });

@@ -5,11 +5,15 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 
 #include <functional>
 #include <string>
 
 namespace qvn::testing {
+
+// The dashboard window's size at its first show.
+constexpr QSize kDashboardSize(640, 600);
 
 // Grabs the whole screen and saves it as `fileName` in the output folder.
 QImage grabScreen(const std::string& fileName);

@@ -24,11 +24,18 @@ void applyBanner(AppState& state, const nlohmann::json& banner) {
     state.context().showBanner(banner.value("text", ""), *tone);
 }
 
+void applyRequestedTab(AppState& state, const nlohmann::json& name) {
+    const std::optional<DashboardTab> tab = parseEnum<DashboardTab>(name.get<std::string>());
+    if (!tab) throw FixtureError("\"requestedTab\" must name a tab, e.g. \"Disk\"");
+    state.dashboard().requestTab(*tab);
+}
+
 } // namespace
 
 const std::vector<PartFixtureField>& partFixtureFields() {
     static const std::vector<PartFixtureField> fields{
         {"banner", FixtureKind::object, applyBanner},
+        {"requestedTab", FixtureKind::text, applyRequestedTab},
     };
     return fields;
 }

@@ -4,7 +4,9 @@
 // view issue that first needs a field registers it here; every view shares
 // it.
 //
-//   banner  {"text": text, "tone": "info" | "warning" | "error"}
+//   banner        {"text": text, "tone": "info" | "warning" | "error"}
+//   requestedTab  text: a tab's name as shown in English, e.g. "Disk"; the
+//                 dashboard takes the request when it comes on screen
 
 #include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
 

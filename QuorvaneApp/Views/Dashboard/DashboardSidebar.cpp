@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qvn {
 
@@ -124,6 +125,13 @@ QLabel* footerLabel(const QString& text, QWidget* parent) {
 }
 
 QColor css(Srgb colour) { return toQColor(colour); }
+
+// A window not exposed yet has shown nothing: a tab taken as it comes on
+// screen, or drawn offscreen, has no highlight to travel from.
+bool onScreen(const QWidget& widget) {
+    const QWindow* window = widget.window()->windowHandle();
+    return widget.isVisible() && window && window->isExposed();
+}
 
 } // namespace
 
@@ -231,7 +239,7 @@ QRect DashboardSidebar::rowHighlight(DashboardTab tab) const {
 
 void DashboardSidebar::placeHighlight(bool animated) {
     const QRect target = rowHighlight(selected_);
-    if (!animated || !isVisible()) {
+    if (!animated || !onScreen(*this)) {
         highlight_->setGeometry(target);
         return;
     }

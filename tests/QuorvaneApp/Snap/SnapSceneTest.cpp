@@ -2,6 +2,8 @@
 
 #include "QuorvaneApp/Snap/SnapScene.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/Views/Dashboard/DashboardSidebar.hpp"
+#include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidGlassPanel.hpp"
@@ -49,6 +51,20 @@ TEST_F(SnapSceneTest, TheFixtureSetsThePartsAndTheRootsEnvironment) {
     EXPECT_EQ(image.size(), QSize(600, 900));
 }
 
+// The request waits until the dashboard comes on screen, which takes it.
+TEST_F(SnapSceneTest, TheDashboardOpensOnTheRequestedTab) {
+    SnapScene scene(request(R"({"snapView": "dashboard", "requestedTab": "Disk"})"));
+    EXPECT_EQ(scene.state().dashboard().requestedTab().value(), DashboardTab::disk);
+    scene.render({640, 600});
+    EXPECT_EQ(scene.state().dashboard().requestedTab().value(), std::nullopt);
+    EXPECT_EQ(scene.state().dashboard().visibleTab(), DashboardTab::disk);
+    auto* view = dynamic_cast<DashboardView*>(&scene.root());
+    ASSERT_NE(view, nullptr);
+    const QWidget* disk = view->sidebar().findChild<QWidget*>("Disk");
+    ASSERT_NE(disk, nullptr);
+    EXPECT_EQ(view->sidebar().highlightGeometry().top(), disk->geometry().top());
+}
+
 std::vector<std::filesystem::path> contents(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) found.push_back(entry.path());
@@ -76,6 +92,8 @@ TEST_F(SnapSceneTest, BadViewsAndMembersGiveNoScene) {
     EXPECT_EQ(refusal(request(R"({"snapView": "kit", "banner": {"text": "x", "tone": "loud"}})")),
               R"("banner.tone" must be "info", "warning" or "error")");
     EXPECT_EQ(refusal(request(R"({"snapView": "kit", "banner": {"text": 3}})")), R"("banner.text" must be a text)");
+    EXPECT_EQ(refusal(request(R"({"snapView": "dashboard", "requestedTab": "disk"})")),
+              R"("requestedTab" must name a tab, e.g. "Disk")");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardHeader.hpp"
+#include "QuorvaneApp/Views/Dashboard/DashboardSidebar.hpp"
 #include "QuorvaneApp/Views/Dashboard/HeaderButton.hpp"
 #include "QuorvaneApp/PlainText.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,12 @@ class DashboardViewTest : public testing::PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
+        makeState(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
+    }
+    void makeState(AppEnvironment environment) {
+        window.reset();
+        if (state) state->context().setShell(nullptr);
+        state = AppState::make(std::move(environment));
         state->context().setShell(&shell);
     }
     void TearDown() override {
@@ -223,6 +230,30 @@ TEST_F(DashboardViewTest, APaneIsMadeAnewEachTimeItsTabShows) {
     select(DashboardTab::disk);
     EXPECT_NE(view->pane(), nullptr);
     EXPECT_EQ(made, 2);
+}
+
+// The highlight travels to a newly selected row unless Reduce motion or low
+// motion is on; then it is drawn there at once.
+TEST_F(DashboardViewTest, TheHighlightJumpsWhileEitherMotionSettingIsOn) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        bool reduceMotion;
+        bool travels;
+    };
+    for (const Case& c : {Case{"neither", {}, false, true}, Case{"low motion", {{"QVN_LOW_MOTION", "1"}}, false, false},
+                          Case{"Reduce motion", {}, true, false}}) {
+        AppEnvironment environment = testing::stateTestEnvironment(executor, *this, home() / "helper.sock", c.variables);
+        environment.accessibilityDisplay = [reduce = c.reduceMotion] { return platform::AccessibilityDisplay{reduce, false}; };
+        makeState(std::move(environment));
+        show();
+        settle();
+        select(DashboardTab::disk);
+        const QWidget* disk = view->sidebar().findChild<QWidget*>("Disk");
+        ASSERT_NE(disk, nullptr);
+        EXPECT_EQ(view->sidebar().highlightMoving(), c.travels) << c.name;
+        EXPECT_EQ(view->sidebar().highlightGeometry().top() == disk->geometry().top(), !c.travels) << c.name;
+    }
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 // dashboard-disk.png.
 
 #include "ScreenGrab.hpp"
-#include "State/Control/ControlSocketClient.hpp"
 #include "support/ChildGroup.hpp"
+#include "support/ControlSocketClient.hpp"
 #include "support/LaunchedApp.hpp"
 #include "support/PlatformFixture.hpp"
 

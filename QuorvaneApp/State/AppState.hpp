@@ -1,7 +1,7 @@
 #pragma once
 // The application's one observable state: it owns the parts (the shared
-// context, session, workload, agent-lease, Focus, Backpack and dashboard
-// parts, and the
+// context, session, workload, agent-lease, Focus, Backpack, Nuclear and
+// dashboard parts, and the
 // stores that later parts take over), connects their hooks, starts them and
 // orders their quit. make() builds every store and reader,
 // starts no timer and sends nothing to the helper; its one effect outside
@@ -15,6 +15,7 @@
 #include "QuorvaneApp/State/BackpackControl.hpp"
 #include "QuorvaneApp/State/DashboardActivity.hpp"
 #include "QuorvaneApp/State/FocusControl.hpp"
+#include "QuorvaneApp/State/Nuclear.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/State/WorkloadControl.hpp"
 #include "QVNCore/Async/Published.hpp"
@@ -44,6 +45,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
     AgentLeases leases_;
     FocusControl focusControl_;
     BackpackControl backpack_;
+    Nuclear nuclear_;
     DashboardActivity dashboard_;
 
 public:
@@ -67,6 +69,7 @@ public:
     const FocusControl& focusControl() const { return focusControl_; }
     BackpackControl& backpack() { return backpack_; }
     const BackpackControl& backpack() const { return backpack_; }
+    Nuclear& nuclear() { return nuclear_; }
     DashboardActivity& dashboard() { return dashboard_; }
     const DashboardActivity& dashboard() const { return dashboard_; }
 

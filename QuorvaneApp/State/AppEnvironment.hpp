@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvn {
 
@@ -56,6 +57,10 @@ struct AppEnvironment {
 
     std::shared_ptr<PowerReading> power;
     std::shared_ptr<RunningAppListing> appListing;
+    // Every running application of the desktop, as Nuclear asks them to quit.
+    std::function<std::vector<platform::RunningApplication>()> runningApplications = [] {
+        return platform::Workspace().runningApplications();
+    };
     CoreLoadModel::ReaderFactory coreLoadReaders = CoreLoadModel::nativeReader;
     EnvironmentLookup variables;
     // The operating system's own Low Power Mode switch.

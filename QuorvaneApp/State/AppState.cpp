@@ -133,6 +133,7 @@ AppState::AppState(Private, AppEnvironment environment)
       focusControl_(context_, workload_, environment),
       backpack_(context_, session_, workload_, environment),
       blockers_(context_, workload_, environment),
+      nuclear_(context_, session_, workload_, leases_, environment),
       dashboard_(context_, session_, workload_, blockers_, environment),
       feedback(context_.executor(), std::nullopt, environment.besideConfig(FeedbackStore::defaultOutboxURL()),
                secondsSince1970(environment.clock), environment.feedbackTransport),

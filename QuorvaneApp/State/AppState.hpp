@@ -1,7 +1,8 @@
 #pragma once
 // The application's one observable state: it owns the parts (the shared
-// context, session, workload, agent-lease, Focus, Backpack, blockers-and-disk
-// and dashboard parts, and the stores that later parts take over), connects their hooks, starts them and
+// context, session, workload, agent-lease, Focus, Backpack, blockers-and-disk,
+// Nuclear and dashboard parts, and the stores that later parts take over),
+// connects their hooks, starts them and
 // orders their quit. make() builds every store and reader,
 // starts no timer and sends nothing to the helper; its one effect outside
 // the process is resuming what a previous run left frozen. Start-up work
@@ -15,6 +16,7 @@
 #include "QuorvaneApp/State/BlockersAndDisk.hpp"
 #include "QuorvaneApp/State/DashboardActivity.hpp"
 #include "QuorvaneApp/State/FocusControl.hpp"
+#include "QuorvaneApp/State/Nuclear.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/State/WorkloadControl.hpp"
 #include "QVNCore/Async/Published.hpp"
@@ -44,6 +46,7 @@ class AppState : public std::enable_shared_from_this<AppState> {
     FocusControl focusControl_;
     BackpackControl backpack_;
     BlockersAndDisk blockers_;
+    Nuclear nuclear_;
     DashboardActivity dashboard_;
 
 public:
@@ -69,6 +72,7 @@ public:
     const BackpackControl& backpack() const { return backpack_; }
     BlockersAndDisk& blockers() { return blockers_; }
     const BlockersAndDisk& blockers() const { return blockers_; }
+    Nuclear& nuclear() { return nuclear_; }
     DashboardActivity& dashboard() { return dashboard_; }
     const DashboardActivity& dashboard() const { return dashboard_; }
 

@@ -1,10 +1,9 @@
 #include "QuorvaneApp/State/QuitSequence.hpp"
 
+#include "QuorvaneApp/State/GivingBackStep.hpp"
 #include "QVNCore/Async/Detached.hpp"
-#include "QVNCore/Support/Log.hpp"
 
 #include <cstdlib>
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -15,15 +14,7 @@ void call(const std::function<void()>& hook) {
     if (hook) hook();
 }
 
-// Giving back goes on after a failing step: what is left still has to be
-// undone before the process ends.
-Task<void> step(const char* name, Task<void> work) {
-    try {
-        co_await std::move(work);
-    } catch (const std::exception& error) {
-        logLine(std::string("[QVN] quit: ") + name + " failed: " + error.what());
-    }
-}
+Task<void> step(const char* name, Task<void> work) { return givingBackStep("quit", name, std::move(work)); }
 
 Task<void> restoreFocus(std::shared_ptr<AppState> state) {
     state->focusControl().focus().stopSession();

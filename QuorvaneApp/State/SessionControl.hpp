@@ -145,5 +145,7 @@ private:
 // One diagnostic line of the helper installation: "[QVN] helper install: "
 // and the text.
 void helperInstallLog(std::string_view text);
+// The name the sudo rules are written for, as sudo itself knows the user.
+std::string loginName();
 
 } // namespace qvn

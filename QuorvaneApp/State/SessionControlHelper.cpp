@@ -26,12 +26,6 @@ bool isExecutableFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// The name the sudo rules are written for, as sudo itself knows the user.
-std::string loginName() {
-    const passwd* account = ::getpwuid(::getuid());
-    return account != nullptr && account->pw_name != nullptr ? account->pw_name : "";
-}
-
 void logStep(const char* step, const HelperInstallOutcome& outcome) {
     helperInstallLog(std::string(step) + " ok=" + (outcome.ok ? "true" : "false") + " " + outcome.message);
 }
@@ -52,6 +46,11 @@ HelperInstallOutcome runInstallSteps(const HelperInstaller& installer, const std
 }
 
 } // namespace
+
+std::string loginName() {
+    const passwd* account = ::getpwuid(::getuid());
+    return account != nullptr && account->pw_name != nullptr ? account->pw_name : "";
+}
 
 void helperInstallLog(std::string_view text) { logLine("[QVN] helper install: " + std::string(text)); }
 

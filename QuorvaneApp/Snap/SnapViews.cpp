@@ -1,5 +1,6 @@
 #include "QuorvaneApp/Snap/SnapViews.hpp"
 
+#include "QuorvaneApp/Snap/FrostDesktopSnap.hpp"
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
@@ -25,6 +26,7 @@ const std::vector<SnapView>& snapViews() {
          [](AppState&, const nlohmann::json& viewState) { return makeIceSnap(viewState); }},
         {"pill", "the Unfreeze pill", pillSnapKeys(),
          [](AppState&, const nlohmann::json& viewState) { return makePillSnap(viewState); }},
+        {"frost", "the frost overlay over a simulated desktop", frostDesktopSnapKeys(), makeFrostDesktopSnap},
     };
     return views;
 }

@@ -5,6 +5,8 @@
 // it.
 //
 //   banner  {"text": text, "tone": "info" | "warning" | "error"}
+//   config  the settings of config.json by their keys, through the store's
+//           setters: "frostEffect", "frostVisibility", "frostAnimation"
 
 #include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
 

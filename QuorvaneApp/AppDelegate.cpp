@@ -1,12 +1,15 @@
 #include "QuorvaneApp/AppDelegate.hpp"
 
 #include "QuorvaneApp/DashboardZoomKeys.hpp"
+#include "QuorvaneApp/FrostOverlay/QtFrostSurfaces.hpp"
 #include "QuorvaneApp/PopoverView.hpp"
 #include "QuorvaneApp/QtFilePicker.hpp"
 #include "QuorvaneApp/QtPasteboard.hpp"
 #include "QuorvaneApp/StatusMenu.hpp"
 #include "QuorvaneApp/StatusPictures.hpp"
 #include "QuorvaneApp/State/DockModel.hpp"
+#include "QuorvaneApp/State/Frost/FrostOverlayController.hpp"
+#include "QuorvaneApp/State/Frost/PlatformFrostWorkspace.hpp"
 #include "QuorvaneApp/State/Files/FileHandOff.hpp"
 #include "QuorvaneApp/State/PopoverSize.hpp"
 #include "QuorvaneApp/State/StatusItemLook.hpp"
@@ -90,6 +93,11 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     environment.executor = &executor;
     environment.pasteboard = std::make_shared<QtPasteboard>();
     environment.filePicker = std::make_shared<QtFilePicker>(executor);
+    // The desktop's window list and screens come with its X11 layer; until
+    // then the list reads as missing, as on Wayland, and nothing is iced.
+    environment.frostFactory = FrostOverlayController::factory(
+        executor, {std::make_shared<MissingWindowList>(), std::make_shared<ScriptedScreens>(),
+                   std::make_shared<PlatformFrostWorkspace>(executor), std::make_shared<QtFrostSurfaceFactory>(false)});
     environment.notificationSink = [self = lifetime_.ref(*this)](const platform::NotificationRequest& request) {
         const auto delegate = self.lock();
         if (delegate && delegate->statusItem_) delegate->statusItem_->showMessage(text(request.title), text(request.body));

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/Snap/SnapViews.hpp"
 
+#include "QuorvaneApp/Snap/FrostDesktopSnap.hpp"
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
@@ -31,6 +32,7 @@ const std::vector<SnapView>& snapViews() {
          [](AppState& state, const nlohmann::json&) -> QWidget* {
              return new DashboardView(state.dashboard(), state.session(), dashboardContent(state));
          }},
+        {"frost", "the frost overlay over a simulated desktop", frostDesktopSnapKeys(), makeFrostDesktopSnap},
     };
     return views;
 }

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QVNCore/Support/EnumTexts.hpp"
 
 #include <optional>
 
@@ -30,12 +31,38 @@ void applyRequestedTab(AppState& state, const nlohmann::json& name) {
     state.dashboard().requestTab(*tab);
 }
 
+template <class Enum>
+Enum configValue(const nlohmann::json& value, const std::string& name) {
+    expectKind(value, FixtureKind::text, "config." + name);
+    const std::optional<Enum> parsed = parseEnum<Enum>(value.get<std::string>());
+    if (!parsed) throw FixtureError("\"config." + name + "\" has an unknown value");
+    return *parsed;
+}
+
+// The settings through the store's setters, as the views change them.
+void applyConfig(AppState& state, const nlohmann::json& config) {
+    SessionStore& store = state.session().store();
+    for (const auto& [name, value] : config.items()) {
+        if (name == "frostEffect") {
+            store.setFrostEffect(configValue<FrostEffect>(value, name));
+        } else if (name == "frostVisibility") {
+            store.setFrostVisibility(configValue<FrostVisibility>(value, name));
+        } else if (name == "frostAnimation") {
+            store.setFrostAnimation(configValue<FrostAnimation>(value, name));
+        } else {
+            throw FixtureError("unknown member \"config." + name + "\"");
+        }
+    }
+    state.session().refresh();
+}
+
 } // namespace
 
 const std::vector<PartFixtureField>& partFixtureFields() {
     static const std::vector<PartFixtureField> fields{
         {"banner", FixtureKind::object, applyBanner},
         {"requestedTab", FixtureKind::text, applyRequestedTab},
+        {"config", FixtureKind::object, applyConfig},
     };
     return fields;
 }

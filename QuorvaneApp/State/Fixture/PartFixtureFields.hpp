@@ -7,6 +7,9 @@
 //   banner        {"text": text, "tone": "info" | "warning" | "error"}
 //   requestedTab  text: a tab's name as shown in English, e.g. "Disk"; the
 //                 dashboard takes the request when it comes on screen
+//   config        the settings of config.json by their keys, through the
+//                 store's setters: "frostEffect", "frostVisibility",
+//                 "frostAnimation"
 
 #include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
 

@@ -1,0 +1,82 @@
+#include "QuorvaneApp/State/Frost/ScriptedFrostWorkspace.hpp"
+
+#include <vector>
+
+namespace qvn {
+
+struct ScriptedFrostWorkspace::Registry {
+    std::uint64_t next = 0;
+    std::map<std::uint64_t, std::function<void(const FrostFrontApp&)>> activation;
+    std::map<std::uint64_t, std::function<void()>> spaceChange;
+    std::map<std::uint64_t, std::function<void()>> termination;
+};
+
+class ScriptedFrostWorkspace::Observation final : public FrostObservation {
+public:
+    Observation(std::weak_ptr<Registry> registry, std::uint64_t id) : registry_(std::move(registry)), id_(id) {}
+    ~Observation() override {
+        if (const auto registry = registry_.lock()) {
+            registry->activation.erase(id_);
+            registry->spaceChange.erase(id_);
+            registry->termination.erase(id_);
+        }
+    }
+
+private:
+    std::weak_ptr<Registry> registry_;
+    std::uint64_t id_;
+};
+
+namespace {
+
+// The handlers as they are now, so one that ends a registration does not
+// disturb the walk.
+template <class Handler>
+std::vector<Handler> current(const std::map<std::uint64_t, Handler>& handlers) {
+    std::vector<Handler> list;
+    for (const auto& [id, handler] : handlers) list.push_back(handler);
+    return list;
+}
+
+} // namespace
+
+ScriptedFrostWorkspace::ScriptedFrostWorkspace(pid_t currentPid)
+    : currentPid_(currentPid), registry_(std::make_shared<Registry>()) {}
+
+template <class Handler>
+FrostObserver ScriptedFrostWorkspace::enrol(std::map<std::uint64_t, Handler>& handlers, Handler handler) {
+    const std::uint64_t id = ++registry_->next;
+    handlers.emplace(id, std::move(handler));
+    return std::make_unique<Observation>(registry_, id);
+}
+
+FrostObserver ScriptedFrostWorkspace::observeActivation(std::function<void(const FrostFrontApp&)> activated) {
+    return enrol(registry_->activation, std::move(activated));
+}
+
+FrostObserver ScriptedFrostWorkspace::observeSpaceChange(std::function<void()> changed) {
+    return enrol(registry_->spaceChange, std::move(changed));
+}
+
+FrostObserver ScriptedFrostWorkspace::observeTermination(std::function<void()> terminated) {
+    return enrol(registry_->termination, std::move(terminated));
+}
+
+void ScriptedFrostWorkspace::activate(const FrostFrontApp& app) {
+    front_ = app;
+    for (const auto& handler : current(registry_->activation)) handler(app);
+}
+
+void ScriptedFrostWorkspace::changeSpace() {
+    for (const auto& handler : current(registry_->spaceChange)) handler();
+}
+
+void ScriptedFrostWorkspace::terminate() {
+    for (const auto& handler : current(registry_->termination)) handler();
+}
+
+std::size_t ScriptedFrostWorkspace::observerCount() const {
+    return registry_->activation.size() + registry_->spaceChange.size() + registry_->termination.size();
+}
+
+} // namespace qvn

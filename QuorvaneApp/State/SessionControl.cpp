@@ -6,6 +6,7 @@
 #include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/SessionTexts.hpp"
 #include "QVNCore/KeepAwake/DisplayAssertion.hpp"
+#include "QVNCore/KeepAwake/MacStatus.hpp"
 #include "QVNCore/KeepAwake/SessionError.hpp"
 
 #include <utility>
@@ -160,6 +161,12 @@ void SessionControl::setKeepDisplayAwake(bool value) {
 
 void SessionControl::setWindowBounds(const WindowBounds& frame) {
     store_->setWindowBounds(frame);
+    refresh();
+}
+
+void SessionControl::markTourSeen() {
+    if (store_->currentConfig().tourSeenVersion == Onboarding::currentTourVersion) return;
+    store_->setTourSeenVersion(std::string(Onboarding::currentTourVersion));
     refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
+#include "QuorvaneApp/Snap/SettingsSnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Kit/KitGallery.hpp"
 
@@ -25,6 +26,8 @@ const std::vector<SnapView>& snapViews() {
          [](AppState&, const nlohmann::json& viewState) { return makeIceSnap(viewState); }},
         {"pill", "the Unfreeze pill", pillSnapKeys(),
          [](AppState&, const nlohmann::json& viewState) { return makePillSnap(viewState); }},
+        {"setup", "the first-run setup at one of its steps", setupSnapKeys(), makeSetupSnap},
+        {"tour", "the tour at one of its pages", tourSnapKeys(), makeTourSnap},
     };
     return views;
 }

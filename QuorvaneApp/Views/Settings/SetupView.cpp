@@ -27,7 +27,6 @@ QWidget* stepPage(QVBoxLayout*& column, int spacing) {
     column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(spacing);
-    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     return page;
 }
 
@@ -66,7 +65,7 @@ SetupView::SetupView(SessionControl& session, Published<bool>& setupVisible, std
     setObjectName("setup");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(sheet_);
+    layout->addWidget(sheet_, 0, Qt::AlignLeft | Qt::AlignTop);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -125,7 +124,7 @@ QWidget* SetupView::welcomeStep() {
     const auto title = [](const auto& value) { return titleKey(value); };
     language_.emplace(allCases<AppLanguage>(), std::function<UIText(const AppLanguage&)>(title), true);
     language_->widget()->setObjectName("language");
-    language_->widget()->setMaximumWidth(280);
+    language_->widget()->setFixedWidth(280);
     language_->onChosen([this](const AppLanguage& language) { model_.chooseLanguage(language); });
     column->addWidget(optionRow(uiKey("Language"),
                                 uiKey("The app follows macOS unless you choose otherwise. A new choice applies the next time the app launches."),
@@ -133,7 +132,7 @@ QWidget* SetupView::welcomeStep() {
 
     style_.emplace(allCases<UIWritingStyle>(), std::function<UIText(const UIWritingStyle&)>(title), true);
     style_->widget()->setObjectName("style");
-    style_->widget()->setMaximumWidth(240);
+    style_->widget()->setFixedWidth(240);
     style_->onChosen([this](const UIWritingStyle& style) { model_.chooseStyle(style); });
     QWidget* styleBlock =
         optionRow(uiKey("Explanation style"),
@@ -143,6 +142,7 @@ QWidget* SetupView::welcomeStep() {
     styleDescription_->setObjectName("styleDescription");
     styleBlock->layout()->addWidget(styleDescription_);
     column->addWidget(styleBlock);
+    column->addStretch();
     return page;
 }
 
@@ -157,6 +157,7 @@ QWidget* SetupView::helperStep() {
     column->addWidget(explanation);
 
     auto* content = new QWidget;
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -183,6 +184,7 @@ QWidget* SetupView::helperStep() {
 
     column->addWidget(sheetLabel(uiString(uiKey("You can install it later from Settings → Privileged helper.")), 10,
                                  400, palette::slate, true, page));
+    column->addStretch();
     return page;
 }
 
@@ -207,6 +209,7 @@ QWidget* SetupView::tourStep() {
     notes->addWidget(sheetLabel(uiString(uiKey("You can replay this tour from Settings.")), 10, 400, palette::slate,
                                 true, page));
     column->addLayout(notes);
+    column->addStretch();
     return page;
 }
 

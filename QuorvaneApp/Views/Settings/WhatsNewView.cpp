@@ -26,7 +26,7 @@ WhatsNewView::WhatsNewView(SessionControl& session, Published<bool>& tourVisible
     setObjectName("tour");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(sheet_);
+    layout->addWidget(sheet_, 0, Qt::AlignLeft | Qt::AlignTop);
 
     auto* page = new QWidget(sheet_);
     auto* column = new QVBoxLayout(page);

@@ -84,7 +84,7 @@ TEST_F(OnboardingSheetsTest, SkipOnTheFirstSetupStepCompletesItAndLeavesTheChoic
     settle();
     auto* setup = content<SetupView>(DashboardSheet::setup, "setup");
     ASSERT_NE(setup, nullptr);
-    EXPECT_EQ(setup->size(), QSize(720, 620));
+    EXPECT_EQ(setup->sheet().size(), QSize(720, 620));
     EXPECT_FALSE(setup->sheet().back().isVisible());
     setup->sheet().skip().click();
     settle();
@@ -152,7 +152,7 @@ TEST_F(OnboardingSheetsTest, EscapeOrSkipMarksANewTourSeen) {
         settle();
         auto* tour = content<WhatsNewView>(DashboardSheet::tour, "tour");
         ASSERT_NE(tour, nullptr);
-        EXPECT_EQ(tour->size(), QSize(560, 480));
+        EXPECT_EQ(tour->sheet().size(), QSize(560, 480));
         if (skip) {
             tour->sheet().primary().click();
             EXPECT_EQ(tour->model().page().title, uiKey("Workload"));

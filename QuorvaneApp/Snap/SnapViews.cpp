@@ -3,6 +3,7 @@
 #include "QuorvaneApp/Snap/FrostDesktopSnap.hpp"
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
+#include "QuorvaneApp/Snap/SettingsSnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
@@ -33,6 +34,8 @@ const std::vector<SnapView>& snapViews() {
              return new DashboardView(state.dashboard(), state.session(), dashboardContent(state));
          }},
         {"frost", "the frost overlay over a simulated desktop", frostDesktopSnapKeys(), makeFrostDesktopSnap},
+        {"setup", "the first-run setup at one of its steps", setupSnapKeys(), makeSetupSnap},
+        {"tour", "the tour at one of its pages", tourSnapKeys(), makeTourSnap},
     };
     return views;
 }

@@ -2,16 +2,17 @@
 
 #include "QuorvaneApp/State/DashboardTab.hpp"
 #include "QVNCore/Agents/AgentIntent.hpp"
+#include "QVNCore/KeepAwake/ConfigEnums.hpp"
 #include "QVNCore/Workload/WorkloadSort.hpp"
 
 namespace qvn {
 namespace {
 
 template <TextEnum Enum>
-void appendTexts(std::vector<std::string>& texts) {
+void appendTexts(std::vector<std::string>& texts, bool withDetails = true) {
     for (const Enum value : allCases<Enum>()) {
         texts.push_back(titleKey(value).text);
-        if (const auto detail = enumDetail(value)) texts.emplace_back(*detail);
+        if (const auto detail = enumDetail(value); detail && withDetails) texts.emplace_back(*detail);
     }
 }
 
@@ -22,6 +23,9 @@ std::vector<std::string> keyedEnumTexts() {
     appendTexts<DashboardTab>(texts);
     appendTexts<AgentTaskState>(texts);
     appendTexts<WorkloadSort>(texts);
+    // Their details are shown verbatim.
+    appendTexts<AppLanguage>(texts, false);
+    appendTexts<UIWritingStyle>(texts, false);
     return texts;
 }
 

@@ -19,7 +19,8 @@ UIText titleKey(Enum value) {
     return uiKey(title.empty() ? toString(value) : title);
 }
 
-// Every title and detail of the enumerations listed here, in table order.
+// Every title and detail of the enumerations listed here, in table order;
+// the details of those that show them verbatim are left out.
 std::vector<std::string> keyedEnumTexts();
 
 } // namespace qvn

@@ -483,5 +483,161 @@
         <source>Unfreeze this app and melt the ice</source>
         <translation>解冻此应用并融化冰层</translation>
     </message>
+    <message>
+        <source>Welcome to Quorvane</source>
+        <translation>欢迎使用 Quorvane</translation>
+    </message>
+    <message>
+        <source>A minute of setup. Everything can be changed later.</source>
+        <translation>只需一分钟设置，之后都可以更改。</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>跳过</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>返回</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>继续</translation>
+    </message>
+    <message>
+        <source>Start Using Quorvane</source>
+        <translation>开始使用 Quorvane</translation>
+    </message>
+    <message>
+        <source>First, how should the app talk to you?</source>
+        <translation>首先，应用该怎样和你说话？</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>The app follows macOS unless you choose otherwise. A new choice applies the next time the app launches.</source>
+        <translation>除非你另行选择，应用会跟随 macOS。新的选择在下次启动应用时生效。</translation>
+    </message>
+    <message>
+        <source>Explanation style</source>
+        <translation>说明风格</translation>
+    </message>
+    <message>
+        <source>Simple keeps labels short and uses a legend. Technical explains the scheduler and the kernel readings.</source>
+        <translation>简洁：标签简短，附带图例。技术：讲解调度器和内核读数。</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>跟随系统</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>简体中文</source>
+        <translation>简体中文</translation>
+    </message>
+    <message>
+        <source>Simple</source>
+        <translation>简洁</translation>
+    </message>
+    <message>
+        <source>Technical</source>
+        <translation>技术</translation>
+    </message>
+    <message>
+        <source>One privileged helper</source>
+        <translation>一个特权助手</translation>
+    </message>
+    <message>
+        <source>macOS only lets a root-owned helper turn sleep off. Installing it asks for an administrator password once and writes a narrow sudoers rule for `pmset` and `shutdown`.</source>
+        <translation>macOS 只允许 root 所有的助手关闭睡眠。安装时会请求一次管理员密码，并为 `pmset` 和 `shutdown` 写入一条范围很窄的 sudoers 规则。</translation>
+    </message>
+    <message>
+        <source>Helper is running</source>
+        <translation>助手正在运行</translation>
+    </message>
+    <message>
+        <source>Helper is not installed yet</source>
+        <translation>助手尚未安装</translation>
+    </message>
+    <message>
+        <source>Without it, starting a session cannot change sleep. The timer, Workload and Disk still work.</source>
+        <translation>没有它，开始会话无法更改睡眠。定时、负载和磁盘仍可使用。</translation>
+    </message>
+    <message>
+        <source>Reinstall</source>
+        <translation>重新安装</translation>
+    </message>
+    <message>
+        <source>Install</source>
+        <translation>安装</translation>
+    </message>
+    <message>
+        <source>You can install it later from Settings → Privileged helper.</source>
+        <translation>你也可以稍后在“设置 → 特权助手”中安装。</translation>
+    </message>
+    <message>
+        <source>The four things this app does</source>
+        <translation>这个应用做的四件事</translation>
+    </message>
+    <message>
+        <source>Focus &amp; Disk</source>
+        <translation>专注与磁盘</translation>
+    </message>
+    <message>
+        <source>A living read on the Mac: energy, heat, every core, and whether sleep is currently held.</source>
+        <translation>Mac 的实时读数：能耗、温度、每个核心，以及睡眠当前是否被阻止。</translation>
+    </message>
+    <message>
+        <source>Keep the Mac awake with the lid closed for 30 minutes, 1 hour, or forever. Restore Sleep is the only action that gives sleep back.</source>
+        <translation>合上盖子也让 Mac 保持唤醒 30 分钟、1 小时或一直保持。只有“恢复睡眠”会把睡眠交还。</translation>
+    </message>
+    <message>
+        <source>One table for RAM, CPU, Eco/Full, freeze and kill — plus the agent sessions Orca and your terminal spawn.</source>
+        <translation>一张表管理内存、CPU、Eco/Full、冻结和结束——还有 Orca 和你的终端启动的代理会话。</translation>
+    </message>
+    <message>
+        <source>Hide or block distracting apps, vault the bundle, and see what rebuildable caches are using disk space.</source>
+        <translation>隐藏或拦截让人分心的应用，把应用包移入保险库，并查看可重建的缓存占用了多少磁盘空间。</translation>
+    </message>
+    <message>
+        <source>The ? button in Workload opens a guide written for the style you chose.</source>
+        <translation>负载中的 ? 按钮会打开按你所选风格写的指南。</translation>
+    </message>
+    <message>
+        <source>You can replay this tour from Settings.</source>
+        <translation>你可以在设置中重新查看这段导览。</translation>
+    </message>
+    <message>
+        <source>What's new</source>
+        <translation>新功能</translation>
+    </message>
+    <message>
+        <source>A quick tour of Quorvane</source>
+        <translation>Quorvane 快速导览</translation>
+    </message>
+    <message>
+        <source>Start exploring</source>
+        <translation>开始探索</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>反馈</translation>
+    </message>
+    <message>
+        <source>One living read on the Mac: energy, heat, every core, and whether sleep is currently held. Everything on it is measured, not assumed.</source>
+        <translation>Mac 的一份实时读数：能耗、温度、每个核心，以及睡眠当前是否被阻止。上面的一切都是实测，而非推测。</translation>
+    </message>
+    <message>
+        <source>One table for memory, CPU, Eco/Full core routing, freeze and kill — plus the agent sessions Orca and your terminal spawn. Routing lives in Workload's Core column today.</source>
+        <translation>一张表管理内存、CPU、Eco/Full 核心分配、冻结和结束——还有 Orca 和你的终端启动的代理会话。核心分配目前在负载的“核心”列。</translation>
+    </message>
+    <message>
+        <source>Send feedback sits at the bottom of the sidebar, and again in Settings → About. Bug reports are posted publicly on GitHub Issues; ideas and praise stay private, with optional diagnostics you can inspect before sending.</source>
+        <translation>“发送反馈”在侧边栏底部，也在“设置 → 关于”中。错误报告会公开发布到 GitHub Issues；想法和称赞保持私密，可附带发送前可查看的诊断信息。</translation>
+    </message>
 </context>
 </TS>

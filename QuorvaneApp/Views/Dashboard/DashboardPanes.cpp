@@ -1,6 +1,8 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/Views/Settings/SetupView.hpp"
+#include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 
 namespace qvn {
 namespace {
@@ -19,10 +21,12 @@ QWidget* tabPane(AppState&, DashboardTab tab, SheetPresenter&) {
     return nullptr;
 }
 
-SheetContent sheetContent(AppState&, DashboardSheet sheet, const std::function<void()>&) {
+SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::function<void()>& dismiss) {
     switch (sheet) {
     case DashboardSheet::setup:
+        return {new SetupView(state.session(), state.dashboard().setupVisible(), dismiss), true};
     case DashboardSheet::tour:
+        return {new WhatsNewView(state.session(), state.dashboard().tourVisible(), dismiss)};
     case DashboardSheet::feedback:
     case DashboardSheet::workloadGuide:
     case DashboardSheet::decisionLog:

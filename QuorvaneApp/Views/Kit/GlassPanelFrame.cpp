@@ -13,7 +13,10 @@ GlassPanelFrame::GlassPanelFrame(QWidget* content, double cornerRadius, Srgb tin
     const QMargins room = shadowRoom().toMargins();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(room + QMargins(padding, padding, padding, padding));
-    layout->addWidget(content_, 0, Qt::AlignLeft | Qt::AlignTop);
+    // Content that expands across (a row with flexible space) takes the
+    // whole width; other content keeps its own at the leading edge.
+    const bool fills = content_->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+    layout->addWidget(content_, 0, fills ? Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
 }
 
 // Room for the larger of the two looks' shadows.

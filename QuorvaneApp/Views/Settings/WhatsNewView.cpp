@@ -1,0 +1,92 @@
+#include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
+
+#include "QuorvaneApp/State/SymbolName.hpp"
+#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/KitButton.hpp"
+#include "QuorvaneApp/Views/Kit/KitRoot.hpp"
+#include "QuorvaneApp/Views/Settings/StepSheet.hpp"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace qvn {
+
+WhatsNewView::WhatsNewView(SessionControl& session, Published<bool>& tourVisible, std::function<void()> dismiss,
+                           QWidget* parent)
+    : QWidget(parent), model_(session, tourVisible, std::move(dismiss)),
+      sheet_(new StepSheet({symbolName("sparkles"), 19, uiKey("What's new"), uiKey("A quick tour of Quorvane"),
+                            QSize(560, 480)},
+                           model_.steps().count(), this)),
+      symbol_(new SymbolTile(model_.page().symbol, 52, 30, 13, 0.10)),
+      title_(sheetLabel(QString(), 20, 600, palette::cream)), body_(sheetLabel(QString(), 12, 400, palette::slate, true)),
+      fade_(new QGraphicsOpacityEffect(this)), fadeIn_(new QVariantAnimation(this)) {
+    setObjectName("tour");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sheet_, 0, Qt::AlignLeft | Qt::AlignTop);
+
+    auto* page = new QWidget(sheet_);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(16);
+    column->addWidget(symbol_);
+    title_->setObjectName("pageTitle");
+    body_->setObjectName("pageBody");
+    // Two points between the lines of the page text.
+    body_->setTextFormat(Qt::RichText);
+    column->addWidget(title_);
+    column->addWidget(body_);
+    column->addStretch();
+    fade_->setOpacity(1);
+    page->setGraphicsEffect(fade_);
+    sheet_->body().addWidget(page);
+
+    fadeIn_->setStartValue(0.0);
+    fadeIn_->setEndValue(1.0);
+    fadeIn_->setDuration(static_cast<int>(kTourPageChange.count()));
+    fadeIn_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fadeIn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        fade_->setOpacity(value.toDouble());
+    });
+
+    connect(&sheet_->skip(), &QAbstractButton::clicked, this, [this] { model_.finish(); });
+    connect(&sheet_->back(), &QAbstractButton::clicked, this, [this] {
+        model_.back();
+        showPage(animates());
+    });
+    connect(&sheet_->primary(), &QAbstractButton::clicked, this, [this] {
+        const std::size_t before = model_.steps().current();
+        model_.advance();
+        if (model_.steps().current() != before) showPage(animates());
+    });
+    showPage(false);
+}
+
+bool WhatsNewView::animating() const {
+    return fadeIn_->state() == QAbstractAnimation::Running || sheet_->dots().animating();
+}
+
+void WhatsNewView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    model_.markSeen();
+}
+
+bool WhatsNewView::animates() const { return animatesPageChange(kitEnvironment(*this).lowMotion); }
+
+void WhatsNewView::showPage(bool animated) {
+    const TourPage& page = model_.page();
+    symbol_->setSymbol(page.symbol);
+    title_->setText(uiString(page.title));
+    body_->setText(QString("<div style=\"line-height: %1px\">%2</div>")
+                       .arg(body_->fontMetrics().lineSpacing() + 2)
+                       .arg(uiString(page.body).toHtmlEscaped()));
+    sheet_->showStep(model_.steps(), model_.primaryTitle(), animated);
+    fadeIn_->stop();
+    fade_->setOpacity(1);
+    if (animated) fadeIn_->start();
+}
+
+} // namespace qvn

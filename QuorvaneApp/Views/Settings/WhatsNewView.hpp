@@ -1,0 +1,49 @@
+#pragma once
+// The tour sheet, 560 × 480, over TourModel: three pages of a symbol, a
+// title and a text. A page change fades the new page in and moves the dots
+// over 0.18 s, easing out, unless low motion is on. However the sheet
+// leaves the screen (its buttons, Escape, the close request, the window
+// going away) the tour is marked seen.
+
+#include "QuorvaneApp/State/Settings/TourModel.hpp"
+
+#include <QWidget>
+
+#include <functional>
+
+class QGraphicsOpacityEffect;
+class QLabel;
+class QVariantAnimation;
+
+namespace qvn {
+
+class StepSheet;
+class SymbolTile;
+
+class WhatsNewView final : public QWidget {
+public:
+    WhatsNewView(SessionControl& session, Published<bool>& tourVisible, std::function<void()> dismiss,
+                 QWidget* parent = nullptr);
+
+    const TourModel& model() const { return model_; }
+    StepSheet& sheet() const { return *sheet_; }
+    // The page or the dots are still moving to the page shown.
+    bool animating() const;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void showPage(bool animated);
+    bool animates() const;
+
+    TourModel model_;
+    StepSheet* sheet_;
+    SymbolTile* symbol_;
+    QLabel* title_;
+    QLabel* body_;
+    QGraphicsOpacityEffect* fade_;
+    QVariantAnimation* fadeIn_;
+};
+
+} // namespace qvn

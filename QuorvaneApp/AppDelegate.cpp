@@ -156,7 +156,15 @@ void AppDelegate::didFinishLaunching() {
                                                     [this](double factor) { zoomDashboard(factor); });
     QCoreApplication::instance()->installEventFilter(zoomKeys_.get());
     subscribe();
+    // Shown one turn later: a `status` that came in while launch ran is
+    // answered first, before the dashboard is built.
+    executor_.post([self = lifetime_.ref(*this)] {
+        if (const auto delegate = self.lock()) delegate->showLaunchDashboard();
+    });
+}
 
+void AppDelegate::showLaunchDashboard() {
+    if (!state_->context().shuttingDown().isOpen()) return;
     switch (launchDashboard(launchMode_)) {
     case LaunchDashboard::smoke:
         showDashboard(false, QSize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight));

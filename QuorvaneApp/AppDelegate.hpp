@@ -2,7 +2,8 @@
 // Owns the one AppState of the process and everything the user sees of the
 // app: the status item with its menu, the popover, the Dock tile, the
 // dashboard window, the control server and the quit sequence. Construction makes the state
-// only; didFinishLaunching() runs the launch once the event loop runs.
+// only; didFinishLaunching() runs the launch once the event loop runs,
+// and shows the dashboard a turn after it.
 // Main thread only.
 
 #include "QuorvaneApp/DashboardPlacement.hpp"
@@ -98,6 +99,8 @@ public:
 private:
     void perform(const StatusMenuEntry& entry);
     void startControlServer();
+    // The last step of launch, a turn after the others.
+    void showLaunchDashboard();
     void makeDock();
     // Unfreezes `name`, or everything without one, while this delegate lives.
     static Task<void> unfreezeRun(LifetimeRef<AppDelegate> self, std::optional<std::string> name);

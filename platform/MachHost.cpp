@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -28,21 +27,49 @@ std::optional<std::uint64_t> parseUnsigned(std::string_view text) {
     return value;
 }
 
-// "name value" lines of /proc/vmstat; empty when the file cannot be read.
-std::map<std::string, std::uint64_t> kernelVMCounters() {
-    std::map<std::string, std::uint64_t> counters;
+// The counters of /proc/vmstat the statistics are made from.
+struct VMCounters {
+    std::optional<std::uint64_t> freePages;
+    std::uint64_t activeAnon = 0;
+    std::uint64_t activeFile = 0;
+    std::uint64_t inactiveAnon = 0;
+    std::uint64_t inactiveFile = 0;
+    std::uint64_t unevictable = 0;
+    std::uint64_t slabUnreclaimable = 0;
+    std::uint64_t pageTablePages = 0;
+    std::uint64_t kernelStackKiB = 0;
+    std::uint64_t zspages = 0;
+
+    void note(std::string_view name, std::uint64_t value) {
+        if (name == "nr_free_pages") freePages = value;
+        else if (name == "nr_active_anon") activeAnon = value;
+        else if (name == "nr_active_file") activeFile = value;
+        else if (name == "nr_inactive_anon") inactiveAnon = value;
+        else if (name == "nr_inactive_file") inactiveFile = value;
+        else if (name == "nr_unevictable") unevictable = value;
+        else if (name == "nr_slab_unreclaimable") slabUnreclaimable = value;
+        else if (name == "nr_page_table_pages") pageTablePages = value;
+        else if (name == "nr_kernel_stack") kernelStackKiB = value;
+        else if (name == "nr_zspages") zspages = value;
+    }
+};
+
+// Read line by line into one buffer: the file has some two hundred
+// counters, and a sample reads it each time.
+VMCounters kernelVMCounters() {
+    VMCounters counters;
     std::ifstream file("/proc/vmstat");
-    std::string name;
-    std::string value;
-    while (file >> name >> value) {
-        if (const auto number = parseUnsigned(value)) counters[name] = *number;
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::string_view text(line);
+        const std::size_t space = text.find(' ');
+        if (space == std::string_view::npos) continue;
+        std::string_view value = text.substr(space + 1);
+        value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+        while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+        if (const auto number = parseUnsigned(value)) counters.note(text.substr(0, space), *number);
     }
     return counters;
-}
-
-std::uint64_t counter(const std::map<std::string, std::uint64_t>& counters, const std::string& name) {
-    const auto found = counters.find(name);
-    return found == counters.end() ? 0 : found->second;
 }
 
 std::uint32_t clampedPages(std::uint64_t pages) {
@@ -53,21 +80,20 @@ std::uint64_t linuxPageSize() { return static_cast<std::uint64_t>(::sysconf(_SC_
 
 // Linux has no wired count; what the kernel keeps resident for itself and
 // what may never be paged out come closest. Kernel stacks are counted in KiB.
-std::uint64_t wiredPages(const std::map<std::string, std::uint64_t>& counters) {
-    return counter(counters, "nr_unevictable") + counter(counters, "nr_slab_unreclaimable") +
-           counter(counters, "nr_page_table_pages") + counter(counters, "nr_kernel_stack") * 1024 / linuxPageSize();
+std::uint64_t wiredPages(const VMCounters& counters) {
+    return counters.unevictable + counters.slabUnreclaimable + counters.pageTablePages +
+           counters.kernelStackKiB * 1024 / linuxPageSize();
 }
 
 bool fillVMStatistics(vm_statistics64& statistics) {
-    const auto counters = kernelVMCounters();
-    if (!counters.contains("nr_free_pages")) return false;
-    statistics.free_count = clampedPages(counter(counters, "nr_free_pages"));
-    statistics.active_count = clampedPages(counter(counters, "nr_active_anon") + counter(counters, "nr_active_file"));
-    statistics.inactive_count =
-        clampedPages(counter(counters, "nr_inactive_anon") + counter(counters, "nr_inactive_file"));
+    const VMCounters counters = kernelVMCounters();
+    if (!counters.freePages) return false;
+    statistics.free_count = clampedPages(*counters.freePages);
+    statistics.active_count = clampedPages(counters.activeAnon + counters.activeFile);
+    statistics.inactive_count = clampedPages(counters.inactiveAnon + counters.inactiveFile);
     statistics.wire_count = clampedPages(wiredPages(counters));
     // Pages held by zram and zswap's compressed pool.
-    statistics.compressor_page_count = clampedPages(counter(counters, "nr_zspages"));
+    statistics.compressor_page_count = clampedPages(counters.zspages);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace qvn {
 namespace {
@@ -19,11 +20,17 @@ const platform::TimebaseInfo& timebase() {
     return info;
 }
 
-std::optional<std::string> readPath(platform::PidReader& process) {
-    std::array<char, 4096> buffer{};
-    if (process.pidpath(buffer.data(), buffer.size()) <= 0) return std::nullopt;
-    const std::size_t length = ::strnlen(buffer.data(), buffer.size());
-    return decodeUtf8Lossy(std::string_view(buffer.data(), length));
+// Into `path`, reusing its room; false when the link cannot be read.
+bool readPath(platform::PidReader& process, std::string& path) {
+    std::array<char, 4096> buffer;
+    if (process.pidpath(buffer.data(), buffer.size()) <= 0) return false;
+    const std::string_view bytes(buffer.data(), ::strnlen(buffer.data(), buffer.size()));
+    if (isValidUtf8(bytes)) {
+        path.assign(bytes);
+    } else {
+        path = decodeUtf8Lossy(bytes);
+    }
+    return true;
 }
 
 std::chrono::system_clock::time_point instantFrom(std::uint64_t seconds, std::uint64_t microseconds) {
@@ -45,32 +52,47 @@ std::vector<pid_t> LibprocProcessListing::allPids() const {
     return pids;
 }
 
-// One reader for the whole record, so each of the process's files is read once.
+bool ProcessListing::read(pid_t pid, ProcessRecord& into) const {
+    std::optional<ProcessRecord> record = this->record(pid);
+    if (!record) return false;
+    into = std::move(*record);
+    return true;
+}
+
 std::optional<ProcessRecord> LibprocProcessListing::record(pid_t pid) const {
-    if (pid < 2) return std::nullopt;
+    ProcessRecord record;
+    if (!read(pid, record)) return std::nullopt;
+    return record;
+}
+
+// One reader for the whole record, so each of the process's files is read once.
+bool LibprocProcessListing::read(pid_t pid, ProcessRecord& into) const {
+    if (pid < 2) return false;
     platform::PidReader process(pid);
     platform::RusageInfoV4 usage{};
-    if (process.pid_rusage(platform::RUSAGE_INFO_V4, &usage) != 0) return std::nullopt;
+    if (process.pid_rusage(platform::RUSAGE_INFO_V4, &usage) != 0) return false;
     platform::TaskInfo task{};
-    if (process.pidinfo(platform::PROC_PIDTASKINFO, 0, &task, sizeof task) != sizeof task) return std::nullopt;
-    ProcessRecord record;
-    record.pid = pid;
+    if (process.pidinfo(platform::PROC_PIDTASKINFO, 0, &task, sizeof task) != sizeof task) return false;
+    into.pid = pid;
+    into.status = 0;
     platform::BsdShortInfo shortInfo{};
     if (process.pidinfo(platform::PROC_PIDT_SHORTBSDINFO, 0, &shortInfo, sizeof shortInfo) == sizeof shortInfo) {
-        record.status = static_cast<std::int32_t>(shortInfo.pbsi_status);
+        into.status = static_cast<std::int32_t>(shortInfo.pbsi_status);
     }
+    into.startedAt.reset();
+    into.parentPid.reset();
     platform::BsdInfo bsd{};
     if (process.pidinfo(platform::PROC_PIDTBSDINFO, 0, &bsd, sizeof bsd) == sizeof bsd) {
-        record.startedAt = instantFrom(bsd.pbi_start_tvsec, bsd.pbi_start_tvusec);
-        record.parentPid = static_cast<pid_t>(bsd.pbi_ppid);
+        into.startedAt = instantFrom(bsd.pbi_start_tvsec, bsd.pbi_start_tvusec);
+        into.parentPid = static_cast<pid_t>(bsd.pbi_ppid);
     }
-    record.path = readPath(process).value_or("");
+    if (!readPath(process, into.path)) into.path.clear();
     const platform::TimebaseInfo& base = timebase();
-    record.cpuTimeNanos = machTimeToNanos(task.pti_total_user + task.pti_total_system, base.numer, base.denom);
-    record.footprintBytes = usage.ri_phys_footprint;
-    record.residentBytes = usage.ri_resident_size;
-    record.priority = task.pti_priority;
-    return record;
+    into.cpuTimeNanos = machTimeToNanos(task.pti_total_user + task.pti_total_system, base.numer, base.denom);
+    into.footprintBytes = usage.ri_phys_footprint;
+    into.residentBytes = usage.ri_resident_size;
+    into.priority = task.pti_priority;
+    return true;
 }
 
 std::optional<pid_t> LibprocProcessListing::parent(pid_t pid) const {
@@ -84,7 +106,9 @@ std::optional<pid_t> LibprocProcessListing::parent(pid_t pid) const {
 std::optional<std::string> executablePath(pid_t pid) {
     if (pid < 2) return std::nullopt;
     platform::PidReader process(pid);
-    return readPath(process);
+    std::string path;
+    if (!readPath(process, path)) return std::nullopt;
+    return path;
 }
 
 } // namespace qvn

@@ -35,6 +35,10 @@ public:
     // In the kernel's order, never holding 0 or 1.
     virtual std::vector<pid_t> allPids() const = 0;
     virtual std::optional<ProcessRecord> record(pid_t pid) const = 0;
+    // The same reading into `into`, whose texts keep their room: a table
+    // read again allocates nothing for them. False when the process cannot
+    // be read, and `into` then holds nothing of use.
+    virtual bool read(pid_t pid, ProcessRecord& into) const;
     virtual std::optional<pid_t> parent(pid_t pid) const = 0;
 };
 
@@ -42,6 +46,7 @@ class LibprocProcessListing final : public ProcessListing {
 public:
     std::vector<pid_t> allPids() const override;
     std::optional<ProcessRecord> record(pid_t pid) const override;
+    bool read(pid_t pid, ProcessRecord& into) const override;
     std::optional<pid_t> parent(pid_t pid) const override;
 };
 

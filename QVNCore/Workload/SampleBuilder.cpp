@@ -49,11 +49,7 @@ void addOrigins(std::map<std::string, Accumulator>& groups, const RecordTable& r
 } // namespace
 
 void readRecords(const ProcessListing& listing, const std::set<pid_t>& protectedPids, RecordTable& records) {
-    records.clear();
-    for (const pid_t pid : listing.allPids()) {
-        if (pid < 2 || protectedPids.contains(pid)) continue;
-        if (auto record = listing.record(pid)) records.insert(std::move(*record));
-    }
+    records.fill(listing, listing.allPids(), [&](pid_t pid) { return pid >= 2 && !protectedPids.contains(pid); });
 }
 
 Groups group(const RecordTable& records, const ProcessListing& listing, const std::optional<PreviousSample>& previous,
@@ -62,10 +58,14 @@ Groups group(const RecordTable& records, const ProcessListing& listing, const st
     groups.cpuByPid.reserve(records.size());
     for (const ProcessRecord& record : records) {
         if (record.path.empty()) continue;
-        const std::optional<ProcessLabel> label = ProcessFilter::label(record.path);
+        std::optional<ProcessLabel> label = ProcessFilter::label(record.path);
         if (!label) continue;
         groups.cpuByPid.emplace_back(record.pid, record.cpuTimeNanos); // records come in pid order
-        auto found = groups.byName.try_emplace(label->name, startGroup(*label)).first;
+        auto found = groups.byName.find(label->name);
+        if (found == groups.byName.end()) {
+            Accumulator started = startGroup(*label);
+            found = groups.byName.emplace(std::move(label->name), std::move(started)).first;
+        }
         Accumulator& group = found->second;
         if (label->kind == ProcessLabel::Kind::app) noteBundle(group, record, metadata);
         group.add(record, cpuPercent(record, previous, now));
@@ -76,6 +76,7 @@ Groups group(const RecordTable& records, const ProcessListing& listing, const st
 
 std::vector<SampledApp> sampledApps(const std::map<std::string, Accumulator>& groups, std::int64_t ramMB) {
     std::vector<SampledApp> apps;
+    apps.reserve(groups.size());
     for (const auto& [name, group] : groups) apps.push_back(group.sampledApp(std::max<std::int64_t>(ramMB, 1)));
     std::stable_sort(apps.begin(), apps.end(),
                      [](const SampledApp& a, const SampledApp& b) { return a.memMB > b.memMB; });

@@ -9,17 +9,24 @@
 #include "platform/UserNotifications.hpp"
 
 namespace qvn {
+namespace {
+
+void requestNotificationPermission() {
+    try {
+        platform::requestUserNotificationAuthorization({"alert", "sound"});
+    } catch (const std::exception& error) {
+        logLine(std::string("[QVN] notification permission request failed: ") + error.what());
+    }
+}
+
+} // namespace
 
 void AppState::start() {
-    // The bare executable has no identity to ask with.
+    // The bare executable has no identity to ask with. Asked a turn later,
+    // like any answer of the system's: the first control request need not
+    // wait for it.
     const std::optional<MainBundle>& bundle = context_.mainBundle();
-    if (bundle && bundle->identifier()) {
-        try {
-            platform::requestUserNotificationAuthorization({"alert", "sound"});
-        } catch (const std::exception& error) {
-            logLine(std::string("[QVN] notification permission request failed: ") + error.what());
-        }
-    }
+    if (bundle && bundle->identifier()) context_.executor().post(requestNotificationPermission);
     thermal->start();
     focusControl_.focus().load();
     workload_.rules().restoreStaleInBackground();

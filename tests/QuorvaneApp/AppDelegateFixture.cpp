@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace qvn::testing {
 
 QWidget* visibleTopLevel(const QString& name) {
@@ -33,6 +35,11 @@ void AppDelegateFixture::TearDown() {
 }
 
 void AppDelegateFixture::launch(std::map<std::string, std::string> variables) {
+    startLaunch(std::move(variables));
+    turn();
+}
+
+void AppDelegateFixture::startLaunch(std::map<std::string, std::string> variables) {
     delegate.reset();
     finished = false;
     AppEnvironment environment = stateTestEnvironment(executor, *this, helper_->socket(), std::move(variables));
@@ -44,7 +51,6 @@ void AppDelegateFixture::launch(std::map<std::string, std::string> variables) {
     options.makeDock = dockFactory;
     delegate = std::make_unique<AppDelegate>(executor, std::move(environment), std::move(options));
     delegate->didFinishLaunching();
-    turn();
 }
 
 void AppDelegateFixture::turn() {

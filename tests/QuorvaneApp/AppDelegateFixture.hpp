@@ -32,6 +32,8 @@ protected:
 
     // A new delegate, launched; the configuration folder stays the test's.
     void launch(std::map<std::string, std::string> variables = {{"QVN_SKIP_SETUP", "1"}});
+    // The same up to the return of the launch sequence, with no turn after it.
+    void startLaunch(std::map<std::string, std::string> variables = {{"QVN_SKIP_SETUP", "1"}});
     // One turn of both loops: the state's executor, then Qt's events.
     void turn();
     // Turns both loops until `holds`, for ten seconds of real time at most.

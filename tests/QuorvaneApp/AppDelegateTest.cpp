@@ -185,6 +185,23 @@ TEST_F(AppDelegateTest, CheckForUpdatesSaysThisBuildDoesNotUpdateItself) {
     EXPECT_TRUE(box->text().startsWith("This build of Quorvane does not update itself")) << box->text().toStdString();
 }
 
+// The control socket answers before the dashboard is built: launch shows
+// it a turn later, and not at all once a quit came first.
+TEST_F(AppDelegateTest, LaunchShowsTheDashboardOnTheTurnAfterTheSocketListens) {
+    startLaunch();
+    EXPECT_TRUE(fs::exists(delegate->controlSocketPath()));
+    EXPECT_EQ(delegate->dashboard(), nullptr);
+    turn();
+    ASSERT_NE(delegate->dashboard(), nullptr);
+    EXPECT_TRUE(delegate->dashboard()->isVisible());
+    EXPECT_TRUE(delegate->state().dashboard().dashboardVisible().value());
+
+    startLaunch();
+    delegate->requestQuit();
+    quitAndWait();
+    EXPECT_EQ(delegate->dashboard(), nullptr);
+}
+
 TEST_F(AppDelegateTest, CtrlQQuitsAndASecondRequestExitsAtOnce) {
     launch();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);

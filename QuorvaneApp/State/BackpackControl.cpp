@@ -346,4 +346,16 @@ void BackpackControl::publish(const Round& round) {
     status_.setIfChanged(std::move(status));
 }
 
+void BackpackControl::setBackpack(BackpackSettings settings) {
+    const bool enabled = settings.enabled;
+    session_.store().setBackpack(std::move(settings));
+    session_.refresh();
+    if (enabled) {
+        startBackpackTimer();
+    } else {
+        stopBackpackTimer();
+    }
+    spawn(context_.executor(), whileAlive(lifetime_.ref(*this), &BackpackControl::backpackTick));
+}
+
 } // namespace qvn

@@ -94,6 +94,11 @@ public:
     // The bundle ids the policy must never touch, read afresh.
     BackpackPolicy::NameSet protectedBundleIds() const;
 
+    // Saves the settings, runs the timer exactly while the mode is enabled
+    // and spawns one tick without waiting for it: switched off, that tick
+    // gives back what the mode still holds.
+    void setBackpack(BackpackSettings settings);
+
 private:
     using Self = LifetimeRef<BackpackControl>;
     struct Round;

@@ -163,4 +163,11 @@ void SessionControl::setWindowBounds(const WindowBounds& frame) {
     refresh();
 }
 
+void SessionControl::toggleBatteryWarnPercent(std::int64_t percent) {
+    std::vector<std::int64_t> percents = store_->currentConfig().batteryWarnPercents;
+    if (std::erase(percents, percent) == 0) percents.push_back(percent);
+    store_->setBatteryWarnPercents(std::move(percents));
+    refresh();
+}
+
 } // namespace qvn

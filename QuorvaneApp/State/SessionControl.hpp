@@ -81,6 +81,8 @@ public:
     void setKeepDisplayAwake(bool value);
     // The dashboard's frame, saved when it moves or resizes and at quit.
     void setWindowBounds(const WindowBounds& frame);
+    // Removes the level when it warns already, else adds it.
+    void toggleBatteryWarnPercent(std::int64_t percent);
 
     // Installs or repairs the helper and waits until it serves; false, with
     // the reason in the banner, when it does not. A request while one runs

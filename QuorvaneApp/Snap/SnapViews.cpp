@@ -4,6 +4,7 @@
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Kit/KitGallery.hpp"
+#include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 
 namespace qvn {
 
@@ -25,6 +26,10 @@ const std::vector<SnapView>& snapViews() {
          [](AppState&, const nlohmann::json& viewState) { return makeIceSnap(viewState); }},
         {"pill", "the Unfreeze pill", pillSnapKeys(),
          [](AppState&, const nlohmann::json& viewState) { return makePillSnap(viewState); }},
+        {"timer", "the Timer tab", {},
+         [](AppState& state, const nlohmann::json&) -> QWidget* {
+             return new TimerTab(state.session(), state.backpack(), nullptr);
+         }},
     };
     return views;
 }

@@ -100,6 +100,8 @@ public:
     void setBackpack(BackpackSettings settings);
 
 private:
+    // The snapshot tool's fixtures set published fields as they stand.
+    friend class PartFixtureAccess;
     using Self = LifetimeRef<BackpackControl>;
     struct Round;
 

@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/State/DashboardTab.hpp"
 #include "QVNCore/Agents/AgentIntent.hpp"
+#include "QVNCore/KeepAwake/ConfigEnums.hpp"
 #include "QVNCore/Workload/WorkloadSort.hpp"
 
 namespace qvn {
@@ -22,6 +23,7 @@ std::vector<std::string> keyedEnumTexts() {
     appendTexts<DashboardTab>(texts);
     appendTexts<AgentTaskState>(texts);
     appendTexts<WorkloadSort>(texts);
+    appendTexts<BackpackIntensity>(texts);
     return texts;
 }
 

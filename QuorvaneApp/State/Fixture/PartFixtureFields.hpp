@@ -4,7 +4,16 @@
 // view issue that first needs a field registers it here; every view shares
 // it.
 //
-//   banner  {"text": text, "tone": "info" | "warning" | "error"}
+//   banner           {"text": text, "tone": "info" | "warning" | "error"}
+//   sessionSnapshot  {"kind": "idle" | "timed" | "forever", "remaining": n,
+//                     "totalDuration": n}
+//   config           members of config.json; the Timer tab's settings apply
+//   powerSnapshot    {"onAC": Boolean, "percent": n}
+//   lowPowerMode     Boolean
+//   helperError      text
+//   backpackStatus   {"active", "reason", "thermal", "temperatureC",
+//                     "frozenNames", "lidClosed", "hasSample"}
+//   busy             [text], the busy keys held
 
 #include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
 

@@ -13,7 +13,10 @@ GlassPanelFrame::GlassPanelFrame(QWidget* content, double cornerRadius, Srgb tin
     const QMargins room = shadowRoom().toMargins();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(room + QMargins(padding, padding, padding, padding));
-    layout->addWidget(content_, 0, Qt::AlignLeft | Qt::AlignTop);
+    // A content that asks to expand takes the whole width, so text in it
+    // wraps at the panel's edge rather than at its own preferred width.
+    const bool expands = content_->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+    layout->addWidget(content_, 0, expands ? Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
 }
 
 // Room for the larger of the two looks' shadows.

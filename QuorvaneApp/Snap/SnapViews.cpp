@@ -8,6 +8,7 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QuorvaneApp/Views/Kit/KitGallery.hpp"
+#include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 
 namespace qvn {
 
@@ -36,6 +37,10 @@ const std::vector<SnapView>& snapViews() {
         {"frost", "the frost overlay over a simulated desktop", frostDesktopSnapKeys(), makeFrostDesktopSnap},
         {"setup", "the first-run setup at one of its steps", setupSnapKeys(), makeSetupSnap},
         {"tour", "the tour at one of its pages", tourSnapKeys(), makeTourSnap},
+        {"timer", "the Timer tab", {},
+         [](AppState& state, const nlohmann::json&) -> QWidget* {
+             return new TimerTab(state.session(), state.backpack(), nullptr);
+         }},
     };
     return views;
 }

@@ -105,6 +105,8 @@ public:
     Task<void> stepThermalGuard();
 
 private:
+    // The snapshot tool's fixtures set published fields as they stand.
+    friend class PartFixtureAccess;
     using Self = LifetimeRef<BackpackControl>;
     struct Round;
 

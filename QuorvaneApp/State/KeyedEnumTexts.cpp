@@ -26,6 +26,7 @@ std::vector<std::string> keyedEnumTexts() {
     // Their details are shown verbatim.
     appendTexts<AppLanguage>(texts, false);
     appendTexts<UIWritingStyle>(texts, false);
+    appendTexts<BackpackIntensity>(texts);
     return texts;
 }
 

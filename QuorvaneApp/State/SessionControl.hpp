@@ -106,6 +106,8 @@ public:
     Task<void> checkShutdownRule();
 
 private:
+    // The snapshot tool's fixtures set published fields as they stand.
+    friend class PartFixtureAccess;
     using Ref = LifetimeRef<SessionControl>;
     static constexpr const char* kStatusReadKey = "helperStatus";
 

@@ -639,5 +639,229 @@
         <source>Send feedback sits at the bottom of the sidebar, and again in Settings → About. Bug reports are posted publicly on GitHub Issues; ideas and praise stay private, with optional diagnostics you can inspect before sending.</source>
         <translation>“发送反馈”在侧边栏底部，也在“设置 → 关于”中。错误报告会公开发布到 GitHub Issues；想法和称赞保持私密，可附带发送前可查看的诊断信息。</translation>
     </message>
+    <message>
+        <source>left</source>
+        <translation>剩余</translation>
+    </message>
+    <message>
+        <source>forever</source>
+        <translation>永久</translation>
+    </message>
+    <message>
+        <source>ready</source>
+        <translation>就绪</translation>
+    </message>
+    <message>
+        <source>Session %1</source>
+        <translation>会话 %1</translation>
+    </message>
+    <message>
+        <source>30 minutes</source>
+        <translation>30 分钟</translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <translation>1 小时</translation>
+    </message>
+    <message>
+        <source>2 hours</source>
+        <translation>2 小时</translation>
+    </message>
+    <message>
+        <source>4 hours</source>
+        <translation>4 小时</translation>
+    </message>
+    <message>
+        <source>Helper not reachable: %1. Sleep changes will fail until it is installed or repaired.</source>
+        <translation>无法连接辅助程序：%1。在安装或修复之前，更改睡眠设置都会失败。</translation>
+    </message>
+    <message>
+        <source>On charger</source>
+        <translation>正在充电</translation>
+    </message>
+    <message>
+        <source>On battery</source>
+        <translation>使用电池</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>开</translation>
+    </message>
+    <message>
+        <source>OFF</source>
+        <translation>关</translation>
+    </message>
+    <message>
+        <source>Low Motion in Low Power Mode</source>
+        <translation>低电量模式下减少动效</translation>
+    </message>
+    <message>
+        <source>Turns off glass blur and spring animations in this app while macOS Low Power Mode is on.</source>
+        <translation>macOS 低电量模式开启时，关闭本应用的玻璃模糊和弹簧动画。</translation>
+    </message>
+    <message>
+        <source>Keep display awake</source>
+        <translation>保持显示器唤醒</translation>
+    </message>
+    <message>
+        <source>Holds a display assertion while a session is active.</source>
+        <translation>会话进行期间保持显示器断言。</translation>
+    </message>
+    <message>
+        <source>Battery protection (≤2%)</source>
+        <translation>电池保护（≤2%）</translation>
+    </message>
+    <message>
+        <source>Restores sleep automatically so macOS can shut down cleanly.</source>
+        <translation>自动恢复睡眠，让 macOS 能正常关机。</translation>
+    </message>
+    <message>
+        <source>Force sleep at ≤2%</source>
+        <translation>电量 ≤2% 时强制睡眠</translation>
+    </message>
+    <message>
+        <source>Sleep immediately at critical battery, even with the lid open.</source>
+        <translation>电量危急时立即睡眠，即使未合盖。</translation>
+    </message>
+    <message>
+        <source>One-minute grace</source>
+        <translation>一分钟宽限</translation>
+    </message>
+    <message>
+        <source>Wait 60 seconds for a charger before the forced sleep.</source>
+        <translation>强制睡眠前等待 60 秒，以便接上充电器。</translation>
+    </message>
+    <message>
+        <source>Low-battery notifications</source>
+        <translation>低电量通知</translation>
+    </message>
+    <message>
+        <source>Reminders while a session is active. Allow Quorvane in System Settings → Notifications.</source>
+        <translation>会话进行期间发送提醒。请在“系统设置 → 通知”中允许 Quorvane。</translation>
+    </message>
+    <message>
+        <source>Send a low-battery reminder at %1%.</source>
+        <translation>电量为 %1% 时发送低电量提醒。</translation>
+    </message>
+    <message>
+        <source>Notify at %1 percent</source>
+        <translation>在电量百分之 %1 时通知</translation>
+    </message>
+    <message>
+        <source>Starting…</source>
+        <translation>正在启动…</translation>
+    </message>
+    <message>
+        <source>Lid open — no action</source>
+        <translation>盖子已打开 — 不采取措施</translation>
+    </message>
+    <message>
+        <source>Active while this session keeps the Mac awake.</source>
+        <translation>在本会话保持 Mac 唤醒期间生效。</translation>
+    </message>
+    <message>
+        <source>Start a session to use it in a bag.</source>
+        <translation>开始一个会话，即可在背包中使用。</translation>
+    </message>
+    <message>
+        <source>Start a session</source>
+        <translation>开始会话</translation>
+    </message>
+    <message>
+        <source>Forever</source>
+        <translation>永久</translation>
+    </message>
+    <message>
+        <source>Cancel timer and restore sleep</source>
+        <translation>取消计时并恢复睡眠</translation>
+    </message>
+    <message>
+        <source>Sessions persist in config.json; a crash or relaunch resumes them. Restore Sleep is the only action that re-enables sleep.</source>
+        <translation>会话保存在 config.json 中；崩溃或重新启动后会继续。“恢复睡眠”是唯一重新启用睡眠的操作。</translation>
+    </message>
+    <message>
+        <source>Low Power Mode</source>
+        <translation>低电量模式</translation>
+    </message>
+    <message>
+        <source>Read-only here — the toggle lives in System Settings → Battery.</source>
+        <translation>此处只读 — 开关位于“系统设置 → 电池”。</translation>
+    </message>
+    <message>
+        <source>Low Motion is active — glass blur and spring animations are off.</source>
+        <translation>减少动效已开启 — 玻璃模糊和弹簧动画已关闭。</translation>
+    </message>
+    <message>
+        <source>Power protection</source>
+        <translation>电源保护</translation>
+    </message>
+    <message>
+        <source>Available when Force sleep is on.</source>
+        <translation>开启强制睡眠后可用。</translation>
+    </message>
+    <message>
+        <source>Warn me at</source>
+        <translation>提醒电量</translation>
+    </message>
+    <message>
+        <source>The 2% critical alert is always sent. Its wording follows the protections above.</source>
+        <translation>2% 的危急警报总会发送，其措辞取决于上面的保护设置。</translation>
+    </message>
+    <message>
+        <source>Backpack Mode</source>
+        <translation>背包模式</translation>
+    </message>
+    <message>
+        <source>EXPERIMENTAL</source>
+        <translation>实验性</translation>
+    </message>
+    <message>
+        <source>For a Mac in a bag: while the lid is closed, it lowers priority on the heaviest apps. Auto-pause is experimental — a paused app can take seconds to wake, so lower priority is the safe default.</source>
+        <translation>适用于放在包里的 Mac：合盖时，降低最耗资源的应用的优先级。自动暂停是实验性功能 — 被暂停的应用可能需要数秒才能唤醒，因此降低优先级是稳妥的默认选择。</translation>
+    </message>
+    <message>
+        <source>Pause apps automatically</source>
+        <translation>自动暂停应用</translation>
+    </message>
+    <message>
+        <source>Advanced…</source>
+        <translation>高级…</translation>
+    </message>
+    <message>
+        <source>Enable experimental auto-pause?</source>
+        <translation>启用实验性的自动暂停？</translation>
+    </message>
+    <message>
+        <source>A paused large app can take seconds to wake and may hold a shared resource. Apps over 1 GB, input methods, terminals, IDEs, Orca, Vadero and agent harnesses stay protected unless you change the advanced settings.</source>
+        <translation>被暂停的大型应用可能需要数秒才能唤醒，并可能占用共享资源。除非你更改高级设置，否则超过 1 GB 的应用、输入法、终端、IDE、Orca、Vadero 和智能体框架都会受到保护。</translation>
+    </message>
+    <message>
+        <source>Enable Auto-Pause</source>
+        <translation>启用自动暂停</translation>
+    </message>
+    <message>
+        <source>Lenient</source>
+        <translation>宽松</translation>
+    </message>
+    <message>
+        <source>Moderate</source>
+        <translation>适中</translation>
+    </message>
+    <message>
+        <source>Aggressive</source>
+        <translation>积极</translation>
+    </message>
+    <message>
+        <source>Acts only when the Mac is already hot. Least intrusive, warmest bag.</source>
+        <translation>仅在 Mac 已经发热时才行动。干扰最少，包内最热。</translation>
+    </message>
+    <message>
+        <source>Acts at the first sustained thermal warning. A sensible default.</source>
+        <translation>在首次持续的过热警告时行动。合理的默认选择。</translation>
+    </message>
+    <message>
+        <source>Acts early and freezes more. Coolest bag, most apps paused.</source>
+        <translation>提早行动并暂停更多应用。包内最凉，暂停的应用最多。</translation>
+    </message>
 </context>
 </TS>

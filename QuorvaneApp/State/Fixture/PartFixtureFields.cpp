@@ -1,12 +1,101 @@
 #include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/BackpackControl.hpp"
+#include "QuorvaneApp/State/SessionControl.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 
 #include <optional>
+#include <set>
 
 namespace qvn {
+
+// Sets the parts' published fields straight, as a fixture gives them.
+class PartFixtureAccess {
+public:
+    static void setHealth(SessionControl& session, const nlohmann::json& value, const std::string& field) {
+        if (field == "powerSnapshot") {
+            PowerSnapshot power;
+            power.onAC = value.value("onAC", true);
+            if (value.contains("percent")) power.percent = value.at("percent").get<std::int64_t>();
+            session.powerSnapshot_.set(power);
+        } else if (field == "lowPowerMode") {
+            session.lowPowerMode_.set(value.get<bool>());
+        } else if (field == "helperError") {
+            session.helperError_.set(value.get<std::string>());
+        }
+    }
+    static void setBackpackStatus(BackpackControl& backpack, BackpackStatus status) {
+        backpack.status_.set(std::move(status));
+    }
+};
+
 namespace {
+
+// A member of the wrong JSON type is the fixture's fault.
+template <class F>
+void decoding(const std::string& field, F&& decode) {
+    try {
+        decode();
+    } catch (const nlohmann::json::exception& error) {
+        throw FixtureError("\"" + field + "\": " + error.what());
+    }
+}
+
+void applySessionSnapshot(AppState& state, const nlohmann::json& value) {
+    decoding("sessionSnapshot", [&] {
+        SessionSnapshot snapshot;
+        const auto kind = parseEnum<SessionKind>(value.value("kind", "idle"));
+        if (!kind) throw FixtureError("\"sessionSnapshot.kind\" must be idle, timed or forever");
+        snapshot.kind = *kind;
+        snapshot.remaining = value.value("remaining", std::int64_t{0});
+        snapshot.totalDuration = value.value("totalDuration", std::int64_t{0});
+        state.session().handleSessionChange(snapshot);
+    });
+}
+
+// Only the settings the views show so far; each through its setter, as the
+// views change them.
+void applyConfig(AppState& state, const nlohmann::json& value) {
+    decoding("config", [&] {
+        AppConfig config = state.session().config().value();
+        nlohmann::json merged = config;
+        merged.update(value);
+        config = merged.get<AppConfig>();
+        SessionStore& store = state.session().store();
+        store.setForceSleep(config.forceSleep);
+        store.setSleepGrace(config.sleepGrace);
+        store.setBatteryProtect(config.batteryProtect);
+        store.setBatteryNotify(config.batteryNotify);
+        store.setKeepDisplayAwake(config.keepDisplayAwake);
+        store.setLowMotionInLowPower(config.lowMotionInLowPower);
+        store.setBatteryWarnPercents(config.batteryWarnPercents);
+        store.setBackpack(config.backpack);
+        store.setFrostEffect(config.frostEffect);
+        store.setFrostVisibility(config.frostVisibility);
+        store.setFrostAnimation(config.frostAnimation);
+        state.session().refresh();
+    });
+}
+
+void applyBackpackStatus(AppState& state, const nlohmann::json& value) {
+    decoding("backpackStatus", [&] {
+        BackpackStatus status;
+        status.enabled = value.value("enabled", true);
+        status.active = value.value("active", false);
+        status.reason = value.value("reason", "");
+        status.thermal = parseEnum<ThermalLevel>(value.value("thermal", "nominal")).value_or(ThermalLevel::nominal);
+        if (value.contains("temperatureC")) status.temperatureC = value.at("temperatureC").get<double>();
+        status.frozenNames = value.value("frozenNames", std::vector<std::string>{});
+        if (value.contains("lidClosed")) status.lidClosed = value.at("lidClosed").get<bool>();
+        status.hasSample = value.value("hasSample", true);
+        PartFixtureAccess::setBackpackStatus(state.backpack(), std::move(status));
+    });
+}
+
+void applyBusy(AppState& state, const nlohmann::json& value) {
+    decoding("busy", [&] { state.context().busy().keys().set(value.get<std::set<std::string>>()); });
+}
 
 std::optional<Tone> parseTone(const std::string& text) {
     if (text == "info") return Tone::info;
@@ -31,38 +120,29 @@ void applyRequestedTab(AppState& state, const nlohmann::json& name) {
     state.dashboard().requestTab(*tab);
 }
 
-template <class Enum>
-Enum configValue(const nlohmann::json& value, const std::string& name) {
-    expectKind(value, FixtureKind::text, "config." + name);
-    const std::optional<Enum> parsed = parseEnum<Enum>(value.get<std::string>());
-    if (!parsed) throw FixtureError("\"config." + name + "\" has an unknown value");
-    return *parsed;
-}
-
-// The settings through the store's setters, as the views change them.
-void applyConfig(AppState& state, const nlohmann::json& config) {
-    SessionStore& store = state.session().store();
-    for (const auto& [name, value] : config.items()) {
-        if (name == "frostEffect") {
-            store.setFrostEffect(configValue<FrostEffect>(value, name));
-        } else if (name == "frostVisibility") {
-            store.setFrostVisibility(configValue<FrostVisibility>(value, name));
-        } else if (name == "frostAnimation") {
-            store.setFrostAnimation(configValue<FrostAnimation>(value, name));
-        } else {
-            throw FixtureError("unknown member \"config." + name + "\"");
-        }
-    }
-    state.session().refresh();
-}
-
 } // namespace
 
 const std::vector<PartFixtureField>& partFixtureFields() {
     static const std::vector<PartFixtureField> fields{
         {"banner", FixtureKind::object, applyBanner},
         {"requestedTab", FixtureKind::text, applyRequestedTab},
+        // The store's setters report its own session: the fixture's comes after.
         {"config", FixtureKind::object, applyConfig},
+        {"sessionSnapshot", FixtureKind::object, applySessionSnapshot},
+        {"powerSnapshot", FixtureKind::object,
+         [](AppState& state, const nlohmann::json& value) {
+             decoding("powerSnapshot", [&] { PartFixtureAccess::setHealth(state.session(), value, "powerSnapshot"); });
+         }},
+        {"lowPowerMode", FixtureKind::boolean,
+         [](AppState& state, const nlohmann::json& value) {
+             PartFixtureAccess::setHealth(state.session(), value, "lowPowerMode");
+         }},
+        {"helperError", FixtureKind::text,
+         [](AppState& state, const nlohmann::json& value) {
+             PartFixtureAccess::setHealth(state.session(), value, "helperError");
+         }},
+        {"backpackStatus", FixtureKind::object, applyBackpackStatus},
+        {"busy", FixtureKind::array, applyBusy},
     };
     return fields;
 }

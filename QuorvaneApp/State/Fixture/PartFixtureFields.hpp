@@ -4,12 +4,19 @@
 // view issue that first needs a field registers it here; every view shares
 // it.
 //
-//   banner        {"text": text, "tone": "info" | "warning" | "error"}
-//   requestedTab  text: a tab's name as shown in English, e.g. "Disk"; the
-//                 dashboard takes the request when it comes on screen
-//   config        the settings of config.json by their keys, through the
-//                 store's setters: "frostEffect", "frostVisibility",
-//                 "frostAnimation"
+//   banner           {"text": text, "tone": "info" | "warning" | "error"}
+//   sessionSnapshot  {"kind": "idle" | "timed" | "forever", "remaining": n,
+//                     "totalDuration": n}
+//   config           members of config.json; the Timer tab's and the frost
+//                    settings apply
+//   powerSnapshot    {"onAC": Boolean, "percent": n}
+//   lowPowerMode     Boolean
+//   helperError      text
+//   backpackStatus   {"active", "reason", "thermal", "temperatureC",
+//                     "frozenNames", "lidClosed", "hasSample"}
+//   busy             [text], the busy keys held
+//   requestedTab     text: a tab's name as shown in English, e.g. "Disk";
+//                    the dashboard takes the request when it comes on screen
 
 #include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
 

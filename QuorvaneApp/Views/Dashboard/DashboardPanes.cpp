@@ -3,14 +3,16 @@
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
+#include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 
 namespace qvn {
 namespace {
 
-QWidget* tabPane(AppState&, DashboardTab tab, SheetPresenter&) {
+QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
     switch (tab) {
-    case DashboardTab::status:
     case DashboardTab::timer:
+        return new TimerTab(state.session(), state.backpack(), &sheets);
+    case DashboardTab::status:
     case DashboardTab::workload:
     case DashboardTab::focus:
     case DashboardTab::disk:

@@ -1,0 +1,33 @@
+#pragma once
+// A chip: its text on the choice background, semibold dark brown when
+// selected and slate otherwise, the whole capsule clickable. Item delegates
+// paint the same chip with paintChoiceChip.
+
+#include <QAbstractButton>
+
+class QPainter;
+
+namespace qvn {
+
+// The environment comes from the widget the painter draws on.
+void paintChoiceChip(QPainter& painter, const QRectF& rect, const QString& text, bool selected, bool hovered);
+QSize choiceChipSize(const QString& text, bool selected);
+
+class ChoiceChip final : public QAbstractButton {
+public:
+    ChoiceChip(const QString& text, bool selected, QWidget* parent = nullptr);
+
+    bool selected() const { return selected_; }
+    void setSelected(bool selected);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool selected_;
+};
+
+} // namespace qvn

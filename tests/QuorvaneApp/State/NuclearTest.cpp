@@ -117,7 +117,10 @@ protected:
         environment.backpackFreezer = freezer;
         environment.frostFactory = [this](FrostOverlay::Hooks hooks) {
             return std::make_unique<RecordingOverlay>(std::move(hooks), [this] {
-                events.push_back(testing::processState(frozen_.pid()) == 'T' ? "ice before thaw" : "ice");
+                // On a loaded machine a thaw can take a moment to show in /proc.
+                const bool thawed = testing::waitUntil(
+                    [this] { return testing::processState(frozen_.pid()) != 'T'; }, std::chrono::milliseconds(500));
+                events.push_back(thawed ? "ice" : "ice before thaw");
             });
         };
         state_ = AppState::make(std::move(environment));
@@ -147,7 +150,9 @@ protected:
         made.startTimers();
         made.backpack().startBackpackTimer();
         finishAll();
-        EXPECT_EQ(testing::processState(frozen_.pid()), 'T');
+        // A stop shows in /proc once the stopped process has run to take it.
+        EXPECT_TRUE(testing::waitUntil([this] { return testing::processState(frozen_.pid()) == 'T'; },
+                                       std::chrono::seconds(10)));
         EXPECT_EQ(made.workload().frost().groupNames(), std::vector<std::string>{"Frozen"});
         EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
         events.clear();

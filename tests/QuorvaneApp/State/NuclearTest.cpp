@@ -87,15 +87,20 @@ protected:
 
     struct App {
         std::unique_ptr<testing::FakeAppBundle> bundle;
+        std::string name;
         std::string bundleId;
         std::unique_ptr<testing::ChildGroup> process;
         pid_t pid() const { return process->pid(); }
     };
+    // Names of their own: the sampler finds an app's processes by name, and
+    // other tests run apps of their own beside these.
     App app(const std::string& name, const std::string& entries) {
         App made;
-        made.bundleId = "com.example." + name + "-" + testing::uniqueSuffix();
+        const std::string suffix = testing::uniqueSuffix();
+        made.name = name + "-" + suffix;
+        made.bundleId = "com.example." + name + "-" + suffix;
         made.bundle = std::make_unique<testing::FakeAppBundle>(
-            root() / "Applications", name, testing::plistText("CFBundleIdentifier", made.bundleId) + entries);
+            root() / "Applications", made.name, testing::plistText("CFBundleIdentifier", made.bundleId) + entries);
         return made;
     }
 
@@ -139,13 +144,13 @@ protected:
         startHelper();
         finish(made.session().startForever());
         SampledApp target;
-        target.name = "Frozen";
+        target.name = frozen_.name;
         target.bundleId = frozen_.bundleId;
         target.kind = "app";
         target.pids = {frozen_.pid()};
         finish(made.workload().freeze(target));
-        appListing->apps = {RunningApp{menu_.bundleId, "Menu", menu_.pid(), menu_.bundle->path().string()}};
-        finish(made.workload().rules().set(menu_.bundleId, "Menu", RuleMode::eco, std::nullopt));
+        appListing->apps = {RunningApp{menu_.bundleId, menu_.name, menu_.pid(), menu_.bundle->path().string()}};
+        finish(made.workload().rules().set(menu_.bundleId, menu_.name, RuleMode::eco, std::nullopt));
         made.refresh();
         made.startTimers();
         made.backpack().startBackpackTimer();
@@ -153,7 +158,7 @@ protected:
         // A stop shows in /proc once the stopped process has run to take it.
         EXPECT_TRUE(testing::waitUntil([this] { return testing::processState(frozen_.pid()) == 'T'; },
                                        std::chrono::seconds(10)));
-        EXPECT_EQ(made.workload().frost().groupNames(), std::vector<std::string>{"Frozen"});
+        EXPECT_EQ(made.workload().frost().groupNames(), std::vector<std::string>{frozen_.name});
         EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
         events.clear();
         return made;
@@ -227,7 +232,7 @@ TEST_F(NuclearTest, ACancelledApprovalShowsWhyAndChangesNothing) {
     EXPECT_FALSE(bannerText().empty());
     EXPECT_EQ(events, std::vector<std::string>{bannerText()});
     EXPECT_EQ(testing::processState(frozen_.pid()), 'T');
-    EXPECT_EQ(state().workload().frost().groupNames(), std::vector<std::string>{"Frozen"});
+    EXPECT_EQ(state().workload().frost().groupNames(), std::vector<std::string>{frozen_.name});
     EXPECT_EQ(taskpolicy->runs.size(), runs);
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
     EXPECT_TRUE(state().session().snapshot().value().isActive());

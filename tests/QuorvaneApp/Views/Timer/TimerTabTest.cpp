@@ -1,9 +1,11 @@
 // The Timer tab on Qt's offscreen platform over a real AppState, with the
-// configuration read back from config.json.
+// configuration read back from config.json and sessions sent to the real
+// helper (or a scripted one) on a private socket.
 
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/ChoiceChip.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
@@ -11,7 +13,11 @@
 #include "QuorvaneApp/Views/Timer/CountdownRing.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "State/StateTestEnvironment.hpp"
+#include "platform/PlatformRoot.hpp"
+#include "platform/StandInState.hpp"
 #include "support/PlatformFixture.hpp"
+#include "support/PrivateHelper.hpp"
+#include "support/ScriptedHelper.hpp"
 #include "support/TextFile.hpp"
 
 #include <QApplication>
@@ -20,8 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace qvn {
 namespace {
@@ -30,8 +40,13 @@ class TimerTabTest : public testing::PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
+        makeState();
     }
+    void makeState(std::map<std::string, std::string> variables = {}) {
+        tab.reset();
+        state = AppState::make(testing::stateTestEnvironment(executor, *this, socket(), std::move(variables)));
+    }
+    std::filesystem::path socket() const { return home() / "helper.sock"; }
     void TearDown() override {
         tab.reset();
         state.reset();
@@ -49,15 +64,48 @@ protected:
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // Our widgets have no meta-object: found by a Qt class, then cast.
+    // Our widgets have no meta-object: found by a Qt class, then cast. A
+    // button is named by its accessible name or, without one, its text.
     template <class Widget>
     Widget* find(const QString& name) const {
         for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
             auto* widget = dynamic_cast<Widget*>(button);
-            if (widget && button->accessibleName() == name) return widget;
+            const QString shown = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+            if (widget && shown == name) return widget;
         }
         return nullptr;
     }
+    bool sessionControlsEnabled() const {
+        return std::ranges::all_of(kSessionControls, [&](const char* name) { return find<QAbstractButton>(name)->isEnabled(); });
+    }
+    bool sessionControlsDisabled() const {
+        return std::ranges::none_of(kSessionControls, [&](const char* name) { return find<QAbstractButton>(name)->isEnabled(); });
+    }
+    bool sessionBusy() const { return state->session().context().busy().contains("session"); }
+    // Runs the executor, waiting for real for the helper, until the test's
+    // condition holds; then lets the tab rebuild.
+    template <class Condition>
+    bool waitFor(Condition condition) {
+        const bool held = executor.runUntil(condition, std::chrono::seconds(20));
+        settle();
+        return held;
+    }
+    const BannerView* errorBanner() const {
+        for (QWidget* widget : tab->findChildren<QWidget*>()) {
+            const auto* banner = dynamic_cast<const BannerView*>(widget);
+            if (banner && banner->tone() == Tone::error) return banner;
+        }
+        return nullptr;
+    }
+    bool shows(const QString& text) const {
+        return std::ranges::any_of(tab->findChildren<QLabel*>(), [&](const QLabel* label) { return label->text() == text; });
+    }
+    void refreshHelperStatus() {
+        const auto reading = spawn(executor, state->session().refreshHelperStatus());
+        ASSERT_TRUE(waitFor([&] { return reading.isDone(); }));
+    }
+
+    static constexpr const char* kSessionControls[] = {"30 minutes", "1 hour", "2 hours", "4 hours", "Forever"};
     void click(const QString& name) {
         QAbstractButton* button = find<QAbstractButton>(name);
         ASSERT_NE(button, nullptr) << name.toStdString();
@@ -163,6 +211,80 @@ TEST_F(TimerTabTest, RingAnimatesOnlyWhenTheKindChanges) {
     state->session().handleSessionChange({SessionKind::timed, 1800, 1800});
     EXPECT_EQ(ring.drawnScale(), 1);
     EXPECT_EQ(ring.model().scale, 1);
+}
+
+TEST_F(TimerTabTest, OneHourDisablesSleepUntilTheCancelLink) {
+    const testing::PrivateHelper helper(*this, socket());
+    show();
+    click("1 hour");
+    ASSERT_TRUE(waitFor([&] { return state->session().store().snapshot().isActive() && !sessionBusy(); }));
+    const SessionSnapshot snapshot = state->session().store().snapshot();
+    EXPECT_EQ(snapshot.kind, SessionKind::timed);
+    EXPECT_EQ(snapshot.totalDuration, 3600);
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
+    EXPECT_FALSE(find<QAbstractButton>("1 hour")->findChildren<QLabel*>().isEmpty()) << "marked";
+    EXPECT_TRUE(find<QAbstractButton>("2 hours")->findChildren<QLabel*>().isEmpty());
+
+    click("Cancel timer and restore sleep");
+    ASSERT_TRUE(waitFor([&] { return !state->session().store().snapshot().isActive() && !sessionBusy(); }));
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+    EXPECT_EQ(find<QAbstractButton>("Cancel timer and restore sleep"), nullptr);
+}
+
+TEST_F(TimerTabTest, SessionControlsWaitForASlowStart) {
+    const testing::PrivateHelper helper(*this, socket());
+    show();
+    platform::StandInState(platform::platformRoot(), "pmset").update([](nlohmann::json& pmset) {
+        pmset["knobs"]["delaySeconds"] = 1;
+    });
+    click("2 hours");
+    ASSERT_TRUE(sessionBusy()) << "the start waits for pmset";
+    EXPECT_TRUE(sessionControlsDisabled());
+
+    ASSERT_TRUE(waitFor([&] { return !sessionBusy(); }));
+    EXPECT_TRUE(sessionControlsEnabled());
+    EXPECT_EQ(state->session().store().snapshot().totalDuration, 7200);
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
+}
+
+TEST_F(TimerTabTest, TwoQuickClicksSendOneDisable) {
+    const testing::ScriptedHelper helper(socket(), {{"DISABLE", "OK"}, {"STATUS", "1"}, {"LOWPOWER_STATUS", "0"}});
+    show();
+    QAbstractButton* twoHours = find<QAbstractButton>("2 hours");
+    ASSERT_NE(twoHours, nullptr);
+    twoHours->click();
+    twoHours->click(); // before the tab rebuilds
+    ASSERT_TRUE(waitFor([&] { return state->session().store().snapshot().isActive() && !sessionBusy(); }));
+    const auto requests = helper.requests();
+    EXPECT_EQ(std::ranges::count(requests, std::string("DISABLE")), 1);
+}
+
+TEST_F(TimerTabTest, StoppedHelperFailsTheStartAndShowsTheBannerUntilItAnswers) {
+    show();
+    click("1 hour");
+    ASSERT_TRUE(waitFor([&] { return !sessionBusy(); }));
+    EXPECT_FALSE(state->session().store().snapshot().isActive());
+    EXPECT_TRUE(sessionControlsEnabled());
+
+    refreshHelperStatus();
+    const auto error = state->session().helperError().value();
+    ASSERT_TRUE(error.has_value());
+    const BannerView* banner = errorBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->textLabel().text().contains(QString::fromStdString(*error))) << banner->textLabel().text().toStdString();
+
+    const testing::PrivateHelper helper(*this, socket());
+    refreshHelperStatus();
+    EXPECT_EQ(errorBanner(), nullptr);
+}
+
+TEST_F(TimerTabTest, LowMotionVariableShowsTheNote) {
+    const QString note = QStringLiteral("Low Motion is active — glass blur and spring animations are off.");
+    show();
+    EXPECT_FALSE(shows(note));
+    makeState({{"QVN_LOW_MOTION", "1"}});
+    show();
+    EXPECT_TRUE(shows(note));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -145,10 +146,21 @@ TEST_F(AgentCommandsOffTest, NoSessionIsListedOrFoundWhileAgentRulesAreOff) {
                     {"message", "No agent session is working in that project. Call agents.list first."}}));
 }
 
+// Read on the rules tick's worker thread while the test sets its rows.
 class ScriptedAgentSessions final : public AgentSessionReading {
 public:
-    std::vector<AgentSession> sessions() const override { return listed; }
-    std::vector<AgentSession> listed;
+    std::vector<AgentSession> sessions() const override {
+        const std::lock_guard lock(mutex_);
+        return listed_;
+    }
+    void list(std::vector<AgentSession> sessions) {
+        const std::lock_guard lock(mutex_);
+        listed_ = std::move(sessions);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<AgentSession> listed_;
 };
 
 // A row from an earlier tick whose root pid now belongs to another process:
@@ -177,7 +189,7 @@ TEST_F(StaleAgentRowTest, AFreezeRefusesARootThatNoLongerMatchesItsIdAndAThawDoe
     session.projectName = "stale";
     session.sourceName = "tmux";
     session.pids = {child.pid()};
-    scripted->listed = {session};
+    scripted->list({session});
     ASSERT_EQ(result("workload.snapshot")["agents"].size(), 1U);
 
     EXPECT_EQ(error("agents.freeze", {{"root_pid", child.pid()}}),

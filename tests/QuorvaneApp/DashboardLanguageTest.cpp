@@ -20,6 +20,9 @@
 namespace qvn {
 namespace {
 
+// Room at the foot of the sidebar for its footer.
+constexpr int kFooterHeight = 120;
+
 class DashboardLanguageX11 : public testing::PlatformFixture {
 protected:
     void SetUp() override {
@@ -40,7 +43,10 @@ protected:
         testing::grabUntil(fileName, [&](const QImage& image) {
             const QRect dashboard = testing::drawnBelowStrip(image);
             if (dashboard.size() != testing::kDashboardSize) return false;
-            previous = std::exchange(sidebar, image.copy(dashboard.x(), dashboard.y(), 190, dashboard.height()));
+            // The footer's helper line is left out: it shows whatever helper
+            // answers on the shared default socket at that moment.
+            previous = std::exchange(sidebar, image.copy(dashboard.x(), dashboard.y(), 190,
+                                                         dashboard.height() - kFooterHeight));
             return sidebar == previous;
         });
         EXPECT_FALSE(sidebar.isNull()) << "no dashboard in " << fileName;

@@ -6,6 +6,7 @@
 #include "support/FakeAppBundle.hpp"
 #include "support/ProcessWait.hpp"
 
+#include <algorithm>
 #include <csignal>
 
 namespace qvn {
@@ -120,9 +121,12 @@ TEST_F(SettingsActions, FrostOffClosesAllIceAndFrostOnCoversTheSample) {
     EXPECT_EQ(savedConfig()["frostEffect"], "off");
 
     workload().setFrostEffect(FrostEffect::frost);
-    std::vector<std::string> covered = ice();
-    std::sort(covered.begin(), covered.end());
+    // The sample holds every process of the machine; other tests may have
+    // stopped processes of their own, so only this test's apps are counted.
     std::vector<std::string> expected{frozen.name, partial.name};
+    std::vector<std::string> covered = ice();
+    std::erase_if(covered, [&](const std::string& name) { return std::ranges::find(expected, name) == expected.end(); });
+    std::sort(covered.begin(), covered.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(covered, expected);
     EXPECT_EQ(restyles(), 1);

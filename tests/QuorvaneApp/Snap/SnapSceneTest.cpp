@@ -38,12 +38,19 @@ TEST_F(SnapSceneTest, TheFixtureSetsThePartsAndTheRootsEnvironment) {
         "reduceTransparency": true, "banner": {"text": "Status", "tone": "error"}})"));
     EXPECT_EQ(scene.state().context().banner().value()->text, "Status");
     EXPECT_EQ(scene.state().context().accessibilityDisplay(), (platform::AccessibilityDisplay{false, true}));
-    const auto* panel = scene.root().findChild<LiquidGlassPanel*>();
+    // Our widgets have no meta-object, so findChild cannot tell them apart.
+    const LiquidGlassPanel* panel = nullptr;
+    for (const QWidget* child : scene.root().findChildren<QWidget*>()) {
+        if ((panel = dynamic_cast<const LiquidGlassPanel*>(child))) break;
+    }
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(kitEnvironment(*panel), (KitEnvironment{true, true, false}));
     // The app's banner comes first, as written.
-    const auto banners = scene.root().findChildren<BannerView*>();
-    ASSERT_FALSE(banners.isEmpty());
+    std::vector<const BannerView*> banners;
+    for (const QWidget* child : scene.root().findChildren<QWidget*>()) {
+        if (const auto* banner = dynamic_cast<const BannerView*>(child)) banners.push_back(banner);
+    }
+    ASSERT_FALSE(banners.empty());
     EXPECT_EQ(testing::shownText(banners.front()->textLabel()), QStringLiteral("Status"));
     EXPECT_EQ(banners.front()->tone(), Tone::error);
 

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/State/Control/ControlCommands.hpp"
 
 #include "QuorvaneApp/State/Control/AgentCommands.hpp"
+#include "QuorvaneApp/State/Control/ConfigCommands.hpp"
 #include "QuorvaneApp/State/Control/FileCommands.hpp"
 #include "QuorvaneApp/State/Control/FocusCommands.hpp"
 #include "QuorvaneApp/State/Control/LeaseCommands.hpp"
@@ -12,6 +13,7 @@ namespace qvn {
 ControlCommandTable controlCommands(const std::shared_ptr<AppState>& state) {
     ControlCommandTable table;
     table.merge(statusCommands(state));
+    table.merge(configCommands(state));
     table.merge(fileCommands(state));
     table.merge(workloadCommands(state));
     table.merge(agentCommands(state));

@@ -82,6 +82,8 @@ json helperObject(const SessionControl& session) {
     };
 }
 
+json saveWarningObject(const SessionControl& session) { return orNull(session.saveWarning()); }
+
 json powerObject(const std::optional<PowerSnapshot>& power) {
     if (!power) return json::object();
     return {{"on_ac", power->onAC}, {"percent", orNull(power->percent)}};

@@ -44,6 +44,10 @@ nlohmann::json configurationObject(const AppConfig& config);
 // healthy, sleep_disabled, low_power_mode, error.
 nlohmann::json helperObject(const SessionControl& session);
 
+// Why changes are not being kept across a restart while saving the
+// configuration fails; null while it saves.
+nlohmann::json saveWarningObject(const SessionControl& session);
+
 nlohmann::json powerObject(const std::optional<PowerSnapshot>& power);
 
 // The sample's apps and memory figures; its disk and VM figures stay out.

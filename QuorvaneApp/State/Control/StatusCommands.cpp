@@ -4,7 +4,9 @@
 #include "QuorvaneApp/State/Control/ControlFailure.hpp"
 #include "QuorvaneApp/State/Control/ControlResults.hpp"
 #include "QuorvaneApp/State/Control/LiveState.hpp"
+#include "QuorvaneApp/State/NuclearMode.hpp"
 #include "QuorvaneApp/State/RestoreSleepOutcome.hpp"
+#include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
 
 #include <cstdint>
@@ -64,9 +66,7 @@ json startWarning(const std::optional<Banner>& before, const std::optional<Banne
 // A failed save leaves the change in memory only: the reply says so, as a
 // bridge would otherwise believe it kept across a restart.
 json orSaveWarning(json warning, const SessionControl& session) {
-    if (!warning.is_null()) return warning;
-    const auto saving = session.saveWarning();
-    return saving ? json(*saving) : json(nullptr);
+    return warning.is_null() ? saveWarningObject(session) : warning;
 }
 
 // The actions below are started from a state held only for the call; the
@@ -104,6 +104,22 @@ Task<json> installHelper(std::weak_ptr<AppState> weak) {
     co_return json{{"ok", installed}, {"helper", helperObject(live(weak)->session())}};
 }
 
+// Only a string equal to the mode confirms: a bridge has to name what it
+// asks for. Nuclear runs after the reply, which is all it will see of it;
+// a failure later shows as the banner.
+Task<json> runNuclear(std::weak_ptr<AppState> weak, json args) {
+    const std::string mode = requireString(controlArgument(args, "mode"), "mode");
+    const std::optional<NuclearMode> parsed = parseEnum<NuclearMode>(mode);
+    if (!parsed) throw ControlFailure("bad_request", "mode must be shutdown or restart.");
+    const json& confirm = controlArgument(args, "confirm");
+    if (!confirm.is_string() || confirm.get_ref<const std::string&>() != mode) {
+        throw ControlFailure("confirmation", "Pass confirm=\"" + mode + "\" to run Nuclear.");
+    }
+    const auto state = live(weak);
+    spawn(state->context().executor(), state->nuclear().runNuclear(*parsed));
+    co_return json{{"started", true}, {"mode", mode}};
+}
+
 Task<json> status(std::weak_ptr<AppState> weak) { co_return statusObject(*live(weak)); }
 
 Task<json> configuration(std::weak_ptr<AppState> weak) { co_return configurationObject(live(weak)->session().config().value()); }
@@ -122,6 +138,7 @@ ControlCommandTable statusCommands(const std::weak_ptr<AppState>& state) {
         {"session.stop", [state](const json&) { return stopSession(state); }},
         {"helper.status", [state](const json&) { return helperStatus(state); }},
         {"helper.install", [state](const json&) { return installHelper(state); }},
+        {"nuclear.run", [state](const json& args) { return runNuclear(state, args); }},
         {"ui.open", [state](const json& args) { return openTab(state, args); }},
     };
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The control commands that read the application's overall state and drive
-// its keep-awake session, the privileged helper and the dashboard. Each
+// its keep-awake session, the privileged helper, Nuclear and the dashboard. Each
 // calls the same actions as the views and answers with the state as it is
 // after them: an action that failed shows as the banner, the command still
 // succeeds.
@@ -14,7 +14,7 @@ namespace qvn {
 class AppState;
 
 // The rows of status, config.get, session.start, session.stop,
-// helper.status, helper.install and ui.open.
+// helper.status, helper.install, nuclear.run and ui.open.
 ControlCommandTable statusCommands(const std::weak_ptr<AppState>& state);
 
 } // namespace qvn

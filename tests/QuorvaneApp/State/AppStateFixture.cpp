@@ -1,10 +1,21 @@
 #include "AppStateFixture.hpp"
 
 #include "platform/LowPowerMode.hpp"
+#include "platform/Workspace.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 namespace qvn::testing {
+
+namespace {
+
+bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end();
+}
+
+} // namespace
 
 void AppStateFixture::TearDown() {
     dropState();
@@ -49,6 +60,15 @@ AppEnvironment AppStateFixture::environment() {
     environment.openTemperatureSensor = [this] {
         ++sensorOpenings;
         return std::unique_ptr<TemperatureReading>();
+    };
+    // Nuclear asks every app it lists to quit: only the test's own apps,
+    // never those of anything else running on this machine.
+    environment.runningApplications = [root = root(), home = home()] {
+        std::vector<platform::RunningApplication> apps = platform::Workspace().runningApplications();
+        std::erase_if(apps, [&](const platform::RunningApplication& app) {
+            return !isInside(app.bundlePath, root) && !isInside(app.bundlePath, home);
+        });
+        return apps;
     };
     if (installerParts) environment.installer = *installerParts;
     if (agentSessions) environment.agentSessions = agentSessions;

@@ -29,11 +29,6 @@ using testing::PolicyRun;
 constexpr const char* kRestoring = "Restoring sleep, unfreezing apps, and quitting everything…";
 constexpr const char* kRuleFile = "etc/sudoers.d/quorvane-app-shutdown";
 
-bool isInside(const fs::path& path, const fs::path& folder) {
-    const auto [end, rest] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return end == folder.end();
-}
-
 // Counts the Backpack samples; a tick samples first.
 class CountingFreezer final : public AppFreezing {
 public:
@@ -112,13 +107,6 @@ protected:
         menu_.process = menu_.bundle->launch();
         frozen_.process = frozen_.bundle->launch();
         AppEnvironment environment = this->environment();
-        environment.runningApplications = [root = root(), home = home()] {
-            std::vector<platform::RunningApplication> apps = platform::Workspace().runningApplications();
-            std::erase_if(apps, [&](const auto& app) {
-                return !isInside(app.bundlePath, root) && !isInside(app.bundlePath, home);
-            });
-            return apps;
-        };
         environment.backpackFreezer = freezer;
         environment.frostFactory = [this](FrostOverlay::Hooks hooks) {
             return std::make_unique<RecordingOverlay>(std::move(hooks), [this] {

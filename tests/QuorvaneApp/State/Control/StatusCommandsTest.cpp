@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,54 @@ TEST_F(StatusCommandsTest, QuitGoesToTheInjectedHookAfterTheReply) {
     EXPECT_EQ(quitRequests, 0);
     executor.advance(std::chrono::milliseconds(200));
     EXPECT_EQ(quitRequests, 1);
+}
+
+TEST_F(StatusCommandsTest, NuclearRunNeedsTheModeAndTheSameTextAsConfirm) {
+    struct Case {
+        json args;
+        json error;
+    };
+    const json badMode = {{"code", "bad_request"}, {"message", "mode must be shutdown or restart."}};
+    const json confirmRestart = {{"code", "confirmation"}, {"message", "Pass confirm=\"restart\" to run Nuclear."}};
+    const std::vector<Case> cases = {
+        {{{"mode", "Shutdown"}, {"confirm", "Shutdown"}}, badMode},
+        {{{"mode", "halt"}, {"confirm", "halt"}}, badMode},
+        {{{"confirm", "shutdown"}}, {{"code", "bad_request"}, {"message", "mode must be a non-empty string."}}},
+        {{{"mode", "restart"}, {"confirm", true}}, confirmRestart},
+        {{{"mode", "restart"}, {"confirm", "shutdown"}}, confirmRestart},
+        {{{"mode", "shutdown"}}, {{"code", "confirmation"}, {"message", "Pass confirm=\"shutdown\" to run Nuclear."}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.args.dump());
+        EXPECT_EQ(error("nuclear.run", test.args), test.error);
+    }
+    finishAll();
+    EXPECT_FALSE(state().context().banner().value());
+    EXPECT_FALSE(readRootFile("var/shutdown.json"));
+}
+
+// The fixture's workspace lists only apps in the test's own root and home,
+// and the root's shutdown only records what it was asked.
+TEST_F(StatusCommandsTest, NuclearRunAnswersFirstAndThenRestartsThroughTheStandIn) {
+    writeRootFile("etc/sudoers.d/quorvane-app-shutdown", HelperInstaller::shutdownRule(loginName()));
+    finish(state().session().checkShutdownRule());
+    ASSERT_TRUE(state().session().nuclearReady().value());
+
+    EXPECT_EQ(result("nuclear.run", {{"mode", "restart"}, {"confirm", "restart"}}),
+              (json{{"started", true}, {"mode", "restart"}}));
+    EXPECT_FALSE(readRootFile("var/shutdown.json"));
+
+    // Virtual time moves on in the quit wait's polls; the command itself
+    // runs for real.
+    const auto recorded = [this] { return readRootFile("var/shutdown.json").has_value(); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!recorded() && std::chrono::steady_clock::now() < deadline) {
+        executor.advance(Nuclear::kQuitPoll);
+        executor.runUntil(recorded, std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(recorded());
+    EXPECT_EQ(json::parse(*readRootFile("var/shutdown.json"))["requests"],
+              json::parse(R"([{"action": "restart", "when": "now"}])"));
 }
 
 } // namespace

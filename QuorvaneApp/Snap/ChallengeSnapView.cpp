@@ -13,13 +13,14 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <sstream>
 
 namespace qvn {
 namespace {
 
 template <class T>
-T member(const nlohmann::json& viewState, const char* key, T fallback) {
+T viewMember(const nlohmann::json& viewState, const char* key, T fallback) {
     return viewState.contains(key) ? viewState[key].get<T>() : fallback;
 }
 
@@ -57,16 +58,16 @@ std::filesystem::path sampleIcon(const QTemporaryDir& folder) {
 ChallengePresenting::Request requestOf(const nlohmann::json& viewState, const QTemporaryDir& folder) {
     ChallengePresenting::Request request;
     request.key = "grant:com.example.snap";
-    request.appName = member<std::string>(viewState, "appName", "Chat");
-    request.submitLabel = member<std::string>(viewState, "submitLabel", "Open");
-    const auto kind = parseEnum<FocusChallenge>(member<std::string>(viewState, "kind", "math"));
+    request.appName = viewMember<std::string>(viewState, "appName", "Chat");
+    request.submitLabel = viewMember<std::string>(viewState, "submitLabel", "Open");
+    const auto kind = parseEnum<FocusChallenge>(viewMember<std::string>(viewState, "kind", "math"));
     if (!kind) throw FixtureError("\"view.kind\" must be \"math\", \"wait\" or \"type\"");
     request.challenge = *kind;
-    for (const nlohmann::json& problem : member(viewState, "problems", nlohmann::json::array())) {
+    for (const nlohmann::json& problem : viewMember(viewState, "problems", nlohmann::json::array())) {
         request.math.problems.push_back(problemOf(problem));
     }
-    request.wait = WaitChallenge(0, member<std::int64_t>(viewState, "waitSeconds", 60));
-    if (member(viewState, "icon", false)) request.icon = sampleIcon(folder);
+    request.wait = WaitChallenge(0, viewMember<std::int64_t>(viewState, "waitSeconds", 60));
+    if (viewMember(viewState, "icon", false)) request.icon = sampleIcon(folder);
     return request;
 }
 
@@ -82,15 +83,15 @@ std::map<std::string, FixtureKind> challengeSnapKeys() {
 
 QWidget* makeChallengeSnap(AppState& state, const nlohmann::json& viewState) {
     const QTemporaryDir folder;
-    const double elapsed = member(viewState, "elapsed", 0.0);
+    const double elapsed = viewMember(viewState, "elapsed", 0.0);
     auto* view = new ChallengeView(ChallengeViewModel(requestOf(viewState, folder), {}, {}),
                                    state.context().executor(), [elapsed] { return elapsed; });
-    const nlohmann::json answers = member(viewState, "answers", nlohmann::json::array());
+    const nlohmann::json answers = viewMember(viewState, "answers", nlohmann::json::array());
     for (std::size_t i = 0; i < answers.size() && i < view->answerFields().size(); ++i) {
         view->answerFields()[i]->setText(QString::fromStdString(answers[i].is_string() ? answers[i].get<std::string>() : ""));
     }
-    if (view->typingField()) view->typingField()->setPlainText(QString::fromStdString(member<std::string>(viewState, "typed", "")));
-    if (member(viewState, "error", false)) view->submitButton().click();
+    if (view->typingField()) view->typingField()->setPlainText(QString::fromStdString(viewMember<std::string>(viewState, "typed", "")));
+    if (viewMember(viewState, "error", false)) view->submitButton().click();
     view->setFixedSize(view->sizeHint().expandedTo(ChallengePanel::kMinimumSize));
     return view;
 }

@@ -29,7 +29,7 @@
 namespace qvn {
 namespace {
 
-constexpr double kStart = 1'800'000'000;
+constexpr double kEnforcementClockStart = 1'800'000'000;
 
 class ChallengeEnforcement : public testing::PlatformFixture {
 protected:
@@ -42,7 +42,7 @@ protected:
 
     void make() {
         const auto clock = [this] {
-            return kStart + std::chrono::duration<double>(executor.now() - TimePoint{}).count();
+            return kEnforcementClockStart + std::chrono::duration<double>(executor.now() - TimePoint{}).count();
         };
         FocusController::Setup setup;
         setup.directory = configDir();

@@ -12,22 +12,26 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qvn {
 namespace {
 
-constexpr double kStart = 1'800'000'000;
+constexpr double kPanelClockStart = 1'800'000'000;
 
 class ChallengePanelTest : public ::testing::Test {
 protected:
@@ -40,8 +44,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    double now() const { return kStart + std::chrono::duration<double>(executor.now() - TimePoint{}).count(); }
-    ChallengePresenting::Request request(FocusChallenge challenge, std::size_t problems = 3) const {
+    double now() const { return kPanelClockStart + std::chrono::duration<double>(executor.now() - TimePoint{}).count(); }
+    ChallengePresenting::Request request(FocusChallenge challenge, std::size_t problems = 3) {
         ChallengePresenting::Request request;
         request.key = "grant:com.example.chat";
         request.appName = "Chat";

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/AppDelegate.hpp"
 
 #include "QuorvaneApp/DashboardZoomKeys.hpp"
+#include "QuorvaneApp/FocusController/QtChallengePresenter.hpp"
 #include "QuorvaneApp/FrostOverlay/QtFrostSurfaces.hpp"
 #include "QuorvaneApp/PopoverView.hpp"
 #include "QuorvaneApp/QtFilePicker.hpp"
@@ -26,6 +27,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -98,6 +100,13 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     environment.frostFactory = FrostOverlayController::factory(
         executor, {std::make_shared<MissingWindowList>(), std::make_shared<ScriptedScreens>(),
                    std::make_shared<PlatformFrostWorkspace>(executor), std::make_shared<QtFrostSurfaceFactory>(false)});
+    // A blocked app is hidden and its challenge shown in a panel. The mark
+    // for every desktop comes with the X11 layer; until then the panel shows
+    // on the current one.
+    environment.challengeFactory = QtChallengePresenter::factory(
+        executor,
+        [clock = environment.clock] { return std::chrono::duration<double>(clock().time_since_epoch()).count(); },
+        {});
     environment.notificationSink = [self = lifetime_.ref(*this)](const platform::NotificationRequest& request) {
         const auto delegate = self.lock();
         if (delegate && delegate->statusItem_) delegate->statusItem_->showMessage(text(request.title), text(request.body));

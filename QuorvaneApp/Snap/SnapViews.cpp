@@ -1,5 +1,6 @@
 #include "QuorvaneApp/Snap/SnapViews.hpp"
 
+#include "QuorvaneApp/Snap/ChallengeSnapView.hpp"
 #include "QuorvaneApp/Snap/FrostDesktopSnap.hpp"
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
@@ -37,6 +38,7 @@ const std::vector<SnapView>& snapViews() {
         {"frost", "the frost overlay over a simulated desktop", frostDesktopSnapKeys(), makeFrostDesktopSnap},
         {"setup", "the first-run setup at one of its steps", setupSnapKeys(), makeSetupSnap},
         {"tour", "the tour at one of its pages", tourSnapKeys(), makeTourSnap},
+        {"challenge", "the Focus challenge card for one request", challengeSnapKeys(), makeChallengeSnap},
         {"timer", "the Timer tab", {},
          [](AppState& state, const nlohmann::json&) -> QWidget* {
              return new TimerTab(state.session(), state.backpack(), nullptr);

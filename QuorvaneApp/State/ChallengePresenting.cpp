@@ -4,7 +4,7 @@
 
 namespace qvn {
 
-ChallengePresenting::ChallengePresenting(std::unique_ptr<ChallengePanel> panel) : panel_(std::move(panel)) {}
+ChallengePresenting::ChallengePresenting(std::unique_ptr<ChallengeShowing> panel) : panel_(std::move(panel)) {}
 
 ChallengePresenting::~ChallengePresenting() = default;
 

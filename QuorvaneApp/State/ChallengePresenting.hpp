@@ -20,7 +20,7 @@
 
 namespace qvn {
 
-class ChallengePanel;
+class ChallengeShowing;
 
 class ChallengePresenting {
 public:
@@ -28,7 +28,7 @@ public:
         // What passing unlocks: "grant:" or "restore:" and a bundle id.
         std::string key;
         std::string appName;
-        // The bundle whose icon shows; a placeholder when none.
+        // The app's icon file; a placeholder shows when none.
         std::optional<std::filesystem::path> icon;
         std::string submitLabel;
         FocusChallenge challenge = FocusChallenge::math;
@@ -41,7 +41,7 @@ public:
 
     using Factory = std::function<std::unique_ptr<ChallengePresenting>()>;
 
-    explicit ChallengePresenting(std::unique_ptr<ChallengePanel> panel);
+    explicit ChallengePresenting(std::unique_ptr<ChallengeShowing> panel);
     ~ChallengePresenting();
     ChallengePresenting(const ChallengePresenting&) = delete;
     ChallengePresenting& operator=(const ChallengePresenting&) = delete;
@@ -60,26 +60,26 @@ public:
     void pass();
     void giveUp();
 
-    ChallengePanel& panel() const { return *panel_; }
+    ChallengeShowing& panel() const { return *panel_; }
 
 private:
     void answer(std::function<void()> Request::*callback);
 
-    std::unique_ptr<ChallengePanel> panel_;
+    std::unique_ptr<ChallengeShowing> panel_;
     std::optional<Request> open_;
 };
 
 // What draws the open request.
-class ChallengePanel {
+class ChallengeShowing {
 public:
-    virtual ~ChallengePanel() = default;
+    virtual ~ChallengeShowing() = default;
     // A new panel for this request, in front.
     virtual void show(const ChallengePresenting::Request& request) = 0;
     virtual void raise() = 0;
     virtual void close() = 0;
 };
 
-class RecordingChallengePanel final : public ChallengePanel {
+class RecordingChallengePanel final : public ChallengeShowing {
 public:
     // Presenting over a recording panel.
     static ChallengePresenting::Factory factory();

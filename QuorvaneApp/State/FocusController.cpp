@@ -1,5 +1,6 @@
 #include "QuorvaneApp/State/FocusController.hpp"
 
+#include "QuorvaneApp/State/Focus/AppIconLocator.hpp"
 #include "QVNCore/Async/PostingTo.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/Support/MoveItem.hpp"
@@ -131,6 +132,7 @@ void FocusController::enforce(const platform::RunningApplication& app) {
 void FocusController::presentGrant(const platform::RunningApplication& app, const std::string& bundleId) {
     ChallengePresenting::Request request =
         makeRequest(grantKey(bundleId), app.localizedName.value_or(bundleId), "Open");
+    request.icon = AppIconLocator::iconFile(app.bundlePath);
     request.onPass = [self = lifetime_.ref(*this), workspace = workspace_, app, bundleId] {
         const auto live = self.lock();
         if (!live) return;

@@ -5,6 +5,7 @@
 
 #include "QuorvaneApp/State/FocusController.hpp"
 
+#include "QuorvaneApp/State/Focus/AppIconLocator.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/OffMain.hpp"
 #include "QVNCore/Async/Sleep.hpp"
@@ -181,6 +182,7 @@ void FocusController::requestRestore(const std::string& bundleId) {
         return;
     }
     ChallengePresenting::Request request = makeRequest(restoreKey(bundleId), entry->name, "Restore");
+    request.icon = AppIconLocator::iconFile(entry->vaultPath);
     request.onPass = [self = lifetime_.ref(*this), bundleId] {
         if (const auto live = self.lock()) spawn(live->executor_, live->restore(bundleId));
     };

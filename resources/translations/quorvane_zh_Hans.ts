@@ -863,5 +863,37 @@
         <source>Acts early and freezes more. Coolest bag, most apps paused.</source>
         <translation>提早行动并暂停更多应用。包内最凉，暂停的应用最多。</translation>
     </message>
+    <message>
+        <source>%1 it by passing a %2 challenge.</source>
+        <translation>通过 %2 挑战即可%1。</translation>
+    </message>
+    <message>
+        <source>%1 =</source>
+        <translation>%1 =</translation>
+    </message>
+    <message>
+        <source>Answer</source>
+        <translation>答案</translation>
+    </message>
+    <message>
+        <source>Available in %1s</source>
+        <translation>%1 秒后可用</translation>
+    </message>
+    <message>
+        <source>Ready.</source>
+        <translation>就绪。</translation>
+    </message>
+    <message>
+        <source>Type the passage exactly</source>
+        <translation>请准确输入这段文字</translation>
+    </message>
+    <message>
+        <source>Give up</source>
+        <translation>放弃</translation>
+    </message>
+    <message>
+        <source>Friction, not a lock. Giving up leaves the app blocked.</source>
+        <translation>这是阻力，不是锁。放弃后该应用仍被拦截。</translation>
+    </message>
 </context>
 </TS>

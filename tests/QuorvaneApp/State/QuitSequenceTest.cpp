@@ -35,7 +35,7 @@ using std::chrono::seconds;
 
 using Trace = std::vector<std::string>;
 
-class TracedPanel final : public ChallengePanel {
+class TracedPanel final : public ChallengeShowing {
 public:
     explicit TracedPanel(std::function<void()> onClose) : onClose_(std::move(onClose)) {}
     void show(const ChallengePresenting::Request&) override {}

@@ -130,7 +130,7 @@ void SleepBlockersTab::rebuild() {
     }
     QLabel* caption =
         kitLabel(uiString(sleepBlockersTexts().caption), FontDesign::rounded, 10, 400, palette::slate, true);
-    caption->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(caption);
     column->addStretch();
     content_->layout()->addWidget(body_);

@@ -16,15 +16,15 @@ namespace {
 
 using StatusSnapViewsTest = testing::PlatformFixture;
 
-SnapRequest request(const char* fixture) { return {readSnapFixture(nlohmann::json::parse(fixture)), "", std::nullopt}; }
+SnapRequest snapRequest(const char* fixture) { return {readSnapFixture(nlohmann::json::parse(fixture)), "", std::nullopt}; }
 
-QStringList shown(const QWidget& root, const char* name) {
+QStringList labelTexts(const QWidget& root, const char* name) {
     QStringList texts;
     for (const QLabel* label : root.findChildren<QLabel*>(name)) texts << label->text();
     return texts;
 }
 
-QStringList buttons(const QWidget& root) {
+QStringList buttonTitles(const QWidget& root) {
     QStringList titles;
     for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
         if (dynamic_cast<KitButton*>(button) && button->text() != "Refresh") titles << button->text();
@@ -33,26 +33,26 @@ QStringList buttons(const QWidget& root) {
 }
 
 TEST_F(StatusSnapViewsTest, TheDecisionsAreWrittenToTheLogAndListedNewestFirst) {
-    SnapScene scene(request(R"({"snapView": "decision-log", "view": {"decisions": [
+    SnapScene scene(snapRequest(R"({"snapView": "decision-log", "view": {"decisions": [
         {"ts": 1700000000, "actor": "agent", "action": "lease.acquire", "holders": 1},
         {"ts": 1700000060, "actor": "user", "action": "sleep.now", "reason": "manual"}]}})"));
-    EXPECT_EQ(shown(scene.root(), "decisionDetail"), (QStringList{"manual", "1 holder"}));
+    EXPECT_EQ(labelTexts(scene.root(), "decisionDetail"), (QStringList{"manual", "1 holder"}));
     EXPECT_EQ(scene.state().leases().decisionLog().recent(10).size(), 2u);
 }
 
 TEST_F(StatusSnapViewsTest, TheFixturesActionsDecideTheButtons) {
-    SnapScene scene(request(R"({"snapView": "blockers", "assertionsUpdated": "2026-12-14T09:29:41Z",
+    SnapScene scene(snapRequest(R"({"snapView": "blockers", "assertionsUpdated": "2026-12-14T09:29:41Z",
         "assertions": [{"pid": 1, "name": "a"}, {"pid": 2, "name": "b"}, {"pid": 3, "name": "c"}],
         "view": {"actions": {"1": "stop", "2": "quit"}}})"));
-    EXPECT_EQ(buttons(scene.root()), (QStringList{"Stop", "Quit"}));
-    EXPECT_EQ(shown(scene.root(), "count"), QStringList{"3 active assertions"});
-    EXPECT_EQ(shown(scene.root(), "updated").size(), 1);
+    EXPECT_EQ(buttonTitles(scene.root()), (QStringList{"Stop", "Quit"}));
+    EXPECT_EQ(labelTexts(scene.root(), "count"), QStringList{"3 active assertions"});
+    EXPECT_EQ(labelTexts(scene.root(), "updated").size(), 1);
 }
 
 TEST_F(StatusSnapViewsTest, BadDecisionsAndActionsGiveNoScene) {
     const auto refusal = [](const char* fixture) -> std::string {
         try {
-            SnapScene scene(request(fixture));
+            SnapScene scene(snapRequest(fixture));
         } catch (const FixtureError& error) {
             return error.what();
         }

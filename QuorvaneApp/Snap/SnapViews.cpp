@@ -5,6 +5,7 @@
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
 #include "QuorvaneApp/Snap/SettingsSnapViews.hpp"
+#include "QuorvaneApp/Snap/StatusSnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
@@ -43,6 +44,9 @@ const std::vector<SnapView>& snapViews() {
          [](AppState& state, const nlohmann::json&) -> QWidget* {
              return new TimerTab(state.session(), state.backpack(), nullptr);
          }},
+        {"decision-log", "the decision-log sheet over the decisions of \"view.decisions\"", decisionLogSnapKeys(),
+         makeDecisionLogSnap},
+        {"blockers", "the Sleep blockers tab over \"assertions\"", blockersSnapKeys(), makeBlockersSnap},
     };
     return views;
 }

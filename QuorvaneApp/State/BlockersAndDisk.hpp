@@ -34,6 +34,7 @@ public:
     BlockersAndDisk(const BlockersAndDisk&) = delete;
     BlockersAndDisk& operator=(const BlockersAndDisk&) = delete;
 
+    AppContext& context() const { return context_; }
     const Published<std::vector<SleepAssertion>>& assertions() const { return assertions_; }
     // When the list was last read; nothing before the first read.
     const Published<std::optional<std::chrono::system_clock::time_point>>& assertionsUpdated() const {
@@ -64,6 +65,7 @@ public:
     Task<void> purgeCaches();
 
 private:
+    friend class PartFixtureAccess;
     using Self = LifetimeRef<BlockersAndDisk>;
     static Task<void> readAssertions(Self self, std::shared_ptr<SleepAssertionReading> reader);
     static Task<void> endBlockerRun(Self self, SleepAssertion assertion);

@@ -895,5 +895,85 @@
         <source>Friction, not a lock. Giving up leaves the app blocked.</source>
         <translation>这是阻力，不是锁。放弃后该应用仍被拦截。</translation>
     </message>
+    <message>
+        <source>Why is this Mac awake?</source>
+        <translation>这台 Mac 为什么保持唤醒？</translation>
+    </message>
+    <message>
+        <source>Last 50 decisions, newest first.</source>
+        <translation>最近 50 条决策，最新的在前。</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>No decisions recorded yet.</source>
+        <translation>尚未记录任何决策。</translation>
+    </message>
+    <message>
+        <source>%1 active assertion</source>
+        <translation>%1 个活动断言</translation>
+    </message>
+    <message>
+        <source>%1 active assertions</source>
+        <translation>%1 个活动断言</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Process</source>
+        <translation>进程</translation>
+    </message>
+    <message>
+        <source>Held</source>
+        <translation>持续时间</translation>
+    </message>
+    <message>
+        <source>No process is blocking sleep.</source>
+        <translation>没有进程阻止睡眠。</translation>
+    </message>
+    <message>
+        <source>pid %1</source>
+        <translation>pid %1</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>system</source>
+        <translation>系统</translation>
+    </message>
+    <message>
+        <source>Updated %1</source>
+        <translation>更新于 %1</translation>
+    </message>
+    <message>
+        <source>An assertion belongs to the process that took it. macOS offers no API to release someone else's assertion, so this list is strictly read-only except for asking the holder to stop. System daemons are labelled and never actioned.</source>
+        <translation>断言归创建它的进程所有。macOS 不提供释放其他进程断言的 API，因此除了请求持有者停止之外，此列表严格只读。系统守护进程会被标注，且从不对其操作。</translation>
+    </message>
+    <message>
+        <source>Stop caffeinate?</source>
+        <translation>停止 caffeinate？</translation>
+    </message>
+    <message>
+        <source>Sends SIGTERM to caffeinate. It cannot refuse, but any process that relied on it may let the Mac sleep.</source>
+        <translation>向 caffeinate 发送 SIGTERM。它无法拒绝，但依赖它的进程可能会让 Mac 进入睡眠。</translation>
+    </message>
+    <message>
+        <source>Quit %1?</source>
+        <translation>退出 %1？</translation>
+    </message>
+    <message>
+        <source>Asks %1 to quit gracefully. Unsaved work may prompt inside that app. If it does not quit, its assertion stays listed.</source>
+        <translation>请求 %1 正常退出。未保存的工作可能会在该应用内弹出提示。如果它没有退出，其断言仍会列出。</translation>
+    </message>
 </context>
 </TS>

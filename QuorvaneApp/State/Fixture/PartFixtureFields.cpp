@@ -2,8 +2,10 @@
 
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/BackpackControl.hpp"
+#include "QuorvaneApp/State/BlockersAndDisk.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
+#include "QVNCore/Support/TimeCodec.hpp"
 
 #include <optional>
 #include <set>
@@ -27,6 +29,12 @@ public:
     }
     static void setBackpackStatus(BackpackControl& backpack, BackpackStatus status) {
         backpack.status_.set(std::move(status));
+    }
+    static void setAssertions(BlockersAndDisk& blockers, std::vector<SleepAssertion> assertions) {
+        blockers.assertions_.set(std::move(assertions));
+    }
+    static void setAssertionsUpdated(BlockersAndDisk& blockers, std::chrono::system_clock::time_point updated) {
+        blockers.assertionsUpdated_.set(updated);
     }
 };
 
@@ -93,6 +101,34 @@ void applyBackpackStatus(AppState& state, const nlohmann::json& value) {
     });
 }
 
+// Each entry as the reader gives it: {"pid", "name", "held", "kind",
+// "reason"}, every text optional.
+void applyAssertions(AppState& state, const nlohmann::json& value) {
+    decoding("assertions", [&] {
+        std::vector<SleepAssertion> assertions;
+        for (const nlohmann::json& entry : value) {
+            expectKind(entry, FixtureKind::object, "assertions[]");
+            for (const auto& [name, member] : entry.items()) {
+                if (name != "pid" && name != "name" && name != "held" && name != "kind" && name != "reason") {
+                    throw FixtureError("unknown member \"assertions[]." + name + "\"");
+                }
+            }
+            assertions.push_back({entry.at("pid").get<std::int32_t>(), entry.value("name", ""), entry.value("held", ""),
+                                  entry.value("kind", ""), entry.value("reason", "")});
+        }
+        PartFixtureAccess::setAssertions(state.blockers(), std::move(assertions));
+    });
+}
+
+void applyAssertionsUpdated(AppState& state, const nlohmann::json& value) {
+    const std::optional<double> seconds = parseInternetDateTime(value.get<std::string>());
+    if (!seconds) throw FixtureError("\"assertionsUpdated\" must be a date-time such as \"2026-12-14T05:52:54Z\"");
+    PartFixtureAccess::setAssertionsUpdated(
+        state.blockers(),
+        std::chrono::system_clock::time_point{} +
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(*seconds)));
+}
+
 void applyBusy(AppState& state, const nlohmann::json& value) {
     decoding("busy", [&] { state.context().busy().keys().set(value.get<std::set<std::string>>()); });
 }
@@ -143,6 +179,8 @@ const std::vector<PartFixtureField>& partFixtureFields() {
          }},
         {"backpackStatus", FixtureKind::object, applyBackpackStatus},
         {"busy", FixtureKind::array, applyBusy},
+        {"assertions", FixtureKind::array, applyAssertions},
+        {"assertionsUpdated", FixtureKind::text, applyAssertionsUpdated},
     };
     return fields;
 }

@@ -15,6 +15,9 @@
 //   backpackStatus   {"active", "reason", "thermal", "temperatureC",
 //                     "frozenNames", "lidClosed", "hasSample"}
 //   busy             [text], the busy keys held
+//   assertions       [{"pid": n, "name", "held", "kind", "reason"}], the
+//                    sleep assertions as last read, texts optional
+//   assertionsUpdated  text: when they were read, "2026-12-14T05:52:54Z"
 //   requestedTab     text: a tab's name as shown in English, e.g. "Disk";
 //                    the dashboard takes the request when it comes on screen
 

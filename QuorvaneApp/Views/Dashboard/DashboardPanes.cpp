@@ -1,8 +1,11 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/Status/DecisionRows.hpp"
+#include "QuorvaneApp/Views/Blockers/SleepBlockersTab.hpp"
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
+#include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 
 namespace qvn {
@@ -12,11 +15,12 @@ QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
     switch (tab) {
     case DashboardTab::timer:
         return new TimerTab(state.session(), state.backpack(), &sheets);
+    case DashboardTab::blockers:
+        return new SleepBlockersTab(state.blockers());
     case DashboardTab::status:
     case DashboardTab::workload:
     case DashboardTab::focus:
     case DashboardTab::disk:
-    case DashboardTab::blockers:
     case DashboardTab::settings:
         return nullptr;
     }
@@ -29,9 +33,11 @@ SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::func
         return {new SetupView(state.session(), state.dashboard().setupVisible(), dismiss), true};
     case DashboardSheet::tour:
         return {new WhatsNewView(state.session(), state.dashboard().tourVisible(), dismiss)};
+    case DashboardSheet::decisionLog:
+        // Read afresh each time the sheet opens.
+        return {new DecisionLogView(newestDecisions(state.leases().decisionLog()), dismiss)};
     case DashboardSheet::feedback:
     case DashboardSheet::workloadGuide:
-    case DashboardSheet::decisionLog:
     case DashboardSheet::backpackSettings:
         return {};
     }

@@ -6,6 +6,7 @@
 #include "QuorvaneApp/PopoverView.hpp"
 #include "QuorvaneApp/QtFilePicker.hpp"
 #include "QuorvaneApp/QtPasteboard.hpp"
+#include "QuorvaneApp/QtScreens.hpp"
 #include "QuorvaneApp/StatusMenu.hpp"
 #include "QuorvaneApp/StatusPictures.hpp"
 #include "QuorvaneApp/State/DockModel.hpp"
@@ -82,6 +83,22 @@ void flushAndExit(int status) {
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
+// On X11 the ice follows other apps' windows and the desktops; elsewhere
+// (offscreen, Wayland) there is no window list to read, so nothing is iced.
+FrostOverlayController::World frostWorld(MainExecutor& executor, const std::shared_ptr<X11Desktop>& desktop) {
+    if (!desktop) {
+        return {std::make_shared<MissingWindowList>(), std::make_shared<ScriptedScreens>(),
+                std::make_shared<PlatformFrostWorkspace>(executor), std::make_shared<QtFrostSurfaceFactory>(false)};
+    }
+    auto spaceChanges = [weak = std::weak_ptr<X11Desktop>(desktop)](std::function<void()> changed) -> FrostObserver {
+        const auto live = weak.lock();
+        return live ? live->observeSpaceChange(std::move(changed)) : nullptr;
+    };
+    return {desktop, std::make_shared<QtScreens>(),
+            std::make_shared<PlatformFrostWorkspace>(executor, platform::Workspace{}, std::move(spaceChanges)),
+            std::make_shared<QtFrostSurfaceFactory>(desktop->compositing())};
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Options options)
@@ -89,24 +106,30 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
       launchMode_(LaunchMode::from(environment.variables)),
       resourcesFolder_(resourcesOf(environment.mainBundle)),
       controlSocketPath_(qvn::controlSocketPath(environment.configURL)),
-      options_(std::move(options)) {
+      options_(std::move(options)),
+      desktop_(X11Desktop::forQtPlatform()) {
     if (!options_.finishQuit) options_.finishQuit = [] { QCoreApplication::quit(); };
     if (!options_.exitProcess) options_.exitProcess = flushAndExit;
     environment.executor = &executor;
     environment.pasteboard = std::make_shared<QtPasteboard>();
     environment.filePicker = std::make_shared<QtFilePicker>(executor);
-    // The desktop's window list and screens come with its X11 layer; until
-    // then the list reads as missing, as on Wayland, and nothing is iced.
-    environment.frostFactory = FrostOverlayController::factory(
-        executor, {std::make_shared<MissingWindowList>(), std::make_shared<ScriptedScreens>(),
-                   std::make_shared<PlatformFrostWorkspace>(executor), std::make_shared<QtFrostSurfaceFactory>(false)});
-    // A blocked app is hidden and its challenge shown in a panel. The mark
-    // for every desktop comes with the X11 layer; until then the panel shows
-    // on the current one.
+    if (desktop_) {
+        desktop_->followActiveWindow();
+        desktop_->watchOnEventLoop();
+    }
+    environment.frostFactory = FrostOverlayController::factory(executor, frostWorld(executor, desktop_));
+    // A blocked app is hidden and its challenge shown in a panel, on every
+    // desktop where the X server has desktops.
+    ChallengePanel::DesktopMark markAllDesktops;
+    if (desktop_) {
+        markAllDesktops = [desktop = desktop_](QWidget& panel) {
+            desktop->showOnEveryDesktop(static_cast<xcb_window_t>(panel.winId()));
+        };
+    }
     environment.challengeFactory = QtChallengePresenter::factory(
         executor,
         [clock = environment.clock] { return std::chrono::duration<double>(clock().time_since_epoch()).count(); },
-        {});
+        std::move(markAllDesktops));
     environment.notificationSink = [self = lifetime_.ref(*this)](const platform::NotificationRequest& request) {
         const auto delegate = self.lock();
         if (delegate && delegate->statusItem_) delegate->statusItem_->showMessage(text(request.title), text(request.body));

@@ -11,6 +11,7 @@
 #include "QuorvaneApp/Dock.hpp"
 #include "QuorvaneApp/Popover.hpp"
 #include "QuorvaneApp/StatusItem.hpp"
+#include "QuorvaneApp/X11Desktop.hpp"
 #include "QuorvaneApp/State/Control/AppControl.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/LaunchMode.hpp"
@@ -95,6 +96,8 @@ public:
     const std::filesystem::path& controlSocketPath() const { return controlSocketPath_; }
     Popover* popover() { return popover_.get(); }
     DashboardWindow* dashboard() { return dashboard_.get(); }
+    // Other apps' windows and the active window; none off X11.
+    X11Desktop* desktop() { return desktop_.get(); }
 
 private:
     void perform(const StatusMenuEntry& entry);
@@ -116,6 +119,7 @@ private:
     const std::optional<std::filesystem::path> resourcesFolder_;
     const std::filesystem::path controlSocketPath_;
     Options options_;
+    const std::shared_ptr<X11Desktop> desktop_;
     std::shared_ptr<AppState> state_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<Dock> dock_;

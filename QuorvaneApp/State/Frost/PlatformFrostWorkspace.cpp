@@ -21,8 +21,9 @@ FrostFrontApp frontApp(const platform::RunningApplication& app) {
 
 } // namespace
 
-PlatformFrostWorkspace::PlatformFrostWorkspace(MainExecutor& executor, platform::Workspace workspace)
-    : executor_(executor), workspace_(std::move(workspace)) {}
+PlatformFrostWorkspace::PlatformFrostWorkspace(MainExecutor& executor, platform::Workspace workspace,
+                                               SpaceChanges spaceChanges)
+    : executor_(executor), workspace_(std::move(workspace)), spaceChanges_(std::move(spaceChanges)) {}
 
 pid_t PlatformFrostWorkspace::currentPid() const { return ::getpid(); }
 
@@ -40,7 +41,12 @@ FrostObserver PlatformFrostWorkspace::observeActivation(std::function<void(const
                            }));
 }
 
-FrostObserver PlatformFrostWorkspace::observeSpaceChange(std::function<void()>) { return nullptr; }
+FrostObserver PlatformFrostWorkspace::observeSpaceChange(std::function<void()> changed) {
+    if (!spaceChanges_) return nullptr;
+    // Posted, so that the layout never runs inside the desktop's own event
+    // handling.
+    return spaceChanges_([post = postingTo(executor_), changed = std::move(changed)] { post(changed); });
+}
 
 FrostObserver PlatformFrostWorkspace::observeTermination(std::function<void()> terminated) {
     return std::make_unique<PlatformObservation>(

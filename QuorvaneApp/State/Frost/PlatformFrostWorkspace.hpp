@@ -1,7 +1,8 @@
 #pragma once
 // The frost overlay's workspace on the platform's: the front app and its
-// activations and terminations, delivered on the main executor. A desktop
-// without spaces never reports a space change.
+// activations and terminations, delivered on the main executor, and the
+// space changes of the desktop's own source (X11 desktops). A desktop
+// without one never reports a space change.
 
 #include "QuorvaneApp/State/Frost/FrostWorkspace.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
@@ -11,8 +12,13 @@ namespace qvn {
 
 class PlatformFrostWorkspace final : public FrostWorkspace {
 public:
+    // Registers `changed` with the desktop, which calls it on the main
+    // thread; the registration ends with the returned observer.
+    using SpaceChanges = std::function<FrostObserver(std::function<void()> changed)>;
+
     // The executor must outlive the registrations.
-    explicit PlatformFrostWorkspace(MainExecutor& executor, platform::Workspace workspace = {});
+    explicit PlatformFrostWorkspace(MainExecutor& executor, platform::Workspace workspace = {},
+                                    SpaceChanges spaceChanges = {});
 
     pid_t currentPid() const override;
     std::optional<FrostFrontApp> frontmostApplication() const override;
@@ -23,6 +29,7 @@ public:
 private:
     MainExecutor& executor_;
     platform::Workspace workspace_;
+    SpaceChanges spaceChanges_;
 };
 
 } // namespace qvn

@@ -1,0 +1,102 @@
+#pragma once
+// The X11 desktop as the app reads it beside Qt: other clients' windows as
+// a window list (front-most first, in the keys the frost geometry reads),
+// whether a compositor runs, desktop (space) changes, and the active
+// window, which it makes the workspace's frontmost app.
+//
+// It talks to the X server on a libxcb connection of its own, so it never
+// touches Qt's root event mask, and a window that vanishes mid-read gives an
+// error reply it drops instead of ending the process. Events are read when
+// dispatchEvents() runs: from the Qt event loop once watchOnEventLoop() was
+// called, or by hand where there is none. Main thread only.
+//
+// Window list: the window manager's _NET_CLIENT_LIST_STACKING when it sets
+// one, else the root's children; input-only and desktop windows left out.
+// Bounds are root coordinates in device-independent pixels, widened by the
+// window manager's frame. Layers: 0 normal, 3 kept above, 20 dock, 101
+// override-redirect (menus, tooltips, our own ice and pills). The owner pid
+// comes from the server (X-Resource), else from _NET_WM_PID of a window of
+// this host; a window with neither has no owner. All requests of a stage go
+// out before any reply is read.
+
+#include "QuorvaneApp/State/Frost/FrostWorkspace.hpp"
+#include "QuorvaneApp/State/Frost/WindowListReading.hpp"
+
+#include <xcb/xcb.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QSocketNotifier;
+class QObject;
+
+namespace qvn {
+
+class X11Desktop final : public WindowListReading {
+public:
+    // On `display` (DISPLAY when empty); none when no X server answers.
+    // `scale` is the screens' device pixel ratio.
+    static std::shared_ptr<X11Desktop> connect(const std::string& display = "", double scale = 1);
+    // On Qt's display when Qt's platform is xcb; none elsewhere.
+    static std::shared_ptr<X11Desktop> forQtPlatform();
+    ~X11Desktop() override;
+    X11Desktop(const X11Desktop&) = delete;
+    X11Desktop& operator=(const X11Desktop&) = delete;
+
+    std::optional<platform::PropertyList> copyWindowInfo(std::uint32_t options) const override;
+    // The list of the given windows, front-most first: the stage after the
+    // candidates are known. A window gone by then is left out.
+    std::optional<platform::PropertyList> describe(const std::vector<xcb_window_t>& frontToBack,
+                                                   std::uint32_t options) const;
+
+    // Whether a compositing manager owns _NET_WM_CM_S<screen>.
+    bool compositing() const;
+    // Puts `window` on every desktop; before it maps, the window manager
+    // shows it on whichever desktop is current.
+    void showOnEveryDesktop(xcb_window_t window) const;
+
+    // `changed` runs after each switch of the current desktop, until the
+    // observer is destroyed.
+    FrostObserver observeSpaceChange(std::function<void()> changed);
+    // From now on the app of the active window (or of its nearest
+    // ancestor process) becomes the workspace's frontmost app.
+    void followActiveWindow() { followsActiveWindow_ = true; }
+
+    int fileDescriptor() const;
+    // Handles every event that has arrived.
+    void dispatchEvents();
+    // Lets the Qt event loop call dispatchEvents() when events arrive.
+    void watchOnEventLoop();
+
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return root_; }
+
+    struct Atoms;
+
+private:
+    struct SpaceHandlers;
+    X11Desktop(xcb_connection_t* connection, int screenNumber, double scale);
+
+    std::vector<xcb_window_t> candidates() const;
+    void dispatchQueuedEvents();
+    void handle(const xcb_generic_event_t& event);
+    std::optional<std::uint32_t> currentDesktop() const;
+    void activeWindowChanged() const;
+
+    xcb_connection_t* connection_;
+    int screenNumber_;
+    double scale_;
+    xcb_window_t root_ = 0;
+    std::unique_ptr<Atoms> atoms_;
+    bool resourcePids_ = false;
+    std::string host_;
+    bool followsActiveWindow_ = false;
+    std::shared_ptr<SpaceHandlers> spaceHandlers_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QObject> blockWatch_;
+};
+
+} // namespace qvn

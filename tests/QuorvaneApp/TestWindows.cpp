@@ -1,0 +1,104 @@
+#include "TestWindows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace qvn::testing {
+
+TestWindowApp::TestWindowApp(const std::filesystem::path& folder, const std::vector<std::string>& windows,
+                             bool withPid)
+    : name_("Panes" + uniqueSuffix()),
+      report_(folder / (name_ + ".report")),
+      bundle_(folder, name_, plistText("CFBundleName", name_), "", QVN_TEST_WINDOW) {
+    std::vector<std::string> arguments{"--report", report_.string()};
+    if (!withPid) arguments.push_back("--no-pid");
+    arguments.insert(arguments.end(), windows.begin(), windows.end());
+    process_ = bundle_.launch(arguments);
+    EXPECT_TRUE(waitUntil([&] {
+        std::size_t mapped = 0;
+        for (const std::string& line : lines()) mapped += line.starts_with("window ");
+        return mapped == windows.size();
+    })) << name_ << " never mapped its windows";
+    windows_.resize(windows.size());
+    for (const std::string& line : lines()) {
+        std::istringstream words(line);
+        std::string word;
+        std::size_t index = 0;
+        xcb_window_t id = 0;
+        if (words >> word >> index >> id && word == "window" && index < windows_.size()) windows_[index] = id;
+    }
+}
+
+std::vector<std::string> TestWindowApp::lines() const {
+    std::ifstream file(report_);
+    std::vector<std::string> result;
+    for (std::string line; std::getline(file, line);) result.push_back(line);
+    return result;
+}
+
+std::vector<std::string> TestWindowApp::presses() const {
+    std::vector<std::string> result;
+    for (const std::string& line : lines()) {
+        if (line.starts_with("press ")) result.push_back(line);
+    }
+    return result;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+void sendRootMessage(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, const char* type,
+                     std::uint32_t first, std::uint32_t second) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = internAtom(connection, type);
+    message.data.data32[0] = first;
+    message.data.data32[1] = second;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+std::uint32_t rootCardinal(xcb_connection_t* connection, xcb_window_t root, const char* name) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, internAtom(connection, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+        nullptr);
+    std::uint32_t value = 0;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+        std::memcpy(&value, xcb_get_property_value(reply), 4);
+    }
+    std::free(reply);
+    return value;
+}
+
+bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root) {
+    const xcb_window_t probe = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 200, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(connection, probe);
+    xcb_flush(connection);
+    const bool framed = waitUntil(
+        [&] {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, probe), nullptr);
+            const bool reparented = tree != nullptr && tree->parent != root;
+            std::free(tree);
+            return reparented;
+        },
+        std::chrono::seconds(30));
+    xcb_destroy_window(connection, probe);
+    xcb_flush(connection);
+    return framed;
+}
+
+} // namespace qvn::testing

@@ -1,0 +1,52 @@
+#pragma once
+// Other clients' windows for the X11 desktop's suites: a test app that runs
+// qvn-test-window from a bundle of its own, and the few requests a test
+// makes of the X server itself (stacking, mapping, window-manager
+// messages).
+
+#include "support/ChildGroup.hpp"
+#include "support/FakeAppBundle.hpp"
+
+#include <xcb/xcb.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvn::testing {
+
+class TestWindowApp {
+public:
+    // "X,Y,WIDTH,HEIGHT,RRGGBB" per window; waits until all are mapped.
+    TestWindowApp(const std::filesystem::path& folder, const std::vector<std::string>& windows, bool withPid = true);
+
+    pid_t pid() const { return process_->pid(); }
+    const std::string& name() const { return name_; }
+    const std::vector<xcb_window_t>& windows() const { return windows_; }
+    // The lines "press INDEX X Y" reported so far.
+    std::vector<std::string> presses() const;
+
+private:
+    std::vector<std::string> lines() const;
+
+    std::string name_;
+    std::filesystem::path report_;
+    FakeAppBundle bundle_;
+    std::unique_ptr<ChildGroup> process_;
+    std::vector<xcb_window_t> windows_;
+};
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);
+// A window-manager request about `window`, sent to the root as EWMH asks.
+void sendRootMessage(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, const char* type,
+                     std::uint32_t first, std::uint32_t second = 0);
+// The first 32-bit value of a root property; 0 when absent.
+std::uint32_t rootCardinal(xcb_connection_t* connection, xcb_window_t root, const char* name);
+
+// Maps a probe window until a window manager has framed it (for thirty
+// seconds at most: a window manager that has only just started may take a
+// while to manage windows); false when none did.
+bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root);
+
+} // namespace qvn::testing

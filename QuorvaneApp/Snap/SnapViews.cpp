@@ -4,6 +4,7 @@
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
 #include "QuorvaneApp/Snap/SettingsSnapViews.hpp"
+#include "QuorvaneApp/Snap/WorkloadSnap.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
@@ -41,6 +42,7 @@ const std::vector<SnapView>& snapViews() {
          [](AppState& state, const nlohmann::json&) -> QWidget* {
              return new TimerTab(state.session(), state.backpack(), nullptr);
          }},
+        {"workload", "the Workload tab", workloadSnapKeys(), makeWorkloadSnap},
     };
     return views;
 }

@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/BackpackControl.hpp"
+#include "QuorvaneApp/State/Fixture/WorkloadFixtureFields.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 
@@ -27,6 +28,14 @@ public:
     }
     static void setBackpackStatus(BackpackControl& backpack, BackpackStatus status) {
         backpack.status_.set(std::move(status));
+    }
+    static void setWorkload(AppState& state, const std::string& field, const nlohmann::json& value) {
+        WorkloadControl& workload = state.workload();
+        if (field == "memory") workload.memory_.set(sampleFromFixture(value));
+        if (field == "rulesState") workload.rulesState_.set(rulesStateFromFixture(value));
+        if (field == "runningApps") workload.runningApps_.set(runningAppsFromFixture(value));
+        if (field == "frozenNames") workload.frozenNames_.set(frozenNamesFromFixture(value));
+        if (field == "agentRulesState") state.leases().agentRulesState_.set(agentRulesStateFromFixture(value));
     }
 };
 
@@ -74,6 +83,8 @@ void applyConfig(AppState& state, const nlohmann::json& value) {
         store.setFrostEffect(config.frostEffect);
         store.setFrostVisibility(config.frostVisibility);
         store.setFrostAnimation(config.frostAnimation);
+        store.setAgentNativeRules(config.agentNativeRules);
+        store.setUIWritingStyle(config.uiStyle);
         state.session().refresh();
     });
 }
@@ -114,6 +125,12 @@ void applyBanner(AppState& state, const nlohmann::json& banner) {
     state.context().showBanner(banner.value("text", ""), *tone);
 }
 
+std::function<void(AppState&, const nlohmann::json&)> workloadField(std::string field) {
+    return [field = std::move(field)](AppState& state, const nlohmann::json& value) {
+        PartFixtureAccess::setWorkload(state, field, value);
+    };
+}
+
 void applyRequestedTab(AppState& state, const nlohmann::json& name) {
     const std::optional<DashboardTab> tab = parseEnum<DashboardTab>(name.get<std::string>());
     if (!tab) throw FixtureError("\"requestedTab\" must name a tab, e.g. \"Disk\"");
@@ -143,6 +160,11 @@ const std::vector<PartFixtureField>& partFixtureFields() {
          }},
         {"backpackStatus", FixtureKind::object, applyBackpackStatus},
         {"busy", FixtureKind::array, applyBusy},
+        {"memory", FixtureKind::object, workloadField("memory")},
+        {"rulesState", FixtureKind::object, workloadField("rulesState")},
+        {"agentRulesState", FixtureKind::object, workloadField("agentRulesState")},
+        {"runningApps", FixtureKind::array, workloadField("runningApps")},
+        {"frozenNames", FixtureKind::array, workloadField("frozenNames")},
     };
     return fields;
 }

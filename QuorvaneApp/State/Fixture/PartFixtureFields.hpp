@@ -8,13 +8,15 @@
 //   sessionSnapshot  {"kind": "idle" | "timed" | "forever", "remaining": n,
 //                     "totalDuration": n}
 //   config           members of config.json; the Timer tab's and the frost
-//                    settings apply
+//                    settings, agentNativeRules and uiStyle apply
 //   powerSnapshot    {"onAC": Boolean, "percent": n}
 //   lowPowerMode     Boolean
 //   helperError      text
 //   backpackStatus   {"active", "reason", "thermal", "temperatureC",
 //                     "frozenNames", "lidClosed", "hasSample"}
 //   busy             [text], the busy keys held
+//   memory, rulesState, agentRulesState, runningApps, frozenNames
+//                    the Workload tab's fields (WorkloadFixtureFields)
 //   requestedTab     text: a tab's name as shown in English, e.g. "Disk";
 //                    the dashboard takes the request when it comes on screen
 

@@ -4,6 +4,7 @@
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
+#include "QuorvaneApp/Views/Workload/WorkloadTabView.hpp"
 
 namespace qvn {
 namespace {
@@ -12,8 +13,9 @@ QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
     switch (tab) {
     case DashboardTab::timer:
         return new TimerTab(state.session(), state.backpack(), &sheets);
-    case DashboardTab::status:
     case DashboardTab::workload:
+        return new WorkloadTabView(state.session(), state.workload(), state.leases());
+    case DashboardTab::status:
     case DashboardTab::focus:
     case DashboardTab::disk:
     case DashboardTab::blockers:

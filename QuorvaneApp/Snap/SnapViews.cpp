@@ -6,6 +6,7 @@
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
 #include "QuorvaneApp/Snap/SettingsSnapViews.hpp"
 #include "QuorvaneApp/Snap/StatusSnapViews.hpp"
+#include "QuorvaneApp/Snap/WorkloadSnap.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
@@ -47,6 +48,7 @@ const std::vector<SnapView>& snapViews() {
         {"decision-log", "the decision-log sheet over the decisions of \"view.decisions\"", decisionLogSnapKeys(),
          makeDecisionLogSnap},
         {"blockers", "the Sleep blockers tab over \"assertions\"", blockersSnapKeys(), makeBlockersSnap},
+        {"workload", "the Workload tab", workloadSnapKeys(), makeWorkloadSnap},
     };
     return views;
 }

@@ -81,6 +81,8 @@ public:
     Task<void> sleepNow();
 
 private:
+    // Snapshot fixtures set the published fields straight.
+    friend class PartFixtureAccess;
     using Self = LifetimeRef<AgentLeases>;
     static Task<void> tickRun(Self self);
     static Task<void> leaseRun(Self self);

@@ -3,6 +3,7 @@
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/BackpackControl.hpp"
 #include "QuorvaneApp/State/BlockersAndDisk.hpp"
+#include "QuorvaneApp/State/Fixture/WorkloadFixtureFields.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
@@ -35,6 +36,14 @@ public:
     }
     static void setAssertionsUpdated(BlockersAndDisk& blockers, std::chrono::system_clock::time_point updated) {
         blockers.assertionsUpdated_.set(updated);
+    }
+    static void setWorkload(AppState& state, const std::string& field, const nlohmann::json& value) {
+        WorkloadControl& workload = state.workload();
+        if (field == "memory") workload.memory_.set(sampleFromFixture(value));
+        if (field == "rulesState") workload.rulesState_.set(rulesStateFromFixture(value));
+        if (field == "runningApps") workload.runningApps_.set(runningAppsFromFixture(value));
+        if (field == "frozenNames") workload.frozenNames_.set(frozenNamesFromFixture(value));
+        if (field == "agentRulesState") state.leases().agentRulesState_.set(agentRulesStateFromFixture(value));
     }
 };
 
@@ -82,6 +91,8 @@ void applyConfig(AppState& state, const nlohmann::json& value) {
         store.setFrostEffect(config.frostEffect);
         store.setFrostVisibility(config.frostVisibility);
         store.setFrostAnimation(config.frostAnimation);
+        store.setAgentNativeRules(config.agentNativeRules);
+        store.setUIWritingStyle(config.uiStyle);
         state.session().refresh();
     });
 }
@@ -150,6 +161,12 @@ void applyBanner(AppState& state, const nlohmann::json& banner) {
     state.context().showBanner(banner.value("text", ""), *tone);
 }
 
+std::function<void(AppState&, const nlohmann::json&)> workloadField(std::string field) {
+    return [field = std::move(field)](AppState& state, const nlohmann::json& value) {
+        PartFixtureAccess::setWorkload(state, field, value);
+    };
+}
+
 void applyRequestedTab(AppState& state, const nlohmann::json& name) {
     const std::optional<DashboardTab> tab = parseEnum<DashboardTab>(name.get<std::string>());
     if (!tab) throw FixtureError("\"requestedTab\" must name a tab, e.g. \"Disk\"");
@@ -181,6 +198,11 @@ const std::vector<PartFixtureField>& partFixtureFields() {
         {"busy", FixtureKind::array, applyBusy},
         {"assertions", FixtureKind::array, applyAssertions},
         {"assertionsUpdated", FixtureKind::text, applyAssertionsUpdated},
+        {"memory", FixtureKind::object, workloadField("memory")},
+        {"rulesState", FixtureKind::object, workloadField("rulesState")},
+        {"agentRulesState", FixtureKind::object, workloadField("agentRulesState")},
+        {"runningApps", FixtureKind::array, workloadField("runningApps")},
+        {"frozenNames", FixtureKind::array, workloadField("frozenNames")},
     };
     return fields;
 }

@@ -8,7 +8,7 @@
 //   sessionSnapshot  {"kind": "idle" | "timed" | "forever", "remaining": n,
 //                     "totalDuration": n}
 //   config           members of config.json; the Timer tab's and the frost
-//                    settings apply
+//                    settings, agentNativeRules and uiStyle apply
 //   powerSnapshot    {"onAC": Boolean, "percent": n}
 //   lowPowerMode     Boolean
 //   helperError      text
@@ -18,6 +18,8 @@
 //   assertions       [{"pid": n, "name", "held", "kind", "reason"}], the
 //                    sleep assertions as last read, texts optional
 //   assertionsUpdated  text: when they were read, "2026-12-14T05:52:54Z"
+//   memory, rulesState, agentRulesState, runningApps, frozenNames
+//                    the Workload tab's fields (WorkloadFixtureFields)
 //   requestedTab     text: a tab's name as shown in English, e.g. "Disk";
 //                    the dashboard takes the request when it comes on screen
 

@@ -7,6 +7,7 @@
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
+#include "QuorvaneApp/Views/Workload/WorkloadTabView.hpp"
 
 namespace qvn {
 namespace {
@@ -17,8 +18,9 @@ QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
         return new TimerTab(state.session(), state.backpack(), &sheets);
     case DashboardTab::blockers:
         return new SleepBlockersTab(state.blockers());
-    case DashboardTab::status:
     case DashboardTab::workload:
+        return new WorkloadTabView(state.session(), state.workload(), state.leases());
+    case DashboardTab::status:
     case DashboardTab::focus:
     case DashboardTab::disk:
     case DashboardTab::settings:

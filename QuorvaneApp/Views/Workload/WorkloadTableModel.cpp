@@ -1,0 +1,173 @@
+#include "QuorvaneApp/Views/Workload/WorkloadTableModel.hpp"
+
+#include "QuorvaneApp/PlainText.hpp"
+#include "QuorvaneApp/State/SymbolName.hpp"
+#include "QuorvaneApp/State/Workload/WorkloadCaptions.hpp"
+#include "QuorvaneApp/Symbols.hpp"
+#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+
+#include <QStringList>
+
+namespace qvn {
+namespace {
+
+using namespace WorkloadTab;
+
+WorkloadCells cellsOf(const Row& row, const Inputs& inputs, const ViewState& view, const std::set<std::string>& busy,
+                      bool agentColumns) {
+    WorkloadCells cells;
+    cells.row = row;
+    cells.tags = nameTags(row, inputs);
+    cells.caption = caption(row, agentColumns);
+    cells.captionHelp = captionHelp(row);
+    cells.project = projectCell(row);
+    cells.source = sourceCell(row);
+    cells.memory = memoryCell(row);
+    cells.cpu = cpuCell(row);
+    cells.procs = procsCell(row);
+    cells.badge = liveBadge(row);
+    cells.controls = ruleControls(row, inputs, view.tableWidth);
+    switch (cells.controls) {
+    case RuleControls::agentChips: cells.chips = agentRuleChips(row, view, busy); break;
+    case RuleControls::appChips: cells.chips = appRuleChips(row, busy); break;
+    case RuleControls::agentMenu: cells.menu = agentRuleMenu(row, view, busy); break;
+    case RuleControls::appMenu: cells.menu = appRuleMenu(row); break;
+    case RuleControls::followsMenu: cells.menu = followsLauncherMenu(row, inputs); break;
+    case RuleControls::followsNote:
+        cells.followsNote = followsText(row);
+        cells.followsHelp = followsLauncherHelp(row);
+        break;
+    }
+    cells.actions = actionPair(row, frozenFlag(row, inputs.frozenNames), busy, view.tableWidth);
+    return cells;
+}
+
+bool sameIds(const std::vector<WorkloadCells>& a, const std::vector<WorkloadCells>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t index = 0; index < a.size(); ++index) {
+        if (a[index].row.id != b[index].row.id) return false;
+    }
+    return true;
+}
+
+Qt::Alignment alignmentOf(Alignment alignment) {
+    switch (alignment) {
+    case Alignment::leading: return Qt::AlignLeft | Qt::AlignVCenter;
+    case Alignment::trailing: return Qt::AlignRight | Qt::AlignVCenter;
+    case Alignment::centre: return Qt::AlignCenter;
+    }
+    return Qt::AlignLeft;
+}
+
+// Every column, whatever the layout hides.
+std::vector<HeaderColumn> allColumns(const ColumnLayout& layout) {
+    ColumnLayout every = layout;
+    every.agentColumns = true;
+    every.procs = true;
+    return headerColumns(every);
+}
+
+QString figureText(const FigureCell& cell) {
+    QString text = QString::fromStdString(cell.text);
+    if (cell.detail) text += QLatin1Char(' ') + QString::fromStdString(*cell.detail);
+    return text;
+}
+
+} // namespace
+
+std::vector<WorkloadCells> workloadCells(const std::vector<Row>& rows, const Inputs& inputs, const ViewState& view,
+                                         const std::set<std::string>& busy) {
+    const bool agentColumns = showsAgentColumns(inputs, view.tableWidth);
+    std::vector<WorkloadCells> cells;
+    cells.reserve(rows.size());
+    for (const Row& row : rows) cells.push_back(cellsOf(row, inputs, view, busy, agentColumns));
+    return cells;
+}
+
+void WorkloadTableModel::deliver(std::vector<WorkloadCells> cells, const ColumnLayout& layout) {
+    const bool headerChanged = layout != layout_;
+    layout_ = layout;
+    if (sameIds(cells, cells_)) {
+        cells_ = std::move(cells);
+        ++changes_;
+        if (!cells_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kWorkloadColumnCount - 1));
+    } else {
+        beginResetModel();
+        cells_ = std::move(cells);
+        ++resets_;
+        endResetModel();
+    }
+    if (headerChanged) Q_EMIT headerDataChanged(Qt::Horizontal, 0, kWorkloadColumnCount - 1);
+}
+
+int WorkloadTableModel::lineOf(const std::string& id) const {
+    for (std::size_t index = 0; index < cells_.size(); ++index) {
+        if (cells_[index].row.id == id) return static_cast<int>(index);
+    }
+    return -1;
+}
+
+int WorkloadTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(cells_.size());
+}
+
+int WorkloadTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kWorkloadColumnCount;
+}
+
+QVariant WorkloadTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const WorkloadCells& line = cells(index.row());
+    const auto column = static_cast<WorkloadColumn>(index.column());
+    if (role == Qt::DisplayRole) {
+        switch (column) {
+        case WorkloadColumn::name: return QString::fromStdString(line.row.name);
+        case WorkloadColumn::project: return QString::fromStdString(line.project.text);
+        case WorkloadColumn::source: return QString::fromStdString(line.source.text);
+        case WorkloadColumn::memory: return figureText(line.memory);
+        case WorkloadColumn::cpu: return figureText(line.cpu);
+        case WorkloadColumn::procs: return figureText(line.procs);
+        case WorkloadColumn::core: return QString::fromStdString(line.badge.text);
+        case WorkloadColumn::actions: return {};
+        }
+    }
+    if (role == Qt::AccessibleDescriptionRole) return accessibleDescription(line, column);
+    return {};
+}
+
+// Qt exposes cells, not the controls painted in them: the description
+// names them.
+QString WorkloadTableModel::accessibleDescription(const WorkloadCells& line, WorkloadColumn column) const {
+    QStringList parts;
+    if (column == WorkloadColumn::name) {
+        for (const NameTag& tag : line.tags) parts << uiString(tag.text);
+        if (!line.caption.empty()) parts << QString::fromStdString(line.caption);
+    } else if (column == WorkloadColumn::core) {
+        for (const RuleChip& chip : line.chips) parts << uiString(chip.accessibilityLabel);
+        if (line.menu) {
+            parts << (line.menu->accessibilityLabel ? uiString(*line.menu->accessibilityLabel) : uiString(line.menu->help));
+        }
+        if (!line.followsNote.empty()) parts << QString::fromStdString(line.followsNote);
+    } else if (column == WorkloadColumn::actions && line.actions) {
+        parts << uiString(line.actions->freezeOrUnfreeze.accessibilityLabel)
+              << uiString(line.actions->kill.accessibilityLabel);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QVariant WorkloadTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kWorkloadColumnCount) return {};
+    const HeaderColumn column = allColumns(layout_).at(static_cast<std::size_t>(section));
+    const bool core = static_cast<WorkloadColumn>(section) == WorkloadColumn::core;
+    switch (role) {
+    case Qt::DisplayRole: return uiString(column.title);
+    case Qt::TextAlignmentRole: return QVariant::fromValue(alignmentOf(column.alignment));
+    case Qt::ToolTipRole: return core ? plainToolTip(uiString(coreColumnHelp())) : QVariant();
+    case Qt::DecorationRole:
+        return core ? symbolPixmap(symbolName("info.circle"), 8, toQColor(palette::slate)) : QVariant();
+    default: return {};
+    }
+}
+
+} // namespace qvn

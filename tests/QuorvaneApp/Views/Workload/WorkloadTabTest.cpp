@@ -1,0 +1,376 @@
+// The Workload tab on Qt's offscreen platform over a real AppState: samples
+// from the real sampler of apps the test starts (a shell app with one child
+// in a bundle of its own name), or published as a fixture gives them.
+// Clicks land on the viewport at the rectangles the delegate paints.
+
+#include "QuorvaneApp/Views/Workload/WorkloadTabView.hpp"
+
+#include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
+#include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
+#include "QuorvaneApp/Views/Workload/WorkloadCellDelegate.hpp"
+#include "QuorvaneApp/Views/Workload/WorkloadTableModel.hpp"
+#include "QVNCore/Support/Json.hpp"
+#include "State/StateTestEnvironment.hpp"
+#include "support/FakeAppBundle.hpp"
+#include "support/PlatformFixture.hpp"
+#include "support/ProcessWait.hpp"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace qvn {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::processState;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+nlohmann::json sampledApp(const std::string& name, double memMB) {
+    return {{"name", name}, {"bundleId", "com.example." + name}, {"kind", "app"}, {"memMB", memMB},
+            {"memPercent", 1.0}, {"cpu", 1.0}, {"processCount", 1}, {"pids", {100000}}, {"core", "full"}};
+}
+
+nlohmann::json sample(const std::vector<nlohmann::json>& apps) {
+    return {{"apps", apps}, {"cpuExact", true}, {"system", {{"totalRAMMB", 16384}}}};
+}
+
+class WorkloadTabTest : public testing::PlatformFixture {
+protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
+    }
+    void TearDown() override {
+        tab.reset();
+        state.reset();
+        processes_.clear();
+        PlatformFixture::TearDown();
+    }
+    // With `sampling`, the dashboard shows the Workload tab, so Refresh
+    // samples; without, a fixture's fields stay as published.
+    WorkloadTabView& show(int width = 1000, int height = 900, bool sampling = true) {
+        if (sampling) {
+            state->dashboard().setDashboardVisible(true);
+            state->dashboard().setVisibleTab(DashboardTab::workload);
+        }
+        tab = std::make_unique<WorkloadTabView>(state->session(), state->workload(), state->leases());
+        tab->resize(width, height);
+        tab->show();
+        settle();
+        return *tab;
+    }
+    void settle() {
+        for (int pass = 0; pass < 3; ++pass) {
+            executor.runUntilIdle();
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    template <class Condition>
+    bool waitFor(Condition condition) {
+        const bool held = executor.runUntil([&] {
+            QApplication::processEvents();
+            return condition();
+        }, 20s);
+        settle();
+        return held;
+    }
+    void publish(const nlohmann::json& fields) {
+        applyPartFields(*state, fields);
+        settle();
+    }
+
+    // A shell app with one child; its name is the bundle's.
+    std::string launch() {
+        const std::string name = "Foo" + testing::uniqueSuffix();
+        bundles_.push_back(std::make_unique<testing::FakeAppBundle>(
+            root(), name, testing::plistText("CFBundleIdentifier", "com.example." + name), "", "/bin/sh"));
+        processes_.push_back(bundles_.back()->launch({"-c", "sleep 30 & wait"}));
+        return name;
+    }
+    void refresh() {
+        const int before = tab->rebuilds();
+        click(*refreshButton());
+        ASSERT_TRUE(waitFor([&] { return tab->rebuilds() > before && state->workload().memory().value(); }));
+    }
+    QAbstractButton* refreshButton() const {
+        for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
+            if (button->accessibleName() == "Refresh workload sample") return button;
+        }
+        return nullptr;
+    }
+    void click(QAbstractButton& button) {
+        button.click();
+        settle();
+    }
+    // Waits for a sample that holds the app.
+    int lineOf(const std::string& name) {
+        int line = -1;
+        waitFor([&] {
+            line = -1;
+            for (int row = 0; row < tab->model().rowCount(); ++row) {
+                const WorkloadCells& cells = tab->model().cells(row);
+                if (cells.row.name == name && cells.row.sample) line = row;
+            }
+            if (line < 0) spawn(executor, state->workload().refreshMemory(false));
+            return line >= 0;
+        });
+        return line;
+    }
+    const WorkloadCells& cells(int line) const { return tab->model().cells(line); }
+    // Clicks the painted control of the cell: a chip, the menu label, or
+    // 0 Freeze/Unfreeze and 1 Kill.
+    void clickPart(int line, WorkloadColumn column, int part) {
+        QTableView& table = tab->table();
+        const QRect rect = table.visualRect(tab->model().index(line, static_cast<int>(column)));
+        const auto parts = cellPartsAt(cells(line), column, rect);
+        ASSERT_LT(static_cast<std::size_t>(part), parts.size());
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, parts[static_cast<std::size_t>(part)].rect.center().toPoint());
+        settle();
+    }
+    std::string firstButtonTitle(int line) const { return cells(line).actions->freezeOrUnfreeze.title.text; }
+    QStringList labels(const QWidget& widget) const {
+        QStringList texts;
+        for (const QLabel* label : widget.findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&widget)) texts << label->text();
+        }
+        return texts;
+    }
+    // The app's main process and its child.
+    std::vector<pid_t> pids(int line) const {
+        std::vector<pid_t> tree = cells(line).row.sample->pids;
+        const pid_t main = tree.front();
+        waitUntil([&] { return !readFile(childrenFile(main)).empty(); });
+        std::istringstream children(readFile(childrenFile(main)));
+        for (pid_t child = 0; children >> child;) tree.push_back(child);
+        return tree;
+    }
+    static std::string childrenFile(pid_t pid) {
+        return "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    }
+    static bool waitUntil(const std::function<bool()>& condition) { return testing::waitUntil(condition, 10s); }
+    bool allInState(const std::vector<pid_t>& pids, char wanted) const {
+        return std::ranges::all_of(pids, [&](pid_t pid) { return processState(pid) == wanted; });
+    }
+    bool tableHidden(WorkloadColumn column) const { return tab->table().isColumnHidden(static_cast<int>(column)); }
+    int sectionWidth(WorkloadColumn column) const {
+        return tab->table().horizontalHeader()->sectionSize(static_cast<int>(column));
+    }
+
+    ManualExecutor executor;
+    std::shared_ptr<AppState> state;
+    std::unique_ptr<WorkloadTabView> tab;
+
+private:
+    std::vector<std::unique_ptr<testing::FakeAppBundle>> bundles_;
+    std::vector<std::unique_ptr<testing::ChildGroup>> processes_;
+};
+
+TEST_F(WorkloadTabTest, ColumnsFollowTheMeasuredWidthOfTheTableCard) {
+    publish(nlohmann::json::parse(readFile(QVN_FIXTURES_DIR "/busy-table.json")));
+    ASSERT_TRUE(state->session().config().value().agentNativeRules);
+    ASSERT_EQ(state->leases().agentRulesState().value().sessions.size(), 2u);
+    WorkloadTabView unshown(state->session(), state->workload(), state->leases());
+    EXPECT_EQ(unshown.model().layout(), WorkloadTab::columnLayout(0, false));
+    EXPECT_EQ(unshown.model().layout().memory, 58);
+    EXPECT_EQ(unshown.model().layout().core, 92);
+
+    show(1000, 900, false);
+    const int chrome = tab->width() - static_cast<int>(tab->viewState().tableWidth);
+    struct Case {
+        int tableWidth;
+        bool procs;
+        bool agents;
+        int memory;
+        int core;
+    };
+    for (const Case& expected : {Case{480, false, false, 58, 92}, Case{560, false, false, 74, 92},
+                                 Case{610, false, false, 74, 226}, Case{700, true, false, 74, 226},
+                                 Case{980, true, true, 74, 226}}) {
+        tab->resize(expected.tableWidth + chrome, 900);
+        settle();
+        SCOPED_TRACE(expected.tableWidth);
+        EXPECT_EQ(tab->viewState().tableWidth, expected.tableWidth);
+        EXPECT_EQ(tableHidden(WorkloadColumn::procs), !expected.procs);
+        EXPECT_EQ(tableHidden(WorkloadColumn::project), !expected.agents);
+        EXPECT_EQ(sectionWidth(WorkloadColumn::memory), expected.memory + 6);
+        EXPECT_EQ(sectionWidth(WorkloadColumn::core), expected.core + 6);
+        const bool chips = expected.tableWidth >= 600;
+        const int orca = tab->model().lineOf("com.example.orca");
+        EXPECT_EQ(cells(orca).controls,
+                  chips ? WorkloadTab::RuleControls::appChips : WorkloadTab::RuleControls::appMenu);
+    }
+}
+
+TEST_F(WorkloadTabTest, BeforeTheFirstSampleItSaysSamplingThenRefreshBringsRowsAndAQueryFilters) {
+    show();
+    EXPECT_EQ(labels(*tab).count("Sampling…"), 2);
+    EXPECT_TRUE(labels(*tab).contains("0 apps · 0.0 cores busy"));
+    for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
+        if (button->text().startsWith("Unfreeze All")) {
+            EXPECT_FALSE(button->isEnabled());
+        }
+    }
+
+    const std::string name = launch();
+    refresh();
+    ASSERT_GE(lineOf(name), 0);
+
+    tab->searchField().setText("no-such-app-anywhere");
+    EXPECT_EQ(tab->model().rowCount(), 0);
+    EXPECT_TRUE(labels(*tab).contains("No apps match."));
+    tab->searchField().setText(QString::fromStdString(name));
+    EXPECT_EQ(tab->model().rowCount(), 1);
+}
+
+TEST_F(WorkloadTabTest, AThousandRowsPaintOnlyWhatIsOnScreenAndANewSampleKeepsThePlace) {
+    std::vector<nlohmann::json> apps;
+    for (int index = 0; index < 1000; ++index) apps.push_back(sampledApp("App" + std::to_string(index), 5000 - index));
+    publish({{"memory", sample(apps)}});
+    show(1000, 800);
+    ASSERT_EQ(tab->model().rowCount(), 1000);
+
+    QScrollBar& bar = *tab->scrollArea().verticalScrollBar();
+    const int onScreen = tab->scrollArea().viewport()->height() / workloadRowHeight(tab->viewState().tableWidth);
+    tab->delegate().resetPaintCount();
+    tab->table().viewport()->repaint();
+    EXPECT_GT(tab->delegate().paintedLines(), 0u);
+    EXPECT_LE(tab->delegate().paintedLines(), static_cast<std::size_t>(onScreen + 2));
+
+    bar.setValue(bar.maximum());
+    settle();
+    const QRect last = tab->table().visualRect(tab->model().index(999, 0));
+    const QPoint top = tab->table().viewport()->mapTo(tab->scrollArea().viewport(), last.topLeft());
+    EXPECT_LE(top.y() + last.height(), tab->scrollArea().viewport()->height());
+    EXPECT_GE(top.y(), 0);
+
+    const int position = bar.value();
+    const int resets = tab->model().resets();
+    apps[0]["cpu"] = 80.0;
+    publish({{"memory", sample(apps)}});
+    EXPECT_EQ(tab->model().resets(), resets);
+    EXPECT_EQ(bar.value(), position);
+    EXPECT_EQ(tab->model().cells(0).cpu.text, "80.0%");
+}
+
+TEST_F(WorkloadTabTest, CountdownTicksRebuildNothing) {
+    publish({{"memory", sample({sampledApp("Orca", 100)})}});
+    show();
+    const int rebuilds = tab->rebuilds();
+    const int resets = tab->model().resets();
+    const int changes = tab->model().changes();
+    for (int tick = 0; tick < 10; ++tick) {
+        state->session().handleSessionChange({SessionKind::timed, 600 - tick, 600});
+        settle();
+    }
+    EXPECT_EQ(tab->rebuilds(), rebuilds);
+    EXPECT_EQ(tab->model().resets(), resets);
+    EXPECT_EQ(tab->model().changes(), changes);
+}
+
+TEST_F(WorkloadTabTest, AMarkedUpNameIsShownAsWrittenInTheCellTheTooltipAndTheAlert) {
+    publish({{"memory", sample({sampledApp("<b>Mail</b>", 100)})}});
+    show();
+    EXPECT_EQ(tab->model().data(tab->model().index(0, 0), Qt::DisplayRole).toString(), "<b>Mail</b>");
+
+    const QRect name = tab->table().visualRect(tab->model().index(0, 0));
+    QHelpEvent help(QEvent::ToolTip, name.center(), tab->table().viewport()->mapToGlobal(name.center()));
+    QStyleOptionViewItem option;
+    option.rect = name;
+    tab->delegate().helpEvent(&help, &tab->table(), option, tab->model().index(0, 0));
+    EXPECT_TRUE(QToolTip::text().contains("&lt;b&gt;Mail&lt;/b&gt;")) << QToolTip::text().toStdString();
+
+    clickPart(0, WorkloadColumn::actions, 0);
+    ASSERT_NE(tab->alert(), nullptr);
+    EXPECT_TRUE(labels(*tab->alert()).contains("Freeze <b>Mail</b>?"));
+    tab->alert()->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(tab->viewState().pendingAction);
+}
+
+TEST_F(WorkloadTabTest, FreezeAsksFirstThenStopsTheTreeAndUnfreezeResumesIt) {
+    const std::string name = launch();
+    show();
+    const int line = lineOf(name);
+    ASSERT_GE(line, 0);
+    const std::vector<pid_t> tree = pids(line);
+
+    clickPart(line, WorkloadColumn::actions, 0);
+    ASSERT_NE(tab->alert(), nullptr);
+    tab->alert()->cancelButton()->click();
+    settle();
+    EXPECT_TRUE(allInState(tree, 'S'));
+
+    clickPart(line, WorkloadColumn::actions, 0);
+    ASSERT_NE(tab->alert(), nullptr);
+    tab->alert()->destructiveButton()->click();
+    ASSERT_TRUE(waitFor([&] { return allInState(tree, 'T') && firstButtonTitle(tab->model().lineOf("com.example." + name)) == "Unfreeze"; }));
+
+    refresh();
+    const int frozen = tab->model().lineOf("com.example." + name);
+    EXPECT_TRUE(std::ranges::any_of(cells(frozen).tags, [](const WorkloadTab::NameTag& tag) {
+        return tag.kind == WorkloadTab::NameTag::Kind::frozen;
+    }));
+    clickPart(frozen, WorkloadColumn::actions, 0);
+    EXPECT_TRUE(waitFor([&] { return allInState(tree, 'S'); }));
+}
+
+TEST_F(WorkloadTabTest, KillClosesTheAlertAtOnceAndTheAppEnds) {
+    const std::string name = launch();
+    show();
+    const int line = lineOf(name);
+    ASSERT_GE(line, 0);
+    const pid_t main = pids(line).front();
+
+    clickPart(line, WorkloadColumn::actions, 1);
+    ASSERT_NE(tab->alert(), nullptr);
+    tab->alert()->destructiveButton()->click();
+    settle();
+    EXPECT_EQ(tab->alert(), nullptr);
+    tab->searchField().setText("Foo");
+    EXPECT_TRUE(waitFor([&] {
+        executor.advance(100ms);
+        const auto shown = processState(main);
+        return !shown || *shown == 'Z';
+    }));
+}
+
+TEST_F(WorkloadTabTest, WhileARuleChangeRunsAppChipsWaitAndAgentControlsDoNot) {
+    publish(nlohmann::json::parse(readFile(QVN_FIXTURES_DIR "/busy-table.json")));
+    publish({{"busy", {"rules"}}});
+    show(1100, 900, false);
+    const auto partsOf = [&](const std::string& id) {
+        const int line = tab->model().lineOf(id);
+        return cellPartsAt(cells(line), WorkloadColumn::core, tab->table().visualRect(tab->model().index(line, 6)));
+    };
+    for (const CellPart& part : partsOf("com.example.orca")) EXPECT_FALSE(part.enabled);
+    for (const CellPart& part : partsOf("agent:7001:1765700000")) EXPECT_TRUE(part.enabled);
+
+    tab->resize(560, 900);
+    settle();
+    ASSERT_EQ(cells(tab->model().lineOf("com.example.orca")).controls, WorkloadTab::RuleControls::appMenu);
+    EXPECT_TRUE(partsOf("com.example.orca").front().enabled);
+    publish({{"busy", {"agentRules"}}});
+    EXPECT_FALSE(partsOf("agent:7001:1765700000").front().enabled);
+}
+
+} // namespace
+} // namespace qvn

@@ -24,37 +24,9 @@ Task<void> tickRulesWhileAlive(std::weak_ptr<AppState> weak) {
 } // namespace
 
 std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
-    auto thermalState = environment.thermalState;
     auto state = std::make_shared<AppState>(Private{}, std::move(environment));
-    state->connectStores(std::move(thermalState));
     state->connectParts();
     return state;
-}
-
-void AppState::connectStores(std::shared_ptr<ThermalStateProviding> thermalState) {
-    const std::weak_ptr<AppState> weak = weak_from_this();
-    const auto frontmost = [weak]() -> std::optional<std::string> {
-        const auto live = weak.lock();
-        return live ? live->context_.frontmostBundleId() : std::nullopt;
-    };
-    MainExecutor& executor = context_.executor();
-    thermal.emplace(executor, ThermalGuard::Dependencies{
-                                  workload_.rules(),
-                                  workload_.sampler(),
-                                  std::move(thermalState),
-                                  context_.notifier(),
-                                  [weak] {
-                                      const auto live = weak.lock();
-                                      return live && live->thermalGuardEnabled();
-                                  },
-                                  frontmost,
-                                  [weak](const std::string& bundleId) {
-                                      const auto live = weak.lock();
-                                      return live && live->workload_.rules().hasRule(bundleId);
-                                  },
-                                  [&clock = executor] { return clock.now(); },
-                              });
-    leases_.agentRules()->setFrontmostBundle(frontmost);
 }
 
 // Where a lower part's work reaches up: the watcher's front app, the agent
@@ -83,7 +55,7 @@ void AppState::connectParts() {
         if (const auto live = weak.lock()) live->focusControl_.updateFocusWatcher();
     };
     const auto syncThermalLevel = [weak] {
-        if (const auto live = weak.lock()) live->thermalLevel.setIfChanged(live->thermal->level());
+        if (const auto live = weak.lock()) live->backpack_.syncThermalLevel();
     };
     workload.memorySampled = syncThermalLevel;
     workload.memoryOnScreen = [weak] {
@@ -96,6 +68,11 @@ void AppState::connectParts() {
     };
     workload_.setHooks(std::move(workload));
 
+    leases_.agentRules()->setFrontmostBundle([weak]() -> std::optional<std::string> {
+        const auto live = weak.lock();
+        return live ? live->context_.frontmostBundleId() : std::nullopt;
+    });
+
     AgentLeases::Hooks leases;
     leases.refresh = refresh;
     leases.tickRules = [weak] { return tickRulesWhileAlive(weak); };
@@ -103,17 +80,6 @@ void AppState::connectParts() {
         if (const auto live = weak.lock()) live->dashboard_.updateUITimer();
     };
     leases_.setHooks(std::move(leases));
-
-    BackpackControl::Hooks backpack;
-    backpack.thermalLevel = [weak] {
-        const auto live = weak.lock();
-        return live ? live->thermalLevel.value() : ThermalLevel::nominal;
-    };
-    backpack.stepThermalGuard = [weak] {
-        const auto live = weak.lock();
-        return live ? live->thermal->step() : Task<void>();
-    };
-    backpack_.setHooks(std::move(backpack));
 
     DashboardActivity::Hooks dashboard;
     dashboard.syncHealth = [weak] {
@@ -136,11 +102,6 @@ AppState::AppState(Private, AppEnvironment environment)
       nuclear_(context_, session_, workload_, leases_, environment),
       dashboard_(context_, session_, workload_, blockers_, environment),
       feedback(context_.executor(), std::nullopt, environment.besideConfig(FeedbackStore::defaultOutboxURL()),
-               secondsSince1970(environment.clock), environment.feedbackTransport),
-      thermalLevel(environment.thermalState->current()) {}
-
-bool AppState::thermalGuardEnabled() const {
-    return context_.shuttingDown().isOpen() && session_.config().value().thermalGuard;
-}
+               secondsSince1970(environment.clock), environment.feedbackTransport) {}
 
 } // namespace qvn

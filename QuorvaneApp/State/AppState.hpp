@@ -1,7 +1,7 @@
 #pragma once
 // The application's one observable state: it owns the parts (the shared
 // context, session, workload, agent-lease, Focus, Backpack, blockers-and-disk,
-// Nuclear and dashboard parts, and the stores that later parts take over),
+// Nuclear and dashboard parts, and the feedback store),
 // connects their hooks, starts them and
 // orders their quit. make() builds every store and reader,
 // starts no timer and sends nothing to the helper; its one effect outside
@@ -22,7 +22,6 @@
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Async/RepeatingTimer.hpp"
 #include "QVNCore/Async/Task.hpp"
-#include "QVNCore/KeepAwake/ThermalGuard.hpp"
 #include "QVNCore/Services/FeedbackStore.hpp"
 
 #include <functional>
@@ -77,14 +76,6 @@ public:
     const DashboardActivity& dashboard() const { return dashboard_; }
 
     FeedbackStore feedback;
-    // Present from construction on. Its enabled function answers false
-    // while the shutting-down gate is closed.
-    std::optional<ThermalGuard> thermal;
-
-    Published<ThermalLevel> thermalLevel;
-
-    // The setting is on and the shutting-down gate open.
-    bool thermalGuardEnabled() const;
 
     // Once, when launching has finished: asks for notification permission
     // (from a bundle only), loads Focus and starts the start-up task without
@@ -105,9 +96,8 @@ public:
     void syncHealth();
 
 private:
-    // The callbacks handed to the stores and the parts' hooks; each holds
-    // this state weakly.
-    void connectStores(std::shared_ptr<ThermalStateProviding> thermalState);
+    // The callbacks handed to the parts' hooks and the agent rules; each
+    // holds this state weakly.
     void connectParts();
 
     std::optional<RepeatingTimer> healthTimer_;

@@ -27,7 +27,7 @@ void AppState::start() {
     // wait for it.
     const std::optional<MainBundle>& bundle = context_.mainBundle();
     if (bundle && bundle->identifier()) context_.executor().post(requestNotificationPermission);
-    thermal->start();
+    backpack_.thermalGuard().start();
     focusControl_.focus().load();
     workload_.rules().restoreStaleInBackground();
     startTimers();
@@ -81,7 +81,7 @@ Task<void> AppState::healthTick() {
 }
 
 void AppState::syncHealth() {
-    thermalLevel.setIfChanged(thermal->level());
+    backpack_.syncThermalLevel();
     backpack_.readSensors();
 }
 

@@ -15,10 +15,6 @@
 namespace qvn {
 namespace {
 
-Task<void> awaitAny(Task<void> task) {
-    if (task.valid()) co_await std::move(task);
-}
-
 constexpr const char* kActiveTitle = "🎒 Backpack Mode active";
 constexpr const char* kRestoredTitle = "🎒 Backpack Mode restored sleep";
 constexpr const char* kRestoredBody =
@@ -66,7 +62,29 @@ BackpackControl::BackpackControl(AppContext& context, SessionControl& session, W
       clock_(environment.clock),
       openTemperatureSensor_(environment.openTemperatureSensor),
       lidState_(environment.lidState),
-      status_(BackpackStatus{}) {}
+      status_(BackpackStatus{}),
+      thermal_(context.executor(), thermalGuardDependencies(environment)),
+      thermalLevel_(thermal_.level()) {}
+
+// The guard reads the front app of the workspace and holds back the apps a
+// rule already governs.
+ThermalGuard::Dependencies BackpackControl::thermalGuardDependencies(const AppEnvironment& environment) {
+    MainExecutor& executor = context_.executor();
+    return {
+        workload_.rules(),
+        workload_.sampler(),
+        environment.thermalState,
+        context_.notifier(),
+        [this] { return thermalGuardEnabled(); },
+        [&context = context_] { return context.frontmostBundleId(); },
+        [&rules = workload_.rules()](const std::string& bundleId) { return rules.hasRule(bundleId); },
+        [&executor] { return executor.now(); },
+    };
+}
+
+bool BackpackControl::thermalGuardEnabled() const {
+    return context_.shuttingDown().isOpen() && session_.config().value().thermalGuard;
+}
 
 void BackpackControl::readSensors() {
     temperatureC_.setIfChanged(temperatureSensor().celsius());
@@ -162,7 +180,7 @@ BackpackPolicy::Input BackpackControl::gatherInput(Round& round) {
     const std::vector<SampledApp>& apps = round.sample.apps;
     BackpackPolicy::Input input;
     input.settings = settings();
-    input.thermal = thermalLevel();
+    input.thermal = thermalLevel_.value();
     round.workloadPercent = backpackWorkloadPercent(systemLoad_->busyFraction(), apps, onlineProcessorCount());
     input.workloadPercent = round.workloadPercent;
     round.temperatureC = temperatureSensor().celsius();
@@ -319,7 +337,7 @@ Task<void> BackpackControl::release(Self self) {
 
 void BackpackControl::publishOff() {
     BackpackStatus status;
-    status.thermal = thermalLevel();
+    status.thermal = thermalLevel_.value();
     status.lidClosed = lidState_->isClosed();
     status_.setIfChanged(std::move(status));
 }
@@ -328,7 +346,7 @@ void BackpackControl::publish(const Round& round) {
     BackpackStatus status;
     status.enabled = true;
     status.hasSample = true;
-    status.thermal = thermalLevel();
+    status.thermal = thermalLevel_.value();
     status.temperatureC = round.temperatureC;
     status.workloadPercent = round.workloadPercent;
     status.lidClosed = round.lidClosed;
@@ -362,10 +380,8 @@ void BackpackControl::setBackpack(BackpackSettings settings) {
     spawn(context_.executor(), whileAlive(lifetime_.ref(*this), &BackpackControl::backpackTick));
 }
 
-// The guard's step is made now, while this part surely lives; the step
-// holds its guard weakly itself.
 Task<void> BackpackControl::stepThermalGuard() {
-    return awaitAny(hooks_.stepThermalGuard ? hooks_.stepThermalGuard() : Task<void>());
+    return thermal_.step();
 }
 
 } // namespace qvn

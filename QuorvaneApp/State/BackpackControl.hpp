@@ -4,7 +4,7 @@
 // sleep back at critical heat, undoes its own changes once the Mac has
 // cooled down or the mode is off, publishes its status and notifies the
 // user. It also holds what the ticks read of the machine (temperature,
-// lid, host load).
+// lid, host load) and the thermal guard with its published level.
 //
 // A tick acts only while the shutting-down gate is open; after each wait it
 // reads the gate and the setting again, and stops carrying out its plan
@@ -24,6 +24,7 @@
 #include "QVNCore/KeepAwake/BackpackPolicy.hpp"
 #include "QVNCore/KeepAwake/LidStateReading.hpp"
 #include "QVNCore/KeepAwake/SessionStore.hpp"
+#include "QVNCore/KeepAwake/ThermalGuard.hpp"
 #include "QVNCore/Workload/AppFreezing.hpp"
 #include "QVNCore/Workload/BackpackStatus.hpp"
 #include "QVNCore/Workload/SystemLoadReading.hpp"
@@ -48,20 +49,10 @@ public:
     // The "Backpack Mode active" notice comes at most this often.
     static constexpr Duration kNotifyInterval = std::chrono::seconds(300);
 
-    // What the parts above this one answer; an empty hook answers nominal.
-    struct Hooks {
-        // The published thermal level.
-        std::function<ThermalLevel()> thermalLevel;
-        // One step of the thermal guard.
-        std::function<Task<void>()> stepThermalGuard;
-    };
-
     BackpackControl(AppContext& context, SessionControl& session, WorkloadControl& workload,
                     const AppEnvironment& environment);
     BackpackControl(const BackpackControl&) = delete;
     BackpackControl& operator=(const BackpackControl&) = delete;
-
-    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     // Nothing without a reading.
     const Published<std::optional<double>>& temperatureC() const { return temperatureC_; }
@@ -100,9 +91,20 @@ public:
     // and spawns one tick without waiting for it: switched off, that tick
     // gives back what the mode still holds.
     void setBackpack(BackpackSettings settings);
+    // Present from construction on, started by the app once launched. It
+    // acts only while thermalGuardEnabled() says so.
+    ThermalGuard& thermalGuard() { return thermal_; }
+    const ThermalGuard& thermalGuard() const { return thermal_; }
+    // The setting is on and the shutting-down gate open.
+    bool thermalGuardEnabled() const;
     // One thermal-guard step now, so a changed guard setting takes effect
     // before the guard's own timer fires.
     Task<void> stepThermalGuard();
+    // The level the guard read last, for the views and the ticks; what the
+    // system said at construction until synced.
+    const Published<ThermalLevel>& thermalLevel() const { return thermalLevel_; }
+    // Publishes the guard's level when it differs.
+    void syncThermalLevel() { thermalLevel_.setIfChanged(thermal_.level()); }
 
 private:
     // The snapshot tool's fixtures set published fields as they stand.
@@ -125,11 +127,11 @@ private:
     static Task<void> notifyActive(Self self, const Round& round);
     static Task<void> post(std::shared_ptr<SystemNotifier> notifier, std::string title, std::string body);
 
+    ThermalGuard::Dependencies thermalGuardDependencies(const AppEnvironment& environment);
     const BackpackSettings& settings() const { return session_.config().value().backpack; }
     // The mode is on and the gate open.
     bool mayAct() const;
     bool holdsAnything() const { return wasActive_ || !frozen_.empty() || !biasedPids_.empty(); }
-    ThermalLevel thermalLevel() const { return hooks_.thermalLevel ? hooks_.thermalLevel() : ThermalLevel::nominal; }
     BackpackPolicy::Input gatherInput(Round& round);
     void publishOff();
     void publish(const Round& round);
@@ -143,7 +145,6 @@ private:
     std::function<std::unique_ptr<TemperatureReading>()> openTemperatureSensor_;
     std::unique_ptr<TemperatureReading> temperatureSensor_;
     std::shared_ptr<const LidStateReading> lidState_;
-    Hooks hooks_;
 
     Published<std::optional<double>> temperatureC_;
     Published<std::optional<bool>> lidClosed_;
@@ -157,6 +158,8 @@ private:
     std::optional<TimePoint> lastNotify_;
 
     std::optional<RepeatingTimer> backpackTimer_;
+    ThermalGuard thermal_;
+    Published<ThermalLevel> thermalLevel_;
     Lifetime lifetime_;
 };
 

@@ -42,7 +42,7 @@ json statusObject(const AppState& state) {
         {"config", configurationObject(state.session().config().value())},
         {"helper", helperObject(state.session())},
         {"power", powerObject(state.session().powerSnapshot().value())},
-        {"thermal", toString(state.thermalLevel.value())},
+        {"thermal", toString(state.backpack().thermalLevel().value())},
         {"nuclear_ready", state.session().nuclearReady().value()},
         {"frozen", state.workload().frozenNames().value()},
         {"rules", appRuleList(state.workload().rulesState().value())},

@@ -96,9 +96,8 @@ TEST_F(AppStateTest, AFreshFolderGivesTheInitialValuesAndAsksTheHelperNothing) {
     EXPECT_EQ(state->feedback.outbox().url(), configDir() / "feedback-outbox.json");
     EXPECT_EQ(state->session().installer().home(), home());
     EXPECT_EQ(state->session().installer().servingAttempts(), 200);
-    ASSERT_TRUE(state->thermal);
-    EXPECT_FALSE(state->thermal->isStarted());
-    EXPECT_EQ(state->thermalLevel.value(), ThermalLevel::serious);  // as the system said at construction
+    EXPECT_FALSE(state->backpack().thermalGuard().isStarted());
+    EXPECT_EQ(state->backpack().thermalLevel().value(), ThermalLevel::serious);  // as the system said at construction
     EXPECT_FALSE(state->workload().memory().value());
     EXPECT_TRUE(state->blockers().diskItems().value().empty());
     EXPECT_TRUE(state->workload().frozenNames().value().empty());
@@ -160,17 +159,17 @@ TEST_F(AppStateTest, TheThermalGuardActsOnlyWithTheSettingOnAndTheGateOpen) {
     const auto state = AppState::make(environment());
     state->session().store().setThermalGuard(false);
     state->session().refresh();
-    EXPECT_FALSE(state->thermalGuardEnabled());
+    EXPECT_FALSE(state->backpack().thermalGuardEnabled());
     state->session().store().setThermalGuard(true);
     state->session().refresh();
-    EXPECT_TRUE(state->thermalGuardEnabled());
+    EXPECT_TRUE(state->backpack().thermalGuardEnabled());
     {
         const ShutdownGate::Hold hold = state->context().shuttingDown().hold();
-        EXPECT_FALSE(state->thermalGuardEnabled());
+        EXPECT_FALSE(state->backpack().thermalGuardEnabled());
     }
-    EXPECT_TRUE(state->thermalGuardEnabled());
+    EXPECT_TRUE(state->backpack().thermalGuardEnabled());
     state->context().shuttingDown().latchQuit();
-    EXPECT_FALSE(state->thermalGuardEnabled());
+    EXPECT_FALSE(state->backpack().thermalGuardEnabled());
 }
 
 TEST_F(AppStateTest, TheAgentRulesSeeTheFrontAppUntilTheStateIsGone) {

@@ -117,11 +117,11 @@ protected:
         } else {
             environment.backpackFreezer = freezer;
         }
+        if (thermalState) environment.thermalState = thermalState;
         environment.systemLoad = std::make_shared<NoBusyFraction>();
         environment.openTemperatureSensor = [this] { return std::make_unique<ScriptedTemperature>(temperature); };
         workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
         backpack_ = std::make_unique<BackpackControl>(context(), session(), *workload_, environment);
-        backpack_->setHooks({[this] { return thermalLevel(); }, {}});
         WorkloadControl::Hooks hooks;
         hooks.backpackFrozen = [this] { return backpack_->backpackFrozen(); };
         workload_->setHooks(std::move(hooks));
@@ -143,7 +143,8 @@ protected:
     std::shared_ptr<ScriptedFreezer> freezer = std::make_shared<ScriptedFreezer>(executor);
     std::shared_ptr<std::optional<double>> temperature = std::make_shared<std::optional<double>>(40.0);
     std::shared_ptr<FixedLidState> lid = std::make_shared<FixedLidState>(true);
-    std::function<ThermalLevel()> thermalLevel = [] { return ThermalLevel::nominal; };
+    // The system's thermal state when set, else the fixture's fixed one.
+    std::shared_ptr<ThermalStateProviding> thermalState;
     // The real sampler over this listing, when set.
     std::shared_ptr<const ProcessListing> samplerListing;
 
@@ -337,9 +338,9 @@ TEST_F(BackpackControlTest, ATickDueWhileShuttingDownDoesNothing) {
 }
 
 TEST_F(BackpackControlTest, SwitchedOffWithNothingToUndoItPublishesTheOffStatusWithoutSampling) {
+    thermal->level = ThermalLevel::fair;
     make({{"enabled", false}});
     lid->value = false;
-    thermalLevel = [] { return ThermalLevel::fair; };
     tick();
     EXPECT_EQ(freezer->samples, 0);
     EXPECT_TRUE(taskpolicy->runs.empty());
@@ -504,8 +505,7 @@ TEST_F(BackpackControlTest, ARealAppIsPausedWhileHotAndResumedOnceCool) {
     const pid_t pid = process->pid();
     ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(pid) == 'S'; }, 10s));
     samplerListing = std::make_shared<OwnProcesses>(std::set<pid_t>{pid});
-    const auto rootThermal = std::make_shared<ProcessInfoThermalState>();
-    thermalLevel = [rootThermal] { return rootThermal->current(); };
+    thermalState = std::make_shared<ProcessInfoThermalState>();
     lidState = std::make_shared<IOPMLidState>();
     *temperature = std::nullopt;
     writeRootFile("var/lid.json", R"({"closed": true})");
@@ -518,6 +518,8 @@ TEST_F(BackpackControlTest, ARealAppIsPausedWhileHotAndResumedOnceCool) {
     EXPECT_EQ(status().reason, "Thermal pressure serious");
 
     writeRootFile("var/thermal.json", R"({"state": 0})");
+    finish(backpack().stepThermalGuard());
+    backpack().syncThermalLevel();
     executor.advance(5s);
     tick();
     EXPECT_TRUE(testing::waitUntil([&] { return testing::processState(pid) == 'S'; }, 10s));

@@ -318,7 +318,9 @@ TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
     finish(state().workload().rules().set("com.example.a", "A", RuleMode::eco, std::vector<pid_t>{}));
     state().refresh();
     finish(state().workload().refreshMemory(true));
-    state().thermalLevel.set(ThermalLevel::serious);
+    thermal->level = ThermalLevel::serious;
+    finish(state().backpack().stepThermalGuard());
+    state().syncHealth();
     for (const char* folder : {".colima", ".ollama"}) std::filesystem::create_directories(home() / folder);
     finish(state().blockers().scanDisk());
     const json later = statusObject(state());

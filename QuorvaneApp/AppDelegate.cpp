@@ -2,7 +2,7 @@
 
 #include "QuorvaneApp/DashboardZoomKeys.hpp"
 #include "QuorvaneApp/FrostOverlay/QtFrostSurfaces.hpp"
-#include "QuorvaneApp/PopoverView.hpp"
+#include "QuorvaneApp/Views/Popover/PopoverView.hpp"
 #include "QuorvaneApp/QtFilePicker.hpp"
 #include "QuorvaneApp/QtPasteboard.hpp"
 #include "QuorvaneApp/StatusMenu.hpp"
@@ -343,7 +343,8 @@ void AppDelegate::togglePopover() {
     // The press that just closed it was on the item: that click only closes.
     if (popover_ && popover_->justClosedFromOutside()) return;
     if (!popover_) {
-        popover_ = std::make_unique<Popover>(new PopoverView(state_->session(), popoverPresets()));
+        popover_ = std::make_unique<Popover>(new PopoverView(state_->session(), state_->workload(), popoverPresets(),
+                                                             [this] { requestQuit(); }));
         const QScreen* screen = QGuiApplication::primaryScreen();
         const std::optional<double> screenHeight =
             screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;

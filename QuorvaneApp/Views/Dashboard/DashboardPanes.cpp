@@ -1,6 +1,7 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/Views/Backpack/BackpackSettingsView.hpp"
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
@@ -32,8 +33,9 @@ SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::func
     case DashboardSheet::feedback:
     case DashboardSheet::workloadGuide:
     case DashboardSheet::decisionLog:
-    case DashboardSheet::backpackSettings:
         return {};
+    case DashboardSheet::backpackSettings:
+        return {new BackpackSettingsView(state.session(), state.workload(), state.backpack(), dismiss)};
     }
     return {};
 }

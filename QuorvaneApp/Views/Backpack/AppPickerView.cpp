@@ -19,7 +19,7 @@ namespace {
 
 // One app: its name over its identifier, elided in the middle, and the
 // checkmark while it is on the caller's list.
-QPushButton* appRow(const PickerRow& row, const std::function<void(const std::string&)>& onPick) {
+QPushButton* pickerRowButton(const PickerRow& row, const std::function<void(const std::string&)>& onPick) {
     auto* button = new QPushButton;
     button->setFlat(true);
     button->setAccessibleName(QString::fromStdString(row.name));
@@ -116,7 +116,7 @@ void AppPickerView::showRows() {
     }
     const auto rows = pickerRows(apps_, alreadyAdded_, search_->text().toStdString());
     for (const PickerRow& row : rows) {
-        layout->addWidget(appRow(row, onPick_));
+        layout->addWidget(pickerRowButton(row, onPick_));
         layout->addWidget(divider());
     }
     layout->addStretch();

@@ -32,14 +32,14 @@
 namespace qvn {
 namespace {
 
-QVBoxLayout* column(QWidget* owner, int spacing) {
+QVBoxLayout* sheetColumn(QWidget* owner, int spacing) {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
 }
 
-QHBoxLayout* row(int spacing) {
+QHBoxLayout* sheetRow(int spacing) {
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
@@ -47,7 +47,7 @@ QHBoxLayout* row(int spacing) {
 }
 
 // A plain link-like button: its text, or a symbol and its text.
-QPushButton* plainButton(const QString& text, Srgb colour, std::string_view symbol = {}) {
+QPushButton* sheetLinkButton(const QString& text, Srgb colour, std::string_view symbol = {}) {
     auto* button = new QPushButton(text);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -61,7 +61,7 @@ QPushButton* plainButton(const QString& text, Srgb colour, std::string_view symb
     return button;
 }
 
-QWidget* toggleRow(const UIText& title, const UIText& detail, bool value, std::function<void(bool)> changed) {
+QWidget* sheetToggleRow(const UIText& title, const UIText& detail, bool value, std::function<void(bool)> changed) {
     auto* widget = new QWidget;
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -78,10 +78,10 @@ QWidget* toggleRow(const UIText& title, const UIText& detail, bool value, std::f
     return widget;
 }
 
-Card* card(const UIText& title, int spacing, const std::function<void(QVBoxLayout&)>& fill) {
+Card* sheetCard(const UIText& title, int spacing, const std::function<void(QVBoxLayout&)>& fill) {
     auto* content = new QWidget;
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    QVBoxLayout* layout = column(content, spacing);
+    QVBoxLayout* layout = sheetColumn(content, spacing);
     layout->addWidget(new SectionTitle(title));
     fill(*layout);
     return new Card(content);
@@ -99,7 +99,7 @@ BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadCont
     QPalette colours = palette();
     colours.setColor(QPalette::Window, toQColor(palette::background));
     setPalette(colours);
-    QVBoxLayout* stack = column(this, 0);
+    QVBoxLayout* stack = sheetColumn(this, 0);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 20);
@@ -111,7 +111,7 @@ BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadCont
     header->addWidget(tile);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* titleRow = row(6);
+    auto* titleRow = sheetRow(6);
     titleRow->addWidget(textLabel(uiString(uiKey("Backpack Mode")), 17, 600, palette::cream));
     QLabel* badge = textLabel(uiString(uiKey("EXPERIMENTAL")), 8, 700, palette::orange);
     badge->setContentsMargins(5, 2, 5, 2);
@@ -132,7 +132,7 @@ BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadCont
     scroll->viewport()->setAutoFillBackground(false);
     auto* scrolled = new QWidget;
     scrolled->setAutoFillBackground(false);
-    QVBoxLayout* scrolledLayout = column(scrolled, 0);
+    QVBoxLayout* scrolledLayout = sheetColumn(scrolled, 0);
     scrolledLayout->setContentsMargins(20, 20, 20, 20);
     cards_ = new QWidget(scrolled);
     scrolledLayout->addWidget(cards_);
@@ -198,7 +198,7 @@ void BackpackSettingsView::scheduleRebuild() {
 void BackpackSettingsView::rebuild() {
     for (QWidget* child : cards_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->deleteLater();
     delete cards_->layout();
-    QVBoxLayout* layout = column(cards_, 18);
+    QVBoxLayout* layout = sheetColumn(cards_, 18);
     layout->addWidget(whenToAct());
     layout->addWidget(whatItMayDo());
     layout->addWidget(whichAppsFirst());
@@ -210,8 +210,8 @@ QWidget* BackpackSettingsView::thresholdBlock(BackpackBasis basis, bool enabled)
     const ThresholdSlider range = temperature ? kTemperatureSlider : kWorkloadSlider;
     const double value = thresholdValue(draft_, basis);
     auto* block = new QWidget;
-    QVBoxLayout* layout = column(block, 4);
-    auto* line = row(0);
+    QVBoxLayout* layout = sheetColumn(block, 4);
+    auto* line = sheetRow(0);
     line->addWidget(textLabel(uiString(temperature ? uiKey("Temperature") : uiKey("Workload")), 11, 500, palette::cream));
     line->addStretch();
     QLabel* shown = textLabel(QString::fromStdString(thresholdText(value, basis)), 12, 600, palette::amber);
@@ -242,7 +242,7 @@ QWidget* BackpackSettingsView::thresholdBlock(BackpackBasis basis, bool enabled)
 }
 
 QWidget* BackpackSettingsView::whenToAct() {
-    return card(uiKey("When to act"), 12, [this](QVBoxLayout& layout) {
+    return sheetCard(uiKey("When to act"), 12, [this](QVBoxLayout& layout) {
         LiquidSegmentedControl<BackpackBasis> basis(allCases<BackpackBasis>(),
                                                     [](const BackpackBasis& value) { return titleKey(value); }, false);
         basis.setValue(draft_.basis);
@@ -258,7 +258,7 @@ QWidget* BackpackSettingsView::whenToAct() {
             layout.addWidget(textLabel(uiString(temperatureStatusText(status)), 10, 400, palette::slate, true));
             layout.addWidget(thresholdBlock(BackpackBasis::temperature, hasTemperatureReading(status)));
         }
-        auto* presets = row(8);
+        auto* presets = sheetRow(8);
         presets->addWidget(textLabel(uiString(uiKey("Preset")), 10, 400, palette::slate));
         for (const BackpackIntensity intensity : allCases<BackpackIntensity>()) {
             auto* chip = new ChoiceChip(uiString(titleKey(intensity)), intensity == draft_.intensity);
@@ -270,7 +270,7 @@ QWidget* BackpackSettingsView::whenToAct() {
         }
         presets->addStretch();
         if (usePresetShown(draft_)) {
-            QPushButton* usePreset = plainButton(uiString(uiKey("Use preset")), palette::amber);
+            QPushButton* usePreset = sheetLinkButton(uiString(uiKey("Use preset")), palette::amber);
             QObject::connect(usePreset, &QPushButton::clicked, usePreset,
                              [this] { edit([](BackpackSettings& d) { clearCustomThresholds(d); }); });
             presets->addWidget(usePreset);
@@ -280,38 +280,38 @@ QWidget* BackpackSettingsView::whenToAct() {
 }
 
 QWidget* BackpackSettingsView::whatItMayDo() {
-    return card(uiKey("What it may do"), 10, [this](QVBoxLayout& layout) {
+    return sheetCard(uiKey("What it may do"), 10, [this](QVBoxLayout& layout) {
         const auto flag = [this](bool BackpackSettings::*field) {
             return [this, field](bool wanted) { edit([field, wanted](BackpackSettings& d) { d.*field = wanted; }); };
         };
-        layout.addWidget(toggleRow(uiKey("Lower scheduler priority"),
+        layout.addWidget(sheetToggleRow(uiKey("Lower scheduler priority"),
                                    uiKey("Slows the app without pausing it. Reversible and safe."),
                                    draft_.lowerPriority, flag(&BackpackSettings::lowerPriority)));
-        layout.addWidget(toggleRow(uiKey("Pause apps (experimental)"),
+        layout.addWidget(sheetToggleRow(uiKey("Pause apps (experimental)"),
                                    uiKey("Freezes the chosen apps. A large app can take seconds to wake and may hold a lock while it restarts. Start with lower priority only."),
                                    draft_.freezeApps, flag(&BackpackSettings::freezeApps)));
         if (draft_.freezeApps) {
-            layout.addWidget(toggleRow(uiKey("Allow pausing apps over 1 GB"),
+            layout.addWidget(sheetToggleRow(uiKey("Allow pausing apps over 1 GB"),
                                        uiKey("Off by default. Large apps such as Notion or ChatGPT are the ones that take seconds to wake and can hold a lock while restarting."),
                                        draft_.allowLargeAppFreeze, flag(&BackpackSettings::allowLargeAppFreeze)));
             layout.addWidget(textLabel(uiString(uiKey("Only ordinary foreground apps are paused. Input methods, menu-bar agents, terminals, IDEs, Orca, Vadero and agent harnesses are always protected.")),
                                        9, 400, palette::orange, true));
         }
-        layout.addWidget(toggleRow(uiKey("Restore sleep"),
+        layout.addWidget(sheetToggleRow(uiKey("Restore sleep"),
                                    uiKey("At critical heat, ends the keep-awake session so the Mac can cool. Recommended."),
                                    draft_.restoreSleep, flag(&BackpackSettings::restoreSleep)));
         layout.addWidget(divider());
-        layout.addWidget(toggleRow(uiKey("Only while the lid is closed"),
+        layout.addWidget(sheetToggleRow(uiKey("Only while the lid is closed"),
                                    uiKey("Uses the Hall sensor (AppleClamshellState). Opening the lid immediately thaws anything this mode paused."),
                                    draft_.onlyWhenLidClosed, flag(&BackpackSettings::onlyWhenLidClosed)));
-        layout.addWidget(toggleRow(uiKey("Leave apps alone after I unfreeze"),
+        layout.addWidget(sheetToggleRow(uiKey("Leave apps alone after I unfreeze"),
                                    cooldownDetail(draft_.manualThawCooldownSeconds), draft_.respectManualThaw,
                                    flag(&BackpackSettings::respectManualThaw)));
     });
 }
 
 QWidget* BackpackSettingsView::whichAppsFirst() {
-    return card(uiKey("Which apps first"), 10, [this](QVBoxLayout& layout) {
+    return sheetCard(uiKey("Which apps first"), 10, [this](QVBoxLayout& layout) {
         LiquidSegmentedControl<BackpackFreezeOrder> order(
             allCases<BackpackFreezeOrder>(), [](const BackpackFreezeOrder& value) { return titleKey(value); }, true);
         order.setValue(draft_.freezeOrder);
@@ -326,7 +326,7 @@ QWidget* BackpackSettingsView::whichAppsFirst() {
         list->setSpacing(6);
         for (const MyListRow& entry :
              myListRows(draft_, [this](const std::string& id) { return displayName(id); })) {
-            auto* line = row(8);
+            auto* line = sheetRow(8);
             QLabel* position = textLabel(QString::fromStdString(entry.position), 10, 600, palette::slate);
             position->setFont(uiFont(FontDesign::monospacedDigits, 10, 600));
             position->setFixedWidth(18);
@@ -335,7 +335,7 @@ QWidget* BackpackSettingsView::whichAppsFirst() {
             line->addWidget(textLabel(QString::fromStdString(entry.label), 10, 400, palette::cream));
             line->addStretch();
             const auto arrow = [&](std::string_view symbol, bool enabled, std::function<void(BackpackSettings&)> change) {
-                QPushButton* button = plainButton(QString(), palette::slate, symbol);
+                QPushButton* button = sheetLinkButton(QString(), palette::slate, symbol);
                 button->setAccessibleName(QString::fromUtf8(symbol.data(), static_cast<int>(symbol.size())) +
                                           QStringLiteral(" ") + QString::fromStdString(entry.bundleId));
                 button->setEnabled(enabled);
@@ -343,12 +343,12 @@ QWidget* BackpackSettingsView::whichAppsFirst() {
                 line->addWidget(button);
             };
             const std::string id = entry.bundleId;
-            arrow(symbolName("arrow.up"), entry.upEnabled, [id](BackpackSettings& d) { move(d, id, -1); });
-            arrow(symbolName("arrow.down"), entry.downEnabled, [id](BackpackSettings& d) { move(d, id, +1); });
+            arrow(symbolName("arrow.up"), entry.upEnabled, [id](BackpackSettings& d) { qvn::move(d, id, -1); });
+            arrow(symbolName("arrow.down"), entry.downEnabled, [id](BackpackSettings& d) { qvn::move(d, id, +1); });
             arrow(symbolName("xmark"), true, [id](BackpackSettings& d) { removeFromMyList(d, id); });
             list->addLayout(line);
         }
-        QPushButton* add = plainButton(uiString(uiKey("Add to my list")), palette::amber, symbolName("plus"));
+        QPushButton* add = sheetLinkButton(uiString(uiKey("Add to my list")), palette::amber, symbolName("plus"));
         QObject::connect(add, &QPushButton::clicked, add, [this] { openPicker(PickerTarget::custom); });
         list->addWidget(add, 0, Qt::AlignLeft);
         layout.addLayout(list);
@@ -356,7 +356,7 @@ QWidget* BackpackSettingsView::whichAppsFirst() {
 }
 
 QWidget* BackpackSettingsView::exceptions() {
-    return card(uiKey("Exceptions"), 12, [this](QVBoxLayout& layout) {
+    return sheetCard(uiKey("Exceptions"), 12, [this](QVBoxLayout& layout) {
         layout.addWidget(textLabel(uiString(uiKey("Whitelist apps are never slowed or paused. Blacklist apps are paused first. macOS system services are always protected and cannot be added.")),
                                    10, 400, palette::slate, true));
         layout.addWidget(exceptionList(uiKey("Never touch"), PickerTarget::whitelist));
@@ -367,7 +367,7 @@ QWidget* BackpackSettingsView::exceptions() {
 
 QWidget* BackpackSettingsView::exceptionList(const UIText& title, PickerTarget target) {
     auto* block = new QWidget;
-    QVBoxLayout* layout = column(block, 6);
+    QVBoxLayout* layout = sheetColumn(block, 6);
     layout->addWidget(textLabel(uiString(title), 11, 500, palette::cream));
     const std::vector<std::string>& values = listFor(draft_, target);
     if (values.empty()) {
@@ -379,7 +379,7 @@ QWidget* BackpackSettingsView::exceptionList(const UIText& title, PickerTarget t
                 edit([target, id](BackpackSettings& d) { removeFrom(d, target, id); });
             }));
     }
-    QPushButton* add = plainButton(uiString(uiKey("Add app")), palette::amber, symbolName("plus"));
+    QPushButton* add = sheetLinkButton(uiString(uiKey("Add app")), palette::amber, symbolName("plus"));
     add->setAccessibleName(uiString(uiKey("Add app")) + QStringLiteral(" ") + uiString(title));
     QObject::connect(add, &QPushButton::clicked, add, [this, target] { openPicker(target); });
     layout->addWidget(add, 0, Qt::AlignLeft);

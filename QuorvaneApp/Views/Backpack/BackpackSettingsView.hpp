@@ -7,6 +7,7 @@
 // the sheet is open.
 
 #include "QuorvaneApp/State/Backpack/BackpackSheet.hpp"
+#include "QuorvaneApp/Views/Backpack/AppPickerView.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
 #include <QPointer>
@@ -17,7 +18,6 @@
 
 namespace qvn {
 
-class AppPickerView;
 class BackpackControl;
 class SessionControl;
 class WorkloadControl;

@@ -15,9 +15,9 @@ namespace qvn {
 namespace {
 
 // A capsule on the surface colour.
-class Chip final : public QWidget {
+class RemovableChip final : public QWidget {
 public:
-    Chip(const QString& text, std::function<void()> remove) {
+    RemovableChip(const QString& text, std::function<void()> remove) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(8, 4, 8, 4);
         layout->setSpacing(4);
@@ -59,7 +59,7 @@ FlowChips::FlowChips(const std::vector<std::string>& values, const Label& label,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     for (const std::string& value : values) {
-        layout->addWidget(new Chip(QString::fromStdString(label(value)), [remove, value] { remove(value); }));
+        layout->addWidget(new RemovableChip(QString::fromStdString(label(value)), [remove, value] { remove(value); }));
     }
     layout->addStretch();
     setWidget(row);

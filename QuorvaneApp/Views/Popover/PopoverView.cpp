@@ -28,9 +28,9 @@ namespace qvn {
 namespace {
 
 // Runs its action when the watched widget is clicked.
-class ClickFilter final : public QObject {
+class BannerTap final : public QObject {
 public:
-    ClickFilter(QWidget& watched, std::function<void()> action) : QObject(&watched), action_(std::move(action)) {
+    BannerTap(QWidget& watched, std::function<void()> action) : QObject(&watched), action_(std::move(action)) {
         watched.installEventFilter(this);
     }
 
@@ -47,7 +47,7 @@ private:
 };
 
 // The frozen block's panel: filled, outlined, corner radius 10.
-class Panel final : public QWidget {
+class FrozenPanel final : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -58,14 +58,14 @@ protected:
     }
 };
 
-QHBoxLayout* row(int spacing) {
+QHBoxLayout* popoverRow(int spacing) {
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
 }
 
-KitButton* button(const UIText& label) { return new KitButton(ButtonRole::secondary, uiString(label)); }
+KitButton* popoverButton(const UIText& label) { return new KitButton(ButtonRole::secondary, uiString(label)); }
 
 QString mascotFile(const SessionControl& session, std::string_view name) {
     const auto& bundle = session.context().mainBundle();
@@ -162,7 +162,7 @@ void PopoverView::rebuild() {
     stack->addWidget(grid(model));
     for (const PopoverBanner& shown : model.banners) {
         auto* banner = new BannerView(uiString(shown.text), shown.tone);
-        if (shown.dismissible) new ClickFilter(*banner, [this] { session_.context().clearBanner(); });
+        if (shown.dismissible) new BannerTap(*banner, [this] { session_.context().clearBanner(); });
         stack->addWidget(banner);
     }
     stack->addWidget(displayBlock(model));
@@ -209,7 +209,7 @@ QWidget* PopoverView::grid(const PopoverModel& model) {
     layout->setSpacing(8);
     for (std::size_t index = 0; index < model.cells.size(); ++index) {
         const PopoverCell& cell = model.cells[index];
-        KitButton* cellButton = button(cell.title);
+        KitButton* cellButton = popoverButton(cell.title);
         cellButton->setEnabled(cell.enabled);
         cellButton->setMinimumWidth(10);
         cellButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -231,7 +231,7 @@ QWidget* PopoverView::displayBlock(const PopoverModel& model) {
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    auto* display = row(10);
+    auto* display = popoverRow(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(textLabel(uiString(uiKey("Keep display awake")), 12, 500, palette::cream));
@@ -246,7 +246,7 @@ QWidget* PopoverView::displayBlock(const PopoverModel& model) {
     display->addWidget(toggle, 0, Qt::AlignVCenter);
     layout->addLayout(display);
 
-    auto* lowPower = row(8);
+    auto* lowPower = popoverRow(8);
     lowPower->addWidget(textLabel(uiString(uiKey("Low Power Mode")), 12, 500, palette::cream));
     lowPower->addStretch();
     QLabel* state = textLabel(uiString(model.lowPower.text), 11, 600, model.lowPower.colour);
@@ -258,25 +258,25 @@ QWidget* PopoverView::displayBlock(const PopoverModel& model) {
 }
 
 QWidget* PopoverView::frozenBlock(const FrozenBlock& block) {
-    auto* panel = new Panel;
+    auto* panel = new FrozenPanel;
     panel->setObjectName(QStringLiteral("frozenBlock"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    auto* top = row(6);
+    auto* top = popoverRow(6);
     top->addWidget(symbolLabel(symbolName("snowflake"), 12, palette::teal));
     top->addWidget(textLabel(uiString(block.count), 12, 600, palette::cream));
     top->addStretch();
-    KitButton* all = button(uiKey("Unfreeze All"));
+    KitButton* all = popoverButton(uiKey("Unfreeze All"));
     QObject::connect(all, &QAbstractButton::clicked, all,
                      [this] { spawn(workload_.executor(), workload_.unfreezeAll()); });
     top->addWidget(all);
     layout->addLayout(top);
     for (const std::string& name : block.names) {
-        auto* line = row(6);
+        auto* line = popoverRow(6);
         line->addWidget(textLabel(QString::fromStdString(name), 11, 400, palette::cream), 1);
         line->addSpacing(4);
-        KitButton* unfreeze = button(uiKey("Unfreeze"));
+        KitButton* unfreeze = popoverButton(uiKey("Unfreeze"));
         unfreeze->setAccessibleName(uiString(uiKey("Unfreeze")) + QStringLiteral(" ") + QString::fromStdString(name));
         QObject::connect(unfreeze, &QAbstractButton::clicked, unfreeze,
                          [this, name] { spawn(workload_.executor(), workload_.unfreeze(name)); });

@@ -55,7 +55,9 @@ TEST(PopoverModel, SubtitleAndEnablingFollowTheKindAndTheBusyKey) {
         EXPECT_EQ(model.active, c.kind != SessionKind::idle);
         for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(model.cells[i].enabled, c.sessionCells) << c.subtitle << i;
         EXPECT_EQ(model.cells[5].enabled, c.restore) << c.subtitle;
-        if (c.busy) EXPECT_TRUE(allEnabled(model, false));
+        if (c.busy) {
+            EXPECT_TRUE(allEnabled(model, false));
+        }
     }
     PopoverInputs active = idle();
     active.snapshot = {SessionKind::forever, -1, 0};

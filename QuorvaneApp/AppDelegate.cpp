@@ -2,7 +2,6 @@
 
 #include "QuorvaneApp/DashboardZoomKeys.hpp"
 #include "QuorvaneApp/FrostOverlay/QtFrostSurfaces.hpp"
-#include "QuorvaneApp/Views/Popover/PopoverView.hpp"
 #include "QuorvaneApp/QtFilePicker.hpp"
 #include "QuorvaneApp/QtPasteboard.hpp"
 #include "QuorvaneApp/StatusMenu.hpp"
@@ -14,6 +13,7 @@
 #include "QuorvaneApp/State/PopoverSize.hpp"
 #include "QuorvaneApp/State/StatusItemLook.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
+#include "QuorvaneApp/Views/Popover/PopoverView.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Support/Log.hpp"
 
@@ -345,12 +345,13 @@ void AppDelegate::togglePopover() {
     if (!popover_) {
         popover_ = std::make_unique<Popover>(new PopoverView(state_->session(), state_->workload(), popoverPresets(),
                                                              [this] { requestQuit(); }));
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const std::optional<double> screenHeight =
-            screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;
-        const PopoverSize size = popoverSize(popover_->sizeHint().height(), screenHeight);
-        popover_->setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
     }
+    // The content's height as it is now, within what the screen leaves.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const std::optional<double> screenHeight =
+        screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;
+    const PopoverSize size = popoverSize(popover_->sizeHint().height(), screenHeight);
+    popover_->setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
     placePopover();
     popover_->show();
 }

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/Snap/SnapViews.hpp"
 
+#include "QuorvaneApp/Snap/BackpackSnapViews.hpp"
 #include "QuorvaneApp/Snap/FrostDesktopSnap.hpp"
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
@@ -41,6 +42,10 @@ const std::vector<SnapView>& snapViews() {
          [](AppState& state, const nlohmann::json&) -> QWidget* {
              return new TimerTab(state.session(), state.backpack(), nullptr);
          }},
+        {"popover", "the menu-bar popover", {}, makePopoverSnap},
+        {"backpack-sheet", "the Backpack settings sheet over the \"backpack\" copy", backpackSheetSnapKeys(),
+         makeBackpackSheetSnap},
+        {"app-picker", "the running-app picker", appPickerSnapKeys(), makeAppPickerSnap},
     };
     return views;
 }

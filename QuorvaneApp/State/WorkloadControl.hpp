@@ -153,6 +153,8 @@ public:
     bool hasMemoryTimer() const { return memoryTimer_.has_value(); }
 
 private:
+    // The snapshot tool's fixtures set published fields as they stand.
+    friend class PartFixtureAccess;
     using Self = LifetimeRef<WorkloadControl>;
     static Task<void> freezeRun(Self self, SampledApp app);
     static Task<void> resumeRun(Self self, std::optional<std::vector<pid_t>> pids, std::string name);

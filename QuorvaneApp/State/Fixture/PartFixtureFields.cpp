@@ -3,6 +3,7 @@
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/BackpackControl.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
+#include "QuorvaneApp/State/WorkloadControl.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 
 #include <optional>
@@ -27,6 +28,15 @@ public:
     }
     static void setBackpackStatus(BackpackControl& backpack, BackpackStatus status) {
         backpack.status_.set(std::move(status));
+    }
+    static void setFrozenNames(WorkloadControl& workload, std::vector<std::string> names) {
+        workload.frozenNames_.set(std::move(names));
+    }
+    static void setRunningApps(WorkloadControl& workload, std::vector<RunningApp> apps) {
+        workload.runningApps_.set(std::move(apps));
+    }
+    static void setMemory(WorkloadControl& workload, SampleSnapshot sample) {
+        workload.memory_.set(std::move(sample));
     }
 };
 
@@ -114,6 +124,38 @@ void applyBanner(AppState& state, const nlohmann::json& banner) {
     state.context().showBanner(banner.value("text", ""), *tone);
 }
 
+void applyFrozenNames(AppState& state, const nlohmann::json& value) {
+    decoding("frozenNames", [&] {
+        PartFixtureAccess::setFrozenNames(state.workload(), value.get<std::vector<std::string>>());
+    });
+}
+
+void applyRunningApps(AppState& state, const nlohmann::json& value) {
+    decoding("runningApps", [&] {
+        std::vector<RunningApp> apps;
+        for (const nlohmann::json& app : value) {
+            apps.push_back({app.value("bundleId", ""), app.at("name").get<std::string>(), app.value("pid", 2),
+                            app.value("bundlePath", "/Applications/" + app.at("name").get<std::string>() + ".app")});
+        }
+        PartFixtureAccess::setRunningApps(state.workload(), std::move(apps));
+    });
+}
+
+// Only what views read of a sample so far: each app's name and identifier.
+void applyMemory(AppState& state, const nlohmann::json& value) {
+    decoding("memory", [&] {
+        SampleSnapshot sample;
+        for (const nlohmann::json& entry : value.value("apps", nlohmann::json::array())) {
+            SampledApp app;
+            app.name = entry.at("name").get<std::string>();
+            if (entry.contains("bundleId")) app.bundleId = entry.at("bundleId").get<std::string>();
+            app.kind = entry.value("kind", "app");
+            sample.apps.push_back(std::move(app));
+        }
+        PartFixtureAccess::setMemory(state.workload(), std::move(sample));
+    });
+}
+
 void applyRequestedTab(AppState& state, const nlohmann::json& name) {
     const std::optional<DashboardTab> tab = parseEnum<DashboardTab>(name.get<std::string>());
     if (!tab) throw FixtureError("\"requestedTab\" must name a tab, e.g. \"Disk\"");
@@ -143,6 +185,9 @@ const std::vector<PartFixtureField>& partFixtureFields() {
          }},
         {"backpackStatus", FixtureKind::object, applyBackpackStatus},
         {"busy", FixtureKind::array, applyBusy},
+        {"frozenNames", FixtureKind::array, applyFrozenNames},
+        {"runningApps", FixtureKind::array, applyRunningApps},
+        {"memory", FixtureKind::object, applyMemory},
     };
     return fields;
 }

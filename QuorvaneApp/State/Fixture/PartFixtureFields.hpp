@@ -15,6 +15,9 @@
 //   backpackStatus   {"active", "reason", "thermal", "temperatureC",
 //                     "frozenNames", "lidClosed", "hasSample"}
 //   busy             [text], the busy keys held
+//   frozenNames      [text], the apps the user froze
+//   runningApps      [{"name", "bundleId", "pid", "bundlePath"}]
+//   memory           {"apps": [{"name", "bundleId", "kind"}]}, a sample
 //   requestedTab     text: a tab's name as shown in English, e.g. "Disk";
 //                    the dashboard takes the request when it comes on screen
 

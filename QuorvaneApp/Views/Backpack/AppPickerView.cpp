@@ -22,6 +22,7 @@ namespace {
 QPushButton* pickerRowButton(const PickerRow& row, const std::function<void(const std::string&)>& onPick) {
     auto* button = new QPushButton;
     button->setFlat(true);
+    button->setAutoDefault(false);
     button->setAccessibleName(QString::fromStdString(row.name));
     button->setEnabled(!row.added);
     button->setCursor(Qt::PointingHandCursor);

@@ -50,6 +50,8 @@ QHBoxLayout* sheetRow(int spacing) {
 QPushButton* sheetLinkButton(const QString& text, Srgb colour, std::string_view symbol = {}) {
     auto* button = new QPushButton(text);
     button->setFlat(true);
+    // Return belongs to Done, never to the button that has the focus.
+    button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(uiFont(FontDesign::rounded, 10));
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; text-align: left; }")
@@ -90,9 +92,10 @@ Card* sheetCard(const UIText& title, int spacing, const std::function<void(QVBox
 } // namespace
 
 BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadControl& workload,
-                                           BackpackControl& backpack, std::function<void()> dismiss, QWidget* parent)
+                                           BackpackControl& backpack, std::function<void()> dismiss,
+                                           std::optional<BackpackSettings> copy, QWidget* parent)
     : QWidget(parent), session_(session), workload_(workload), backpack_(backpack), dismiss_(std::move(dismiss)),
-      draft_(session.config().value().backpack) {
+      draft_(copy ? std::move(*copy) : session.config().value().backpack) {
     setObjectName(QStringLiteral("backpackSettings"));
     setFixedSize(580, 680);
     setAutoFillBackground(true);
@@ -135,6 +138,7 @@ BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadCont
     QVBoxLayout* scrolledLayout = sheetColumn(scrolled, 0);
     scrolledLayout->setContentsMargins(20, 20, 20, 20);
     cards_ = new QWidget(scrolled);
+    sheetColumn(cards_, 0);
     scrolledLayout->addWidget(cards_);
     scrolledLayout->addStretch();
     scroll->setWidget(scrolled);
@@ -196,13 +200,15 @@ void BackpackSettingsView::scheduleRebuild() {
 }
 
 void BackpackSettingsView::rebuild() {
-    for (QWidget* child : cards_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->deleteLater();
-    delete cards_->layout();
-    QVBoxLayout* layout = sheetColumn(cards_, 18);
+    delete body_;
+    body_ = new QWidget(cards_);
+    QVBoxLayout* layout = sheetColumn(body_, 18);
     layout->addWidget(whenToAct());
     layout->addWidget(whatItMayDo());
     layout->addWidget(whichAppsFirst());
     layout->addWidget(exceptions());
+    cards_->layout()->addWidget(body_);
+    body_->show();
 }
 
 QWidget* BackpackSettingsView::thresholdBlock(BackpackBasis basis, bool enabled) {

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace qvn {
@@ -24,9 +25,11 @@ class WorkloadControl;
 
 class BackpackSettingsView final : public QWidget {
 public:
-    // The parts outlive the view; `dismiss` closes the sheet.
+    // The parts outlive the view; `dismiss` closes the sheet. The copy is
+    // the configuration's settings now unless one is given.
     BackpackSettingsView(SessionControl& session, WorkloadControl& workload, BackpackControl& backpack,
-                         std::function<void()> dismiss, QWidget* parent = nullptr);
+                         std::function<void()> dismiss, std::optional<BackpackSettings> copy = std::nullopt,
+                         QWidget* parent = nullptr);
 
     const BackpackSettings& draft() const { return draft_; }
     // The open picker, or null.
@@ -55,6 +58,7 @@ private:
     std::function<void()> dismiss_;
     BackpackSettings draft_;
     QWidget* cards_ = nullptr;
+    QWidget* body_ = nullptr;
     QPointer<AppPickerView> picker_;
     bool rebuildPending_ = false;
     std::vector<Subscription> subscriptions_;

@@ -239,10 +239,7 @@ QWidget* PopoverView::displayBlock(const PopoverModel& model) {
     display->addLayout(texts, 1);
     auto* toggle = new SwitchToggle(model.keepDisplayAwake);
     toggle->setAccessibleName(uiString(uiKey("Keep display awake")));
-    toggle->setOnChange([this](bool wanted) {
-        session_.store().setKeepDisplayAwake(wanted);
-        session_.refresh();
-    });
+    toggle->setOnChange([this](bool wanted) { session_.setKeepDisplayAwake(wanted); });
     display->addWidget(toggle, 0, Qt::AlignVCenter);
     layout->addLayout(display);
 

@@ -142,7 +142,6 @@ TEST_F(BackpackSettingsViewTest, DoneAndReturnWriteTheEditsAndLeaveAStoredThresh
     EXPECT_EQ(stored["temperatureThreshold"], 50) << "the slider clamps what it shows, not what is stored";
 
     open();
-    slide("workloadSlider", 68);  // hidden on the temperature basis: not there
     click("Workload");
     slide("workloadSlider", 68);
     EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("workloadValue"))->property("text").toString(),

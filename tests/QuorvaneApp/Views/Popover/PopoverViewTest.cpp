@@ -6,6 +6,7 @@
 
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
+#include "QuorvaneApp/State/Popover/PopoverModel.hpp"
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
 #include "State/StateTestEnvironment.hpp"
@@ -113,11 +114,12 @@ TEST_F(PopoverViewTest, KeepDisplayAwakeIsSavedAndShownAsStored) {
     show();
     auto* toggle = dynamic_cast<SwitchToggle*>(button(QStringLiteral("Keep display awake")));
     ASSERT_NE(toggle, nullptr);
+    const bool wanted = !toggle->value();
     toggle->click();
     settle();
-    EXPECT_EQ(saved()["keepDisplayAwake"], true);
+    EXPECT_EQ(saved()["keepDisplayAwake"], wanted);
     toggle = dynamic_cast<SwitchToggle*>(button(QStringLiteral("Keep display awake")));
-    EXPECT_TRUE(toggle->value());
+    EXPECT_EQ(toggle->value(), wanted);
 }
 
 TEST_F(PopoverViewTest, TallContentScrollsAndIdleContentFits) {

@@ -3,7 +3,6 @@
 #include "QuorvaneApp/DashboardZoomKeys.hpp"
 #include "QuorvaneApp/FocusController/QtChallengePresenter.hpp"
 #include "QuorvaneApp/FrostOverlay/QtFrostSurfaces.hpp"
-#include "QuorvaneApp/PopoverView.hpp"
 #include "QuorvaneApp/QtFilePicker.hpp"
 #include "QuorvaneApp/QtPasteboard.hpp"
 #include "QuorvaneApp/QtScreens.hpp"
@@ -16,6 +15,7 @@
 #include "QuorvaneApp/State/PopoverSize.hpp"
 #include "QuorvaneApp/State/StatusItemLook.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
+#include "QuorvaneApp/Views/Popover/PopoverView.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Support/Log.hpp"
 
@@ -375,13 +375,15 @@ void AppDelegate::togglePopover() {
     // The press that just closed it was on the item: that click only closes.
     if (popover_ && popover_->justClosedFromOutside()) return;
     if (!popover_) {
-        popover_ = std::make_unique<Popover>(new PopoverView(state_->session(), popoverPresets()));
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const std::optional<double> screenHeight =
-            screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;
-        const PopoverSize size = popoverSize(popover_->sizeHint().height(), screenHeight);
-        popover_->setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
+        popover_ = std::make_unique<Popover>(new PopoverView(state_->session(), state_->workload(), popoverPresets(),
+                                                             [this] { requestQuit(); }));
     }
+    // The content's height as it is now, within what the screen leaves.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const std::optional<double> screenHeight =
+        screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;
+    const PopoverSize size = popoverSize(popover_->sizeHint().height(), screenHeight);
+    popover_->setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
     placePopover();
     popover_->show();
 }

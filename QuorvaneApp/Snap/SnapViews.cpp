@@ -1,6 +1,7 @@
 #include "QuorvaneApp/Snap/SnapViews.hpp"
 
 #include "QuorvaneApp/Snap/ChallengeSnapView.hpp"
+#include "QuorvaneApp/Snap/BackpackSnapViews.hpp"
 #include "QuorvaneApp/Snap/FrostDesktopSnap.hpp"
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
@@ -49,6 +50,10 @@ const std::vector<SnapView>& snapViews() {
          makeDecisionLogSnap},
         {"blockers", "the Sleep blockers tab over \"assertions\"", blockersSnapKeys(), makeBlockersSnap},
         {"workload", "the Workload tab", workloadSnapKeys(), makeWorkloadSnap},
+        {"popover", "the menu-bar popover", {}, makePopoverSnap},
+        {"backpack-sheet", "the Backpack settings sheet over the \"backpack\" copy", backpackSheetSnapKeys(),
+         makeBackpackSheetSnap},
+        {"app-picker", "the running-app picker", appPickerSnapKeys(), makeAppPickerSnap},
     };
     return views;
 }

@@ -27,6 +27,8 @@ std::vector<std::string> keyedEnumTexts() {
     appendTexts<AppLanguage>(texts, false);
     appendTexts<UIWritingStyle>(texts, false);
     appendTexts<BackpackIntensity>(texts);
+    appendTexts<BackpackBasis>(texts);
+    appendTexts<BackpackFreezeOrder>(texts);
     return texts;
 }
 

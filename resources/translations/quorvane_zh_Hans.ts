@@ -975,5 +975,209 @@
         <source>Asks %1 to quit gracefully. Unsaved work may prompt inside that app. If it does not quit, its assertion stays listed.</source>
         <translation>请求 %1 正常退出。未保存的工作可能会在该应用内弹出提示。如果它没有退出，其断言仍会列出。</translation>
     </message>
+    <message>
+        <source>∞ Forever</source>
+        <translation>∞ 永久</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>恢复</translation>
+    </message>
+    <message>
+        <source>%1 frozen</source>
+        <translation>%1 个已冻结</translation>
+    </message>
+    <message>
+        <source>+%1 more in Workload</source>
+        <translation>另有 %1 个见“工作负载”</translation>
+    </message>
+    <message>
+        <source>Right-click the Quorvane Dock icon for the same list.</source>
+        <translation>右键点按 Quorvane 的程序坞图标可看到同一列表。</translation>
+    </message>
+    <message>
+        <source>v%1</source>
+        <translation>v%1</translation>
+    </message>
+    <message>
+        <source>Reading the temperature sensor…</source>
+        <translation>正在读取温度传感器…</translation>
+    </message>
+    <message>
+        <source>The Mac reports a temperature sensor; the guard uses it.</source>
+        <translation>这台 Mac 提供温度传感器，防护会使用它。</translation>
+    </message>
+    <message>
+        <source>No numeric sensor is readable right now, so the guard follows macOS thermal pressure instead. The threshold below is used when a sensor is available.</source>
+        <translation>目前无法读取数值传感器，防护改为跟随 macOS 的散热压力。传感器可用时使用下面的阈值。</translation>
+    </message>
+    <message>
+        <source>A manual unfreeze starts a %1-minute cooldown so the next tick cannot re-freeze the app.</source>
+        <translation>手动解冻会开始 %1 分钟的冷却，下一次检查不会再次冻结该应用。</translation>
+    </message>
+    <message>
+        <source>%1 running app</source>
+        <translation>%1 个正在运行的应用</translation>
+    </message>
+    <message>
+        <source>%1 running apps</source>
+        <translation>%1 个正在运行的应用</translation>
+    </message>
+    <message>
+        <source>Screen stays on while sleep is disabled</source>
+        <translation>停用睡眠期间屏幕保持点亮</translation>
+    </message>
+    <message>
+        <source>System Settings → Battery</source>
+        <translation>系统设置 → 电池</translation>
+    </message>
+    <message>
+        <source>Open Dashboard</source>
+        <translation>打开仪表盘</translation>
+    </message>
+    <message>
+        <source>What happens while the lid is closed and the Mac stays awake</source>
+        <translation>合盖且 Mac 保持唤醒时会发生什么</translation>
+    </message>
+    <message>
+        <source>Backpack never slows or pauses system services, input methods, menu-bar agents, terminals, IDEs, Orca, Vadero or agent harnesses.</source>
+        <translation>背包模式从不减慢或暂停系统服务、输入法、菜单栏代理、终端、IDE、Orca、Vadero 或智能体工具。</translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation>温度</translation>
+    </message>
+    <message>
+        <source>When to act</source>
+        <translation>何时介入</translation>
+    </message>
+    <message>
+        <source>System-wide CPU busy, including hidden system work. A Mac in a bag usually fails to cool because one or two apps keep every core warm.</source>
+        <translation>全系统的 CPU 繁忙度，包括隐藏的系统工作。放在包里的 Mac 通常无法降温，是因为一两个应用让所有核心都保持发热。</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>预设</translation>
+    </message>
+    <message>
+        <source>Use preset</source>
+        <translation>使用预设</translation>
+    </message>
+    <message>
+        <source>What it may do</source>
+        <translation>可以做什么</translation>
+    </message>
+    <message>
+        <source>Lower scheduler priority</source>
+        <translation>降低调度优先级</translation>
+    </message>
+    <message>
+        <source>Slows the app without pausing it. Reversible and safe.</source>
+        <translation>减慢应用但不暂停它。可撤销且安全。</translation>
+    </message>
+    <message>
+        <source>Pause apps (experimental)</source>
+        <translation>暂停应用（实验性）</translation>
+    </message>
+    <message>
+        <source>Freezes the chosen apps. A large app can take seconds to wake and may hold a lock while it restarts. Start with lower priority only.</source>
+        <translation>冻结所选应用。大型应用可能需要几秒才能唤醒，并可能在重新启动时占用锁。建议先只降低优先级。</translation>
+    </message>
+    <message>
+        <source>Allow pausing apps over 1 GB</source>
+        <translation>允许暂停超过 1 GB 的应用</translation>
+    </message>
+    <message>
+        <source>Off by default. Large apps such as Notion or ChatGPT are the ones that take seconds to wake and can hold a lock while restarting.</source>
+        <translation>默认关闭。Notion 或 ChatGPT 等大型应用唤醒需要几秒，并可能在重新启动时占用锁。</translation>
+    </message>
+    <message>
+        <source>Only ordinary foreground apps are paused. Input methods, menu-bar agents, terminals, IDEs, Orca, Vadero and agent harnesses are always protected.</source>
+        <translation>只会暂停普通的前台应用。输入法、菜单栏代理、终端、IDE、Orca、Vadero 和智能体工具始终受保护。</translation>
+    </message>
+    <message>
+        <source>Restore sleep</source>
+        <translation>恢复睡眠</translation>
+    </message>
+    <message>
+        <source>At critical heat, ends the keep-awake session so the Mac can cool. Recommended.</source>
+        <translation>过热到临界时结束保持唤醒会话，让 Mac 降温。推荐。</translation>
+    </message>
+    <message>
+        <source>Only while the lid is closed</source>
+        <translation>仅在合盖时</translation>
+    </message>
+    <message>
+        <source>Uses the Hall sensor (AppleClamshellState). Opening the lid immediately thaws anything this mode paused.</source>
+        <translation>使用霍尔传感器（AppleClamshellState）。打开盖子会立即解冻此模式暂停的所有应用。</translation>
+    </message>
+    <message>
+        <source>Leave apps alone after I unfreeze</source>
+        <translation>我解冻后不再处理该应用</translation>
+    </message>
+    <message>
+        <source>Which apps first</source>
+        <translation>先处理哪些应用</translation>
+    </message>
+    <message>
+        <source>Add to my list</source>
+        <translation>添加到我的列表</translation>
+    </message>
+    <message>
+        <source>Exceptions</source>
+        <translation>例外</translation>
+    </message>
+    <message>
+        <source>Whitelist apps are never slowed or paused. Blacklist apps are paused first. macOS system services are always protected and cannot be added.</source>
+        <translation>白名单中的应用从不被减慢或暂停。黑名单中的应用最先被暂停。macOS 系统服务始终受保护，无法添加。</translation>
+    </message>
+    <message>
+        <source>Never touch</source>
+        <translation>从不处理</translation>
+    </message>
+    <message>
+        <source>Pause first</source>
+        <translation>最先暂停</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Add app</source>
+        <translation>添加应用</translation>
+    </message>
+    <message>
+        <source>Add an app</source>
+        <translation>添加应用</translation>
+    </message>
+    <message>
+        <source>Search apps or bundle IDs</source>
+        <translation>搜索应用或 Bundle ID</translation>
+    </message>
+    <message>
+        <source>By usage</source>
+        <translation>按用量</translation>
+    </message>
+    <message>
+        <source>By importance</source>
+        <translation>按重要性</translation>
+    </message>
+    <message>
+        <source>My list</source>
+        <translation>我的列表</translation>
+    </message>
+    <message>
+        <source>Freeze the biggest CPU and memory users first.</source>
+        <translation>先冻结占用 CPU 和内存最多的应用。</translation>
+    </message>
+    <message>
+        <source>Freeze background helpers and bare binaries before the apps you are likely to return to.</source>
+        <translation>先冻结后台助手和独立二进制程序，再冻结你可能会回去使用的应用。</translation>
+    </message>
+    <message>
+        <source>Follow the order below; apps not on the list come last.</source>
+        <translation>按下面的顺序；不在列表中的应用排在最后。</translation>
+    </message>
 </context>
 </TS>

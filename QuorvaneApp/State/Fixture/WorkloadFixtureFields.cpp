@@ -136,8 +136,9 @@ std::vector<RunningApp> runningAppsFromFixture(const nlohmann::json& value) {
     return decodeField("runningApps", [&] {
         std::vector<RunningApp> apps;
         for (const auto& app : value) {
-            apps.push_back({app.value("bundleId", ""), app.value("name", ""), app.value("pid", pid_t{0}),
-                            app.value("bundlePath", "")});
+            const std::string name = app.value("name", "");
+            apps.push_back({app.value("bundleId", ""), name, app.value("pid", pid_t{2}),
+                            app.value("bundlePath", "/Applications/" + name + ".app")});
         }
         return apps;
     });

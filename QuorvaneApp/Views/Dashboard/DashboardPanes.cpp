@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/Status/DecisionRows.hpp"
+#include "QuorvaneApp/Views/Backpack/BackpackSettingsView.hpp"
 #include "QuorvaneApp/Views/Blockers/SleepBlockersTab.hpp"
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
@@ -40,8 +41,9 @@ SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::func
         return {new DecisionLogView(newestDecisions(state.leases().decisionLog()), dismiss)};
     case DashboardSheet::feedback:
     case DashboardSheet::workloadGuide:
-    case DashboardSheet::backpackSettings:
         return {};
+    case DashboardSheet::backpackSettings:
+        return {new BackpackSettingsView(state.session(), state.workload(), state.backpack(), dismiss)};
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
 #include "QuorvaneApp/Snap/SettingsSnapViews.hpp"
+#include "QuorvaneApp/Snap/WorkloadSettingsSnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
@@ -41,6 +42,10 @@ const std::vector<SnapView>& snapViews() {
          [](AppState& state, const nlohmann::json&) -> QWidget* {
              return new TimerTab(state.session(), state.backpack(), nullptr);
          }},
+        {"workload-settings", "the Workload settings panel, as its popover shows it", {},
+         [](AppState& state, const nlohmann::json&) { return makeWorkloadSettingsSnap(state); }},
+        {"workload-guide", "the Workload guide sheet, in the configured style", {},
+         [](AppState& state, const nlohmann::json&) { return makeWorkloadGuideSnap(state); }},
     };
     return views;
 }

@@ -27,6 +27,9 @@ std::vector<std::string> keyedEnumTexts() {
     appendTexts<AppLanguage>(texts, false);
     appendTexts<UIWritingStyle>(texts, false);
     appendTexts<BackpackIntensity>(texts);
+    appendTexts<FrostEffect>(texts);
+    appendTexts<FrostVisibility>(texts);
+    appendTexts<FrostAnimation>(texts);
     return texts;
 }
 

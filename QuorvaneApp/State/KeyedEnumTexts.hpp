@@ -19,6 +19,12 @@ UIText titleKey(Enum value) {
     return uiKey(title.empty() ? toString(value) : title);
 }
 
+// The case's detail as a key; empty for a case without one.
+template <TextEnum Enum>
+UIText detailKey(Enum value) {
+    return uiKey(enumDetail(value).value_or(""));
+}
+
 // Every title and detail of the enumerations listed here, in table order;
 // the details of those that show them verbatim are left out.
 std::vector<std::string> keyedEnumTexts();

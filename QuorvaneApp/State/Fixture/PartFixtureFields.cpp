@@ -74,6 +74,9 @@ void applyConfig(AppState& state, const nlohmann::json& value) {
         store.setFrostEffect(config.frostEffect);
         store.setFrostVisibility(config.frostVisibility);
         store.setFrostAnimation(config.frostAnimation);
+        store.setThermalGuard(config.thermalGuard);
+        store.setAgentNativeRules(config.agentNativeRules);
+        store.setUIWritingStyle(config.uiStyle);
         state.session().refresh();
     });
 }
@@ -91,6 +94,12 @@ void applyBackpackStatus(AppState& state, const nlohmann::json& value) {
         status.hasSample = value.value("hasSample", true);
         PartFixtureAccess::setBackpackStatus(state.backpack(), std::move(status));
     });
+}
+
+void applyThermalLevel(AppState& state, const nlohmann::json& name) {
+    const std::optional<ThermalLevel> level = parseEnum<ThermalLevel>(name.get<std::string>());
+    if (!level) throw FixtureError("\"thermalLevel\" must be nominal, fair, serious or critical");
+    state.thermalLevel.set(*level);
 }
 
 void applyBusy(AppState& state, const nlohmann::json& value) {
@@ -143,6 +152,7 @@ const std::vector<PartFixtureField>& partFixtureFields() {
          }},
         {"backpackStatus", FixtureKind::object, applyBackpackStatus},
         {"busy", FixtureKind::array, applyBusy},
+        {"thermalLevel", FixtureKind::text, applyThermalLevel},
     };
     return fields;
 }

@@ -4,6 +4,9 @@
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
+#include "QuorvaneApp/Views/Workload/WorkloadGuideView.hpp"
+#include "QuorvaneApp/Views/Workload/WorkloadSettingsHost.hpp"
+#include "QuorvaneApp/Views/Workload/WorkloadSettingsPanel.hpp"
 
 namespace qvn {
 namespace {
@@ -29,8 +32,9 @@ SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::func
         return {new SetupView(state.session(), state.dashboard().setupVisible(), dismiss), true};
     case DashboardSheet::tour:
         return {new WhatsNewView(state.session(), state.dashboard().tourVisible(), dismiss)};
-    case DashboardSheet::feedback:
     case DashboardSheet::workloadGuide:
+        return {new WorkloadGuideView(state.session(), dismiss)};
+    case DashboardSheet::feedback:
     case DashboardSheet::decisionLog:
     case DashboardSheet::backpackSettings:
         return {};
@@ -38,12 +42,21 @@ SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::func
     return {};
 }
 
+// The host lives as long as the dashboard's content, beyond any one popup.
+std::function<QWidget*(QWidget&)> workloadSettings(AppState& state) {
+    auto host = std::make_shared<WorkloadSettingsHost>(std::make_unique<AppWorkloadSettingsParts>(
+        state.session(), state.backpack(), state.workload(), state.leases()));
+    return [&state, host](QWidget& dashboard) -> QWidget* {
+        return new WorkloadSettingsPanel(state.session(), state.thermalLevel, host, dashboard);
+    };
+}
+
 } // namespace
 
 DashboardContent dashboardContent(AppState& state) {
     return {[&state](DashboardTab tab, SheetPresenter& sheets) { return tabPane(state, tab, sheets); },
             [&state](DashboardSheet sheet, std::function<void()> dismiss) { return sheetContent(state, sheet, dismiss); },
-            [] { return static_cast<QWidget*>(nullptr); }};
+            workloadSettings(state)};
 }
 
 } // namespace qvn

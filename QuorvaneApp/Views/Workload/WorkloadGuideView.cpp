@@ -5,7 +5,7 @@
 #include "QuorvaneApp/State/SymbolName.hpp"
 #include "QuorvaneApp/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
-#include "QuorvaneApp/Views/Kit/KitLabels.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Settings/StepSheet.hpp"
 
@@ -39,19 +39,12 @@ QLabel* symbolColumn(std::string_view symbol, int points, Srgb colour, int width
 }
 
 QHBoxLayout* topAlignedRow(int spacing) {
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
+    auto* row = bareLayout<QHBoxLayout>(spacing);
     row->setAlignment(Qt::AlignTop);
     return row;
 }
 
-QVBoxLayout* textColumn(int spacing) {
-    auto* column = new QVBoxLayout;
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
+QVBoxLayout* textColumn(int spacing) { return bareLayout<QVBoxLayout>(spacing); }
 
 QLayout* sectionBlock(const GuideSection& section) {
     QHBoxLayout* row = topAlignedRow(12);
@@ -130,7 +123,7 @@ QWidget* guideContent(const GuideText& text) {
 } // namespace
 
 WorkloadGuideView::WorkloadGuideView(const SessionControl& session, std::function<void()> dismiss, QWidget* parent)
-    : QWidget(parent), session_(session), dismiss_(std::move(dismiss)),
+    : QWidget(parent), dismiss_(std::move(dismiss)),
       picker_(allCases<UIWritingStyle>(), [](const UIWritingStyle& style) { return titleKey(style); }, true) {
     setObjectName("workloadGuide");
     setFixedSize(kSize);
@@ -152,14 +145,9 @@ WorkloadGuideView::WorkloadGuideView(const SessionControl& session, std::functio
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         QObject::connect(shortcut, &QShortcut::activated, done_, &QAbstractButton::click);
     }
+    // The presenter makes the view as it shows the sheet.
+    model_.shown(session.config().value());
     showText();
-}
-
-void WorkloadGuideView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    const UIWritingStyle before = model_.mode();
-    model_.shown(session_.config().value());
-    if (model_.mode() != before) showText();
 }
 
 QWidget* WorkloadGuideView::header() {
@@ -173,13 +161,16 @@ QWidget* WorkloadGuideView::header() {
     titles->addWidget(textLabel(uiString(chrome.title), 17, 600, palette::cream));
     titles->addWidget(textLabel(uiString(chrome.subtitle), 11, 400, palette::slate));
     row->addLayout(titles);
+    // The picker and the gap share what is left until the picker is 190
+    // wide; the gap takes the rest.
     row->addStretch(1);
     picker_.onChosen([this](const UIWritingStyle& style) {
         model_.choose(style);
         showText();
     });
+    picker_.widget()->setMinimumWidth(140);
     picker_.widget()->setMaximumWidth(190);
-    row->addWidget(picker_.widget());
+    row->addWidget(picker_.widget(), 1);
     done_ = new KitButton(ButtonRole::primary, uiString(chrome.done));
     done_->setObjectName("done");
     done_->setAccessibleName(uiString(chrome.done));

@@ -2,8 +2,8 @@
 // The Workload guide sheet, 560 × 660: a fixed header (the gauge tile, the
 // title, the style picker and "Done", which Return presses), the guide text
 // of the chosen style in a scroll area whose vertical bar always shows, and
-// a fixed footer. It opens on the configured style, read once when it is
-// shown; the picker swaps the text at once and writes nothing.
+// a fixed footer. It opens on the configured style, read once as the sheet
+// is made to be shown; the picker swaps the text at once and writes nothing.
 
 #include "QuorvaneApp/State/Workload/WorkloadGuideModel.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidSegmentedControl.hpp"
@@ -23,7 +23,7 @@ class WorkloadGuideView final : public QWidget {
 public:
     static constexpr QSize kSize{560, 660};
 
-    // `session` outlives the view; `dismiss` closes the sheet.
+    // Only the configuration's style is read, once; `dismiss` closes the sheet.
     WorkloadGuideView(const SessionControl& session, std::function<void()> dismiss, QWidget* parent = nullptr);
 
     UIWritingStyle mode() const { return model_.mode(); }
@@ -31,15 +31,11 @@ public:
     QAbstractButton& doneButton() const { return *done_; }
     QScrollArea& scrollArea() const { return *scroll_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QWidget* header();
     QWidget* footer();
     void showText();
 
-    const SessionControl& session_;
     std::function<void()> dismiss_;
     WorkloadGuideModel model_;
     LiquidSegmentedControl<UIWritingStyle> picker_;

@@ -4,7 +4,7 @@
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/GlassPanelFrame.hpp"
-#include "QuorvaneApp/Views/Kit/KitLabels.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadSettingsHost.hpp"
@@ -17,9 +17,8 @@ namespace qvn {
 namespace {
 
 QVBoxLayout* column(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    auto* layout = bareLayout<QVBoxLayout>(spacing);
+    owner->setLayout(layout);
     return layout;
 }
 
@@ -38,6 +37,15 @@ QLabel* note(const UIText& text, Srgb colour, double opacity) {
 }
 
 QLabel* smallCapsTitle(const UIText& text) { return textLabel(uiString(text), 8, 600, palette::slate); }
+
+// A small upper-case title over its segments and the current value's caption.
+QVBoxLayout* choiceBlock(const UIText& title, QWidget* segments, QLabel* caption) {
+    auto* block = bareLayout<QVBoxLayout>(4);
+    block->addWidget(smallCapsTitle(title));
+    block->addWidget(segments);
+    block->addWidget(caption);
+    return block;
+}
 
 // The label over its caption, 3 apart, and the switch after a flexible gap.
 QWidget* switchRow(const UIText& title, const UIText& detail, SwitchToggle* toggle) {
@@ -66,9 +74,9 @@ WorkloadSettingsPanel::WorkloadSettingsPanel(const SessionControl& session, cons
       animation_(allCases<FrostAnimation>(), [](const FrostAnimation& value) { return titleKey(value); }, true) {
     setObjectName("workloadSettingsPanel");
     const WorkloadSettingsTexts& texts = workloadSettingsTexts();
-    auto* content = new QWidget;
-    content->setFixedWidth(kWidth - 2 * kPadding);
-    QVBoxLayout* items = column(content, 14);
+    content_ = new QWidget;
+    content_->setFixedWidth(kWidth - 2 * kPadding);
+    QVBoxLayout* items = column(content_, 14);
     items->addWidget(header());
     guard_ = new SwitchToggle(true);
     guard_->setOnChange([this](bool wanted) { act(WorkloadSettings::Act::SetThermalGuard{wanted}); });
@@ -82,7 +90,9 @@ WorkloadSettingsPanel::WorkloadSettingsPanel(const SessionControl& session, cons
     items->addWidget(note(texts.backpackNote, palette::orange, 0.9));
     items->addWidget(note(texts.settingsNote, palette::slate, 1.0));
 
-    auto* frame = new GlassPanelFrame(content, 18, palette::background, kPadding, this);
+    auto* frame = new GlassPanelFrame(content_, 18, palette::background, kPadding, this);
+    const QMargins room = GlassPanelFrame::shadowRoom().toMargins();
+    setFixedWidth(kWidth + room.left() + room.right());
     column(this, 0)->addWidget(frame);
 
     const auto later = [this](const auto&) { bind(); };
@@ -129,23 +139,12 @@ QWidget* WorkloadSettingsPanel::frostExtrasSection() {
     QVBoxLayout* layout = column(extras, 8);
     layout->addWidget(divider());
 
-    auto* where = new QVBoxLayout;
-    where->setSpacing(4);
-    where->addWidget(smallCapsTitle(texts.visibilityTitle));
     visibility_.onChosen([this](const FrostVisibility& value) { act(WorkloadSettings::Act::ChooseVisibility{value}); });
-    where->addWidget(visibility_.widget());
     visibilityCaption_ = caption();
-    where->addWidget(visibilityCaption_);
-    layout->addLayout(where);
-
-    auto* how = new QVBoxLayout;
-    how->setSpacing(4);
-    how->addWidget(smallCapsTitle(texts.animationTitle));
+    layout->addLayout(choiceBlock(texts.visibilityTitle, visibility_.widget(), visibilityCaption_));
     animation_.onChosen([this](const FrostAnimation& value) { act(WorkloadSettings::Act::ChooseAnimation{value}); });
-    how->addWidget(animation_.widget());
     animationCaption_ = caption();
-    how->addWidget(animationCaption_);
-    layout->addLayout(how);
+    layout->addLayout(choiceBlock(texts.animationTitle, animation_.widget(), animationCaption_));
 
     layout->addWidget(note(texts.minimiseNote, palette::orange, 0.85));
     return extras;
@@ -165,11 +164,17 @@ void WorkloadSettingsPanel::bind() {
     visibilityCaption_->setText(uiString(model.visibilityCaption));
     animation_.setValue(model.animation);
     animationCaption_->setText(uiString(model.animationCaption));
-    if (extras_->isHidden() == model.frostExtrasShown) {
-        extras_->setVisible(model.frostExtrasShown);
-        // The popover follows the panel's new height.
-        if (QWidget* popup = window(); popup != this && popup->windowType() == Qt::Popup) popup->adjustSize();
-    }
+    extras_->setVisible(model.frostExtrasShown);
+    fitHeight();
+}
+
+// The width is fixed, so the height is what the wrapped texts need at that
+// width; the popover follows it.
+void WorkloadSettingsPanel::fitHeight() {
+    const int height = content_->layout()->totalHeightForWidth(content_->width());
+    if (content_->minimumHeight() == height && content_->maximumHeight() == height) return;
+    content_->setFixedHeight(height);
+    if (QWidget* popup = window(); popup != this && popup->windowType() == Qt::Popup) popup->adjustSize();
 }
 
 } // namespace qvn

@@ -48,6 +48,7 @@ private:
     QWidget* frostExtrasSection();
     void act(const WorkloadSettings::Action& action);
     void bind();
+    void fitHeight();
 
     const SessionControl& session_;
     const Published<ThermalLevel>& thermalLevel_;
@@ -56,6 +57,7 @@ private:
     LiquidSegmentedControl<FrostEffect> effect_;
     LiquidSegmentedControl<FrostVisibility> visibility_;
     LiquidSegmentedControl<FrostAnimation> animation_;
+    QWidget* content_ = nullptr;
     QLabel* thermal_ = nullptr;
     SwitchToggle* guard_ = nullptr;
     SwitchToggle* agentRules_ = nullptr;

@@ -134,6 +134,8 @@ TEST_F(WorkloadSettingsPanelTest, TheGuardSwitchSavesAndOneStepSlowsOnlyTheBusyA
     AppEnvironment environment = this->environment();
     environment.samplerReaders.listing = std::make_shared<testing::OwnProcesses>(std::set<pid_t>{busy, idle});
     environment.taskpolicy = std::make_shared<TaskpolicyRunner>(executor);
+    // CPU rates are per second of the wall clock.
+    environment.clock = SessionStore::systemClock;
     make(std::move(environment));
     show();
     EXPECT_EQ(panel->findChild<QLabel*>("thermalBadge")->text(), "Thermal Serious");

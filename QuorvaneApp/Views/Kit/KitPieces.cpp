@@ -1,4 +1,4 @@
-#include "QuorvaneApp/Views/Kit/KitLabels.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 
 #include "QuorvaneApp/Fonts.hpp"
 #include "QuorvaneApp/Symbols.hpp"

@@ -8,6 +8,7 @@
 #include "QuorvaneApp/Snap/SettingsSnapViews.hpp"
 #include "QuorvaneApp/Snap/StatusSnapViews.hpp"
 #include "QuorvaneApp/Snap/WorkloadSnap.hpp"
+#include "QuorvaneApp/Snap/WorkloadSettingsSnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
@@ -54,6 +55,10 @@ const std::vector<SnapView>& snapViews() {
         {"backpack-sheet", "the Backpack settings sheet over the \"backpack\" copy", backpackSheetSnapKeys(),
          makeBackpackSheetSnap},
         {"app-picker", "the running-app picker", appPickerSnapKeys(), makeAppPickerSnap},
+        {"workload-settings", "the Workload settings panel, as its popover shows it", {},
+         [](AppState& state, const nlohmann::json&) { return makeWorkloadSettingsSnap(state); }},
+        {"workload-guide", "the Workload guide sheet, in the configured style", {},
+         [](AppState& state, const nlohmann::json&) { return makeWorkloadGuideSnap(state); }},
     };
     return views;
 }

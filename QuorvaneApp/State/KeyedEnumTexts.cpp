@@ -29,6 +29,9 @@ std::vector<std::string> keyedEnumTexts() {
     appendTexts<BackpackIntensity>(texts);
     appendTexts<BackpackBasis>(texts);
     appendTexts<BackpackFreezeOrder>(texts);
+    appendTexts<FrostEffect>(texts);
+    appendTexts<FrostVisibility>(texts);
+    appendTexts<FrostAnimation>(texts);
     return texts;
 }
 

@@ -1179,5 +1179,149 @@
         <source>Follow the order below; apps not on the list come last.</source>
         <translation>按下面的顺序；不在列表中的应用排在最后。</translation>
     </message>
+    <message>
+        <source>Thermal %1</source>
+        <translation>热状态 %1</translation>
+    </message>
+    <message>
+        <source>Thermal guard</source>
+        <translation>温控保护</translation>
+    </message>
+    <message>
+        <source>At serious or critical thermal state, up to three background apps burning ≥8% CPU are slowed to Eco and restored when the Mac cools.</source>
+        <translation>在严重或危急的热状态下，最多三个 CPU 占用 ≥8% 的后台应用会被降为节能，并在 Mac 降温后恢复。</translation>
+    </message>
+    <message>
+        <source>Frost overlay</source>
+        <translation>冰霜覆盖层</translation>
+    </message>
+    <message>
+        <source>A visual layer over apps that are frozen. Freezing itself always stops the app — the overlay only shows which ones are paused.</source>
+        <translation>覆盖在已冻结应用上的视觉图层。冻结本身总会停止应用 — 覆盖层只是标示哪些应用已暂停。</translation>
+    </message>
+    <message>
+        <source>WHERE THE ICE SHOWS</source>
+        <translation>冰层显示位置</translation>
+    </message>
+    <message>
+        <source>WHEN YOU UNFREEZE</source>
+        <translation>解冻时</translation>
+    </message>
+    <message>
+        <source>A frozen app cannot be minimised or reopened until it is unfrozen. If its window is minimised, use the frozen list on the Quorvane Dock icon, or Unfreeze here.</source>
+        <translation>已冻结的应用在解冻前无法最小化或重新打开。如果它的窗口已最小化，请使用 Quorvane 程序坞图标上的冻结列表，或在此处解冻。</translation>
+    </message>
+    <message>
+        <source>Agent-native rules</source>
+        <translation>代理原生规则</translation>
+    </message>
+    <message>
+        <source>Show agent sessions as rows in this table, with Project and Source columns and the same Eco/Full/Boost/Auto controls as apps.</source>
+        <translation>在此表中以行显示代理会话，带有“项目”和“来源”列，以及与应用相同的 Eco/Full/Boost/Auto 控制。</translation>
+    </message>
+    <message>
+        <source>Backpack Mode's automatic pause is experimental and off by default. Manual Freeze is separate and unchanged.</source>
+        <translation>背包模式的自动暂停属于实验功能，默认关闭。手动冻结与之无关，保持不变。</translation>
+    </message>
+    <message>
+        <source>More in Settings: helper, startup, Nuclear and window behaviour.</source>
+        <translation>更多选项见“设置”：助手、启动、Nuclear 和窗口行为。</translation>
+    </message>
+    <message>
+        <source>Turn off Agent-native rules?</source>
+        <translation>关闭代理原生规则？</translation>
+    </message>
+    <message>
+        <source>Every agent session returns to the normal macOS scheduler immediately. Saved project and harness rules stay on disk for next time.</source>
+        <translation>所有代理会话会立即回到 macOS 的常规调度器。已保存的项目和工具规则会留在磁盘上，供下次使用。</translation>
+    </message>
+    <message>
+        <source>Turn Off and Restore Defaults</source>
+        <translation>关闭并恢复默认</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>No overlay; freezing still stops the app.</source>
+        <translation>无覆盖层；冻结仍会停止应用。</translation>
+    </message>
+    <message>
+        <source>Frost</source>
+        <translation>冰霜</translation>
+    </message>
+    <message>
+        <source>Full ice with crystals, cracks and a melting unfreeze.</source>
+        <translation>完整冰层，带冰晶、裂纹和融化式解冻。</translation>
+    </message>
+    <message>
+        <source>Edge</source>
+        <translation>边缘</translation>
+    </message>
+    <message>
+        <source>Icy edges with a clear centre.</source>
+        <translation>冰封边缘，中间保持清晰。</translation>
+    </message>
+    <message>
+        <source>Clean tinted glass with a soft sheen.</source>
+        <translation>干净的着色玻璃，带柔和光泽。</translation>
+    </message>
+    <message>
+        <source>Front only</source>
+        <translation>仅前台</translation>
+    </message>
+    <message>
+        <source>Ice appears only while the frozen app is the active window.</source>
+        <translation>仅当已冻结的应用是活动窗口时才显示冰层。</translation>
+    </message>
+    <message>
+        <source>All windows</source>
+        <translation>所有窗口</translation>
+    </message>
+    <message>
+        <source>Ice stays on every visible window, even when another app is in front.</source>
+        <translation>冰层停留在每个可见窗口上，即使其他应用在前台。</translation>
+    </message>
+    <message>
+        <source>Melt</source>
+        <translation>融化</translation>
+    </message>
+    <message>
+        <source>Ice melts outward from the Unfreeze button; shards fall and droplets run.</source>
+        <translation>冰层从“解冻”按钮向外融化；碎片掉落，水滴流下。</translation>
+    </message>
+    <message>
+        <source>Fade</source>
+        <translation>淡出</translation>
+    </message>
+    <message>
+        <source>The ice fades out in place.</source>
+        <translation>冰层在原处淡出。</translation>
+    </message>
+    <message>
+        <source>The ice disappears immediately.</source>
+        <translation>冰层立即消失。</translation>
+    </message>
+    <message>
+        <source>What the numbers and buttons mean</source>
+        <translation>这些数字和按钮的含义</translation>
+    </message>
+    <message>
+        <source>Workload shows what is using your Mac, and lets you slow it down or pause it. Nothing here is a benchmark; the numbers come from macOS.</source>
+        <translation>负载显示正在使用你的 Mac 的内容，并让你放慢或暂停它。这里没有基准测试；数字来自 macOS。</translation>
+    </message>
+    <message>
+        <source>The two Core readings</source>
+        <translation>两种核心读数</translation>
+    </message>
+    <message>
+        <source>Workload gives you an honest look at what your Mac is doing, and a few levers to change it. Nothing here is a benchmark; the numbers are read from the kernel.</source>
+        <translation>负载如实展示你的 Mac 正在做什么，并提供几个调整它的手段。这里没有基准测试；数字读自内核。</translation>
+    </message>
+    <message>
+        <source>Freeze is reversible. Kill is the only destructive action.</source>
+        <translation>冻结可以撤销。结束是唯一具有破坏性的操作。</translation>
+    </message>
 </context>
 </TS>

@@ -31,6 +31,7 @@ public:
     static void setBackpackStatus(BackpackControl& backpack, BackpackStatus status) {
         backpack.status_.set(std::move(status));
     }
+    static void setThermalLevel(BackpackControl& backpack, ThermalLevel level) { backpack.thermalLevel_.set(level); }
     static void setAssertions(BlockersAndDisk& blockers, std::vector<SleepAssertion> assertions) {
         blockers.assertions_.set(std::move(assertions));
     }
@@ -91,6 +92,7 @@ void applyConfig(AppState& state, const nlohmann::json& value) {
         store.setFrostEffect(config.frostEffect);
         store.setFrostVisibility(config.frostVisibility);
         store.setFrostAnimation(config.frostAnimation);
+        store.setThermalGuard(config.thermalGuard);
         store.setAgentNativeRules(config.agentNativeRules);
         store.setUIWritingStyle(config.uiStyle);
         state.session().refresh();
@@ -138,6 +140,10 @@ void applyAssertionsUpdated(AppState& state, const nlohmann::json& value) {
         state.blockers(),
         std::chrono::system_clock::time_point{} +
             std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(*seconds)));
+void applyThermalLevel(AppState& state, const nlohmann::json& name) {
+    const std::optional<ThermalLevel> level = parseEnum<ThermalLevel>(name.get<std::string>());
+    if (!level) throw FixtureError("\"thermalLevel\" must be nominal, fair, serious or critical");
+    PartFixtureAccess::setThermalLevel(state.backpack(), *level);
 }
 
 void applyBusy(AppState& state, const nlohmann::json& value) {
@@ -203,6 +209,7 @@ const std::vector<PartFixtureField>& partFixtureFields() {
         {"agentRulesState", FixtureKind::object, workloadField("agentRulesState")},
         {"runningApps", FixtureKind::array, workloadField("runningApps")},
         {"frozenNames", FixtureKind::array, workloadField("frozenNames")},
+        {"thermalLevel", FixtureKind::text, applyThermalLevel},
     };
     return fields;
 }

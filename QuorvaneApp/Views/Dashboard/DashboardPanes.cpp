@@ -8,6 +8,9 @@
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
+#include "QuorvaneApp/Views/Workload/WorkloadGuideView.hpp"
+#include "QuorvaneApp/Views/Workload/WorkloadSettingsHost.hpp"
+#include "QuorvaneApp/Views/Workload/WorkloadSettingsPanel.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadTabView.hpp"
 
 namespace qvn {
@@ -39,8 +42,9 @@ SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::func
     case DashboardSheet::decisionLog:
         // Read afresh each time the sheet opens.
         return {new DecisionLogView(newestDecisions(state.leases().decisionLog()), dismiss)};
-    case DashboardSheet::feedback:
     case DashboardSheet::workloadGuide:
+        return {new WorkloadGuideView(state.session(), dismiss)};
+    case DashboardSheet::feedback:
         return {};
     case DashboardSheet::backpackSettings:
         return {new BackpackSettingsView(state.session(), state.workload(), state.backpack(), dismiss)};
@@ -48,12 +52,21 @@ SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::func
     return {};
 }
 
+// The host lives as long as the dashboard's content, beyond any one popup.
+std::function<QWidget*(QWidget&)> workloadSettings(AppState& state) {
+    auto host = std::make_shared<WorkloadSettingsHost>(std::make_unique<AppWorkloadSettingsParts>(
+        state.session(), state.backpack(), state.workload(), state.leases()));
+    return [&state, host](QWidget& dashboard) -> QWidget* {
+        return new WorkloadSettingsPanel(state.session(), state.backpack().thermalLevel(), host, dashboard);
+    };
+}
+
 } // namespace
 
 DashboardContent dashboardContent(AppState& state) {
     return {[&state](DashboardTab tab, SheetPresenter& sheets) { return tabPane(state, tab, sheets); },
             [&state](DashboardSheet sheet, std::function<void()> dismiss) { return sheetContent(state, sheet, dismiss); },
-            [] { return static_cast<QWidget*>(nullptr); }};
+            workloadSettings(state)};
 }
 
 } // namespace qvn

@@ -21,7 +21,8 @@ struct DashboardContent {
     // Null: nothing yet. `sheets` presents the sheets a pane opens.
     std::function<QWidget*(DashboardTab tab, SheetPresenter& sheets)> pane;
     SheetFactory sheet;
-    std::function<QWidget*()> workloadSettings;
+    // `dashboard` is where the panel's questions stand.
+    std::function<QWidget*(QWidget& dashboard)> workloadSettings;
 };
 
 DashboardContent dashboardContent(AppState& state);

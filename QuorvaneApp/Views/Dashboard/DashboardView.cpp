@@ -141,7 +141,7 @@ void DashboardView::toggleWorkloadSettings(QWidget& anchor) {
         popover_->close();
         return;
     }
-    QWidget* panel = content_.workloadSettings ? content_.workloadSettings() : nullptr;
+    QWidget* panel = content_.workloadSettings ? content_.workloadSettings(*this) : nullptr;
     if (!panel) return;
     auto* popup = new QWidget(this, Qt::Popup);
     popup->setObjectName("workloadSettingsPopover");

@@ -16,6 +16,7 @@
 #include "QuorvaneApp/Views/Kit/ChoiceChip.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/Labels.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidSegmentedControl.hpp"
@@ -36,18 +37,12 @@ namespace qvn {
 namespace {
 
 QVBoxLayout* stack(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
+    auto* layout = bareLayout<QVBoxLayout>(spacing);
+    owner->setLayout(layout);
     return layout;
 }
 
-QHBoxLayout* row(int spacing) {
-    auto* layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
+QHBoxLayout* row(int spacing) { return bareLayout<QHBoxLayout>(spacing); }
 
 Card* card(QWidget* content) {
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

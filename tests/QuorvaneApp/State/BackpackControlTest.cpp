@@ -11,6 +11,7 @@
 #include "QVNCore/KeepAwake/IOPMLidState.hpp"
 #include "QVNCore/Workload/ProcessInfoThermalState.hpp"
 #include "support/FakeAppBundle.hpp"
+#include "support/OwnProcesses.hpp"
 #include "support/ProcessWait.hpp"
 
 #include <csignal>
@@ -475,28 +476,6 @@ TEST_F(BackpackControlTest, ARunningMenuBarAppIsProtected) {
     EXPECT_TRUE(backpack().protectedBundleIds().contains(id));
 }
 
-// Only the test's own app is visible to the sampler, so nothing else on the
-// machine can be paused.
-class OwnProcesses final : public ProcessListing {
-public:
-    explicit OwnProcesses(std::set<pid_t> pids) : pids_(std::move(pids)) {}
-    std::vector<pid_t> allPids() const override {
-        std::vector<pid_t> listed;
-        for (const pid_t pid : machine_.allPids()) {
-            if (pids_.contains(pid)) listed.push_back(pid);
-        }
-        return listed;
-    }
-    std::optional<ProcessRecord> record(pid_t pid) const override {
-        return pids_.contains(pid) ? machine_.record(pid) : std::nullopt;
-    }
-    std::optional<pid_t> parent(pid_t pid) const override { return machine_.parent(pid); }
-
-private:
-    std::set<pid_t> pids_;
-    LibprocProcessListing machine_;
-};
-
 TEST_F(BackpackControlTest, ARealAppIsPausedWhileHotAndResumedOnceCool) {
     const std::string name = "Kiln-" + testing::uniqueSuffix();
     const testing::FakeAppBundle bundle(root(), name, testing::plistText("CFBundleIdentifier", "com.example." + name),
@@ -504,7 +483,7 @@ TEST_F(BackpackControlTest, ARealAppIsPausedWhileHotAndResumedOnceCool) {
     const auto process = bundle.launch({"-c", "sleep 30 & wait"});
     const pid_t pid = process->pid();
     ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(pid) == 'S'; }, 10s));
-    samplerListing = std::make_shared<OwnProcesses>(std::set<pid_t>{pid});
+    samplerListing = std::make_shared<testing::OwnProcesses>(std::set<pid_t>{pid});
     thermalState = std::make_shared<ProcessInfoThermalState>();
     lidState = std::make_shared<IOPMLidState>();
     *temperature = std::nullopt;

@@ -2,6 +2,7 @@
 // and the frost settings, checked in config.json and on the overlay.
 
 #include "AppStateFixture.hpp"
+#include "CountingFrostOverlay.hpp"
 
 #include "support/FakeAppBundle.hpp"
 #include "support/ProcessWait.hpp"
@@ -27,7 +28,7 @@ protected:
         makeSession();
         AppEnvironment environment = this->environment();
         environment.frostFactory = [this](FrostOverlay::Hooks hooks) {
-            auto overlay = std::make_unique<CountingOverlay>(std::move(hooks));
+            auto overlay = std::make_unique<testing::CountingFrostOverlay>(std::move(hooks));
             overlay_ = overlay.get();
             return overlay;
         };
@@ -56,26 +57,10 @@ protected:
     }
 
 private:
-    struct CountingOverlay final : FrostOverlay {
-        explicit CountingOverlay(Hooks hooks) : inner(std::move(hooks)) {}
-        void show(const SampledApp& app) override { inner.show(app); }
-        void melt(const std::string& name, bool animated) override { inner.melt(name, animated); }
-        void prune(const std::set<std::string>& keeping) override { inner.prune(keeping); }
-        void reapplySettings() override {
-            ++restyles;
-            inner.reapplySettings();
-        }
-        void tearDown() override { inner.tearDown(); }
-        void closeAll() override { inner.closeAll(); }
-        std::vector<std::string> groupNames() const override { return inner.groupNames(); }
-        WindowlessFrostOverlay inner;
-        int restyles = 0;
-    };
-
     std::vector<std::unique_ptr<testing::FakeAppBundle>> bundles_;
     std::vector<std::unique_ptr<testing::ChildGroup>> apps_;
     std::unique_ptr<WorkloadControl> workload_;
-    CountingOverlay* overlay_ = nullptr;
+    testing::CountingFrostOverlay* overlay_ = nullptr;
 };
 
 TEST_F(SettingsActions, BatteryLevelsAreFilteredSortedAndToggled) {

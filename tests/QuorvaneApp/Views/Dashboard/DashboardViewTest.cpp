@@ -168,7 +168,7 @@ TEST_F(DashboardViewTest, APinClickWritesTheConfigurationAndFlipsTheButton) {
 
 TEST_F(DashboardViewTest, ASecondClickOnWorkloadSettingsClosesItsPopover) {
     DashboardContent content;
-    content.workloadSettings = [] { return new QLabel("panel"); };
+    content.workloadSettings = [](QWidget&) { return new QLabel("panel"); };
     show(std::move(content));
     select(DashboardTab::workload);
     ASSERT_EQ(shownButtons().size(), 2u);

@@ -1,0 +1,180 @@
+#include "QuorvaneApp/Views/Workload/WorkloadSettingsPanel.hpp"
+
+#include "QuorvaneApp/State/KeyedEnumTexts.hpp"
+#include "QuorvaneApp/State/SessionControl.hpp"
+#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/GlassPanelFrame.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
+#include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
+#include "QuorvaneApp/Views/Workload/WorkloadSettingsHost.hpp"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+
+namespace qvn {
+namespace {
+
+QVBoxLayout* column(QWidget* owner, int spacing) {
+    auto* layout = bareLayout<QVBoxLayout>(spacing);
+    owner->setLayout(layout);
+    return layout;
+}
+
+void paintText(QLabel& label, Srgb colour, double opacity = 1.0) {
+    QPalette colours = label.palette();
+    colours.setColor(QPalette::WindowText, toQColor(colour, opacity));
+    label.setPalette(colours);
+}
+
+QLabel* caption(const UIText& text = {}) { return textLabel(uiString(text), 10, 400, palette::slate, true); }
+
+QLabel* note(const UIText& text, Srgb colour, double opacity) {
+    QLabel* label = textLabel(uiString(text), 9, 400, colour, true);
+    paintText(*label, colour, opacity);
+    return label;
+}
+
+QLabel* smallCapsTitle(const UIText& text) { return textLabel(uiString(text), 8, 600, palette::slate); }
+
+// A small upper-case title over its segments and the current value's caption.
+QVBoxLayout* choiceBlock(const UIText& title, QWidget* segments, QLabel* caption) {
+    auto* block = bareLayout<QVBoxLayout>(4);
+    block->addWidget(smallCapsTitle(title));
+    block->addWidget(segments);
+    block->addWidget(caption);
+    return block;
+}
+
+// The label over its caption, 3 apart, and the switch after a flexible gap.
+QWidget* switchRow(const UIText& title, const UIText& detail, SwitchToggle* toggle) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(textLabel(uiString(title), 12, 500, palette::cream, true));
+    texts->addWidget(caption(detail));
+    layout->addLayout(texts, 1);
+    toggle->setAccessibleName(uiString(title));
+    layout->addWidget(toggle, 0, Qt::AlignTop);
+    return row;
+}
+
+} // namespace
+
+WorkloadSettingsPanel::WorkloadSettingsPanel(const SessionControl& session, const Published<ThermalLevel>& thermalLevel,
+                                             std::shared_ptr<WorkloadSettingsHost> host, QWidget& dashboard,
+                                             QWidget* parent)
+    : QWidget(parent), session_(session), thermalLevel_(thermalLevel), host_(std::move(host)), dashboard_(dashboard),
+      effect_(allCases<FrostEffect>(), [](const FrostEffect& value) { return titleKey(value); }, true),
+      visibility_(allCases<FrostVisibility>(), [](const FrostVisibility& value) { return titleKey(value); }, true),
+      animation_(allCases<FrostAnimation>(), [](const FrostAnimation& value) { return titleKey(value); }, true) {
+    setObjectName("workloadSettingsPanel");
+    const WorkloadSettingsTexts& texts = workloadSettingsTexts();
+    content_ = new QWidget;
+    content_->setFixedWidth(kWidth - 2 * kPadding);
+    QVBoxLayout* items = column(content_, 14);
+    items->addWidget(header());
+    guard_ = new SwitchToggle(true);
+    guard_->setOnChange([this](bool wanted) { act(WorkloadSettings::Act::SetThermalGuard{wanted}); });
+    items->addWidget(switchRow(texts.guardTitle, texts.guardCaption, guard_));
+    items->addWidget(divider());
+    items->addWidget(frostSection());
+    items->addWidget(divider());
+    agentRules_ = new SwitchToggle(false);
+    agentRules_->setOnChange([this](bool wanted) { act(WorkloadSettings::Act::SetAgentNativeRules{wanted}); });
+    items->addWidget(switchRow(texts.agentTitle, texts.agentCaption, agentRules_));
+    items->addWidget(note(texts.backpackNote, palette::orange, 0.9));
+    items->addWidget(note(texts.settingsNote, palette::slate, 1.0));
+
+    auto* frame = new GlassPanelFrame(content_, 18, palette::background, kPadding, this);
+    const QMargins room = GlassPanelFrame::shadowRoom().toMargins();
+    setFixedWidth(kWidth + room.left() + room.right());
+    column(this, 0)->addWidget(frame);
+
+    const auto later = [this](const auto&) { bind(); };
+    subscriptions_.push_back(session_.config().subscribe(later));
+    subscriptions_.push_back(thermalLevel_.subscribe(later));
+    bind();
+}
+
+// The two texts share a baseline: the smaller one starts lower by the
+// difference of the fonts' ascents.
+QWidget* WorkloadSettingsPanel::header() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel* title = textLabel(uiString(workloadSettingsTexts().title), 13, 600, palette::cream);
+    thermal_ = textLabel(QString(), 9, 600, palette::teal);
+    thermal_->setObjectName("thermalBadge");
+    thermal_->setContentsMargins(0, title->fontMetrics().ascent() - thermal_->fontMetrics().ascent(), 0, 0);
+    layout->addWidget(title, 0, Qt::AlignTop);
+    layout->addStretch(1);
+    layout->addWidget(thermal_, 0, Qt::AlignTop);
+    return row;
+}
+
+QWidget* WorkloadSettingsPanel::frostSection() {
+    const WorkloadSettingsTexts& texts = workloadSettingsTexts();
+    auto* section = new QWidget;
+    QVBoxLayout* layout = column(section, 8);
+    layout->addWidget(textLabel(uiString(texts.frostTitle), 12, 500, palette::cream));
+    layout->addWidget(caption(texts.frostCaption));
+    effect_.onChosen([this](const FrostEffect& value) { act(WorkloadSettings::Act::ChooseEffect{value}); });
+    layout->addWidget(effect_.widget());
+    effectCaption_ = caption();
+    layout->addWidget(effectCaption_);
+    extras_ = frostExtrasSection();
+    layout->addWidget(extras_);
+    return section;
+}
+
+QWidget* WorkloadSettingsPanel::frostExtrasSection() {
+    const WorkloadSettingsTexts& texts = workloadSettingsTexts();
+    auto* extras = new QWidget;
+    extras->setObjectName("frostExtras");
+    QVBoxLayout* layout = column(extras, 8);
+    layout->addWidget(divider());
+
+    visibility_.onChosen([this](const FrostVisibility& value) { act(WorkloadSettings::Act::ChooseVisibility{value}); });
+    visibilityCaption_ = caption();
+    layout->addLayout(choiceBlock(texts.visibilityTitle, visibility_.widget(), visibilityCaption_));
+    animation_.onChosen([this](const FrostAnimation& value) { act(WorkloadSettings::Act::ChooseAnimation{value}); });
+    animationCaption_ = caption();
+    layout->addLayout(choiceBlock(texts.animationTitle, animation_.widget(), animationCaption_));
+
+    layout->addWidget(note(texts.minimiseNote, palette::orange, 0.85));
+    return extras;
+}
+
+void WorkloadSettingsPanel::act(const WorkloadSettings::Action& action) { host_->perform(action, *dashboard_.window()); }
+
+void WorkloadSettingsPanel::bind() {
+    const WorkloadSettingsModel model = workloadSettingsModel(session_.config().value(), thermalLevel_.value());
+    thermal_->setText(uiString(model.thermal.text));
+    paintText(*thermal_, model.thermal.colour);
+    guard_->setValue(model.thermalGuard);
+    agentRules_->setValue(model.agentNativeRules);
+    effect_.setValue(model.effect);
+    effectCaption_->setText(uiString(model.effectCaption));
+    visibility_.setValue(model.visibility);
+    visibilityCaption_->setText(uiString(model.visibilityCaption));
+    animation_.setValue(model.animation);
+    animationCaption_->setText(uiString(model.animationCaption));
+    extras_->setVisible(model.frostExtrasShown);
+    fitHeight();
+}
+
+// The width is fixed, so the height is what the wrapped texts need at that
+// width; the popover follows it.
+void WorkloadSettingsPanel::fitHeight() {
+    const int height = content_->layout()->totalHeightForWidth(content_->width());
+    if (content_->minimumHeight() == height && content_->maximumHeight() == height) return;
+    content_->setFixedHeight(height);
+    if (QWidget* popup = window(); popup != this && popup->windowType() == Qt::Popup) popup->adjustSize();
+}
+
+} // namespace qvn

@@ -6,7 +6,7 @@
 #include "QuorvaneApp/Views/Kit/GlassField.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
-#include "QuorvaneApp/Views/Kit/Labels.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>

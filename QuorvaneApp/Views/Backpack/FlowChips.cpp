@@ -3,7 +3,7 @@
 #include "QuorvaneApp/State/SymbolName.hpp"
 #include "QuorvaneApp/Symbols.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
-#include "QuorvaneApp/Views/Kit/Labels.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
 #include "QuorvaneApp/Symbols.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/KitText.hpp"
 
 #include <QFrame>
 #include <QLabel>
@@ -10,14 +10,7 @@
 namespace qvn {
 
 QLabel* textLabel(const QString& text, double points, int weight, Srgb colour, bool wraps) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(uiFont(FontDesign::rounded, points, weight));
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, toQColor(colour));
-    label->setPalette(colours);
-    label->setWordWrap(wraps);
-    return label;
+    return kitLabel(text, FontDesign::rounded, points, weight, colour, wraps);
 }
 
 QLabel* symbolLabel(std::string_view name, int size, Srgb colour) {
@@ -27,14 +20,6 @@ QLabel* symbolLabel(std::string_view name, int size, Srgb colour) {
     return label;
 }
 
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette colours = line->palette();
-    colours.setColor(QPalette::Window, toQColor(palette::border));
-    line->setPalette(colours);
-    return line;
-}
+QFrame* divider() { return dividerLine(); }
 
 } // namespace qvn

@@ -140,6 +140,8 @@ void applyAssertionsUpdated(AppState& state, const nlohmann::json& value) {
         state.blockers(),
         std::chrono::system_clock::time_point{} +
             std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(*seconds)));
+}
+
 void applyThermalLevel(AppState& state, const nlohmann::json& name) {
     const std::optional<ThermalLevel> level = parseEnum<ThermalLevel>(name.get<std::string>());
     if (!level) throw FixtureError("\"thermalLevel\" must be nominal, fair, serious or critical");

@@ -24,8 +24,12 @@ using nlohmann::json;
 constexpr const char* kPurgedText = "Disk buffer cache purged; app memory is untouched.";
 
 json diskItemObject(const CleanupItem& item) {
-    return {{"id", item.id},   {"name", item.name},         {"path", item.path},
-            {"kb", item.kb},   {"size", DiskCleanup::format(item.kb)}, {"cleanable", item.cleanable}};
+    return {{"id", item.id},
+            {"name", item.name},
+            {"path", item.path},
+            {"kb", item.kb},
+            {"size", DiskCleanup::format(item.kb)},
+            {"cleanable", item.cleanable}};
 }
 
 json diskItemsNow(const AppState& state) {
@@ -37,8 +41,12 @@ json diskItemsNow(const AppState& state) {
 // `action` is worked out afresh from the holder's executable and the
 // workspace as they are now.
 json blockerObject(const SleepAssertion& assertion) {
-    return {{"pid", assertion.pid},   {"name", assertion.name},     {"kind", assertion.kind},
-            {"held", assertion.held}, {"reason", assertion.reason}, {"action", toString(blockerAction(assertion))}};
+    return {{"pid", assertion.pid},
+            {"name", assertion.name},
+            {"kind", assertion.kind},
+            {"held", assertion.held},
+            {"reason", assertion.reason},
+            {"action", toString(blockerAction(assertion))}};
 }
 
 json blockersNow(const AppState& state) {

@@ -46,6 +46,24 @@ json ControlFixture::ask(const std::string& line) {
     return replyLine(reply);
 }
 
+json ControlFixture::askWhileTimePasses(const std::string& command, const json& args,
+                                        const std::function<bool()>& ready) {
+    using namespace std::chrono_literals;
+    std::atomic<bool> done{false};
+    std::optional<std::string> reply;
+    std::thread client([&] {
+        reply = controlExchange(controlSocket().string(),
+                                toCompactJson({{"id", command}, {"command", command}, {"args", args}}) + "\n", false);
+        done = true;
+    });
+    for (int step = 0; step < 300 && !done; ++step) {
+        executor.runUntil([&] { return done.load(); }, 50ms);
+        if (ready()) executor.advance(100ms);
+    }
+    client.join();
+    return replyLine(reply);
+}
+
 json ControlFixture::askFromProcess(const json& request) {
     return replyLine(controlExchangeFromProcess(controlSocket().string(), toCompactJson(request) + "\n", executor));
 }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,11 @@ protected:
     nlohmann::json ask(const std::string& command, const nlohmann::json& args);
     // The same from a client in a process of its own.
     nlohmann::json askFromProcess(const nlohmann::json& request);
+    // A request whose action waits on the clock (a kill's grace, a settling
+    // pause): the virtual time moves on in steps while the reply is
+    // outstanding, each step only once `ready` holds.
+    nlohmann::json askWhileTimePasses(const std::string& command, const nlohmann::json& args,
+                                      const std::function<bool()>& ready = [] { return true; });
     // The result of a request that must succeed.
     nlohmann::json result(const std::string& command, const nlohmann::json& args = nlohmann::json::object());
     // The error object of a request that must fail.

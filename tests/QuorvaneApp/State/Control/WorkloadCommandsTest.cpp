@@ -44,24 +44,6 @@ protected:
         return states;
     }
 
-    // A request whose action waits on the clock (a kill's grace): the
-    // virtual time moves on while the reply is outstanding.
-    json askWhileTimePasses(const std::string& command, const json& args) {
-        std::atomic<bool> done{false};
-        std::optional<std::string> reply;
-        std::thread client([&] {
-            reply = testing::controlExchange(controlSocket().string(),
-                                             toCompactJson({{"command", command}, {"args", args}}) + "\n", false);
-            done = true;
-        });
-        for (int step = 0; step < 300 && !done; ++step) {
-            executor.runUntil([&] { return done.load(); }, 50ms);
-            executor.advance(100ms);
-        }
-        client.join();
-        return reply ? json::parse(*reply) : json();
-    }
-
     std::string name;
     std::string bundleId;
 

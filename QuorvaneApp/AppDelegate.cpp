@@ -4,6 +4,7 @@
 #include "QuorvaneApp/FrostOverlay/QtFrostSurfaces.hpp"
 #include "QuorvaneApp/PopoverView.hpp"
 #include "QuorvaneApp/QtFilePicker.hpp"
+#include "QuorvaneApp/QtWorkspaceOpener.hpp"
 #include "QuorvaneApp/QtPasteboard.hpp"
 #include "QuorvaneApp/StatusMenu.hpp"
 #include "QuorvaneApp/StatusPictures.hpp"
@@ -93,6 +94,7 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     environment.executor = &executor;
     environment.pasteboard = std::make_shared<QtPasteboard>();
     environment.filePicker = std::make_shared<QtFilePicker>(executor);
+    environment.workspaceOpener = std::make_shared<QtWorkspaceOpener>();
     // The desktop's window list and screens come with its X11 layer; until
     // then the list reads as missing, as on Wayland, and nothing is iced.
     environment.frostFactory = FrostOverlayController::factory(

@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/Snap/FrostDesktopSnap.hpp"
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
+#include "QuorvaneApp/Snap/HousekeepingSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
 #include "QuorvaneApp/Snap/SettingsSnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
@@ -41,6 +42,8 @@ const std::vector<SnapView>& snapViews() {
          [](AppState& state, const nlohmann::json&) -> QWidget* {
              return new TimerTab(state.session(), state.backpack(), nullptr);
          }},
+        {"disk", "the Disk tab", diskSnapKeys(), makeDiskSnap},
+        {"feedback", "the feedback sheet", feedbackSnapKeys(), makeFeedbackSnap},
     };
     return views;
 }

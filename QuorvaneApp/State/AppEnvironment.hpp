@@ -11,6 +11,7 @@
 #include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/MainBundle.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
+#include "QuorvaneApp/State/WorkspaceOpener.hpp"
 #include "QVNCore/Agents/AgentSessionReader.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
@@ -101,6 +102,9 @@ struct AppEnvironment {
     // that live in the process unless the shell passes its own.
     std::shared_ptr<Pasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
     std::shared_ptr<FilePicker> filePicker = std::make_shared<ScriptedFilePicker>();
+    // Revealing files and opening web addresses; the recording form unless
+    // the shell passes its own.
+    std::shared_ptr<WorkspaceOpener> workspaceOpener = std::make_shared<RecordingWorkspaceOpener>();
 
     // The machine's own parts: the default helper socket, the configuration
     // file of the configuration folder, pmset, the process's environment,

@@ -64,6 +64,8 @@ public:
     Task<void> purgeCaches();
 
 private:
+    // Snapshot fixtures set the published fields straight.
+    friend class PartFixtureAccess;
     using Self = LifetimeRef<BlockersAndDisk>;
     static Task<void> readAssertions(Self self, std::shared_ptr<SleepAssertionReading> reader);
     static Task<void> endBlockerRun(Self self, SleepAssertion assertion);

@@ -3,6 +3,7 @@
 #include "QuorvaneApp/State/DashboardTab.hpp"
 #include "QVNCore/Agents/AgentIntent.hpp"
 #include "QVNCore/KeepAwake/ConfigEnums.hpp"
+#include "QVNCore/Services/FeedbackCategory.hpp"
 #include "QVNCore/Workload/WorkloadSort.hpp"
 
 namespace qvn {
@@ -27,6 +28,7 @@ std::vector<std::string> keyedEnumTexts() {
     appendTexts<AppLanguage>(texts, false);
     appendTexts<UIWritingStyle>(texts, false);
     appendTexts<BackpackIntensity>(texts);
+    appendTexts<FeedbackCategory>(texts);
     return texts;
 }
 

@@ -153,6 +153,8 @@ public:
     bool hasMemoryTimer() const { return memoryTimer_.has_value(); }
 
 private:
+    // Snapshot fixtures set the published fields straight.
+    friend class PartFixtureAccess;
     using Self = LifetimeRef<WorkloadControl>;
     static Task<void> freezeRun(Self self, SampledApp app);
     static Task<void> resumeRun(Self self, std::optional<std::vector<pid_t>> pids, std::string name);

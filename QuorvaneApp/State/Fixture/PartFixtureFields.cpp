@@ -28,6 +28,11 @@ public:
     static void setBackpackStatus(BackpackControl& backpack, BackpackStatus status) {
         backpack.status_.set(std::move(status));
     }
+    static void setMemory(WorkloadControl& workload, SampleSnapshot sample) { workload.memory_.set(std::move(sample)); }
+    static void setDiskItems(BlockersAndDisk& blockers, std::vector<CleanupItem> items) {
+        blockers.diskItems_.set(std::move(items));
+    }
+    static void setScanningDisk(BlockersAndDisk& blockers, bool scanning) { blockers.scanningDisk_.set(scanning); }
 };
 
 namespace {
@@ -93,6 +98,32 @@ void applyBackpackStatus(AppState& state, const nlohmann::json& value) {
     });
 }
 
+// Only the system figures the views show so far.
+void applyMemory(AppState& state, const nlohmann::json& value) {
+    decoding("memory", [&] {
+        SampleSnapshot sample;
+        const nlohmann::json system = value.value("system", nlohmann::json::object());
+        sample.system.totalRAMMB = system.value("totalRAMMB", std::int64_t{0});
+        if (const auto disk = system.find("disk"); disk != system.end()) {
+            sample.system.disk = DiskUsage{disk->at("totalGB").get<double>(), disk->at("freeGB").get<double>(),
+                                           disk->at("usedPct").get<std::int64_t>()};
+        }
+        PartFixtureAccess::setMemory(state.workload(), std::move(sample));
+    });
+}
+
+void applyDiskItems(AppState& state, const nlohmann::json& value) {
+    decoding("diskItems", [&] {
+        std::vector<CleanupItem> items;
+        for (const nlohmann::json& item : value) {
+            items.push_back({item.at("id").get<std::string>(), item.at("name").get<std::string>(),
+                             item.at("path").get<std::string>(), item.at("kb").get<std::int64_t>(),
+                             item.value("cleanable", false)});
+        }
+        PartFixtureAccess::setDiskItems(state.blockers(), std::move(items));
+    });
+}
+
 void applyBusy(AppState& state, const nlohmann::json& value) {
     decoding("busy", [&] { state.context().busy().keys().set(value.get<std::set<std::string>>()); });
 }
@@ -143,6 +174,12 @@ const std::vector<PartFixtureField>& partFixtureFields() {
          }},
         {"backpackStatus", FixtureKind::object, applyBackpackStatus},
         {"busy", FixtureKind::array, applyBusy},
+        {"memory", FixtureKind::object, applyMemory},
+        {"diskItems", FixtureKind::array, applyDiskItems},
+        {"scanningDisk", FixtureKind::boolean,
+         [](AppState& state, const nlohmann::json& value) {
+             PartFixtureAccess::setScanningDisk(state.blockers(), value.get<bool>());
+         }},
     };
     return fields;
 }

@@ -15,6 +15,11 @@
 //   backpackStatus   {"active", "reason", "thermal", "temperatureC",
 //                     "frozenNames", "lidClosed", "hasSample"}
 //   busy             [text], the busy keys held
+//   memory           {"system": {"totalRAMMB": n, "disk": {"totalGB": n,
+//                     "freeGB": n, "usedPct": n}}}, the latest sample
+//   diskItems        [{"id", "name", "path", "kb", "cleanable"}], the
+//                    cleanup rows
+//   scanningDisk     Boolean
 //   requestedTab     text: a tab's name as shown in English, e.g. "Disk";
 //                    the dashboard takes the request when it comes on screen
 

@@ -1,6 +1,9 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/Feedback/FeedbackDiagnostics.hpp"
+#include "QuorvaneApp/Views/Disk/DiskTabView.hpp"
+#include "QuorvaneApp/Views/Feedback/FeedbackView.hpp"
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
@@ -12,10 +15,11 @@ QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
     switch (tab) {
     case DashboardTab::timer:
         return new TimerTab(state.session(), state.backpack(), &sheets);
+    case DashboardTab::disk:
+        return new DiskTabView(state.blockers(), state.workload(), state.context().workspaceOpener());
     case DashboardTab::status:
     case DashboardTab::workload:
     case DashboardTab::focus:
-    case DashboardTab::disk:
     case DashboardTab::blockers:
     case DashboardTab::settings:
         return nullptr;
@@ -30,6 +34,9 @@ SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::func
     case DashboardSheet::tour:
         return {new WhatsNewView(state.session(), state.dashboard().tourVisible(), dismiss)};
     case DashboardSheet::feedback:
+        return {new FeedbackView(state.context(), state.feedback,
+                                 [&state] { return feedbackDiagnostics(appDiagnostics(state), MachineFacts()); },
+                                 dismiss)};
     case DashboardSheet::workloadGuide:
     case DashboardSheet::decisionLog:
     case DashboardSheet::backpackSettings:

@@ -25,48 +25,42 @@
 namespace qvn {
 namespace {
 
-QLabel* label(const UIText& text, double points, int weight, Srgb colour, bool wraps = false) {
-    return sheetLabel(uiString(text), points, weight, colour, wraps);
-}
-
-QHBoxLayout* line(int spacing) {
+QHBoxLayout* rowLayout(int spacing) {
     auto* layout = new QHBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
 }
 
-QWidget* holding(QLayout* layout) {
+QWidget* widgetWith(QLayout* layout) {
     auto* widget = new QWidget;
     widget->setLayout(layout);
     return widget;
 }
 
-KitButton* button(const UIText& title, std::function<void()> pressed) {
+KitButton* secondaryButton(const UIText& title, std::function<void()> pressed) {
     auto* made = new KitButton(ButtonRole::secondary, uiString(title));
     QObject::connect(made, &QAbstractButton::clicked, made, std::move(pressed));
     return made;
 }
 
-// A button that shows only a symbol, named for those who cannot see it.
-KitButton* symbolButton(std::string_view symbol, const QString& name, std::function<void()> pressed) {
-    KitButton* made = button(verbatim(""), std::move(pressed));
-    made->setAccessibleName(name);
-    made->setFixedSize(30, 26);
-    auto* layout = new QHBoxLayout(made);
-    layout->setContentsMargins(0, 0, 0, 0);
+// A symbol laid on a button, letting clicks through to it.
+void laySymbol(KitButton* button, std::string_view symbol, Qt::Alignment where, int inset) {
+    auto* layout = new QHBoxLayout(button);
+    layout->setContentsMargins(inset, 0, inset, 0);
     auto* picture = new QLabel;
-    picture->setPixmap(symbolPixmap(symbol, 12, toQColor(palette::cream), made->devicePixelRatioF()));
+    picture->setPixmap(symbolPixmap(symbol, 12, toQColor(palette::cream), button->devicePixelRatioF()));
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(picture, 0, Qt::AlignCenter);
-    return made;
+    layout->addWidget(picture, 0, where | Qt::AlignVCenter);
 }
 
-QFrame* divider() {
-    auto* rule = new QFrame;
-    rule->setFixedHeight(1);
-    rule->setStyleSheet(QString("background: %1").arg(toQColor(palette::border).name()));
-    return rule;
+// A button that shows only a symbol, named for those who cannot see it.
+KitButton* symbolButton(std::string_view symbol, const QString& name, std::function<void()> pressed) {
+    KitButton* made = secondaryButton(verbatim(""), std::move(pressed));
+    made->setAccessibleName(name);
+    made->setFixedSize(30, 26);
+    laySymbol(made, symbol, Qt::AlignHCenter, 0);
+    return made;
 }
 
 // The rows' panel: the panel colour inside a 1-pt border, corner radius 12.
@@ -141,7 +135,12 @@ void DiskTabView::scheduleRebuild() {
 void DiskTabView::rebuild() {
     auto* column = static_cast<QVBoxLayout*>(content_->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        // A click of an old control may still be on the stack: it goes
+        // from the screen now and from memory later.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     column->addWidget(usageCard());
@@ -152,37 +151,40 @@ void DiskTabView::rebuild() {
     column->addWidget(candidatesHeader());
     column->addWidget(candidateList());
     column->addWidget(purgeCard());
-    column->addWidget(label(uiKey("Only rebuildable caches are deleted by this app. Chat history, models, VM disks and app profiles stay read-only: the Finder button opens them so you can decide yourself."),
+    column->addWidget(sheetLabel(uiKey("Only rebuildable caches are deleted by this app. Chat history, models, VM disks and app profiles stay read-only: the Finder button opens them so you can decide yourself."),
                             10, 400, palette::slate, true));
     column->addStretch();
 }
 
 QWidget* DiskTabView::usageCard() {
     const std::optional<DiskUsageCard> usage = DiskTabModel::usageCard(workload_.memory().value());
-    if (!usage) return new Card(label(DiskTabModel::waitingLine(), 12, 400, palette::slate));
+    if (!usage) return new Card(sheetLabel(DiskTabModel::waitingLine(), 12, 400, palette::slate));
     auto* stack = new QVBoxLayout;
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
-    QHBoxLayout* heading = line(6);
-    heading->addWidget(label(uiKey("Disk"), 12, 600, palette::cream));
+    QHBoxLayout* heading = rowLayout(6);
+    heading->addWidget(sheetLabel(uiKey("Disk"), 12, 600, palette::cream));
     heading->addStretch();
-    heading->addWidget(label(usage->freeLine, 10, 400, palette::slate));
+    heading->addWidget(sheetLabel(usage->freeLine, 10, 400, palette::slate));
     stack->addLayout(heading);
     stack->addWidget(new UsageBar(usage->usedPct));
-    stack->addWidget(label(usage->usedLine, 9, 400, palette::slate));
-    QWidget* content = holding(stack);
+    stack->addWidget(sheetLabel(usage->usedLine, 9, 400, palette::slate));
+    QWidget* content = widgetWith(stack);
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return new Card(content);
 }
 
 QWidget* DiskTabView::candidatesHeader() {
-    QHBoxLayout* header = line(6);
+    QHBoxLayout* header = rowLayout(6);
     header->addWidget(new SectionTitle(uiKey("Cleanup candidates")));
     header->addStretch();
-    KitButton* rescan = button(uiKey("Rescan"), [this] { spawn(workload_.executor(), blockers_.scanDisk()); });
+    KitButton* rescan = secondaryButton(uiKey("Rescan"), [this] { spawn(workload_.executor(), blockers_.scanDisk()); });
     rescan->setEnabled(!blockers_.scanningDisk().value());
+    // Room for the symbol before the centred title: 14 more on each side.
+    rescan->setFixedWidth(rescan->sizeHint().width() + 28);
+    laySymbol(rescan, symbolName("arrow.clockwise"), Qt::AlignLeft, 10);
     header->addWidget(rescan);
-    return holding(header);
+    return widgetWith(header);
 }
 
 QWidget* DiskTabView::candidateList() {
@@ -192,24 +194,24 @@ QWidget* DiskTabView::candidateList() {
     rows->setSpacing(0);
     const std::vector<CleanupItem>& items = blockers_.diskItems().value();
     if (const auto status = DiskTabModel::statusLine(items, blockers_.scanningDisk().value())) {
-        QLabel* shown = label(*status, 12, 400, palette::slate);
+        QLabel* shown = sheetLabel(*status, 12, 400, palette::slate);
         shown->setAlignment(Qt::AlignCenter);
         shown->setContentsMargins(0, 18, 0, 18);
         rows->addWidget(shown);
     }
     for (const DiskRow& row : model_.rows(items, blockers_.scanningDisk().value())) {
-        rows->addWidget(divider());
+        rows->addWidget(sheetRule());
         rows->addWidget(candidateRow(row));
     }
     return panel;
 }
 
 QWidget* DiskTabView::candidateRow(const DiskRow& row) {
-    QHBoxLayout* layout = line(10);
+    QHBoxLayout* layout = rowLayout(10);
     layout->setContentsMargins(0, 6, 0, 6);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(label(verbatim(row.name), 12, 500, palette::cream));
+    names->addWidget(sheetLabel(verbatim(row.name), 12, 500, palette::cream));
     names->addWidget(new MiddleElidedLabel(QString::fromStdString(row.path)));
     layout->addLayout(names, 1);
     QLabel* size = sheetLabel(QString::fromStdString(row.size), 11, 600, palette::cream);
@@ -222,7 +224,7 @@ QWidget* DiskTabView::candidateRow(const DiskRow& row) {
     reveal->setToolTip(uiString(uiKey("Show in Finder")));
     layout->addWidget(reveal);
     layout->addWidget(actionArea(row));
-    QWidget* widget = holding(layout);
+    QWidget* widget = widgetWith(layout);
     widget->setObjectName(QString::fromStdString("row." + row.id));
     return widget;
 }
@@ -230,14 +232,14 @@ QWidget* DiskTabView::candidateRow(const DiskRow& row) {
 QWidget* DiskTabView::actionArea(const DiskRow& row) {
     switch (row.action) {
     case DiskRowAction::openOnly: {
-        QLabel* note = label(uiKey("open only"), 9, 400, palette::slate);
+        QLabel* note = sheetLabel(uiKey("open only"), 9, 400, palette::slate);
         note->setFixedWidth(76);
         note->setAlignment(Qt::AlignCenter);
         return note;
     }
     case DiskRowAction::confirm: {
-        QHBoxLayout* pair = line(4);
-        pair->addWidget(button(uiKey("Confirm"), [this, id = row.id] {
+        QHBoxLayout* pair = rowLayout(4);
+        pair->addWidget(secondaryButton(uiKey("Confirm"), [this, id = row.id] {
             const std::string chosen = model_.pressConfirm(id);
             scheduleRebuild();
             spawn(workload_.executor(), blockers_.deleteDiskItem(chosen));
@@ -246,12 +248,12 @@ QWidget* DiskTabView::actionArea(const DiskRow& row) {
             model_.dismissConfirmation();
             scheduleRebuild();
         }));
-        return holding(pair);
+        return widgetWith(pair);
     }
     case DiskRowAction::remove:
         break;
     }
-    KitButton* remove = button(uiKey("Delete"), [this, id = row.id] {
+    KitButton* remove = secondaryButton(uiKey("Delete"), [this, id = row.id] {
         model_.pressDelete(id);
         scheduleRebuild();
     });
@@ -260,15 +262,15 @@ QWidget* DiskTabView::actionArea(const DiskRow& row) {
 }
 
 QWidget* DiskTabView::purgeCard() {
-    QHBoxLayout* layout = line(12);
+    QHBoxLayout* layout = rowLayout(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(label(uiKey("Purge disk buffer cache"), 12, 500, palette::cream));
-    texts->addWidget(label(uiKey("Runs /usr/sbin/purge with one administrator prompt. It does not free app memory; macOS has no API for that."),
+    texts->addWidget(sheetLabel(uiKey("Purge disk buffer cache"), 12, 500, palette::cream));
+    texts->addWidget(sheetLabel(uiKey("Runs /usr/sbin/purge with one administrator prompt. It does not free app memory; macOS has no API for that."),
                            10, 400, palette::slate, true));
     layout->addLayout(texts, 1);
-    layout->addWidget(button(uiKey("Purge…"), [this] { askPurge(); }), 0, Qt::AlignTop);
-    QWidget* content = holding(layout);
+    layout->addWidget(secondaryButton(uiKey("Purge…"), [this] { askPurge(); }), 0, Qt::AlignTop);
+    QWidget* content = widgetWith(layout);
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return new Card(content);
 }

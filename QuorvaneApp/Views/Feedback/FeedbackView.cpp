@@ -34,32 +34,21 @@
 namespace qvn {
 namespace {
 
-QLabel* label(const UIText& text, double points, int weight, Srgb colour, bool wraps = false) {
-    return sheetLabel(uiString(text), points, weight, colour, wraps);
-}
-
 void paintLabel(QLabel& label, Srgb colour) {
     label.setStyleSheet(QString("color: %1").arg(toQColor(colour).name()));
 }
 
-QVBoxLayout* section(QWidget* owner, int spacing) {
+QVBoxLayout* sectionColumn(QWidget* owner, int spacing) {
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
 }
 
-QFrame* rule() {
-    auto* line = new QFrame;
-    line->setFixedHeight(1);
-    line->setStyleSheet(QString("background: %1").arg(toQColor(palette::border).name()));
-    return line;
-}
-
 // A rounded rectangle in one colour, edged inside with a 1-point line.
-class Panel final : public QWidget {
+class MessageBox final : public QWidget {
 public:
-    Panel(Srgb fill, std::optional<Srgb> edge, double radius) : fill_(fill), edge_(edge), radius_(radius) {}
+    MessageBox(Srgb fill, std::optional<Srgb> edge, double radius) : fill_(fill), edge_(edge), radius_(radius) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -99,9 +88,9 @@ FeedbackView::FeedbackView(AppContext& context, FeedbackStore store, Diagnostics
     colours.setColor(QPalette::Window, toQColor(palette::background));
     setPalette(colours);
 
-    auto* bands = section(this, 0);
+    auto* bands = sectionColumn(this, 0);
     bands->addWidget(header());
-    bands->addWidget(rule());
+    bands->addWidget(sheetRule());
     content_ = new QStackedLayout;
     content_->addWidget(formPane());
     bands->addLayout(content_, 1);
@@ -125,8 +114,8 @@ QWidget* FeedbackView::header() {
     row->addWidget(new SymbolTile(symbolName("bubble.left.and.bubble.right.fill"), 40, 19, 10, 0.12));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(label(uiKey("Send feedback"), 17, 600, palette::cream));
-    titles->addWidget(label(uiKey("Bugs, ideas, or anything else."), 11, 400, palette::slate));
+    titles->addWidget(sheetLabel(uiKey("Send feedback"), 17, 600, palette::cream));
+    titles->addWidget(sheetLabel(uiKey("Bugs, ideas, or anything else."), 11, 400, palette::slate));
     row->addLayout(titles);
     row->addStretch();
     auto* close = new QPushButton;
@@ -152,11 +141,11 @@ QWidget* FeedbackView::formPane() {
     scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget;
     column->setAutoFillBackground(false);
-    auto* sections = section(column, 16);
+    auto* sections = sectionColumn(column, 16);
     sections->setContentsMargins(20, 20, 20, 20);
 
     auto* category = new QWidget;
-    QVBoxLayout* categoryLayout = section(category, 6);
+    QVBoxLayout* categoryLayout = sectionColumn(category, 6);
     categoryLayout->addWidget(new SectionTitle(uiKey("Category")));
     categories_ = std::make_unique<LiquidSegmentedControl<FeedbackCategory>>(
         allCases<FeedbackCategory>(), [](const FeedbackCategory& value) { return titleKey(value); }, true);
@@ -179,9 +168,9 @@ QWidget* FeedbackView::formPane() {
 
 QWidget* FeedbackView::messageSection() {
     auto* widget = new QWidget;
-    QVBoxLayout* layout = section(widget, 6);
+    QVBoxLayout* layout = sectionColumn(widget, 6);
     layout->addWidget(new SectionTitle(uiKey("What happened?")));
-    auto* box = new Panel(palette::surface, palette::border, 10);
+    auto* box = new MessageBox(palette::surface, palette::border, 10);
     box->setFixedHeight(160);
     auto* inside = new QVBoxLayout(box);
     inside->setContentsMargins(1, 1, 1, 1);
@@ -193,7 +182,7 @@ QWidget* FeedbackView::messageSection() {
     message_->document()->setDocumentMargin(8);
     message_->setAccessibleName(uiString(uiKey("What happened?")));
     inside->addWidget(message_);
-    placeholder_ = label(uiKey("What happened?"), 11, 400, palette::slate);
+    placeholder_ = sheetLabel(uiKey("What happened?"), 11, 400, palette::slate);
     placeholder_->setParent(box);
     placeholder_->setStyleSheet(QString("color: %1").arg(toQColor(palette::slate, 0.7).name(QColor::HexArgb)));
     placeholder_->move(13, 12);
@@ -208,7 +197,7 @@ QWidget* FeedbackView::messageSection() {
 
 QWidget* FeedbackView::emailSection() {
     auto* widget = new QWidget;
-    QVBoxLayout* layout = section(widget, 6);
+    QVBoxLayout* layout = sectionColumn(widget, 6);
     layout->addWidget(new SectionTitle(uiKey("Email (optional)")));
     email_ = new QLineEdit;
     email_->setPlaceholderText(QStringLiteral("you@example.com"));
@@ -218,19 +207,19 @@ QWidget* FeedbackView::emailSection() {
         refresh();
     });
     layout->addWidget(new GlassField(email_, 9));
-    emailError_ = label(uiKey("That email doesn’t look right."), 9, 400, palette::orange);
+    emailError_ = sheetLabel(uiKey("That email doesn’t look right."), 9, 400, palette::orange);
     layout->addWidget(emailError_);
-    emailHint_ = label(form_.emailHint(), 9, 400, palette::slate, true);
+    emailHint_ = sheetLabel(form_.emailHint(), 9, 400, palette::slate, true);
     layout->addWidget(emailHint_);
     return widget;
 }
 
 QWidget* FeedbackView::diagnosticsSection() {
     auto* widget = new QWidget;
-    QVBoxLayout* layout = section(widget, 6);
+    QVBoxLayout* layout = sectionColumn(widget, 6);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(label(uiKey("Include diagnostics"), 11, 500, palette::cream));
+    row->addWidget(sheetLabel(uiKey("Include diagnostics"), 11, 500, palette::cream));
     row->addStretch();
     diagnosticsSwitch_ = new SwitchToggle(form_.includeDiagnostics());
     diagnosticsSwitch_->setAccessibleName(uiString(uiKey("Include diagnostics")));
@@ -240,18 +229,18 @@ QWidget* FeedbackView::diagnosticsSection() {
     });
     row->addWidget(diagnosticsSwitch_);
     layout->addLayout(row);
-    diagnosticsCaption_ = label(form_.diagnosticsCaption(), 9, 400, palette::slate, true);
-    publicWarning_ = label(uiKey("These diagnostics will be visible in the public GitHub issue."), 9, 400,
+    diagnosticsCaption_ = sheetLabel(form_.diagnosticsCaption(), 9, 400, palette::slate, true);
+    publicWarning_ = sheetLabel(uiKey("These diagnostics will be visible in the public GitHub issue."), 9, 400,
                            palette::amber, true);
     layout->addWidget(diagnosticsCaption_);
     layout->addWidget(publicWarning_);
-    layout->addWidget(label(FeedbackForm::privacyNote(), 9, 400, palette::slate, true));
+    layout->addWidget(sheetLabel(FeedbackForm::privacyNote(), 9, 400, palette::slate, true));
     return widget;
 }
 
 QWidget* FeedbackView::footer() {
     auto* band = new FooterBand;
-    QVBoxLayout* column = section(band, 10);
+    QVBoxLayout* column = sectionColumn(band, 10);
     column->setContentsMargins(20, 14, 20, 14);
     failure_ = new BannerView(QString(), Tone::warning);
     column->addWidget(failure_);
@@ -269,12 +258,12 @@ QWidget* FeedbackView::footer() {
 
 QWidget* FeedbackView::successPane(const FeedbackSuccessPane& pane) {
     auto* widget = new QWidget;
-    auto* column = section(widget, 14);
+    auto* column = sectionColumn(widget, 14);
     column->addStretch();
     auto* mark = new QLabel;
     mark->setPixmap(symbolPixmap(symbolName("checkmark.circle.fill"), 44, toQColor(palette::teal), devicePixelRatioF()));
     column->addWidget(mark, 0, Qt::AlignHCenter);
-    column->addWidget(label(pane.title, 16, 600, palette::cream), 0, Qt::AlignHCenter);
+    column->addWidget(sheetLabel(pane.title, 16, 600, palette::cream), 0, Qt::AlignHCenter);
     if (pane.link != FeedbackSuccessPane::Link::none) {
         const UIText title = pane.link == FeedbackSuccessPane::Link::openIssue ? uiKey("Open") : uiKey("Tip");
         auto* link = new KitButton(ButtonRole::secondary, uiString(title));

@@ -130,7 +130,7 @@ TEST_F(FeedbackViewTest, ABugAnsweredWithAnIssueOffersToOpenIt) {
     EXPECT_FALSE(button("Send")->isEnabled());
     EXPECT_TRUE(shows("0/2000"));
     type("  The ring froze.  ");
-    EXPECT_TRUE(shows("16/2000")) << "counted before trimming";
+    EXPECT_TRUE(shows("19/2000")) << "counted before trimming";
     sendAndWait("Send");
     EXPECT_TRUE(shows("Posted to GitHub Issues"));
     click("Open");
@@ -231,6 +231,20 @@ TEST_F(FeedbackViewTest, TheSpinnerTurnsOnlyWithoutLowMotion) {
         EXPECT_EQ(all<SendSpinner>().front()->isVisible(), !lowMotion) << lowMotion;
         ASSERT_TRUE(executor.runUntil([&] { return !sheet->form().sending(); }, 30s));
     }
+}
+
+TEST_F(FeedbackViewTest, ClosingWhileSendingLetsTheReportGoOut) {
+    testing::LoopbackHttpServer server(200, "{}");
+    open(server.url("/feedback"));
+    type("Sent after the sheet closed");
+    click("Send");
+    sheet.reset();
+    ASSERT_TRUE(executor.runUntil([&] { return server.requests().size() == 1 && !fs::exists(outbox()); }, 30s));
+    executor.runUntilIdle();
+
+    open(server.url("/feedback"));
+    EXPECT_TRUE(sheet->form().message().empty()) << "a fresh form";
+    EXPECT_NE(button("Send"), nullptr);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "QVNCore/KeepAwake/SessionStore.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
 #include "QVNCore/Workload/AppFreezing.hpp"
+#include "QVNCore/Services/DiskUsageMeter.hpp"
 #include "QVNCore/Services/FeedbackTransport.hpp"
 #include "QVNCore/Services/FrontAppWorkspace.hpp"
 #include "QVNCore/Workload/MachSystemLoad.hpp"
@@ -79,6 +80,8 @@ struct AppEnvironment {
     // The frontmost app, for the thermal guard and the agent rules.
     std::shared_ptr<FrontAppWorkspace> frontApps;
     std::shared_ptr<SleepAssertionReading> assertionReader = std::make_shared<IOKitSleepAssertionReader>();
+    // How the Disk tab's scans measure a folder: du, unless a test holds it.
+    DiskUsageMeter diskUsage;
 
     HelperInstaller::Parts installer = HelperInstaller::Parts::system();
     FeedbackTransport feedbackTransport;

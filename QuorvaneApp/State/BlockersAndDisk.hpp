@@ -12,6 +12,7 @@
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/Services/CleanupItem.hpp"
+#include "QVNCore/Services/DiskUsageMeter.hpp"
 #include "QVNCore/Workload/SleepAssertion.hpp"
 #include "QVNCore/Workload/SleepAssertionReader.hpp"
 
@@ -80,6 +81,7 @@ private:
     AppContext& context_;
     WorkloadControl& workload_;
     std::shared_ptr<SleepAssertionReading> assertionReader_;
+    DiskUsageMeter diskUsage_;
 
     Published<std::vector<SleepAssertion>> assertions_;
     Published<std::optional<std::chrono::system_clock::time_point>> assertionsUpdated_;

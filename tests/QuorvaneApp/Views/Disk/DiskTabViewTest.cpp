@@ -35,7 +35,14 @@ protected:
         plant(".npm/_logs/debug.log", 10);
         plant(".ollama/models/blob", 4096);
         plant(".cache/pip/wheel", 4096);
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
+        AppEnvironment environment = testing::stateTestEnvironment(executor, *this, home() / "helper.sock");
+        // du, once the test lets the scans through.
+        const fs::path meter = home() / "held-du";
+        std::ofstream(meter) << "#!/bin/sh\nwhile [ -e '" << held().string() << "' ]; do sleep 0.02; done\n"
+                             << "exec /usr/bin/du \"$@\"\n";
+        fs::permissions(meter, fs::perms::owner_all);
+        environment.diskUsage.executable = meter.string();
+        state = AppState::make(std::move(environment));
         finish(state->blockers().scanDisk());
         tab = std::make_unique<DiskTabView>(state->blockers(), state->workload(), state->context().workspaceOpener());
         tab->resize(720, 1000);
@@ -47,6 +54,8 @@ protected:
         state.reset();
         PlatformFixture::TearDown();
     }
+    // While this file exists, scans wait before they measure.
+    fs::path held() const { return home() / "hold-scans"; }
     void plant(const fs::path& relativePath, std::size_t bytes) const {
         fs::create_directories((home() / relativePath).parent_path());
         std::ofstream(home() / relativePath) << std::string(bytes, 'x');
@@ -112,10 +121,12 @@ TEST_F(DiskTabViewTest, ConfirmDeletesOnlyTheCacheFolderAndRescans) {
 
 TEST_F(DiskTabViewTest, ConfirmWhileAScanRunsDeletesNothing) {
     click("pip", "Delete");
+    std::ofstream(held()) << "";
     auto scanning = spawn(executor, state->blockers().scanDisk());
     ASSERT_TRUE(executor.runUntil([&] { return state->blockers().scanningDisk().value(); }, 10s));
     settle();
     click("pip", "Confirm");
+    fs::remove(held());
     ASSERT_TRUE(executor.runUntil([&] { return scanning.isDone(); }, 20s));
     settle();
     EXPECT_TRUE(fs::exists(home() / ".cache/pip/wheel"));

@@ -4,6 +4,7 @@
 #include "QuorvaneApp/FocusController/QtChallengePresenter.hpp"
 #include "QuorvaneApp/FrostOverlay/QtFrostSurfaces.hpp"
 #include "QuorvaneApp/QtFilePicker.hpp"
+#include "QuorvaneApp/QtWorkspaceOpener.hpp"
 #include "QuorvaneApp/QtPasteboard.hpp"
 #include "QuorvaneApp/QtScreens.hpp"
 #include "QuorvaneApp/StatusMenu.hpp"
@@ -113,6 +114,7 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     environment.executor = &executor;
     environment.pasteboard = std::make_shared<QtPasteboard>();
     environment.filePicker = std::make_shared<QtFilePicker>(executor);
+    environment.workspaceOpener = std::make_shared<QtWorkspaceOpener>();
     if (desktop_) {
         desktop_->followActiveWindow();
         desktop_->watchOnEventLoop();

@@ -153,6 +153,21 @@ int unavailable() {
     return -1;
 }
 
+// The processor's name as the first "model name" line of /proc/cpuinfo
+// gives it; nothing when there is none (some ARM kernels print none).
+std::optional<std::string> cpuBrandString() {
+    std::ifstream file("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || line.compare(0, 10, "model name") != 0) continue;
+        const std::size_t start = line.find_first_not_of(" \t", colon + 1);
+        if (start == std::string::npos) return std::nullopt;
+        return line.substr(start);
+    }
+    return std::nullopt;
+}
+
 // Number of processors in a kernel CPU list such as "0-7,16,18-19".
 std::optional<std::int32_t> countInCPUList(std::string_view list) {
     std::int32_t count = 0;
@@ -232,6 +247,11 @@ int sysctlbyname(const char* name, void* oldp, std::size_t* oldlenp, const void*
     if (wanted == "vm.swapusage") {
         const auto usage = swapUsage();
         return usage ? answer(&*usage, sizeof *usage, oldp, oldlenp) : unavailable();
+    }
+    if (wanted == "machdep.cpu.brand_string") {
+        const auto brand = cpuBrandString();
+        // A C string, its NUL counted, as the Mac answers it.
+        return brand ? answer(brand->c_str(), brand->size() + 1, oldp, oldlenp) : unavailable();
     }
     if (const auto processors = perfLevelProcessors(wanted)) {
         return answer(&*processors, sizeof *processors, oldp, oldlenp);

@@ -4,6 +4,7 @@
 #include "QuorvaneApp/Snap/BackpackSnapViews.hpp"
 #include "QuorvaneApp/Snap/FrostDesktopSnap.hpp"
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
+#include "QuorvaneApp/Snap/HousekeepingSnapViews.hpp"
 #include "QuorvaneApp/Snap/KitSnapViews.hpp"
 #include "QuorvaneApp/Snap/SettingsSnapViews.hpp"
 #include "QuorvaneApp/Snap/StatusSnapViews.hpp"
@@ -59,6 +60,8 @@ const std::vector<SnapView>& snapViews() {
          [](AppState& state, const nlohmann::json&) { return makeWorkloadSettingsSnap(state); }},
         {"workload-guide", "the Workload guide sheet, in the configured style", {},
          [](AppState& state, const nlohmann::json&) { return makeWorkloadGuideSnap(state); }},
+        {"disk", "the Disk tab", diskSnapKeys(), makeDiskSnap},
+        {"feedback", "the feedback sheet", feedbackSnapKeys(), makeFeedbackSnap},
     };
     return views;
 }

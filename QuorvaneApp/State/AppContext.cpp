@@ -30,7 +30,8 @@ AppContext::AppContext(const AppEnvironment& environment)
       mainBundle_(environment.mainBundle),
       frontApps_(environment.frontApps),
       pasteboard_(environment.pasteboard),
-      filePicker_(environment.filePicker) {}
+      filePicker_(environment.filePicker),
+      workspaceOpener_(environment.workspaceOpener) {}
 
 void AppContext::showBanner(std::string text, Tone tone) { banner_.set(Banner::make(std::move(text), tone)); }
 

@@ -2,7 +2,8 @@
 // What every part of the application state shares: the main executor, the
 // one banner, the busy keys, the shutting-down gate, the notifier, the
 // process's environment, the wall clock, the bundle the app runs from, the
-// frontmost-app reader, the pasteboard and the file picker. It owns no store and starts
+// frontmost-app reader, the pasteboard, the file picker and the workspace
+// opener. It owns no store and starts
 // nothing. Main executor only.
 
 #include "QuorvaneApp/State/Banner.hpp"
@@ -14,6 +15,7 @@
 #include "QuorvaneApp/State/MainBundle.hpp"
 #include "QuorvaneApp/State/ShutdownGate.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
+#include "QuorvaneApp/State/WorkspaceOpener.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Services/FrontAppWorkspace.hpp"
@@ -64,6 +66,8 @@ public:
     // Whoever awaits the picker holds it until the pick ends.
     Pasteboard& pasteboard() const { return *pasteboard_; }
     const std::shared_ptr<FilePicker>& filePicker() const { return filePicker_; }
+    // Reveals files and opens web addresses on the desktop.
+    WorkspaceOpener& workspaceOpener() const { return *workspaceOpener_; }
 
     // The shell, once it is there; until then, and after it cleared itself,
     // requests do nothing.
@@ -83,6 +87,7 @@ private:
     std::shared_ptr<FrontAppWorkspace> frontApps_;
     std::shared_ptr<Pasteboard> pasteboard_;
     std::shared_ptr<FilePicker> filePicker_;
+    std::shared_ptr<WorkspaceOpener> workspaceOpener_;
     ShellRequests* shell_ = nullptr;
 };
 

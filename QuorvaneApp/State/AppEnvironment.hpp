@@ -11,6 +11,7 @@
 #include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/MainBundle.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
+#include "QuorvaneApp/State/WorkspaceOpener.hpp"
 #include "QVNCore/Agents/AgentSessionReader.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
@@ -19,6 +20,7 @@
 #include "QVNCore/KeepAwake/SessionStore.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
 #include "QVNCore/Workload/AppFreezing.hpp"
+#include "QVNCore/Services/DiskUsageMeter.hpp"
 #include "QVNCore/Services/FeedbackTransport.hpp"
 #include "QVNCore/Services/FrontAppWorkspace.hpp"
 #include "QVNCore/Workload/MachSystemLoad.hpp"
@@ -78,6 +80,8 @@ struct AppEnvironment {
     // The frontmost app, for the thermal guard and the agent rules.
     std::shared_ptr<FrontAppWorkspace> frontApps;
     std::shared_ptr<SleepAssertionReading> assertionReader = std::make_shared<IOKitSleepAssertionReader>();
+    // How the Disk tab's scans measure a folder: du, unless a test holds it.
+    DiskUsageMeter diskUsage;
 
     HelperInstaller::Parts installer = HelperInstaller::Parts::system();
     FeedbackTransport feedbackTransport;
@@ -101,6 +105,9 @@ struct AppEnvironment {
     // that live in the process unless the shell passes its own.
     std::shared_ptr<Pasteboard> pasteboard = std::make_shared<MemoryPasteboard>();
     std::shared_ptr<FilePicker> filePicker = std::make_shared<ScriptedFilePicker>();
+    // Revealing files and opening web addresses; the recording form unless
+    // the shell passes its own.
+    std::shared_ptr<WorkspaceOpener> workspaceOpener = std::make_shared<RecordingWorkspaceOpener>();
 
     // The machine's own parts: the default helper socket, the configuration
     // file of the configuration folder, pmset, the process's environment,

@@ -44,7 +44,8 @@ void actOn(const SleepAssertion& blocker) {
 } // namespace
 
 BlockersAndDisk::BlockersAndDisk(AppContext& context, WorkloadControl& workload, const AppEnvironment& environment)
-    : context_(context), workload_(workload), assertionReader_(environment.assertionReader) {}
+    : context_(context), workload_(workload), assertionReader_(environment.assertionReader),
+      diskUsage_(environment.diskUsage) {}
 
 Task<void> BlockersAndDisk::refreshAssertions() { return readAssertions(lifetime_.ref(*this), assertionReader_); }
 
@@ -114,7 +115,8 @@ Task<void> BlockersAndDisk::scanRun(Self self, bool onlyFirst) {
 Task<void> BlockersAndDisk::rescan(Self self) {
     Task<std::vector<CleanupItem>> scanning;
     if (const auto live = self.lock()) {
-        scanning = DiskCleanup::scan(live->context_.executor(), platform::homeFolder(), DiskCleanup::candidates());
+        scanning = DiskCleanup::scan(live->context_.executor(), platform::homeFolder(), DiskCleanup::candidates(),
+                                     live->diskUsage_);
     }
     if (!scanning.valid()) co_return;
     std::vector<CleanupItem> rows = co_await std::move(scanning);

@@ -12,6 +12,7 @@
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/Services/CleanupItem.hpp"
+#include "QVNCore/Services/DiskUsageMeter.hpp"
 #include "QVNCore/Workload/SleepAssertion.hpp"
 #include "QVNCore/Workload/SleepAssertionReader.hpp"
 
@@ -65,6 +66,7 @@ public:
     Task<void> purgeCaches();
 
 private:
+    // Snapshot fixtures set the published fields straight.
     friend class PartFixtureAccess;
     using Self = LifetimeRef<BlockersAndDisk>;
     static Task<void> readAssertions(Self self, std::shared_ptr<SleepAssertionReading> reader);
@@ -80,6 +82,7 @@ private:
     AppContext& context_;
     WorkloadControl& workload_;
     std::shared_ptr<SleepAssertionReading> assertionReader_;
+    DiskUsageMeter diskUsage_;
 
     Published<std::vector<SleepAssertion>> assertions_;
     Published<std::optional<std::chrono::system_clock::time_point>> assertionsUpdated_;

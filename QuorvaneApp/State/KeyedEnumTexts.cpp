@@ -3,6 +3,7 @@
 #include "QuorvaneApp/State/DashboardTab.hpp"
 #include "QVNCore/Agents/AgentIntent.hpp"
 #include "QVNCore/KeepAwake/ConfigEnums.hpp"
+#include "QVNCore/Services/FeedbackCategory.hpp"
 #include "QVNCore/Workload/WorkloadSort.hpp"
 
 namespace qvn {
@@ -32,6 +33,7 @@ std::vector<std::string> keyedEnumTexts() {
     appendTexts<FrostEffect>(texts);
     appendTexts<FrostVisibility>(texts);
     appendTexts<FrostAnimation>(texts);
+    appendTexts<FeedbackCategory>(texts);
     return texts;
 }
 

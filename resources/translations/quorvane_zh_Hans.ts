@@ -1323,5 +1323,197 @@
         <source>Freeze is reversible. Kill is the only destructive action.</source>
         <translation>冻结可以撤销。结束是唯一具有破坏性的操作。</translation>
     </message>
+    <message>
+        <source>%1 GB free of %2 GB</source>
+        <translation>可用 %1 GB，共 %2 GB</translation>
+    </message>
+    <message>
+        <source>%1% used</source>
+        <translation>已用 %1%</translation>
+    </message>
+    <message>
+        <source>%1/%2</source>
+        <translation>%1/%2</translation>
+    </message>
+    <message>
+        <source>Waiting for the first system sample…</source>
+        <translation>正在等待第一次系统采样…</translation>
+    </message>
+    <message>
+        <source>Free space is below 80% of installed RAM. A hibernation image may not fit; free some space before a long lid-closed session.</source>
+        <translation>可用空间低于已安装内存的 80%。休眠镜像可能放不下；长时间合盖运行前请先释放一些空间。</translation>
+    </message>
+    <message>
+        <source>Cleanup candidates</source>
+        <translation>可清理项</translation>
+    </message>
+    <message>
+        <source>Rescan</source>
+        <translation>重新扫描</translation>
+    </message>
+    <message>
+        <source>Scanning…</source>
+        <translation>正在扫描…</translation>
+    </message>
+    <message>
+        <source>No candidates found.</source>
+        <translation>未找到可清理项。</translation>
+    </message>
+    <message>
+        <source>Show %1 in Finder</source>
+        <translation>在访达中显示 %1</translation>
+    </message>
+    <message>
+        <source>Show in Finder</source>
+        <translation>在访达中显示</translation>
+    </message>
+    <message>
+        <source>open only</source>
+        <translation>仅可打开</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Purge disk buffer cache</source>
+        <translation>清除磁盘缓冲缓存</translation>
+    </message>
+    <message>
+        <source>Runs /usr/sbin/purge with one administrator prompt. It does not free app memory; macOS has no API for that.</source>
+        <translation>通过一次管理员授权运行 /usr/sbin/purge。它不会释放 App 内存；macOS 没有提供这样的接口。</translation>
+    </message>
+    <message>
+        <source>Purge…</source>
+        <translation>清除…</translation>
+    </message>
+    <message>
+        <source>Only rebuildable caches are deleted by this app. Chat history, models, VM disks and app profiles stay read-only: the Finder button opens them so you can decide yourself.</source>
+        <translation>本 App 只删除可重建的缓存。聊天记录、模型、虚拟机磁盘和 App 配置文件保持只读：访达按钮会打开它们，由你自己决定。</translation>
+    </message>
+    <message>
+        <source>Purge disk buffer cache?</source>
+        <translation>清除磁盘缓冲缓存？</translation>
+    </message>
+    <message>
+        <source>macOS asks for an administrator password once. purge empties the disk buffer cache; it does not touch anonymous memory or swap, and it does not make apps use less RAM.</source>
+        <translation>macOS 会请求一次管理员密码。purge 会清空磁盘缓冲缓存；它不会触及匿名内存或交换空间，也不会让 App 占用更少的内存。</translation>
+    </message>
+    <message>
+        <source>Purge</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Bugs, ideas, or anything else.</source>
+        <translation>问题、想法，或任何其他内容。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>类别</translation>
+    </message>
+    <message>
+        <source>Bug</source>
+        <translation>问题</translation>
+    </message>
+    <message>
+        <source>Idea</source>
+        <translation>想法</translation>
+    </message>
+    <message>
+        <source>Praise</source>
+        <translation>称赞</translation>
+    </message>
+    <message>
+        <source>Bug reports are posted publicly on GitHub Issues. Don’t include personal information.</source>
+        <translation>问题报告会公开发布到 GitHub Issues。请不要包含个人信息。</translation>
+    </message>
+    <message>
+        <source>What happened?</source>
+        <translation>发生了什么？</translation>
+    </message>
+    <message>
+        <source>Email (optional)</source>
+        <translation>电子邮件（可选）</translation>
+    </message>
+    <message>
+        <source>That email doesn’t look right.</source>
+        <translation>这个电子邮件地址看起来不对。</translation>
+    </message>
+    <message>
+        <source>Only if you want a reply. It is never posted publicly.</source>
+        <translation>仅在你希望收到回复时填写。它绝不会被公开。</translation>
+    </message>
+    <message>
+        <source>Only if you want a reply.</source>
+        <translation>仅在你希望收到回复时填写。</translation>
+    </message>
+    <message>
+        <source>Include diagnostics</source>
+        <translation>附带诊断信息</translation>
+    </message>
+    <message>
+        <source>Sent with this report: app version, macOS version, chip, locale, language, session, helper health, frozen app count, thermal state, core count, Low Power Mode.</source>
+        <translation>随本报告发送：App 版本、macOS 版本、芯片、区域、语言、会话、辅助程序状态、冻结的 App 数量、散热状态、核心数、低电量模式。</translation>
+    </message>
+    <message>
+        <source>These diagnostics will be visible in the public GitHub issue.</source>
+        <translation>这些诊断信息将在公开的 GitHub issue 中可见。</translation>
+    </message>
+    <message>
+        <source>Diagnostics are off. Only your message and email are sent.</source>
+        <translation>诊断信息已关闭。只发送你的留言和电子邮件。</translation>
+    </message>
+    <message>
+        <source>No name, file paths or app names are included. An email, if you add one, is used only to reply.</source>
+        <translation>不包含姓名、文件路径或 App 名称。电子邮件（如果填写）仅用于回复。</translation>
+    </message>
+    <message>
+        <source>Posted to GitHub Issues</source>
+        <translation>已发布到 GitHub Issues</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Thanks — sent.</source>
+        <translation>谢谢——已发送。</translation>
+    </message>
+    <message>
+        <source>Tip</source>
+        <translation>打赏</translation>
+    </message>
+    <message>
+        <source>Couldn’t reach the server. Saved on this Mac and we’ll try again next launch.</source>
+        <translation>无法连接服务器。已保存在这台 Mac 上，下次启动时会再试。</translation>
+    </message>
+    <message>
+        <source>The server rejected this report.</source>
+        <translation>服务器拒绝了这份报告。</translation>
+    </message>
+    <message>
+        <source>Couldn’t reach the server, and the report could not be saved on this Mac: %1</source>
+        <translation>无法连接服务器，报告也无法保存在这台 Mac 上：%1</translation>
+    </message>
+    <message>
+        <source>Sending…</source>
+        <translation>正在发送…</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>发送</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>重试</translation>
+    </message>
 </context>
 </TS>

@@ -68,6 +68,26 @@ TEST(MachHostTest, InstalledMemoryAndSwapByName) {
     EXPECT_EQ(swap.xsu_avail, swap.xsu_total - swap.xsu_used);
 }
 
+// The processor's name, as the kernel's processor table prints it first.
+TEST(MachHostTest, BrandStringIsTheFirstModelName) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    std::string expected;
+    while (expected.empty() && std::getline(cpuinfo, line)) {
+        if (line.starts_with("model name")) expected = line.substr(line.find_first_not_of(" \t", line.find(':') + 1));
+    }
+    std::size_t size = 0;
+    if (expected.empty()) {
+        EXPECT_EQ(sysctlbyname("machdep.cpu.brand_string", nullptr, &size, nullptr, 0), -1);
+        return;
+    }
+    ASSERT_EQ(sysctlbyname("machdep.cpu.brand_string", nullptr, &size, nullptr, 0), 0);
+    EXPECT_EQ(size, expected.size() + 1) << "with its NUL";
+    std::string read(size, 'x');
+    ASSERT_EQ(sysctlbyname("machdep.cpu.brand_string", read.data(), &size, nullptr, 0), 0);
+    EXPECT_EQ(read, expected + '\0');
+}
+
 TEST(MachHostTest, SysctlByNameFailures) {
     struct Case {
         const char* name;

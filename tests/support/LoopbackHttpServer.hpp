@@ -22,13 +22,16 @@ struct RecordedRequest {
 
 class LoopbackHttpServer {
 public:
-    LoopbackHttpServer(int status, std::string body);
+    // On `port` when given (a server that comes back where an earlier one
+    // was), else on a free one.
+    LoopbackHttpServer(int status, std::string body, int port = 0);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     // "http://127.0.0.1:<port>" followed by `path`.
     std::string url(const std::string& path) const;
+    int port() const { return port_; }
     std::vector<RecordedRequest> requests() const;
 
 private:

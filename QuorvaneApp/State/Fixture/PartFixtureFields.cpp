@@ -46,6 +46,10 @@ public:
         if (field == "frozenNames") workload.frozenNames_.set(frozenNamesFromFixture(value));
         if (field == "agentRulesState") state.leases().agentRulesState_.set(agentRulesStateFromFixture(value));
     }
+    static void setDiskItems(BlockersAndDisk& blockers, std::vector<CleanupItem> items) {
+        blockers.diskItems_.set(std::move(items));
+    }
+    static void setScanningDisk(BlockersAndDisk& blockers, bool scanning) { blockers.scanningDisk_.set(scanning); }
 };
 
 namespace {
@@ -148,6 +152,18 @@ void applyThermalLevel(AppState& state, const nlohmann::json& name) {
     PartFixtureAccess::setThermalLevel(state.backpack(), *level);
 }
 
+void applyDiskItems(AppState& state, const nlohmann::json& value) {
+    decoding("diskItems", [&] {
+        std::vector<CleanupItem> items;
+        for (const nlohmann::json& item : value) {
+            items.push_back({item.at("id").get<std::string>(), item.at("name").get<std::string>(),
+                             item.at("path").get<std::string>(), item.at("kb").get<std::int64_t>(),
+                             item.value("cleanable", false)});
+        }
+        PartFixtureAccess::setDiskItems(state.blockers(), std::move(items));
+    });
+}
+
 void applyBusy(AppState& state, const nlohmann::json& value) {
     decoding("busy", [&] { state.context().busy().keys().set(value.get<std::set<std::string>>()); });
 }
@@ -212,6 +228,11 @@ const std::vector<PartFixtureField>& partFixtureFields() {
         {"runningApps", FixtureKind::array, workloadField("runningApps")},
         {"frozenNames", FixtureKind::array, workloadField("frozenNames")},
         {"thermalLevel", FixtureKind::text, applyThermalLevel},
+        {"diskItems", FixtureKind::array, applyDiskItems},
+        {"scanningDisk", FixtureKind::boolean,
+         [](AppState& state, const nlohmann::json& value) {
+             PartFixtureAccess::setScanningDisk(state.blockers(), value.get<bool>());
+         }},
     };
     return fields;
 }

@@ -20,6 +20,9 @@
 //   assertionsUpdated  text: when they were read, "2026-12-14T05:52:54Z"
 //   memory, rulesState, agentRulesState, runningApps, frozenNames
 //                    the Workload tab's fields (WorkloadFixtureFields)
+//   diskItems        [{"id", "name", "path", "kb", "cleanable"}], the
+//                    cleanup rows
+//   scanningDisk     Boolean
 //   requestedTab     text: a tab's name as shown in English, e.g. "Disk";
 //                    the dashboard takes the request when it comes on screen
 

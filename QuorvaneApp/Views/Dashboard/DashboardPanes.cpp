@@ -1,9 +1,12 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/Feedback/FeedbackDiagnostics.hpp"
 #include "QuorvaneApp/State/Status/DecisionRows.hpp"
 #include "QuorvaneApp/Views/Backpack/BackpackSettingsView.hpp"
 #include "QuorvaneApp/Views/Blockers/SleepBlockersTab.hpp"
+#include "QuorvaneApp/Views/Disk/DiskTabView.hpp"
+#include "QuorvaneApp/Views/Feedback/FeedbackView.hpp"
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
@@ -22,11 +25,12 @@ QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
         return new TimerTab(state.session(), state.backpack(), &sheets);
     case DashboardTab::blockers:
         return new SleepBlockersTab(state.blockers());
+    case DashboardTab::disk:
+        return new DiskTabView(state.blockers(), state.workload(), state.context().workspaceOpener());
     case DashboardTab::workload:
         return new WorkloadTabView(state.session(), state.workload(), state.leases());
     case DashboardTab::status:
     case DashboardTab::focus:
-    case DashboardTab::disk:
     case DashboardTab::settings:
         return nullptr;
     }
@@ -39,13 +43,15 @@ SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::func
         return {new SetupView(state.session(), state.dashboard().setupVisible(), dismiss), true};
     case DashboardSheet::tour:
         return {new WhatsNewView(state.session(), state.dashboard().tourVisible(), dismiss)};
+    case DashboardSheet::feedback:
+        return {new FeedbackView(state.context(), state.feedback,
+                                 [&state] { return feedbackDiagnostics(appDiagnostics(state), MachineFacts()); },
+                                 dismiss)};
     case DashboardSheet::decisionLog:
         // Read afresh each time the sheet opens.
         return {new DecisionLogView(newestDecisions(state.leases().decisionLog()), dismiss)};
     case DashboardSheet::workloadGuide:
         return {new WorkloadGuideView(state.session(), dismiss)};
-    case DashboardSheet::feedback:
-        return {};
     case DashboardSheet::backpackSettings:
         return {new BackpackSettingsView(state.session(), state.workload(), state.backpack(), dismiss)};
     }

@@ -34,14 +34,14 @@ void fill(QWidget& widget, Srgb colour) {
     widget.setPalette(palette);
 }
 
-QWidget* rule(QWidget* parent) {
+} // namespace
+
+QWidget* sheetRule(QWidget* parent) {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
     fill(*line, palette::border);
     return line;
 }
-
-} // namespace
 
 QLabel* sheetLabel(const QString& text, double points, int weight, Srgb colour, bool wraps, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -50,6 +50,10 @@ QLabel* sheetLabel(const QString& text, double points, int weight, Srgb colour, 
     label->setStyleSheet(QString("color: %1").arg(colourCss(colour)));
     label->setWordWrap(wraps);
     return label;
+}
+
+QLabel* sheetLabel(const UIText& text, double points, int weight, Srgb colour, bool wraps) {
+    return sheetLabel(uiString(text), points, weight, colour, wraps);
 }
 
 SymbolTile::SymbolTile(std::string_view symbol, int side, int symbolPoints, double cornerRadius, double fillOpacity,
@@ -130,7 +134,7 @@ StepSheet::StepSheet(const StepSheetLook& look, std::size_t steps, QWidget* pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(header(look, steps));
-    column->addWidget(rule(this));
+    column->addWidget(sheetRule(this));
     body_ = new QVBoxLayout;
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(0);
@@ -176,7 +180,7 @@ QWidget* StepSheet::footer() {
     auto* column = new QVBoxLayout(band);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(rule(band));
+    column->addWidget(sheetRule(band));
     auto* row = new QHBoxLayout;
     row->setContentsMargins(20, 14, 20, 14);
     row->setSpacing(8);

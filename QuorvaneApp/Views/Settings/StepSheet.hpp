@@ -99,5 +99,9 @@ private:
 // A label of plain text in the rounded design, wrapping when asked.
 QLabel* sheetLabel(const QString& text, double points, int weight, Srgb colour, bool wraps = false,
                    QWidget* parent = nullptr);
+// A 1-point line in the border colour across the width offered.
+QWidget* sheetRule(QWidget* parent = nullptr);
+// The same for a key, translated, or a verbatim text.
+QLabel* sheetLabel(const UIText& text, double points, int weight, Srgb colour, bool wraps = false);
 
 } // namespace qvn

@@ -28,7 +28,7 @@ AppDiagnostics appDiagnostics(const AppState& state) {
             session.snapshot().value().kind,
             session.helperReady(),
             state.workload().frozenNames().value().size(),
-            state.thermalLevel.value(),
+            state.backpack().thermalLevel().value(),
             session.lowPowerMode().value()};
 }
 

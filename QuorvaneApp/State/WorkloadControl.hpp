@@ -153,6 +153,7 @@ public:
     bool hasMemoryTimer() const { return memoryTimer_.has_value(); }
 
 private:
+    friend class PartFixtureAccess;
     using Self = LifetimeRef<WorkloadControl>;
     static Task<void> freezeRun(Self self, SampledApp app);
     static Task<void> resumeRun(Self self, std::optional<std::vector<pid_t>> pids, std::string name);

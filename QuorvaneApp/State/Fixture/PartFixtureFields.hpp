@@ -15,6 +15,15 @@
 //   backpackStatus   {"active", "reason", "thermal", "temperatureC",
 //                     "frozenNames", "lidClosed", "hasSample"}
 //   busy             [text], the busy keys held
+//   focusState       {"isActive", "sessionEnd" (seconds since 1970),
+//                     "blockedBundleIds", "hiddenBundleIds",
+//                     "vaultedBundleIds", "challenge", "graceSeconds",
+//                     "vaultEntries": [{"bundleId", "name", "originalPath"}],
+//                     "lastError", "loadWarning", "busy", "vaultUnavailable"}
+//   installedFocusApps [{"bundleId", "name", "path"}]
+//   runningApps      [{"bundleId", "name", "bundlePath", "pid"}]
+//   focusVaultEligibility {bundle id: "eligible" | "systemApp" |
+//                     "outsideApplications" | "missing"}
 //   requestedTab     text: a tab's name as shown in English, e.g. "Disk";
 //                    the dashboard takes the request when it comes on screen
 

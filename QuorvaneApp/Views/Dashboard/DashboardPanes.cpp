@@ -1,6 +1,7 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/Views/Focus/FocusTabView.hpp"
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
@@ -12,9 +13,10 @@ QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
     switch (tab) {
     case DashboardTab::timer:
         return new TimerTab(state.session(), state.backpack(), &sheets);
+    case DashboardTab::focus:
+        return new FocusTabView(state.focusControl(), state.workload());
     case DashboardTab::status:
     case DashboardTab::workload:
-    case DashboardTab::focus:
     case DashboardTab::disk:
     case DashboardTab::blockers:
     case DashboardTab::settings:

@@ -16,6 +16,7 @@
 #include "QuorvaneApp/Views/Kit/ChoiceChip.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
+#include "QuorvaneApp/Views/Kit/KitLabel.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidSegmentedControl.hpp"
 #include "QuorvaneApp/Views/Kit/SectionTitle.hpp"
@@ -33,24 +34,6 @@
 
 namespace qvn {
 namespace {
-
-QLabel* textLabel(const QString& text, double points, int weight, Srgb colour, bool wraps = false) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(uiFont(FontDesign::rounded, points, weight));
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, toQColor(colour));
-    label->setPalette(colours);
-    label->setWordWrap(wraps);
-    return label;
-}
-
-QLabel* symbolLabel(std::string_view name, int size, Srgb colour) {
-    auto* label = new QLabel;
-    label->setPixmap(symbolPixmap(name, size, toQColor(colour), label->devicePixelRatioF()));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
 
 QFrame* divider() {
     auto* line = new QFrame;

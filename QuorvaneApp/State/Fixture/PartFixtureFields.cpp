@@ -29,7 +29,25 @@ public:
     static void setBackpackStatus(BackpackControl& backpack, BackpackStatus status) {
         backpack.status_.set(std::move(status));
     }
-    static void setFocusState(FocusControl& focus, FocusSnapshot snapshot) { focus.focusState_.set(std::move(snapshot)); }
+    // Through the controller, whose own snapshot reaches the part later.
+    static void setFocusState(FocusControl& focus, const FocusSnapshot& snapshot) {
+        FocusController& controller = focus.focus();
+        if (snapshot.isActive) controller.shield.startSession(std::nullopt);
+        FocusConfig& rules = controller.shield.config;
+        rules.sessionEnd = snapshot.sessionEnd;
+        rules.blockedBundleIds = snapshot.blockedBundleIds;
+        rules.hiddenBundleIds = snapshot.hiddenBundleIds;
+        rules.vaultedBundleIds = snapshot.vaultedBundleIds;
+        rules.challenge = snapshot.challenge;
+        rules.graceSeconds = snapshot.graceSeconds;
+        controller.cachedVaultEntries = snapshot.vaultEntries;
+        controller.lastError = snapshot.lastError;
+        controller.loadWarning = snapshot.loadWarning;
+        controller.isBusy = snapshot.busy;
+        controller.vaultUnavailable = snapshot.vaultUnavailable;
+        controller.publish();
+        focus.focusState_.set(controller.snapshot.value());
+    }
     static void setInstalledFocusApps(FocusControl& focus, std::vector<InstalledApp> apps) {
         focus.installedFocusApps_.set(std::move(apps));
     }
@@ -88,7 +106,7 @@ void applyFocusState(AppState& state, const nlohmann::json& value) {
         if (value.contains("loadWarning")) focus.loadWarning = value.at("loadWarning").get<std::string>();
         focus.busy = value.value("busy", false);
         focus.vaultUnavailable = value.value("vaultUnavailable", false);
-        PartFixtureAccess::setFocusState(state.focusControl(), std::move(focus));
+        PartFixtureAccess::setFocusState(state.focusControl(), focus);
     });
 }
 

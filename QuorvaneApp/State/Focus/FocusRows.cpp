@@ -79,14 +79,18 @@ std::vector<AppRow> rows(const RowInputs& inputs) {
     addInstalled(inputs, byId);
     addRunning(inputs, byId);
     addRuleIds(inputs, byId);
-    std::vector<AppRow> listed;
-    listed.reserve(byId.size());
+    // Sorted by address, so no row is copied more than once.
+    std::vector<AppRow*> kept;
+    kept.reserve(byId.size());
     for (auto& [id, row] : byId) {
         if (inputs.ownBundleId && id == *inputs.ownBundleId) continue;
         if (!inputs.query.empty() && !matches(row, inputs.query)) continue;
-        listed.push_back(std::move(row));
+        kept.push_back(&row);
     }
-    std::sort(listed.begin(), listed.end(), listedBefore);
+    std::sort(kept.begin(), kept.end(), [](const AppRow* a, const AppRow* b) { return listedBefore(*a, *b); });
+    std::vector<AppRow> listed;
+    listed.reserve(kept.size());
+    for (AppRow* row : kept) listed.push_back(std::move(*row));
     return listed;
 }
 

@@ -24,21 +24,21 @@ QString accessibleDescription(const FocusModeControl& control) {
 
 FocusAppListModel::FocusAppListModel(QObject* parent) : QAbstractListModel(parent) {}
 
+// A mode control changes with the row or with the snapshot's busy and
+// vault flags.
 void FocusAppListModel::update(std::vector<FocusTab::AppRow> rows, const FocusTabModel& tab) {
-    std::vector<FocusModeControl> controls;
-    controls.reserve(rows.size());
-    for (const FocusTab::AppRow& row : rows) controls.push_back(tab.modeControl(row));
+    const bool controlsChanged = tab.focus().busy != tab_.focus().busy ||
+                                 tab.focus().vaultUnavailable != tab_.focus().vaultUnavailable;
+    tab_ = tab;
     if (!sameIds(rows, rows_)) {
         beginResetModel();
         rows_ = std::move(rows);
-        controls_ = std::move(controls);
         endResetModel();
         return;
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] == rows_[i] && controls[i] == controls_[i]) continue;
+        if (!controlsChanged && rows[i] == rows_[i]) continue;
         rows_[i] = std::move(rows[i]);
-        controls_[i] = std::move(controls[i]);
         const QModelIndex changed = index(static_cast<int>(i));
         Q_EMIT dataChanged(changed, changed);
     }

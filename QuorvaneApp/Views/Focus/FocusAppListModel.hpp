@@ -1,8 +1,8 @@
 #pragma once
 // The Focus tab's app list for Qt's item views: one item per row of the
-// list, with the mode control the tab model gives it. An update that keeps
-// the same ids in the same order only touches the rows that changed, so a
-// view repaints nothing for an unchanged list.
+// list, its mode control made by the tab model when a row is drawn. An
+// update that keeps the same ids in the same order only touches the rows
+// that changed, so a view repaints nothing for an unchanged list.
 
 #include "QuorvaneApp/State/Focus/FocusTabModel.hpp"
 
@@ -19,7 +19,7 @@ public:
     void update(std::vector<FocusTab::AppRow> rows, const FocusTabModel& tab);
 
     const FocusTab::AppRow& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
-    const FocusModeControl& control(int index) const { return controls_.at(static_cast<std::size_t>(index)); }
+    FocusModeControl control(int index) const { return tab_.modeControl(row(index)); }
     const std::vector<FocusTab::AppRow>& rows() const { return rows_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -29,7 +29,7 @@ public:
 
 private:
     std::vector<FocusTab::AppRow> rows_;
-    std::vector<FocusModeControl> controls_;
+    FocusTabModel tab_{FocusSnapshot{}};
 };
 
 } // namespace qvn

@@ -182,7 +182,7 @@ bool FocusRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSt
     const FocusAppListModel* model = appListOf(index);
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (!model || mouse->button() != Qt::LeftButton) return false;
-    const FocusModeControl& control = model->control(index.row());
+    const FocusModeControl control = model->control(index.row());
     const int hit = rowSegmentAt(QRectF(option.rect), control, mouse->position());
     if (hit < 0) return false;
     const FocusModeSegment& segment = control.segments[static_cast<std::size_t>(hit)];
@@ -194,7 +194,7 @@ bool FocusRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
                                  const QModelIndex& index) {
     const FocusAppListModel* model = appListOf(index);
     if (!model || event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const FocusModeControl& control = model->control(index.row());
+    const FocusModeControl control = model->control(index.row());
     const int hit = rowSegmentAt(QRectF(option.rect), control, event->pos());
     if (hit < 0) {
         QToolTip::hideText();

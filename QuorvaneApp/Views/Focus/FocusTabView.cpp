@@ -387,6 +387,7 @@ void FocusTabView::rebuildVaultCard() {
     vaultCard_ = nullptr;
     builtVault_ = model.focus().vaultEntries;
     builtBusy_ = model.focus().busy;
+    vaultSlot_->setVisible(vault.has_value());
     if (!vault) return;
     auto* content = new QWidget;
     QVBoxLayout* layout = tabStack(content, 8);

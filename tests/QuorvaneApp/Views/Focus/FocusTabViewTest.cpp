@@ -91,12 +91,12 @@ protected:
         EXPECT_NE(found, rows.end()) << app.id;
         return static_cast<int>(found - rows.begin());
     }
-    const FocusModeControl& control(const FocusTestApp& app) const { return tab->listModel().control(rowOf(app)); }
+    FocusModeControl control(const FocusTestApp& app) const { return tab->listModel().control(rowOf(app)); }
     // Clicks the segment of `mode` in the app's row where the delegate
     // paints it.
     void clickSegment(const FocusTestApp& app, FocusAppMode mode) {
         const int row = rowOf(app);
-        const FocusModeControl& segments = tab->listModel().control(row);
+        const FocusModeControl segments = tab->listModel().control(row);
         const auto segment = std::ranges::find(segments.segments, mode, &FocusModeSegment::mode);
         ASSERT_NE(segment, segments.segments.end());
         const QRect rowRect = tab->list().visualRect(tab->listModel().index(row));
@@ -179,7 +179,8 @@ TEST_F(FocusTabViewTest, ConfirmedVaultQuitsTheAppMovesItAndDisablesControlsWhil
     settle();
     ASSERT_TRUE(snapshot().busy);
     for (int row = 0; row < tab->listModel().rowCount(); ++row) {
-        for (const FocusModeSegment& segment : tab->listModel().control(row).segments) {
+        const FocusModeControl control = tab->listModel().control(row);
+        for (const FocusModeSegment& segment : control.segments) {
             EXPECT_FALSE(segment.enabled) << tab->listModel().row(row).bundleId << ' ' << segment.title;
         }
     }

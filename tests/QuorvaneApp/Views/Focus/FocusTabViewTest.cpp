@@ -134,6 +134,9 @@ TEST_F(FocusTabViewTest, ASegmentClickSetsTheRowsModeAndTheListFollows) {
     EXPECT_TRUE(tab->listModel().row(rowOf(chat)).running);
     EXPECT_EQ(tab->list().model()->data(tab->listModel().index(rowOf(chat)), Qt::AccessibleTextRole).toString(),
               QString::fromStdString(chat.name));
+    const QString description =
+        tab->list().model()->data(tab->listModel().index(rowOf(chat)), Qt::AccessibleDescriptionRole).toString();
+    EXPECT_TRUE(description.contains(QString::fromStdString("Block " + chat.name))) << description.toStdString();
 
     clickSegment(chat, FocusAppMode::block);
     ASSERT_TRUE(executor.runUntil([&] { return snapshot().blockedBundleIds.contains(chat.id); }));
@@ -192,6 +195,25 @@ TEST_F(FocusTabViewTest, ConfirmedVaultQuitsTheAppMovesItAndDisablesControlsWhil
     EXPECT_FALSE(fs::exists(original));
     EXPECT_TRUE(fs::exists(configDir() / "vault" / (chat.id + ".app")));
     EXPECT_EQ(lsregisterCalls().back(), nlohmann::json::array({"-u", original}));
+}
+
+TEST_F(FocusTabViewTest, RescanReadsRunningAppsAtOnceAndInstalledAppsLater) {
+    const FocusTestApp late = makeApp("Late");
+    children.push_back(late.bundle->launch());
+    const auto lists = [&](const auto& apps) {
+        return std::ranges::any_of(apps, [&](const auto& app) { return app.bundleId == late.id; });
+    };
+    KitButton* rescan = nullptr;
+    for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == QStringLiteral("Rescan installed apps")) rescan = dynamic_cast<KitButton*>(button);
+    }
+    ASSERT_NE(rescan, nullptr);
+    rescan->click();
+    EXPECT_TRUE(lists(state->workload().runningApps().value()));
+    EXPECT_FALSE(lists(focus().installedFocusApps().value()));
+    ASSERT_TRUE(executor.runUntil([&] { return lists(focus().installedFocusApps().value()); }));
+    settle();
+    EXPECT_TRUE(tab->listModel().row(rowOf(late)).running);
 }
 
 TEST_F(FocusTabViewTest, AClickOnTheErrorBannerClearsIt) {

@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/Snap/ChallengeSnapView.hpp"
 #include "QuorvaneApp/Snap/BackpackSnapViews.hpp"
+#include "QuorvaneApp/Snap/FocusSnapView.hpp"
 #include "QuorvaneApp/Snap/FrostDesktopSnap.hpp"
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 #include "QuorvaneApp/Snap/HousekeepingSnapViews.hpp"
@@ -44,6 +45,7 @@ const std::vector<SnapView>& snapViews() {
         {"setup", "the first-run setup at one of its steps", setupSnapKeys(), makeSetupSnap},
         {"tour", "the tour at one of its pages", tourSnapKeys(), makeTourSnap},
         {"challenge", "the Focus challenge card for one request", challengeSnapKeys(), makeChallengeSnap},
+        {"focus", "the Focus tab", focusSnapKeys(), makeFocusSnap},
         {"timer", "the Timer tab", {},
          [](AppState& state, const nlohmann::json&) -> QWidget* {
              return new TimerTab(state.session(), state.backpack(), nullptr);

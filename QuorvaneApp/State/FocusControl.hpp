@@ -36,6 +36,8 @@ public:
     FocusControl(const FocusControl&) = delete;
     FocusControl& operator=(const FocusControl&) = delete;
 
+    AppContext& context() { return context_; }
+
     // Over the configuration folder; its vault changes read the running and
     // the installed apps again on a later turn.
     FocusController& focus() { return focus_; }
@@ -70,6 +72,8 @@ public:
     std::optional<std::string> frontBundleId() const;
 
 private:
+    friend class PartFixtureAccess;
+
     static Task<void> refreshFocusAppsFor(LifetimeRef<FocusControl> self, bool force);
     static Task<void> afterVaultChange(LifetimeRef<FocusControl> self);
     void frontAppChanged();

@@ -82,6 +82,8 @@ public:
     // Never fails.
     void load();
     void publish();
+    // Seconds since 1970 on the controller's clock.
+    double now() const;
     // On failure only sets lastError; the caller publishes next.
     void save();
 
@@ -129,7 +131,6 @@ private:
                                std::string path);
     static Task<void> restoreFor(Self self, MainExecutor& executor, std::string bundleId);
 
-    double now() const;
     bool isOwn(const std::string& bundleId) const { return ownBundleId_ && *ownBundleId_ == bundleId; }
     const VaultEntry* cachedEntry(const std::string& bundleId) const;
     std::vector<platform::RunningApplication> runningInstances(const std::string& bundleId) const;

@@ -1515,5 +1515,129 @@
         <source>Retry</source>
         <translation>重试</translation>
     </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 分钟</translation>
+    </message>
+    <message>
+        <source>Until stopped</source>
+        <translation>直到停止</translation>
+    </message>
+    <message>
+        <source>%1 blocked · %2 hidden · %3 vaulted. Blocked apps ask for a challenge; hidden apps just disappear. The session is only a timer.</source>
+        <translation>已拦截 %1 个 · 已隐藏 %2 个 · 已存入保险库 %3 个。被拦截的应用会要求完成挑战；被隐藏的应用只会消失。会话只是一个计时器。</translation>
+    </message>
+    <message>
+        <source>Scanning installed apps…</source>
+        <translation>正在扫描已安装的应用…</translation>
+    </message>
+    <message>
+        <source>Block only</source>
+        <translation>仅可拦截</translation>
+    </message>
+    <message>
+        <source>Vault unavailable</source>
+        <translation>保险库不可用</translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation>运行中</translation>
+    </message>
+    <message>
+        <source>Hidden apps disappear whenever they open; blocked apps ask for a challenge. Start a session only if you also want a focus timer; quitting Quorvane keeps the rules.</source>
+        <translation>隐藏的应用一打开就会消失；拦截的应用会要求完成挑战。只有在还想要专注计时器时才需要开始会话；退出 Quorvane 后规则仍会保留。</translation>
+    </message>
+    <message>
+        <source>No apps are managed yet. Press Hide or Block on an app below; Hide needs no challenge.</source>
+        <translation>尚未管理任何应用。在下方的应用上按“隐藏”或“拦截”；隐藏无需挑战。</translation>
+    </message>
+    <message>
+        <source>Math</source>
+        <translation>算术</translation>
+    </message>
+    <message>
+        <source>Wait</source>
+        <translation>等待</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>输入</translation>
+    </message>
+    <message>
+        <source>Hide sends an app away with no challenge. Block adds the math / wait / typing challenge. Vault moves only the .app bundle — your documents, settings and app data stay where they are.</source>
+        <translation>隐藏会直接把应用送走，无需挑战。拦截会加上算术 / 等待 / 输入挑战。保险库只移动 .app 包 — 你的文稿、设置和应用数据都留在原处。</translation>
+    </message>
+    <message>
+        <source>Vault moves only the .app bundle. Your documents, settings and app data stay where they are; Restore moves the bundle back and registers it with Launch Services again.</source>
+        <translation>保险库只移动 .app 包。你的文稿、设置和应用数据都留在原处；恢复会把包移回原处，并重新向 Launch Services 注册。</translation>
+    </message>
+    <message>
+        <source>Passing the challenge grants the app a grace window. When it expires the shield blocks it again.</source>
+        <translation>通过挑战后，该应用会获得一段宽限时间。宽限结束后，护盾会再次拦截它。</translation>
+    </message>
+    <message>
+        <source>Vault this app?</source>
+        <translation>将此应用存入保险库？</translation>
+    </message>
+    <message>
+        <source>Vault %1?</source>
+        <translation>将 %1 存入保险库？</translation>
+    </message>
+    <message>
+        <source>Quorvane quits %1, moves only the app bundle into the vault and unregisters it from Launch Services. Your documents, settings and app data stay where they are. Restoring requires the challenge.</source>
+        <translation>Quorvane 会退出 %1，只把应用包移入保险库，并从 Launch Services 注销它。你的文稿、设置和应用数据都留在原处。恢复时需要完成挑战。</translation>
+    </message>
+    <message>
+        <source>Vault %1</source>
+        <translation>将 %1 存入保险库</translation>
+    </message>
+    <message>
+        <source>Session</source>
+        <translation>会话</translation>
+    </message>
+    <message>
+        <source>The timed session has ended.</source>
+        <translation>计时会话已结束。</translation>
+    </message>
+    <message>
+        <source>Stop Session</source>
+        <translation>停止会话</translation>
+    </message>
+    <message>
+        <source>Stops the timer. Blocked apps stay blocked.</source>
+        <translation>停止计时器。被拦截的应用仍保持拦截。</translation>
+    </message>
+    <message>
+        <source>Rescan installed apps</source>
+        <translation>重新扫描已安装的应用</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>模式</translation>
+    </message>
+    <message>
+        <source>Vault</source>
+        <translation>保险库</translation>
+    </message>
+    <message>
+        <source>Restore…</source>
+        <translation>恢复…</translation>
+    </message>
+    <message>
+        <source>Challenge &amp; grace</source>
+        <translation>挑战与宽限</translation>
+    </message>
+    <message>
+        <source>Challenge</source>
+        <translation>挑战</translation>
+    </message>
+    <message>
+        <source>Grace after passing</source>
+        <translation>通过后的宽限</translation>
+    </message>
+    <message>
+        <source>Friction, not a lock. Blocking works while Quorvane is running.</source>
+        <translation>这是阻力，不是锁。拦截只在 Quorvane 运行时生效。</translation>
+    </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "QuorvaneApp/State/BackpackControl.hpp"
 #include "QuorvaneApp/State/BlockersAndDisk.hpp"
 #include "QuorvaneApp/State/Fixture/WorkloadFixtureFields.hpp"
+#include "QuorvaneApp/State/FocusControl.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
@@ -50,6 +51,31 @@ public:
         blockers.diskItems_.set(std::move(items));
     }
     static void setScanningDisk(BlockersAndDisk& blockers, bool scanning) { blockers.scanningDisk_.set(scanning); }
+    // Through the controller, whose own snapshot reaches the part later.
+    static void setFocusState(FocusControl& focus, const FocusSnapshot& snapshot) {
+        FocusController& controller = focus.focus();
+        if (snapshot.isActive) controller.shield.startSession(std::nullopt);
+        FocusConfig& rules = controller.shield.config;
+        rules.sessionEnd = snapshot.sessionEnd;
+        rules.blockedBundleIds = snapshot.blockedBundleIds;
+        rules.hiddenBundleIds = snapshot.hiddenBundleIds;
+        rules.vaultedBundleIds = snapshot.vaultedBundleIds;
+        rules.challenge = snapshot.challenge;
+        rules.graceSeconds = snapshot.graceSeconds;
+        controller.cachedVaultEntries = snapshot.vaultEntries;
+        controller.lastError = snapshot.lastError;
+        controller.loadWarning = snapshot.loadWarning;
+        controller.isBusy = snapshot.busy;
+        controller.vaultUnavailable = snapshot.vaultUnavailable;
+        controller.publish();
+        focus.focusState_.set(controller.snapshot.value());
+    }
+    static void setInstalledFocusApps(FocusControl& focus, std::vector<InstalledApp> apps) {
+        focus.installedFocusApps_.set(std::move(apps));
+    }
+    static void setFocusVaultEligibility(FocusControl& focus, std::map<std::string, VaultEligibility> eligibility) {
+        focus.focusVaultEligibility_.set(std::move(eligibility));
+    }
 };
 
 namespace {
@@ -73,6 +99,64 @@ void applySessionSnapshot(AppState& state, const nlohmann::json& value) {
         snapshot.remaining = value.value("remaining", std::int64_t{0});
         snapshot.totalDuration = value.value("totalDuration", std::int64_t{0});
         state.session().handleSessionChange(snapshot);
+    });
+}
+
+void applyFocusState(AppState& state, const nlohmann::json& value) {
+    decoding("focusState", [&] {
+        FocusSnapshot focus;
+        focus.isActive = value.value("isActive", false);
+        if (value.contains("sessionEnd")) focus.sessionEnd = value.at("sessionEnd").get<double>();
+        focus.blockedBundleIds = value.value("blockedBundleIds", std::set<std::string>{});
+        focus.hiddenBundleIds = value.value("hiddenBundleIds", std::set<std::string>{});
+        focus.vaultedBundleIds = value.value("vaultedBundleIds", std::set<std::string>{});
+        const auto challenge = parseEnum<FocusChallenge>(value.value("challenge", "math"));
+        if (!challenge) throw FixtureError("\"focusState.challenge\" must be math, wait or type");
+        focus.challenge = *challenge;
+        focus.graceSeconds = value.value("graceSeconds", std::int64_t{300});
+        for (const nlohmann::json& entry : value.value("vaultEntries", nlohmann::json::array())) {
+            VaultEntry vaulted;
+            vaulted.bundleId = entry.at("bundleId").get<std::string>();
+            vaulted.name = entry.value("name", vaulted.bundleId);
+            vaulted.originalPath = entry.value("originalPath", "");
+            focus.vaultEntries.push_back(vaulted);
+        }
+        if (value.contains("lastError")) focus.lastError = value.at("lastError").get<std::string>();
+        if (value.contains("loadWarning")) focus.loadWarning = value.at("loadWarning").get<std::string>();
+        focus.busy = value.value("busy", false);
+        focus.vaultUnavailable = value.value("vaultUnavailable", false);
+        PartFixtureAccess::setFocusState(state.focusControl(), focus);
+    });
+}
+
+void applyInstalledFocusApps(AppState& state, const nlohmann::json& value) {
+    decoding("installedFocusApps", [&] {
+        std::vector<InstalledApp> apps;
+        for (const nlohmann::json& app : value) {
+            apps.push_back({app.at("bundleId").get<std::string>(), app.at("name").get<std::string>(),
+                            app.value("path", ""), false});
+        }
+        PartFixtureAccess::setInstalledFocusApps(state.focusControl(), std::move(apps));
+    });
+}
+
+std::optional<VaultEligibility> parseEligibility(const std::string& text) {
+    if (text == "eligible") return VaultEligibility::eligible;
+    if (text == "systemApp") return VaultEligibility::systemApp;
+    if (text == "outsideApplications") return VaultEligibility::outsideApplications;
+    if (text == "missing") return VaultEligibility::missing;
+    return std::nullopt;
+}
+
+void applyFocusVaultEligibility(AppState& state, const nlohmann::json& value) {
+    decoding("focusVaultEligibility", [&] {
+        std::map<std::string, VaultEligibility> eligibility;
+        for (const auto& [id, text] : value.items()) {
+            const auto parsed = parseEligibility(text.get<std::string>());
+            if (!parsed) throw FixtureError("\"focusVaultEligibility\" values must be eligible, systemApp, outsideApplications or missing");
+            eligibility[id] = *parsed;
+        }
+        PartFixtureAccess::setFocusVaultEligibility(state.focusControl(), std::move(eligibility));
     });
 }
 
@@ -233,6 +317,9 @@ const std::vector<PartFixtureField>& partFixtureFields() {
          [](AppState& state, const nlohmann::json& value) {
              PartFixtureAccess::setScanningDisk(state.blockers(), value.get<bool>());
          }},
+        {"focusState", FixtureKind::object, applyFocusState},
+        {"installedFocusApps", FixtureKind::array, applyInstalledFocusApps},
+        {"focusVaultEligibility", FixtureKind::object, applyFocusVaultEligibility},
     };
     return fields;
 }

@@ -23,6 +23,14 @@
 //   diskItems        [{"id", "name", "path", "kb", "cleanable"}], the
 //                    cleanup rows
 //   scanningDisk     Boolean
+//   focusState       {"isActive", "sessionEnd" (seconds since 1970),
+//                     "blockedBundleIds", "hiddenBundleIds",
+//                     "vaultedBundleIds", "challenge", "graceSeconds",
+//                     "vaultEntries": [{"bundleId", "name", "originalPath"}],
+//                     "lastError", "loadWarning", "busy", "vaultUnavailable"}
+//   installedFocusApps [{"bundleId", "name", "path"}]
+//   focusVaultEligibility {bundle id: "eligible" | "systemApp" |
+//                     "outsideApplications" | "missing"}
 //   requestedTab     text: a tab's name as shown in English, e.g. "Disk";
 //                    the dashboard takes the request when it comes on screen
 

@@ -7,6 +7,7 @@
 #include "QuorvaneApp/Views/Blockers/SleepBlockersTab.hpp"
 #include "QuorvaneApp/Views/Disk/DiskTabView.hpp"
 #include "QuorvaneApp/Views/Feedback/FeedbackView.hpp"
+#include "QuorvaneApp/Views/Focus/FocusTabView.hpp"
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
@@ -23,6 +24,8 @@ QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
     switch (tab) {
     case DashboardTab::timer:
         return new TimerTab(state.session(), state.backpack(), &sheets);
+    case DashboardTab::focus:
+        return new FocusTabView(state.focusControl(), state.workload());
     case DashboardTab::blockers:
         return new SleepBlockersTab(state.blockers());
     case DashboardTab::disk:
@@ -30,7 +33,6 @@ QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
     case DashboardTab::workload:
         return new WorkloadTabView(state.session(), state.workload(), state.leases());
     case DashboardTab::status:
-    case DashboardTab::focus:
     case DashboardTab::settings:
         return nullptr;
     }

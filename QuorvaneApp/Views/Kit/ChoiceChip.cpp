@@ -16,7 +16,7 @@ namespace {
 constexpr double kPaddingX = 8;
 constexpr double kPaddingY = 4;
 
-QFont chipFont(bool selected) { return uiFont(FontDesign::rounded, 10, selected ? 600 : 400); }
+QFont chipFont(bool selected, double points = 10) { return uiFont(FontDesign::rounded, points, selected ? 600 : 400); }
 
 KitEnvironment paintedEnvironment(const QPainter& painter) {
     if (const auto* widget = dynamic_cast<const QWidget*>(painter.device())) return kitEnvironment(*widget);
@@ -25,7 +25,8 @@ KitEnvironment paintedEnvironment(const QPainter& painter) {
 
 } // namespace
 
-void paintChoiceChip(QPainter& painter, const QRectF& rect, const QString& text, bool selected, bool hovered) {
+void paintChoiceChip(QPainter& painter, const QRectF& rect, const QString& text, bool selected, bool hovered,
+                     double points) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     ShadowCache shadows;
@@ -37,7 +38,7 @@ void paintChoiceChip(QPainter& painter, const QRectF& rect, const QString& text,
         painter.setBrush(toQColor(palette::white, 0.06));
         painter.drawPath(glassShape(rect, kCapsule));
     }
-    painter.setFont(chipFont(selected));
+    painter.setFont(chipFont(selected, points));
     painter.setPen(toQColor(selected ? palette::inkOnAmber : palette::slate));
     painter.drawText(rect, Qt::AlignCenter, text);
     painter.restore();

@@ -9,8 +9,10 @@ class QPainter;
 
 namespace qvn {
 
-// The environment comes from the widget the painter draws on.
-void paintChoiceChip(QPainter& painter, const QRectF& rect, const QString& text, bool selected, bool hovered);
+// The environment comes from the widget the painter draws on; dense lists
+// pass a smaller text size.
+void paintChoiceChip(QPainter& painter, const QRectF& rect, const QString& text, bool selected, bool hovered,
+                     double points = 10);
 QSize choiceChipSize(const QString& text, bool selected);
 
 class ChoiceChip final : public QAbstractButton {

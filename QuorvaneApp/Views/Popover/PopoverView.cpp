@@ -5,6 +5,7 @@
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/State/SymbolName.hpp"
 #include "QuorvaneApp/State/WorkloadControl.hpp"
+#include "QuorvaneApp/Symbols.hpp"
 #include "QuorvaneApp/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"

@@ -180,9 +180,9 @@ TEST_F(ConfigCommandsTest, TheThermalGuardStepsOnlyAfterTheReply) {
                        .operator co_await();
     ASSERT_FALSE(awaiter.await_suspend(std::noop_coroutine())) << "the handler suspended";
     EXPECT_EQ(awaiter.await_resume()["config"]["thermalGuard"], false);
-    EXPECT_EQ(state().thermal->level(), ThermalLevel::nominal);
+    EXPECT_EQ(state().backpack().thermalGuard().level(), ThermalLevel::nominal);
     finishAll();
-    EXPECT_EQ(state().thermal->level(), ThermalLevel::fair);
+    EXPECT_EQ(state().backpack().thermalGuard().level(), ThermalLevel::fair);
 }
 
 } // namespace

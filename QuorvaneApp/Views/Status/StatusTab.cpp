@@ -139,6 +139,12 @@ QWidget* sectionLabel(const UIText& text) {
     return label;
 }
 
+// Cards of this tab take the full width offered.
+Card* wideCard(QWidget* content) {
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return new Card(content);
+}
+
 QWidget* cardDivider() { return dividerLine({palette::border, 0.6}); }
 
 QWidget* energyCard(const EnergyView& energy) {
@@ -170,7 +176,7 @@ QWidget* energyCard(const EnergyView& energy) {
         metrics->addLayout(line);
     }
     layout->addLayout(metrics);
-    return new Card(content);
+    return wideCard(content);
 }
 
 QWidget* coresCard(const CoresView& cores) {
@@ -193,7 +199,7 @@ QWidget* coresCard(const CoresView& cores) {
         grid->setObjectName("coreGrid");
         layout->addWidget(grid);
     }
-    return new Card(content);
+    return wideCard(content);
 }
 
 } // namespace
@@ -302,7 +308,7 @@ void StatusTab::rebuild() {
         chips->addStretch();
         heroColumn->addLayout(chips);
     }
-    page->addWidget(new Card(hero));
+    page->addWidget(wideCard(hero));
 
     auto* why = new QWidget;
     QVBoxLayout* whyColumn = statusVBox(why, 10);
@@ -327,7 +333,7 @@ void StatusTab::rebuild() {
         whyColumn->addWidget(none);
     }
     whyColumn->addWidget(slateNote(texts.leaseNote, 9, 0));
-    page->addWidget(new Card(why));
+    page->addWidget(wideCard(why));
 
     page->addWidget(energyCard(view.energy));
     page->addWidget(coresCard(view.cores));
@@ -361,7 +367,7 @@ void StatusTab::rebuild() {
         names->addLayout(line);
     }
     frozenColumn->addLayout(names);
-    page->addWidget(new Card(frozen));
+    page->addWidget(wideCard(frozen));
     page->addStretch();
 
     content_->layout()->addWidget(body_);

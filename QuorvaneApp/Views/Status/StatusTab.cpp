@@ -362,7 +362,7 @@ void StatusTab::rebuild() {
         line->addWidget(icon);
         auto* label = new ElidedLabel(QString::fromStdString(name), FontDesign::rounded, 12, 400, palette::cream);
         label->setObjectName("frozenName");
-        label->setTextFormat(Qt::PlainText);
+        label->setElideMode(Qt::ElideMiddle);
         line->addWidget(label, 1);
         names->addLayout(line);
     }

@@ -169,6 +169,18 @@ TEST_F(StatusTabTest, AFreezeShowsTheBadgeForSevenTenthsOfASecondAndNotOnFirstAp
     EXPECT_FALSE(tab->freezePulse().shown().value());
 }
 
+TEST_F(StatusTabTest, ALongFrozenNameStaysOnOneLineShortenedInTheMiddle) {
+    const std::string name(200, 'x');
+    set((R"({"frozenNames": [")" + name + "Tail\"]}").c_str());
+    show();
+    auto* label = dynamic_cast<ElidedLabel*>(tab->findChild<QLabel*>("frozenName"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), name + "Tail");
+    const QString shown = label->shownText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("Tail")) << shown.toStdString();
+}
+
 TEST_F(StatusTabTest, InChineseTheHeadlineAndChipsAreTranslatedAndALeaseTitleStaysAsItIs) {
     QTranslator chinese;
     ASSERT_TRUE(loadTranslation(chinese, AppLanguage::chinese));

@@ -52,6 +52,8 @@ const std::vector<SnapView>& snapViews() {
          }},
         {"decision-log", "the decision-log sheet over the decisions of \"view.decisions\"", decisionLogSnapKeys(),
          makeDecisionLogSnap},
+        {"status", "the Status tab; \"view.coreLoad\" and \"view.displayAsleep\" stand for the readings",
+         statusSnapKeys(), makeStatusSnap},
         {"blockers", "the Sleep blockers tab over \"assertions\"", blockersSnapKeys(), makeBlockersSnap},
         {"workload", "the Workload tab", workloadSnapKeys(), makeWorkloadSnap},
         {"popover", "the menu-bar popover", {}, makePopoverSnap},

@@ -4,6 +4,7 @@
 #include "QuorvaneApp/State/Status/DecisionRows.hpp"
 #include "QuorvaneApp/Views/Blockers/SleepBlockersTab.hpp"
 #include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
+#include "QuorvaneApp/Views/Status/StatusTab.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 
 #include <charconv>
@@ -25,6 +26,26 @@ QWidget* makeDecisionLogSnap(AppState& state, const nlohmann::json& viewState) {
     file.close();
     if (!file) throw FixtureError("cannot write the decision log");
     return new DecisionLogView(newestDecisions(log), {});
+}
+
+std::map<std::string, FixtureKind> statusSnapKeys() {
+    return {{"coreLoad", FixtureKind::object}, {"displayAsleep", FixtureKind::boolean}};
+}
+
+QWidget* makeStatusSnap(AppState& state, const nlohmann::json& viewState) {
+    if (const auto load = viewState.find("coreLoad"); load != viewState.end()) {
+        CoreLoadSample sample;
+        try {
+            sample.fractions = load->value("fractions", std::vector<double>{});
+            sample.perfLevels = load->value("perfLevels", std::vector<int>{});
+        } catch (const nlohmann::json::exception& error) {
+            throw FixtureError(std::string("\"view.coreLoad\": ") + error.what());
+        }
+        state.dashboard().coreLoad().sample.set(std::move(sample));
+    }
+    const bool asleep = viewState.value("displayAsleep", false);
+    return new StatusTab({state.session(), state.leases(), state.backpack(), state.workload(), state.dashboard()},
+                         nullptr, [asleep] { return asleep; });
 }
 
 std::map<std::string, FixtureKind> blockersSnapKeys() { return {{"actions", FixtureKind::object}}; }

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/State/KeyedEnumTexts.hpp"
 
 #include "QuorvaneApp/State/DashboardTab.hpp"
+#include "QuorvaneApp/State/Status/StatusTabModel.hpp"
 #include "QVNCore/Agents/AgentIntent.hpp"
 #include "QVNCore/KeepAwake/ConfigEnums.hpp"
 #include "QVNCore/Services/FeedbackCategory.hpp"
@@ -34,6 +35,7 @@ std::vector<std::string> keyedEnumTexts() {
     appendTexts<FrostVisibility>(texts);
     appendTexts<FrostAnimation>(texts);
     appendTexts<FeedbackCategory>(texts);
+    for (std::string& label : energyLabelTexts()) texts.push_back(std::move(label));
     return texts;
 }
 

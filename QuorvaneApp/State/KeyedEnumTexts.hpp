@@ -2,6 +2,7 @@
 // Enumerations whose titles and details the views show as translation keys.
 // Their texts stay in the enumerations' own tables; this file lists each
 // such enumeration once, so the translation can be checked against them.
+// The energy labels, chosen by score, are listed here too.
 
 #include "QuorvaneApp/State/UIText.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"

@@ -1639,5 +1639,153 @@
         <source>Friction, not a lock. Blocking works while Quorvane is running.</source>
         <translation>这是阻力，不是锁。拦截只在 Quorvane 运行时生效。</translation>
     </message>
+    <message>
+        <source>%1 cores · avg %2</source>
+        <translation>%1 个核心 · 平均 %2</translation>
+    </message>
+    <message>
+        <source>A lease is held only while a task is running or waiting on local work. Waiting for you or finishing releases it.</source>
+        <translation>只有任务正在运行或等待本地工作时才会持有租约。等待你处理或任务结束都会释放它。</translation>
+    </message>
+    <message>
+        <source>Agent leases</source>
+        <translation>代理租约</translation>
+    </message>
+    <message>
+        <source>Awake</source>
+        <translation>清醒</translation>
+    </message>
+    <message>
+        <source>Awake because</source>
+        <translation>保持唤醒的原因</translation>
+    </message>
+    <message>
+        <source>Battery</source>
+        <translation>电池</translation>
+    </message>
+    <message>
+        <source>Composite of thermal, CPU load and battery — not a watt meter.</source>
+        <translation>综合温度、CPU 负载和电池得出——并非功率计。</translation>
+    </message>
+    <message>
+        <source>Cores</source>
+        <translation>核心</translation>
+    </message>
+    <message>
+        <source>Energy</source>
+        <translation>能量</translation>
+    </message>
+    <message>
+        <source>Frozen</source>
+        <translation>已冻结</translation>
+    </message>
+    <message>
+        <source>Frozen %1</source>
+        <translation>已冻结 %1</translation>
+    </message>
+    <message>
+        <source>Keep-awake is off</source>
+        <translation>保持唤醒已关闭</translation>
+    </message>
+    <message>
+        <source>Keeping this Mac awake</source>
+        <translation>正在让这台 Mac 保持唤醒</translation>
+    </message>
+    <message>
+        <source>Kept awake by agents</source>
+        <translation>由代理保持唤醒</translation>
+    </message>
+    <message>
+        <source>Lid closed</source>
+        <translation>合盖</translation>
+    </message>
+    <message>
+        <source>Lid closed — still awake</source>
+        <translation>已合盖——仍保持唤醒</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>负载</translation>
+    </message>
+    <message>
+        <source>No agent leases</source>
+        <translation>没有代理租约</translation>
+    </message>
+    <message>
+        <source>No agent leases — no task is holding the Mac awake.</source>
+        <translation>没有代理租约——没有任务让这台 Mac 保持唤醒。</translation>
+    </message>
+    <message>
+        <source>No frozen apps</source>
+        <translation>没有冻结的应用</translation>
+    </message>
+    <message>
+        <source>Overloaded</source>
+        <translation>负载过重</translation>
+    </message>
+    <message>
+        <source>Running hot</source>
+        <translation>温度偏高</translation>
+    </message>
+    <message>
+        <source>Sleep is allowed</source>
+        <translation>允许睡眠</translation>
+    </message>
+    <message>
+        <source>Sleep now</source>
+        <translation>立即睡眠</translation>
+    </message>
+    <message>
+        <source>Sleep now?</source>
+        <translation>立即睡眠？</translation>
+    </message>
+    <message>
+        <source>Sleeping</source>
+        <translation>睡眠中</translation>
+    </message>
+    <message>
+        <source>Stop keeping this Mac awake</source>
+        <translation>停止让这台 Mac 保持唤醒</translation>
+    </message>
+    <message>
+        <source>Thermal</source>
+        <translation>热状态</translation>
+    </message>
+    <message>
+        <source>This ends keep-awake and lets the Mac sleep. Agent leases are ignored until you start a new session.</source>
+        <translation>这会结束保持唤醒并让 Mac 睡眠。在你开始新的会话之前，代理租约都会被忽略。</translation>
+    </message>
+    <message>
+        <source>Waiting for the first core sample…</source>
+        <translation>正在等待第一次核心采样…</translation>
+    </message>
+    <message>
+        <source>Why is this Mac staying awake?</source>
+        <translation>这台 Mac 为什么保持唤醒？</translation>
+    </message>
+    <message>
+        <source>Why?</source>
+        <translation>为什么？</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>就绪</translation>
+    </message>
+    <message>
+        <source>Working</source>
+        <translation>工作中</translation>
+    </message>
+    <message>
+        <source>Warm</source>
+        <translation>偏热</translation>
+    </message>
+    <message>
+        <source>Hot</source>
+        <translation>过热</translation>
+    </message>
+    <message>
+        <source>Critical</source>
+        <translation>危急</translation>
+    </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
 
+#include "QuorvaneApp/State/AgentLeases.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/BackpackControl.hpp"
 #include "QuorvaneApp/State/BlockersAndDisk.hpp"
@@ -33,6 +34,21 @@ public:
         backpack.status_.set(std::move(status));
     }
     static void setThermalLevel(BackpackControl& backpack, ThermalLevel level) { backpack.thermalLevel_.set(level); }
+    static void setHeat(BackpackControl& backpack, std::optional<double> celsius) { backpack.temperatureC_.set(celsius); }
+    static void setLidClosed(BackpackControl& backpack, bool closed) { backpack.lidClosed_.set(closed); }
+    static void setLease(AgentLeases& leases, const std::string& field, const nlohmann::json& value) {
+        if (field == "leaseSummary") {
+            const auto intents = [&](const char* list) {
+                return value.value(list, nlohmann::json::array()).get<std::vector<AgentIntent>>();
+            };
+            leases.leaseSummary_.set(
+                WakeLeaseSummary(intents("holders"), intents("waitingForUser"), intents("waitingForResource")));
+        } else if (field == "agentLeaseActive") {
+            leases.agentLeaseActive_.set(value.get<bool>());
+        } else if (field == "leaseRejectionReason") {
+            leases.leaseRejectionReason_.set(value.get<std::string>());
+        }
+    }
     static void setAssertions(BlockersAndDisk& blockers, std::vector<SleepAssertion> assertions) {
         blockers.assertions_.set(std::move(assertions));
     }
@@ -269,6 +285,17 @@ void applyBanner(AppState& state, const nlohmann::json& banner) {
     state.context().showBanner(banner.value("text", ""), *tone);
 }
 
+// Intents in their plain keyed form; a malformed one is the fixture's fault.
+std::function<void(AppState&, const nlohmann::json&)> leaseField(std::string field) {
+    return [field = std::move(field)](AppState& state, const nlohmann::json& value) {
+        try {
+            decoding(field, [&] { PartFixtureAccess::setLease(state.leases(), field, value); });
+        } catch (const JsonError& error) {
+            throw FixtureError("\"" + field + "\": " + error.what());
+        }
+    };
+}
+
 std::function<void(AppState&, const nlohmann::json&)> workloadField(std::string field) {
     return [field = std::move(field)](AppState& state, const nlohmann::json& value) {
         PartFixtureAccess::setWorkload(state, field, value);
@@ -312,6 +339,17 @@ const std::vector<PartFixtureField>& partFixtureFields() {
         {"runningApps", FixtureKind::array, workloadField("runningApps")},
         {"frozenNames", FixtureKind::array, workloadField("frozenNames")},
         {"thermalLevel", FixtureKind::text, applyThermalLevel},
+        {"temperatureC", FixtureKind::number,
+         [](AppState& state, const nlohmann::json& value) {
+             PartFixtureAccess::setHeat(state.backpack(), value.get<double>());
+         }},
+        {"lidClosed", FixtureKind::boolean,
+         [](AppState& state, const nlohmann::json& value) {
+             PartFixtureAccess::setLidClosed(state.backpack(), value.get<bool>());
+         }},
+        {"leaseSummary", FixtureKind::object, leaseField("leaseSummary")},
+        {"agentLeaseActive", FixtureKind::boolean, leaseField("agentLeaseActive")},
+        {"leaseRejectionReason", FixtureKind::text, leaseField("leaseRejectionReason")},
         {"diskItems", FixtureKind::array, applyDiskItems},
         {"scanningDisk", FixtureKind::boolean,
          [](AppState& state, const nlohmann::json& value) {

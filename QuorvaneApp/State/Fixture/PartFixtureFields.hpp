@@ -31,6 +31,14 @@
 //   installedFocusApps [{"bundleId", "name", "path"}]
 //   focusVaultEligibility {bundle id: "eligible" | "systemApp" |
 //                     "outsideApplications" | "missing"}
+//   thermalLevel     "nominal" | "fair" | "serious" | "critical"
+//   temperatureC     number, °C
+//   lidClosed        Boolean
+//   leaseSummary     {"holders", "waitingForUser", "waitingForResource"}:
+//                    arrays of intents {"id", "mode", "ttlSeconds",
+//                    "createdAt", "state", "project", "reason", …}
+//   agentLeaseActive, leaseRejectionReason
+//                    Boolean, text: the lease as the session store left it
 //   requestedTab     text: a tab's name as shown in English, e.g. "Disk";
 //                    the dashboard takes the request when it comes on screen
 

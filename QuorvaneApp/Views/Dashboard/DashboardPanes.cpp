@@ -11,6 +11,7 @@
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
+#include "QuorvaneApp/Views/Status/StatusTab.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadGuideView.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadSettingsHost.hpp"
@@ -33,6 +34,8 @@ QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
     case DashboardTab::workload:
         return new WorkloadTabView(state.session(), state.workload(), state.leases());
     case DashboardTab::status:
+        return new StatusTab({state.session(), state.leases(), state.backpack(), state.workload(), state.dashboard()},
+                             &sheets);
     case DashboardTab::settings:
         return nullptr;
     }

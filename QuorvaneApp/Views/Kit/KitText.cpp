@@ -40,7 +40,7 @@ ElidedLabel::ElidedLabel(const QString& text, FontDesign design, double points, 
 QSize ElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 
 QString ElidedLabel::shownText() const {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    return fontMetrics().elidedText(text(), elideMode_, contentsRect().width());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {

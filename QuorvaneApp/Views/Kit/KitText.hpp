@@ -16,8 +16,9 @@ namespace qvn {
 QLabel* kitLabel(const QString& text, FontDesign design, double points, int weight, Srgb colour, bool wraps = false,
                    QWidget* parent = nullptr);
 
-// One line, however long its text: what does not fit ends in "…". It asks
-// for its whole text's width but takes any narrower one; text() stays whole.
+// One line, however long its text: what does not fit ends in "…" (or has
+// it in the middle). It asks for its whole text's width but takes any
+// narrower one; text() stays whole.
 class ElidedLabel final : public QLabel {
 public:
     ElidedLabel(const QString& text, FontDesign design, double points, int weight, Srgb colour,
@@ -26,9 +27,14 @@ public:
     QSize minimumSizeHint() const override;
     // The text as drawn at the present width.
     QString shownText() const;
+    // Where the cut goes; at the end unless set.
+    void setElideMode(Qt::TextElideMode mode) { elideMode_ = mode; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::TextElideMode elideMode_ = Qt::ElideRight;
 };
 
 QFrame* dividerLine(Paint paint = {palette::border, 1.0});

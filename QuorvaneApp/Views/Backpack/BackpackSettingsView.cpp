@@ -191,12 +191,7 @@ void BackpackSettingsView::edit(const std::function<void(BackpackSettings&)>& ch
 }
 
 void BackpackSettingsView::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    rebuildSoon_.request();
 }
 
 void BackpackSettingsView::rebuild() {

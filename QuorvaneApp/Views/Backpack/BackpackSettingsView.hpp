@@ -8,6 +8,7 @@
 
 #include "QuorvaneApp/State/Backpack/BackpackSheet.hpp"
 #include "QuorvaneApp/Views/Backpack/AppPickerView.hpp"
+#include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
 #include <QPointer>
@@ -60,7 +61,7 @@ private:
     QWidget* cards_ = nullptr;
     QWidget* body_ = nullptr;
     QPointer<AppPickerView> picker_;
-    bool rebuildPending_ = false;
+    OncePerPass rebuildSoon_{*this, [this] { rebuild(); }};
     std::vector<Subscription> subscriptions_;
 };
 

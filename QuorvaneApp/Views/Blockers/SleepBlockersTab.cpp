@@ -105,12 +105,7 @@ SleepBlockersTab::SleepBlockersTab(BlockersAndDisk& blockers, BlockerActionFor a
 SleepBlockersTab::~SleepBlockersTab() { delete question_.data(); }
 
 void SleepBlockersTab::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    rebuildSoon_.request();
 }
 
 void SleepBlockersTab::rebuild() {

@@ -9,6 +9,7 @@
 #include "QuorvaneApp/State/BlockerAction.hpp"
 #include "QuorvaneApp/State/Blockers/PendingBlocker.hpp"
 #include "QuorvaneApp/State/Blockers/SleepBlockersModel.hpp"
+#include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
 #include <QPointer>
@@ -45,7 +46,7 @@ private:
     PendingBlocker pending_;
     QWidget* content_;
     QWidget* body_ = nullptr;
-    bool rebuildPending_ = false;
+    OncePerPass rebuildSoon_{*this, [this] { rebuild(); }};
     QPointer<ConfirmDialog> question_;
     std::vector<Subscription> subscriptions_;
 };

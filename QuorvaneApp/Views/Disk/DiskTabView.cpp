@@ -124,12 +124,7 @@ void DiskTabView::showConfirming(const std::string& id) {
 }
 
 void DiskTabView::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    rebuildSoon_.request();
 }
 
 void DiskTabView::rebuild() {

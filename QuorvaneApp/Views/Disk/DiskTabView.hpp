@@ -8,6 +8,7 @@
 
 #include "QuorvaneApp/State/Disk/DiskTabModel.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
+#include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
 #include <QPointer>
@@ -49,7 +50,7 @@ private:
     WorkspaceOpener& opener_;
     DiskTabModel model_;
     QWidget* content_;
-    bool rebuildPending_ = false;
+    OncePerPass rebuildSoon_{*this, [this] { rebuild(); }};
     QPointer<ConfirmDialog> question_;
     std::vector<Subscription> subscriptions_;
 };

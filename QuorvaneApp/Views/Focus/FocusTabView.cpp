@@ -276,12 +276,7 @@ QWidget* FocusTabView::footer() {
 }
 
 void FocusTabView::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshPending_ = false;
-        refresh();
-    });
+    refreshSoon_.request();
 }
 
 void FocusTabView::refresh() {

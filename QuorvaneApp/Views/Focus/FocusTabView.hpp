@@ -10,6 +10,7 @@
 #include "QuorvaneApp/State/Focus/FocusTabActions.hpp"
 #include "QuorvaneApp/State/Focus/FocusTabModel.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
+#include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
 #include "QVNCore/Async/RepeatingTimer.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
@@ -88,7 +89,7 @@ private:
     std::unique_ptr<LiquidSegmentedControl<FocusChallenge>> challenge_;
     QSpinBox* grace_ = nullptr;
     QPointer<ConfirmDialog> question_;
-    bool refreshPending_ = false;
+    OncePerPass refreshSoon_{*this, [this] { refresh(); }};
     int sessionRedraws_ = 0;
     RepeatingTimer sessionTick_;
     std::vector<Subscription> subscriptions_;

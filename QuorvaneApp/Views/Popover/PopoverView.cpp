@@ -129,12 +129,7 @@ void PopoverView::followSnapshot(const SessionSnapshot& snapshot) {
 }
 
 void PopoverView::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    rebuildSoon_.request();
 }
 
 void PopoverView::rebuild() {

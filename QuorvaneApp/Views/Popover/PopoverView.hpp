@@ -8,6 +8,7 @@
 // for it, so an action outlives a closed popup.
 
 #include "QuorvaneApp/State/StatusMenuModel.hpp"
+#include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 #include "QVNCore/KeepAwake/SessionSnapshot.hpp"
 
@@ -54,7 +55,7 @@ private:
     CountdownRing* ring_;
     QLabel* title_ = nullptr;
     SessionSnapshot built_;
-    bool rebuildPending_ = false;
+    OncePerPass rebuildSoon_{*this, [this] { rebuild(); }};
     std::vector<Subscription> subscriptions_;
 };
 

@@ -257,12 +257,7 @@ StatusTab::StatusTab(Parts parts, SheetPresenter* sheets, DisplayAsleep displayA
 StatusTab::~StatusTab() { delete question_.data(); }
 
 void StatusTab::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    rebuildSoon_.request();
 }
 
 void StatusTab::rebuild() {

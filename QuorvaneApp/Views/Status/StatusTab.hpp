@@ -8,6 +8,7 @@
 // loop after one of them was delivered; it keeps nothing else.
 
 #include "QuorvaneApp/State/Status/FreezePulse.hpp"
+#include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
 #include <QPointer>
@@ -69,7 +70,7 @@ private:
     QWidget* stage_;
     MacMascotView* mascot_;
     FreezeBadge* badge_;
-    bool rebuildPending_ = false;
+    OncePerPass rebuildSoon_{*this, [this] { rebuild(); }};
     QPointer<ConfirmDialog> question_;
     std::vector<Subscription> subscriptions_;
 };

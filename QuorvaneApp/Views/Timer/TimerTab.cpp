@@ -158,12 +158,7 @@ void TimerTab::followSnapshot(const SessionSnapshot& snapshot) {
 }
 
 void TimerTab::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    rebuildSoon_.request();
 }
 
 void TimerTab::rebuild() {

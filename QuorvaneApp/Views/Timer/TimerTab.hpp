@@ -7,6 +7,7 @@
 
 #include "QuorvaneApp/State/Timer/TimerSessionCard.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
+#include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 #include "QVNCore/KeepAwake/SessionSnapshot.hpp"
 
@@ -63,7 +64,7 @@ private:
     QLabel* statusTitle_ = nullptr;
     SessionSnapshot built_;
     TimerLayout layout_;
-    bool rebuildPending_ = false;
+    OncePerPass rebuildSoon_{*this, [this] { rebuild(); }};
     bool showBackpackSettings_ = false;
     bool confirmAutoPause_ = false;
     QPointer<ConfirmDialog> question_;

@@ -292,12 +292,7 @@ Inputs WorkloadTabView::inputs() const {
 }
 
 void WorkloadTabView::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        rebuildPending_ = false;
-        rebuild();
-    });
+    rebuildSoon_.request();
 }
 
 void WorkloadTabView::rebuild() {

@@ -10,6 +10,7 @@
 #include "QuorvaneApp/State/Workload/WorkloadAction.hpp"
 #include "QuorvaneApp/State/Workload/WorkloadRows.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
+#include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 #include "QVNCore/KeepAwake/ConfigEnums.hpp"
 
@@ -98,7 +99,7 @@ private:
     KitButton* unfreezeAll_ = nullptr;
     QPointer<ConfirmDialog> alert_;
     UIWritingStyle style_ = UIWritingStyle::friendly;
-    bool rebuildPending_ = false;
+    OncePerPass rebuildSoon_{*this, [this] { rebuild(); }};
     int rebuilds_ = 0;
     std::vector<Subscription> subscriptions_;
 };

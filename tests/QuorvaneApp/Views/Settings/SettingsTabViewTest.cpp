@@ -153,6 +153,9 @@ TEST_F(SettingsTabViewTest, CaptionsAndTilesFollowTheConfigurationChangedElsewhe
         if (auto* tile = dynamic_cast<IconTileButton*>(each)) tiles.push_back(tile);
     }
     ASSERT_EQ(tiles.size(), 2U);
+    // Run from the build tree, the app has no bundle and so no pictures.
+    EXPECT_FALSE(tiles[0]->showsPicture());
+    EXPECT_FALSE(tiles[1]->showsPicture());
     EXPECT_FALSE(tiles[0]->tile().selected);
     EXPECT_TRUE(tiles[1]->tile().selected);
     EXPECT_EQ(tiles[1]->accessibleName(), "Use Light app icon");

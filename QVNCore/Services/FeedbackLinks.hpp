@@ -6,5 +6,7 @@
 namespace qvn::FeedbackLinks {
 
 inline constexpr const char* tipURL = "https://quorvane.invalid/tip";
+// The project's public page.
+inline constexpr const char* readmeURL = "https://quorvane.invalid/readme";
 
 } // namespace qvn::FeedbackLinks

@@ -15,6 +15,7 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QuorvaneApp/Views/Kit/KitGallery.hpp"
+#include "QuorvaneApp/Views/Settings/SettingsTabView.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 
 namespace qvn {
@@ -66,6 +67,11 @@ const std::vector<SnapView>& snapViews() {
          [](AppState& state, const nlohmann::json&) { return makeWorkloadGuideSnap(state); }},
         {"disk", "the Disk tab", diskSnapKeys(), makeDiskSnap},
         {"feedback", "the feedback sheet", feedbackSnapKeys(), makeFeedbackSnap},
+        {"settings", "the Settings tab", {},
+         [](AppState& state, const nlohmann::json&) -> QWidget* {
+             return new SettingsTabView(state.session(), state.workload(), state.leases(), state.nuclear(),
+                                        state.dashboard());
+         }},
     };
     return views;
 }

@@ -1787,5 +1787,137 @@
         <source>Critical</source>
         <translation>危急</translation>
     </message>
+    <message>
+        <source>Helper running</source>
+        <translation>助手正在运行</translation>
+    </message>
+    <message>
+        <source>Helper not reachable</source>
+        <translation>无法连接助手</translation>
+    </message>
+    <message>
+        <source>The helper owns the one privileged call: sudo pmset disablesleep. Installing it asks for an administrator password once and writes a validated sudoers rule.</source>
+        <translation>助手负责唯一的特权调用：sudo pmset disablesleep。安装时会请求一次管理员密码，并写入一条经过校验的 sudoers 规则。</translation>
+    </message>
+    <message>
+        <source>Install / Repair</source>
+        <translation>安装 / 修复</translation>
+    </message>
+    <message>
+        <source>Privileged helper</source>
+        <translation>特权助手</translation>
+    </message>
+    <message>
+        <source>Restore dashboard size and position</source>
+        <translation>恢复仪表板的大小和位置</translation>
+    </message>
+    <message>
+        <source>Saved in config.json on every move or resize.</source>
+        <translation>每次移动或调整大小时都会保存到 config.json。</translation>
+    </message>
+    <message>
+        <source>Language &amp; style</source>
+        <translation>语言与风格</translation>
+    </message>
+    <message>
+        <source>The app follows macOS by default. A chosen language applies after the next launch.</source>
+        <translation>应用默认跟随 macOS。所选语言将在下次启动后生效。</translation>
+    </message>
+    <message>
+        <source>App icon</source>
+        <translation>应用图标</translation>
+    </message>
+    <message>
+        <source>The Dock icon changes immediately.</source>
+        <translation>程序坞图标会立即更改。</translation>
+    </message>
+    <message>
+        <source>Use %1 app icon</source>
+        <translation>使用 %1 应用图标</translation>
+    </message>
+    <message>
+        <source>Show tour</source>
+        <translation>查看导览</translation>
+    </message>
+    <message>
+        <source>Run Setup Again</source>
+        <translation>重新运行设置</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>设置向导</translation>
+    </message>
+    <message>
+        <source>Setup covers the interface language and the helper installation. The tour can be replayed at any time.</source>
+        <translation>设置向导包括界面语言和助手的安装。导览可以随时重新查看。</translation>
+    </message>
+    <message>
+        <source>Visibility and animation are configured in Workload → Settings.</source>
+        <translation>可见性和动画在“负载 → 设置”中配置。</translation>
+    </message>
+    <message>
+        <source>Control Claude Code, Codex and OpenCode sessions</source>
+        <translation>控制 Claude Code、Codex 和 OpenCode 会话</translation>
+    </message>
+    <message>
+        <source>Adds an Agent sessions section to Workload. A rule targets one session, a project folder, or a whole harness. Agents can declare their own Eco/Full budget with qvn_declare_workload.</source>
+        <translation>在负载中添加“代理会话”部分。规则可以针对单个会话、一个项目文件夹或整个智能体工具。代理可以用 qvn_declare_workload 声明自己的 Eco/Full 预算。</translation>
+    </message>
+    <message>
+        <source>Every agent session immediately returns to the normal macOS scheduler. Saved project and harness rules stay on disk; turning the setting back on applies them again.</source>
+        <translation>所有代理会话会立即回到 macOS 的常规调度器。已保存的项目和工具规则会留在磁盘上；重新打开此设置后会再次应用它们。</translation>
+    </message>
+    <message>
+        <source>Nuclear</source>
+        <translation>Nuclear</translation>
+    </message>
+    <message>
+        <source>Quits every user app, force-quits stragglers after five seconds, then powers off or restarts. Unfreezes frozen apps and restores sleep first, so an unsaved-work prompt is never silently skipped.</source>
+        <translation>退出所有用户应用，五秒后强制退出仍未退出的应用，然后关机或重新启动。它会先解冻被冻结的应用并恢复睡眠，因此未保存工作的提示绝不会被悄悄跳过。</translation>
+    </message>
+    <message>
+        <source>Passwordless shutdown ready</source>
+        <translation>免密码关机已就绪</translation>
+    </message>
+    <message>
+        <source>First press asks for an administrator password once</source>
+        <translation>首次按下时会请求一次管理员密码</translation>
+    </message>
+    <message>
+        <source>Shut Down…</source>
+        <translation>关机…</translation>
+    </message>
+    <message>
+        <source>Restart…</source>
+        <translation>重新启动…</translation>
+    </message>
+    <message>
+        <source>Shut down this Mac?</source>
+        <translation>要关闭这台 Mac 吗？</translation>
+    </message>
+    <message>
+        <source>Restart this Mac?</source>
+        <translation>要重新启动这台 Mac 吗？</translation>
+    </message>
+    <message>
+        <source>Nuclear quits every user app, force-quits stragglers after five seconds, then shuts down or restarts. Unsaved work can be lost. It restores sleep and unfreezes frozen apps first.</source>
+        <translation>Nuclear 会退出所有用户应用，五秒后强制退出仍未退出的应用，然后关机或重新启动。未保存的工作可能会丢失。它会先恢复睡眠并解冻被冻结的应用。</translation>
+    </message>
+    <message>
+        <source>Shut Down</source>
+        <translation>关机</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>重新启动</translation>
+    </message>
+    <message>
+        <source>README</source>
+        <translation>README</translation>
+    </message>
+    <message>
+        <source>A native app of the 2.0 line, built on the system's interface toolkit and the process table, with no web-runtime shell.</source>
+        <translation>2.0 系列的原生应用，基于系统的界面工具包和进程表构建，没有网页运行时外壳。</translation>
+    </message>
 </context>
 </TS>

@@ -28,6 +28,10 @@ public:
             session.lowPowerMode_.set(value.get<bool>());
         } else if (field == "helperError") {
             session.helperError_.set(value.get<std::string>());
+        } else if (field == "helperSleepDisabled") {
+            session.helperSleepDisabled_.set(value.get<bool>());
+        } else if (field == "nuclearReady") {
+            session.nuclearReady_.set(value.get<bool>());
         }
     }
     static void setBackpackStatus(BackpackControl& backpack, BackpackStatus status) {
@@ -199,6 +203,9 @@ void applyConfig(AppState& state, const nlohmann::json& value) {
         store.setThermalGuard(config.thermalGuard);
         store.setAgentNativeRules(config.agentNativeRules);
         store.setUIWritingStyle(config.uiStyle);
+        store.setLanguage(config.language);
+        store.setRestoreWindow(config.restoreWindow);
+        store.setAppIconVariant(config.appIconVariant);
         state.session().refresh();
     });
 }
@@ -328,6 +335,14 @@ const std::vector<PartFixtureField>& partFixtureFields() {
         {"helperError", FixtureKind::text,
          [](AppState& state, const nlohmann::json& value) {
              PartFixtureAccess::setHealth(state.session(), value, "helperError");
+         }},
+        {"helperSleepDisabled", FixtureKind::boolean,
+         [](AppState& state, const nlohmann::json& value) {
+             PartFixtureAccess::setHealth(state.session(), value, "helperSleepDisabled");
+         }},
+        {"nuclearReady", FixtureKind::boolean,
+         [](AppState& state, const nlohmann::json& value) {
+             PartFixtureAccess::setHealth(state.session(), value, "nuclearReady");
          }},
         {"backpackStatus", FixtureKind::object, applyBackpackStatus},
         {"busy", FixtureKind::array, applyBusy},

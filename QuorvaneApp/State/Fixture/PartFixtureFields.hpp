@@ -8,10 +8,13 @@
 //   sessionSnapshot  {"kind": "idle" | "timed" | "forever", "remaining": n,
 //                     "totalDuration": n}
 //   config           members of config.json; the Timer tab's and the frost
-//                    settings, agentNativeRules and uiStyle apply
+//                    settings, agentNativeRules, uiStyle, language,
+//                    restoreWindow and appIconVariant apply
 //   powerSnapshot    {"onAC": Boolean, "percent": n}
 //   lowPowerMode     Boolean
 //   helperError      text
+//   helperSleepDisabled  Boolean: the helper's last sleep status
+//   nuclearReady     Boolean: the password-less shutdown rule is in place
 //   backpackStatus   {"active", "reason", "thermal", "temperatureC",
 //                     "frozenNames", "lidClosed", "hasSample"}
 //   busy             [text], the busy keys held

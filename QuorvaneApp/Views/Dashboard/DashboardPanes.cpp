@@ -8,6 +8,7 @@
 #include "QuorvaneApp/Views/Disk/DiskTabView.hpp"
 #include "QuorvaneApp/Views/Feedback/FeedbackView.hpp"
 #include "QuorvaneApp/Views/Focus/FocusTabView.hpp"
+#include "QuorvaneApp/Views/Settings/SettingsTabView.hpp"
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
@@ -33,11 +34,12 @@ QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
         return new DiskTabView(state.blockers(), state.workload(), state.context().workspaceOpener());
     case DashboardTab::workload:
         return new WorkloadTabView(state.session(), state.workload(), state.leases());
+    case DashboardTab::settings:
+        return new SettingsTabView(state.session(), state.workload(), state.leases(), state.nuclear(),
+                                   state.dashboard());
     case DashboardTab::status:
         return new StatusTab({state.session(), state.leases(), state.backpack(), state.workload(), state.dashboard()},
                              &sheets);
-    case DashboardTab::settings:
-        return nullptr;
     }
     return nullptr;
 }

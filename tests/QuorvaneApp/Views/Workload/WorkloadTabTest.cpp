@@ -119,7 +119,9 @@ protected:
     std::string launch(const std::string& child = "sleep") {
         const std::string name = "Foo" + testing::uniqueSuffix();
         bundles_.push_back(std::make_unique<testing::FakeAppBundle>(
-            root(), name, testing::plistText("CFBundleIdentifier", "com.example." + name), "", "/bin/sh"));
+            root(), name,
+            testing::plistText("CFBundleIdentifier", "com.example." + name) + testing::plistText("CFBundleName", name),
+            "", "/bin/sh"));
         processes_.push_back(bundles_.back()->launch({"-c", child + " 30 & wait"}));
         return name;
     }

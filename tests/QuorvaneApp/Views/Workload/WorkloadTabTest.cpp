@@ -475,6 +475,7 @@ TEST_F(WorkloadTabTest, ABareBinaryFollowsItsAppAndItsMenuRulesThatApp) {
     ASSERT_GE(line, 0);
     ASSERT_EQ(cells(line).controls, WorkloadTab::RuleControls::followsMenu);
     EXPECT_EQ(uiString(cells(line).menu->label), QString::fromStdString("follows " + name));
+    const std::string id = cells(line).row.id;
 
     clickPart(line, WorkloadColumn::core, 0);
     ASSERT_NE(tab->delegate().openMenu(), nullptr);
@@ -483,7 +484,8 @@ TEST_F(WorkloadTabTest, ABareBinaryFollowsItsAppAndItsMenuRulesThatApp) {
         return fileText(RulesStore::defaultRulesURL()).find(bundleId) != std::string::npos && idle("rules");
     }));
     EXPECT_EQ(fileText(RulesStore::defaultRulesURL()).find(binary), std::string::npos) << "stored for the app";
-    const WorkloadCells& follows = cells(tab->model().lineOf(cells(line).row.id));
+    const WorkloadCells& follows = cells(tab->model().lineOf(id));
+    ASSERT_TRUE(follows.menu);
     EXPECT_EQ(uiString(follows.menu->label), QString::fromStdString(name + ": Eco"));
     EXPECT_EQ(follows.menu->labelColour, palette::cream);
 }

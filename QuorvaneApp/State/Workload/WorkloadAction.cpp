@@ -4,6 +4,8 @@
 #include "QuorvaneApp/State/WorkloadControl.hpp"
 #include "QVNCore/Async/Detached.hpp"
 
+#include <algorithm>
+
 namespace qvn::WorkloadTab {
 namespace {
 
@@ -67,6 +69,20 @@ void perform(const WorkloadAction& action, WorkloadControl& workload, AgentLease
 
 void setAlertPresented(ViewState& view, bool presented) {
     if (!presented) view.pendingAction.reset();
+}
+
+bool followPendingAction(ViewState& view, const std::vector<Row>& rows) {
+    if (!view.pendingAction) return false;
+    PendingAction& pending = *view.pendingAction;
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& candidate) {
+        return candidate.sample && candidate.sample->name == pending.app.name;
+    });
+    if (row == rows.end() || (pending.kind == PendingAction::Kind::freeze && row->frozen)) {
+        view.pendingAction.reset();
+        return true;
+    }
+    pending.app = *row->sample;
+    return false;
 }
 
 } // namespace qvn::WorkloadTab

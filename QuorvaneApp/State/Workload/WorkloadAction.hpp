@@ -102,5 +102,12 @@ void perform(const WorkloadAction& action, WorkloadControl& workload, AgentLease
 // pending action, true does nothing.
 void setAlertPresented(ViewState& view, bool presented);
 
+// A new sample while the alert is open: the pending action takes the app's
+// fresh sample, so a confirmation acts on what the table shows now. It is
+// dropped when no row samples the app any more, and a pending freeze when
+// the sample shows the app wholly frozen already (a partial stop still
+// asks to finish). Returns whether it was dropped.
+bool followPendingAction(ViewState& view, const std::vector<Row>& rows);
+
 } // namespace WorkloadTab
 } // namespace qvn

@@ -298,6 +298,8 @@ void WorkloadTabView::scheduleRebuild() {
 void WorkloadTabView::rebuild() {
     ++rebuilds_;
     cache_.deliver(inputs());
+    // An open question follows its app, and closes once it is moot.
+    if (followPendingAction(view_, cache_.rows()) && alert_) alert_->reject();
     const Inputs& delivered = cache_.inputs();
     showStrip(delivered);
     const auto disk = diskNote(delivered);

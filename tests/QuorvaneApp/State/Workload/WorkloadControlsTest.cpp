@@ -187,6 +187,39 @@ TEST(WorkloadTabRowActions, AppAndAgentChips) {
     EXPECT_FALSE(agentRuleChips(agent, view, {"agentRules"})[0].enabled);
 }
 
+TEST(WorkloadTabRowActions, AnOpenQuestionFollowsItsAppAndClosesWhenItIsMoot) {
+    const Row app = appRow("Mail", "com.example.mail");
+    Row later = app;
+    later.sample->pids = {7, 8};
+    Row frozen = later;
+    frozen.frozen = true;
+    Row partial = later;
+    partial.partial = true;
+    struct Case {
+        const char* name;
+        PendingAction::Kind kind;
+        std::vector<Row> rows;
+        bool dropped;
+    };
+    for (const Case& next : {Case{"new pids", PendingAction::Kind::kill, {later}, false},
+                             Case{"app gone", PendingAction::Kind::kill, {}, true},
+                             Case{"now frozen, freeze", PendingAction::Kind::freeze, {frozen}, true},
+                             Case{"now frozen, kill", PendingAction::Kind::kill, {frozen}, false},
+                             Case{"partial stop, finish it", PendingAction::Kind::freeze, {partial}, false}}) {
+        SCOPED_TRACE(next.name);
+        ViewState view;
+        view.pendingAction = PendingAction{next.kind, *app.sample};
+        EXPECT_EQ(followPendingAction(view, next.rows), next.dropped);
+        EXPECT_EQ(view.pendingAction.has_value(), !next.dropped);
+        if (!next.dropped) {
+            EXPECT_EQ(view.pendingAction->app.pids, (std::vector<pid_t>{7, 8})) << "acts on the fresh sample";
+        }
+    }
+    ViewState idle;
+    EXPECT_FALSE(followPendingAction(idle, {app}));
+    EXPECT_FALSE(idle.pendingAction);
+}
+
 TEST(WorkloadTabRowActions, TipsFollowTheWritingStyle) {
     EXPECT_TRUE(tipsBody(UIWritingStyle::technical).text.starts_with("The Core column has two parts"));
     EXPECT_TRUE(tipsBody(UIWritingStyle::friendly).text.starts_with("The badge says what macOS is doing"));

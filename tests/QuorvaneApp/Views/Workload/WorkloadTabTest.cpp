@@ -10,16 +10,22 @@
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadCellDelegate.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadTableModel.hpp"
+#include "QuorvaneApp/Translation.hpp"
+#include "QVNCore/Agents/AgentRulesStore.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Workload/RulesStore.hpp"
+#include "QVNCore/Workload/TaskpolicyRunner.hpp"
 #include "State/StateTestEnvironment.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -28,6 +34,8 @@
 #include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <fstream>
 #include <sstream>
@@ -57,6 +65,14 @@ protected:
     void SetUp() override {
         PlatformFixture::SetUp();
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
+    }
+    // Rules reach real processes: the taskpolicy stand-in, and the running
+    // apps as the workspace lists them.
+    void applyRulesForReal() {
+        AppEnvironment environment = testing::stateTestEnvironment(executor, *this, home() / "helper.sock");
+        environment.taskpolicy = std::make_shared<TaskpolicyRunner>(executor);
+        environment.appListing = std::make_shared<WorkspaceAppListing>();
+        state = AppState::make(std::move(environment));
     }
     void TearDown() override {
         tab.reset();
@@ -98,13 +114,58 @@ protected:
         settle();
     }
 
-    // A shell app with one child; its name is the bundle's.
-    std::string launch() {
+    // A shell app with one child (sleep, or `child`); its name is the
+    // bundle's.
+    std::string launch(const std::string& child = "sleep") {
         const std::string name = "Foo" + testing::uniqueSuffix();
         bundles_.push_back(std::make_unique<testing::FakeAppBundle>(
-            root(), name, testing::plistText("CFBundleIdentifier", "com.example." + name), "", "/bin/sh"));
-        processes_.push_back(bundles_.back()->launch({"-c", "sleep 30 & wait"}));
+            root(), name,
+            testing::plistText("CFBundleIdentifier", "com.example." + name) + testing::plistText("CFBundleName", name),
+            "", "/bin/sh"));
+        processes_.push_back(bundles_.back()->launch({"-c", child + " 30 & wait"}));
         return name;
+    }
+    // A copy of `program` outside any bundle, under `name`.
+    std::filesystem::path bareCopy(const std::string& name, const std::filesystem::path& program = "/bin/sleep") {
+        const std::filesystem::path folder = std::filesystem::canonical(home()) / "bin";
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(program, folder / name);
+        return folder / name;
+    }
+    std::string fileText(const std::filesystem::path& defaultURL) const {
+        return readFile(configDir() / defaultURL.filename());
+    }
+    bool idle(const std::string& key) const { return !state->session().context().busy().contains(key); }
+    std::string bannerText() const {
+        const auto& shown = state->session().context().banner().value();
+        return shown ? shown->text : "";
+    }
+    // Opens the row's context menu as a right click would.
+    QMenu& contextMenu(int line) {
+        QTableView& table = tab->table();
+        const QPoint point = table.visualRect(tab->model().index(line, 0)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, table.viewport()->mapToGlobal(point));
+        QApplication::sendEvent(table.viewport(), &event);
+        settle();
+        const auto menus = table.findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+        EXPECT_FALSE(menus.empty());
+        return *menus.back();
+    }
+    static QAction* item(const QMenu& menu, const QString& text) {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == text) return action;
+            if (action->menu() != nullptr) {
+                if (QAction* inner = item(*action->menu(), text)) return inner;
+            }
+        }
+        return nullptr;
+    }
+    // Picks the item and lets its action run.
+    void choose(const QMenu& menu, const QString& text) {
+        QAction* action = item(menu, text);
+        ASSERT_NE(action, nullptr) << text.toStdString();
+        action->trigger();
+        settle();
     }
     void refresh() {
         const int before = tab->rebuilds();
@@ -169,6 +230,9 @@ protected:
     static bool waitUntil(const std::function<bool()>& condition) { return testing::waitUntil(condition, 10s); }
     bool allInState(const std::vector<pid_t>& pids, char wanted) const {
         return std::ranges::all_of(pids, [&](pid_t pid) { return processState(pid) == wanted; });
+    }
+    static bool allScheduled(const std::vector<pid_t>& pids, int policy) {
+        return std::ranges::all_of(pids, [&](pid_t pid) { return ::sched_getscheduler(pid) == policy; });
     }
     bool tableHidden(WorkloadColumn column) const { return tab->table().isColumnHidden(static_cast<int>(column)); }
     int sectionWidth(WorkloadColumn column) const {
@@ -370,6 +434,141 @@ TEST_F(WorkloadTabTest, WhileARuleChangeRunsAppChipsWaitAndAgentControlsDoNot) {
     EXPECT_TRUE(partsOf("com.example.orca").front().enabled);
     publish({{"busy", {"agentRules"}}});
     EXPECT_FALSE(partsOf("agent:7001:1765700000").front().enabled);
+}
+
+TEST_F(WorkloadTabTest, TheEcoChipRulesARealAppAndDefaultGivesItBack) {
+    applyRulesForReal();
+    const std::string name = launch();
+    const std::string bundleId = "com.example." + name;
+    show();
+    const int line = lineOf(name);
+    ASSERT_GE(line, 0);
+    ASSERT_EQ(cells(line).controls, WorkloadTab::RuleControls::appChips);
+    const std::vector<pid_t> tree = pids(line);
+
+    clickPart(line, WorkloadColumn::core, 1);
+    ASSERT_TRUE(waitFor([&] {
+        return fileText(RulesStore::defaultRulesURL()).find(bundleId) != std::string::npos &&
+               allScheduled(tree, SCHED_IDLE) && idle("rules");
+    })) << fileText(RulesStore::defaultRulesURL());
+    refresh();
+    const WorkloadCells& ruled = cells(tab->model().lineOf(bundleId));
+    EXPECT_EQ(ruled.badge.text, "live eco");
+    EXPECT_EQ(ruled.badge.colour, palette::teal);
+    EXPECT_TRUE(ruled.chips[1].selected);
+
+    clickPart(tab->model().lineOf(bundleId), WorkloadColumn::core, 4);
+    EXPECT_TRUE(waitFor([&] {
+        return fileText(RulesStore::defaultRulesURL()).find(bundleId) == std::string::npos &&
+               allScheduled(tree, SCHED_OTHER) && idle("rules");
+    }));
+}
+
+TEST_F(WorkloadTabTest, ABareBinaryFollowsItsAppAndItsMenuRulesThatApp) {
+    applyRulesForReal();
+    const std::string binary = "pip" + testing::uniqueSuffix();
+    const std::string name = launch(bareCopy(binary).string());
+    const std::string bundleId = "com.example." + name;
+    state->workload().readRunningApps();
+    show();
+    const int line = lineOf(binary);
+    ASSERT_GE(line, 0);
+    ASSERT_EQ(cells(line).controls, WorkloadTab::RuleControls::followsMenu);
+    EXPECT_EQ(uiString(cells(line).menu->label), QString::fromStdString("follows " + name));
+    const std::string id = cells(line).row.id;
+
+    clickPart(line, WorkloadColumn::core, 0);
+    ASSERT_NE(tab->delegate().openMenu(), nullptr);
+    choose(*tab->delegate().openMenu(), "Eco");
+    ASSERT_TRUE(waitFor([&] {
+        return fileText(RulesStore::defaultRulesURL()).find(bundleId) != std::string::npos && idle("rules");
+    }));
+    EXPECT_EQ(fileText(RulesStore::defaultRulesURL()).find(binary), std::string::npos) << "stored for the app";
+    const WorkloadCells& follows = cells(tab->model().lineOf(id));
+    ASSERT_TRUE(follows.menu);
+    EXPECT_EQ(uiString(follows.menu->label), QString::fromStdString(name + ": Eco"));
+    EXPECT_EQ(follows.menu->labelColour, palette::cream);
+}
+
+TEST_F(WorkloadTabTest, TheHelperRowCannotBeFrozenOrKilledAndAConfirmedKillIsRefused) {
+    const testing::ChildGroup helper(std::vector<std::string>{bareCopy("qvn-helper").string(), "30"});
+    show();
+    const int line = lineOf("qvn-helper");
+    ASSERT_GE(line, 0);
+    const QRect actions = tab->table().visualRect(tab->model().index(line, static_cast<int>(WorkloadColumn::actions)));
+    for (const CellPart& part : cellPartsAt(cells(line), WorkloadColumn::actions, actions)) EXPECT_FALSE(part.enabled);
+
+    choose(contextMenu(line), "Kill…");
+    ASSERT_NE(tab->alert(), nullptr);
+    tab->alert()->destructiveButton()->click();
+    ASSERT_TRUE(waitFor([&] { return bannerText() == "qvn-helper is protected"; })) << bannerText();
+    EXPECT_TRUE(processState(helper.pid()));
+    EXPECT_NE(processState(helper.pid()), 'Z');
+}
+
+TEST_F(WorkloadTabTest, AnAgentRowTakesAProjectRuleAndThawsExactlyItsProcesses) {
+    applyRulesForReal();
+    publish({{"config", {{"agentNativeRules", true}}}});
+    const std::filesystem::path project = std::filesystem::canonical(home()) / "shop";
+    std::filesystem::create_directories(project);
+    const testing::ChildGroup claude({bareCopy("claude", "/bin/sh").string(), "-c",
+                                      "cd \"$0\" || exit 1\nsleep 30; true", project.string()},
+                                     std::vector<std::string>{"PATH=/usr/bin:/bin", "TERM_PROGRAM=tmux"});
+    show(1100);
+    ASSERT_GE(tab->viewState().tableWidth, 960);
+    int line = -1;
+    auto tick = spawn(executor, state->leases().tickAgentRules());
+    ASSERT_TRUE(waitFor([&] {
+        if (tick.isDone()) tick = spawn(executor, state->leases().tickAgentRules());
+        line = -1;
+        for (int row = 0; row < tab->model().rowCount(); ++row) {
+            const auto& agent = cells(row).row.agent;
+            if (agent && agent->rootPid == claude.pid() && agent->pids.size() == 2) line = row;
+        }
+        return line >= 0;
+    }));
+    const std::string id = cells(line).row.id;
+    EXPECT_FALSE(tableHidden(WorkloadColumn::project));
+    EXPECT_FALSE(tableHidden(WorkloadColumn::source));
+    EXPECT_EQ(cells(line).project.text, "shop");
+
+    choose(contextMenu(line), "This project");
+    EXPECT_NE(item(contextMenu(tab->model().lineOf(id)), "Current: This project"), nullptr);
+    clickPart(tab->model().lineOf(id), WorkloadColumn::core, 1);
+    const std::vector<pid_t> tree = cells(tab->model().lineOf(id)).row.sample->pids;
+    ASSERT_TRUE(waitFor([&] {
+        return fileText(AgentRulesStore::defaultRulesURL()).find(project.string()) != std::string::npos &&
+               allScheduled(tree, SCHED_IDLE) && idle("agentRules");
+    })) << fileText(AgentRulesStore::defaultRulesURL());
+    EXPECT_NE(fileText(AgentRulesStore::defaultRulesURL()).find("\"project\""), std::string::npos);
+
+    clickPart(tab->model().lineOf(id), WorkloadColumn::actions, 0);
+    ASSERT_NE(tab->alert(), nullptr);
+    tab->alert()->destructiveButton()->click();
+    ASSERT_TRUE(waitFor([&] { return allInState(tree, 'T') && idle("memory"); }));
+    ASSERT_EQ(firstButtonTitle(tab->model().lineOf(id)), "Unfreeze");
+    EXPECT_EQ(std::get<WorkloadTab::Act::Thaw>(cells(tab->model().lineOf(id)).actions->freezeOrUnfreeze.action).pids,
+              tree);
+    clickPart(tab->model().lineOf(id), WorkloadColumn::actions, 0);
+    EXPECT_TRUE(waitFor([&] { return allInState(tree, 'S'); }));
+}
+
+TEST_F(WorkloadTabTest, AnOpenQuestionFollowsItsAppAndClosesOnceTheAppIsGone) {
+    nlohmann::json orca = sampledApp("Orca", 100);
+    publish({{"memory", sample({orca, sampledApp("Tessel", 50)})}});
+    show();
+    clickPart(tab->model().lineOf("com.example.Orca"), WorkloadColumn::actions, 1);
+    ASSERT_NE(tab->alert(), nullptr);
+
+    orca["pids"] = {100001, 100002};
+    publish({{"memory", sample({orca, sampledApp("Tessel", 50)})}});
+    ASSERT_NE(tab->alert(), nullptr) << "the same app, sampled anew";
+    EXPECT_EQ(tab->viewState().pendingAction->app.pids, (std::vector<pid_t>{100001, 100002}));
+
+    publish({{"memory", sample({sampledApp("Tessel", 50)})}});
+    EXPECT_EQ(tab->alert(), nullptr);
+    EXPECT_FALSE(tab->viewState().pendingAction);
+    EXPECT_TRUE(idle("memory")) << "nothing was killed";
 }
 
 } // namespace

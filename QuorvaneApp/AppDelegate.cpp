@@ -18,6 +18,7 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QuorvaneApp/Views/Popover/PopoverView.hpp"
 #include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/Async/PostingTo.hpp"
 #include "QVNCore/Support/Log.hpp"
 
 #include <QCoreApplication>
@@ -118,6 +119,7 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     if (desktop_) {
         desktop_->followActiveWindow();
         desktop_->watchOnEventLoop();
+        appWindows_ = std::make_unique<X11AppWindows>(desktop_, postingTo(executor));
     }
     environment.frostFactory = FrostOverlayController::factory(executor, frostWorld(executor, desktop_));
     // A blocked app is hidden and its challenge shown in a panel, on every

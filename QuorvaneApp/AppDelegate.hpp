@@ -11,6 +11,7 @@
 #include "QuorvaneApp/Dock.hpp"
 #include "QuorvaneApp/Popover.hpp"
 #include "QuorvaneApp/StatusItem.hpp"
+#include "QuorvaneApp/X11AppWindows.hpp"
 #include "QuorvaneApp/X11Desktop.hpp"
 #include "QuorvaneApp/State/Control/AppControl.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
@@ -120,6 +121,8 @@ private:
     const std::filesystem::path controlSocketPath_;
     Options options_;
     const std::shared_ptr<X11Desktop> desktop_;
+    // Carries the workspace's hide, unhide and activate out on X11.
+    std::unique_ptr<X11AppWindows> appWindows_;
     std::shared_ptr<AppState> state_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<Dock> dock_;

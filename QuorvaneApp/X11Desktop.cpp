@@ -1,5 +1,7 @@
 #include "QuorvaneApp/X11Desktop.hpp"
 
+#include "QuorvaneApp/XcbReplies.hpp"
+
 #include "QVNCore/Workload/ProcessListing.hpp"
 #include "platform/Workspace.hpp"
 #include "platform/WorkspaceState.hpp"
@@ -26,45 +28,11 @@ using platform::PropertyList;
 
 namespace {
 
-// Replies and events come from malloc.
-struct XFreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using XOwned = std::unique_ptr<T, XFreeDeleter>;
-
 constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
 constexpr std::int64_t kLayerNormal = 0;
 constexpr std::int64_t kLayerAbove = 3;
 constexpr std::int64_t kLayerDock = 20;
 constexpr std::int64_t kLayerOverrideRedirect = 101;
-
-// Drops the error of a reply: a window gone mid-read simply has no reply.
-template <typename Reply, typename Cookie, typename ReplyFunction>
-XOwned<Reply> xReply(xcb_connection_t* connection, Cookie cookie, ReplyFunction function) {
-    xcb_generic_error_t* error = nullptr;
-    XOwned<Reply> answer(function(connection, cookie, &error));
-    std::free(error);
-    return answer;
-}
-
-XOwned<xcb_get_property_reply_t> xProperty(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
-    return xReply<xcb_get_property_reply_t>(connection, cookie, xcb_get_property_reply);
-}
-
-xcb_get_property_cookie_t xAskProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom,
-                                      std::uint32_t longs = 1) {
-    return xcb_get_property(connection, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, longs);
-}
-
-// The 32-bit values of a property; none when it is absent or of another
-// format.
-std::vector<std::uint32_t> xCardinals(const xcb_get_property_reply_t* reply) {
-    if (reply == nullptr || reply->format != 32) return {};
-    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-    const int count = xcb_get_property_value_length(reply) / 4;
-    return {values, values + std::max(count, 0)};
-}
 
 std::optional<std::string> xText(const xcb_get_property_reply_t* reply) {
     if (reply == nullptr || reply->format != 8) return std::nullopt;
@@ -115,28 +83,35 @@ struct WindowQuestions {
     std::optional<xcb_res_query_client_ids_cookie_t> client;
 };
 
-struct WindowFacts {
+} // namespace
+
+struct X11Desktop::WindowFacts {
     xcb_window_t window = 0;
     Rect bounds; // root coordinates, frame included
     std::optional<pid_t> owner;
     std::int64_t layer = kLayerNormal;
     double alpha = 1;
     bool onScreen = false;
+    bool viewable = false;
     bool desktopElement = false;
 };
+
+namespace {
+
+using WindowFacts = X11Desktop::WindowFacts;
 
 WindowQuestions askAbout(xcb_connection_t* c, xcb_window_t window, xcb_window_t root, const X11Desktop::Atoms& atoms,
               bool resourcePids) {
     WindowQuestions questions{xcb_get_window_attributes(c, window),
                         xcb_get_geometry(c, window),
                         xcb_translate_coordinates(c, window, root, 0, 0),
-                        xAskProperty(c, window, atoms.frameExtents, 4),
-                        xAskProperty(c, window, atoms.wmPid),
-                        xAskProperty(c, window, atoms.clientMachine, 64),
-                        xAskProperty(c, window, atoms.windowType, 32),
-                        xAskProperty(c, window, atoms.state, 32),
-                        xAskProperty(c, window, atoms.wmDesktop),
-                        xAskProperty(c, window, atoms.opacity),
+                        xcb::askProperty(c, window, atoms.frameExtents, 4),
+                        xcb::askProperty(c, window, atoms.wmPid),
+                        xcb::askProperty(c, window, atoms.clientMachine, 64),
+                        xcb::askProperty(c, window, atoms.windowType, 32),
+                        xcb::askProperty(c, window, atoms.state, 32),
+                        xcb::askProperty(c, window, atoms.wmDesktop),
+                        xcb::askProperty(c, window, atoms.opacity),
                         std::nullopt};
     if (resourcePids) {
         const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
@@ -146,7 +121,7 @@ WindowQuestions askAbout(xcb_connection_t* c, xcb_window_t window, xcb_window_t 
 }
 
 std::optional<pid_t> serverPid(xcb_connection_t* c, xcb_res_query_client_ids_cookie_t cookie) {
-    const auto ids = xReply<xcb_res_query_client_ids_reply_t>(c, cookie, xcb_res_query_client_ids_reply);
+    const auto ids = xcb::reply<xcb_res_query_client_ids_reply_t>(c, cookie, xcb_res_query_client_ids_reply);
     if (!ids) return std::nullopt;
     for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
         if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0) continue;
@@ -159,7 +134,7 @@ std::optional<pid_t> serverPid(xcb_connection_t* c, xcb_res_query_client_ids_coo
 // _NET_WM_PID only counts for a window of this host.
 std::optional<pid_t> declaredPid(const xcb_get_property_reply_t* pid, const xcb_get_property_reply_t* machine,
                                  const std::string& host) {
-    const std::vector<std::uint32_t> values = xCardinals(pid);
+    const std::vector<std::uint32_t> values = xcb::cardinals(pid);
     if (values.empty() || values[0] == 0) return std::nullopt;
     const std::optional<std::string> from = xText(machine);
     if (from && !from->empty() && *from != host) return std::nullopt;
@@ -169,31 +144,31 @@ std::optional<pid_t> declaredPid(const xcb_get_property_reply_t* pid, const xcb_
 // None when the window is gone.
 std::optional<WindowFacts> answersAbout(xcb_connection_t* c, xcb_window_t window, WindowQuestions& q, const X11Desktop::Atoms& atoms,
                              const std::string& host, std::optional<std::uint32_t> currentDesktop) {
-    const auto attributes = xReply<xcb_get_window_attributes_reply_t>(c, q.attributes, xcb_get_window_attributes_reply);
-    const auto geometry = xReply<xcb_get_geometry_reply_t>(c, q.geometry, xcb_get_geometry_reply);
-    const auto origin = xReply<xcb_translate_coordinates_reply_t>(c, q.origin, xcb_translate_coordinates_reply);
-    const auto extents = xProperty(c, q.extents);
-    const auto wmPid = xProperty(c, q.wmPid);
-    const auto machine = xProperty(c, q.machine);
-    const auto type = xProperty(c, q.type);
-    const auto state = xProperty(c, q.state);
-    const auto desktop = xProperty(c, q.desktop);
-    const auto opacity = xProperty(c, q.opacity);
+    const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(c, q.attributes, xcb_get_window_attributes_reply);
+    const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, q.geometry, xcb_get_geometry_reply);
+    const auto origin = xcb::reply<xcb_translate_coordinates_reply_t>(c, q.origin, xcb_translate_coordinates_reply);
+    const auto extents = xcb::property(c, q.extents);
+    const auto wmPid = xcb::property(c, q.wmPid);
+    const auto machine = xcb::property(c, q.machine);
+    const auto type = xcb::property(c, q.type);
+    const auto state = xcb::property(c, q.state);
+    const auto desktop = xcb::property(c, q.desktop);
+    const auto opacity = xcb::property(c, q.opacity);
     std::optional<pid_t> owner = q.client ? serverPid(c, *q.client) : std::nullopt;
     if (!attributes || !geometry || !origin) return std::nullopt;
     if (attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) return std::nullopt;
 
     WindowFacts facts;
     facts.window = window;
-    std::vector<std::uint32_t> frame = xCardinals(extents.get()); // left, right, top, bottom
+    std::vector<std::uint32_t> frame = xcb::cardinals(extents.get()); // left, right, top, bottom
     frame.resize(4, 0);
     const double border = geometry->border_width;
     facts.bounds = {origin->dst_x - border - frame[0], origin->dst_y - border - frame[2],
                     geometry->width + 2 * border + frame[0] + frame[1],
                     geometry->height + 2 * border + frame[2] + frame[3]};
     facts.owner = owner ? owner : declaredPid(wmPid.get(), machine.get(), host);
-    const std::vector<std::uint32_t> types = xCardinals(type.get());
-    const std::vector<std::uint32_t> states = xCardinals(state.get());
+    const std::vector<std::uint32_t> types = xcb::cardinals(type.get());
+    const std::vector<std::uint32_t> states = xcb::cardinals(state.get());
     facts.desktopElement = listsAtom(types, atoms.typeDesktop);
     if (attributes->override_redirect) {
         facts.layer = kLayerOverrideRedirect;
@@ -202,13 +177,14 @@ std::optional<WindowFacts> answersAbout(xcb_connection_t* c, xcb_window_t window
     } else if (listsAtom(states, atoms.stateAbove)) {
         facts.layer = kLayerAbove;
     }
-    if (const std::vector<std::uint32_t> alpha = xCardinals(opacity.get()); !alpha.empty()) {
+    if (const std::vector<std::uint32_t> alpha = xcb::cardinals(opacity.get()); !alpha.empty()) {
         facts.alpha = static_cast<double>(alpha[0]) / kEveryDesktop;
     }
-    const std::vector<std::uint32_t> onDesktop = xCardinals(desktop.get());
+    const std::vector<std::uint32_t> onDesktop = xcb::cardinals(desktop.get());
     const bool onCurrentDesktop = onDesktop.empty() || !currentDesktop || onDesktop[0] == kEveryDesktop ||
                                   onDesktop[0] == *currentDesktop;
-    facts.onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE && !listsAtom(states, atoms.stateHidden) &&
+    facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    facts.onScreen = facts.viewable && !listsAtom(states, atoms.stateHidden) &&
                      onCurrentDesktop;
     return facts;
 }
@@ -277,12 +253,12 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
     const auto version = xcb_res_query_version(connection_, 1, 2);
     std::vector<xcb_atom_t> atoms;
     for (const auto cookie : cookies) {
-        const auto answer = xReply<xcb_intern_atom_reply_t>(connection_, cookie, xcb_intern_atom_reply);
+        const auto answer = xcb::reply<xcb_intern_atom_reply_t>(connection_, cookie, xcb_intern_atom_reply);
         atoms.push_back(answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE});
     }
     *atoms_ = {atoms[0], atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7],
                atoms[8], atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15]};
-    const auto resource = xReply<xcb_res_query_version_reply_t>(connection_, version, xcb_res_query_version_reply);
+    const auto resource = xcb::reply<xcb_res_query_version_reply_t>(connection_, version, xcb_res_query_version_reply);
     resourcePids_ = resource && (resource->server_major > 1 || (resource->server_major == 1 && resource->server_minor >= 2));
 
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -297,10 +273,10 @@ X11Desktop::~X11Desktop() {
 }
 
 std::vector<xcb_window_t> X11Desktop::candidates() const {
-    const auto stacking = xAskProperty(connection_, root_, atoms_->clientListStacking, 1 << 16);
+    const auto stacking = xcb::askProperty(connection_, root_, atoms_->clientListStacking, 1 << 16);
     const auto tree = xcb_query_tree(connection_, root_);
-    const std::vector<std::uint32_t> clients = xCardinals(xProperty(connection_, stacking).get());
-    const auto children = xReply<xcb_query_tree_reply_t>(connection_, tree, xcb_query_tree_reply);
+    const std::vector<std::uint32_t> clients = xcb::cardinals(xcb::property(connection_, stacking).get());
+    const auto children = xcb::reply<xcb_query_tree_reply_t>(connection_, tree, xcb_query_tree_reply);
     std::vector<xcb_window_t> bottomToTop(clients.begin(), clients.end());
     if (bottomToTop.empty() && children) {
         const xcb_window_t* windows = xcb_query_tree_children(children.get());
@@ -317,32 +293,50 @@ std::optional<PropertyList> X11Desktop::copyWindowInfo(std::uint32_t options) co
 std::optional<PropertyList> X11Desktop::describe(const std::vector<xcb_window_t>& frontToBack,
                                                  std::uint32_t options) const {
     if (xcb_connection_has_error(connection_) != 0) return std::nullopt;
-    const std::optional<std::uint32_t> desktop = currentDesktop();
-    std::vector<WindowQuestions> questions;
-    questions.reserve(frontToBack.size());
-    for (const xcb_window_t window : frontToBack) {
-        questions.push_back(askAbout(connection_, window, root_, *atoms_, resourcePids_));
-    }
     PropertyList::Array list;
-    for (std::size_t i = 0; i < frontToBack.size(); ++i) {
-        const std::optional<WindowFacts> facts = answersAbout(connection_, frontToBack[i], questions[i], *atoms_, host_, desktop);
-        if (!facts || facts->desktopElement) continue;
-        if (options == kWindowListOnScreenOnly && !facts->onScreen) continue;
-        list.push_back(windowEntry(*facts, scale_));
+    for (const WindowFacts& facts : factsAbout(frontToBack, currentDesktop())) {
+        if (facts.desktopElement) continue;
+        if (options == kWindowListOnScreenOnly && !facts.onScreen) continue;
+        list.push_back(windowEntry(facts, scale_));
     }
     if (xcb_connection_has_error(connection_) != 0) return std::nullopt;
     return PropertyList{std::move(list)};
 }
 
+std::vector<X11Desktop::ClientWindow> X11Desktop::clientWindows() const {
+    std::vector<ClientWindow> windows;
+    for (const WindowFacts& facts : factsAbout(candidates(), std::nullopt)) {
+        if (facts.desktopElement || facts.layer == kLayerOverrideRedirect) continue;
+        windows.push_back({facts.window, facts.owner, facts.viewable});
+    }
+    return windows;
+}
+
+std::vector<X11Desktop::WindowFacts> X11Desktop::factsAbout(const std::vector<xcb_window_t>& frontToBack,
+                                                std::optional<std::uint32_t> desktop) const {
+    std::vector<WindowQuestions> questions;
+    questions.reserve(frontToBack.size());
+    for (const xcb_window_t window : frontToBack) {
+        questions.push_back(askAbout(connection_, window, root_, *atoms_, resourcePids_));
+    }
+    std::vector<WindowFacts> facts;
+    for (std::size_t i = 0; i < frontToBack.size(); ++i) {
+        if (auto answers = answersAbout(connection_, frontToBack[i], questions[i], *atoms_, host_, desktop)) {
+            facts.push_back(*answers);
+        }
+    }
+    return facts;
+}
+
 std::optional<std::uint32_t> X11Desktop::currentDesktop() const {
     const std::vector<std::uint32_t> current =
-        xCardinals(xProperty(connection_, xAskProperty(connection_, root_, atoms_->currentDesktop)).get());
+        xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->currentDesktop)).get());
     if (current.empty()) return std::nullopt;
     return current[0];
 }
 
 bool X11Desktop::compositing() const {
-    const auto owner = xReply<xcb_get_selection_owner_reply_t>(
+    const auto owner = xcb::reply<xcb_get_selection_owner_reply_t>(
         connection_, xcb_get_selection_owner(connection_, atoms_->compositorSelection), xcb_get_selection_owner_reply);
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
@@ -382,11 +376,11 @@ FrostObserver X11Desktop::observeSpaceChange(std::function<void()> changed) {
 int X11Desktop::fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
 
 void X11Desktop::dispatchEvents() {
-    while (XOwned<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) handle(*event);
+    while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) handle(*event);
 }
 
 void X11Desktop::dispatchQueuedEvents() {
-    while (XOwned<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) handle(*event);
+    while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) handle(*event);
 }
 
 void X11Desktop::handle(const xcb_generic_event_t& event) {
@@ -406,7 +400,7 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
 
 void X11Desktop::activeWindowChanged() const {
     const std::vector<std::uint32_t> active =
-        xCardinals(xProperty(connection_, xAskProperty(connection_, root_, atoms_->activeWindow)).get());
+        xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->activeWindow)).get());
     if (active.empty() || active[0] == XCB_WINDOW_NONE) return;
     WindowQuestions questions = askAbout(connection_, active[0], root_, *atoms_, resourcePids_);
     const std::optional<WindowFacts> facts = answersAbout(connection_, active[0], questions, *atoms_, host_, std::nullopt);

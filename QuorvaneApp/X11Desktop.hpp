@@ -52,6 +52,15 @@ public:
     std::optional<platform::PropertyList> describe(const std::vector<xcb_window_t>& frontToBack,
                                                    std::uint32_t options) const;
 
+    // A client window as the app's windows are found: front-most first,
+    // without override-redirect (menus, tooltips) and desktop elements.
+    struct ClientWindow {
+        xcb_window_t window = 0;
+        std::optional<pid_t> owner;
+        bool viewable = false; // mapped, its parents too
+    };
+    std::vector<ClientWindow> clientWindows() const;
+
     // Whether a compositing manager owns _NET_WM_CM_S<screen>.
     bool compositing() const;
     // Puts `window` on every desktop; before it maps, the window manager
@@ -75,12 +84,17 @@ public:
     xcb_window_t root() const { return root_; }
 
     struct Atoms;
+    struct WindowFacts;
 
 private:
     struct SpaceHandlers;
     X11Desktop(xcb_connection_t* connection, int screenNumber, double scale);
 
     std::vector<xcb_window_t> candidates() const;
+    // Asks about every window before reading any answer; a window gone
+    // meanwhile is left out.
+    std::vector<WindowFacts> factsAbout(const std::vector<xcb_window_t>& frontToBack,
+                                        std::optional<std::uint32_t> desktop) const;
     void dispatchQueuedEvents();
     void handle(const xcb_generic_event_t& event);
     std::optional<std::uint32_t> currentDesktop() const;

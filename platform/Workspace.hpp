@@ -39,6 +39,8 @@ struct RunningApplication {
 enum class WorkspaceEvent {
     activated,  // the frontmost pid changed to that of a running app
     terminated, // an app seen running lost its main process
+    hidden,     // a running app's pid joined "hidden"
+    unhidden,   // a running app's pid left "hidden"
 };
 
 // Watches for one kind of event until it is destroyed; the destructor
@@ -79,6 +81,11 @@ public:
     bool unhide(const RunningApplication& app) const;
     bool isHidden(const RunningApplication& app) const;
 
+    // Whether the app's bundle lies inside the platform root or the home
+    // folder: only such apps are signalled, and only their windows are
+    // acted on. Apps of this machine's own desktop are left alone.
+    bool isOurs(const RunningApplication& app) const;
+
     // SIGTERM (SIGKILL) to the app's main process and the helpers it started
     // from its own bundle. Only apps whose bundle lies inside the platform
     // root or the home folder are signalled; for any other app the request
@@ -97,8 +104,9 @@ public:
 
     // Calls `handler` through `post` for each event until the observation
     // is destroyed; a job posted before then does nothing once it has
-    // ended. Activations are seen as the state file is written; the process
-    // table is polled a few times a second for terminations.
+    // ended. Activations and changes of "hidden" are seen as the state file
+    // is written; the process table is polled a few times a second for
+    // terminations.
     [[nodiscard]] WorkspaceObservation observe(WorkspaceEvent event, Poster post, Handler handler) const;
 };
 

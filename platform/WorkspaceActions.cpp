@@ -26,17 +26,6 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
     return end == folder.end();
 }
 
-// Apps of this machine's own desktop are never signalled: only bundles in
-// the platform root (its Applications folders) or the home folder (where
-// ~/Applications lies and tests keep theirs).
-// A root at "/" would hold every app of the machine.
-bool maySignal(const RunningApplication& app) {
-    const PathRoute route = PathMapping::current().map(app.bundlePath).route;
-    if (route == PathRoute::home) return true;
-    const fs::path root = platformRoot().lexically_normal();
-    return route == PathRoute::insideRoot && root != root.root_path();
-}
-
 // The main process, and the processes it started (at any depth) that run
 // from inside its bundle.
 std::vector<pid_t> processesOf(const RunningApplication& app) {
@@ -64,7 +53,7 @@ bool stillRunning(const RunningApplication& app) {
 }
 
 bool sendToApp(const RunningApplication& app, int signal, const char* action) {
-    const bool allowed = maySignal(app) && stillRunning(app);
+    const bool allowed = Workspace().isOurs(app) && stillRunning(app);
     bool sent = false;
     if (allowed) {
         for (const pid_t pid : processesOf(app)) sent = ::kill(pid, signal) == 0 || sent;
@@ -102,6 +91,16 @@ bool Workspace::unhide(const RunningApplication& app) const {
 
 bool Workspace::isHidden(const RunningApplication& app) const {
     return stillRunning(app) && WorkspaceState::current().isHidden(app.processIdentifier);
+}
+
+// Only bundles in the platform root (its Applications folders) or the home
+// folder (where ~/Applications lies and tests keep theirs). A root at "/"
+// would hold every app of the machine.
+bool Workspace::isOurs(const RunningApplication& app) const {
+    const PathRoute route = PathMapping::current().map(app.bundlePath).route;
+    if (route == PathRoute::home) return true;
+    const fs::path root = platformRoot().lexically_normal();
+    return route == PathRoute::insideRoot && root != root.root_path();
 }
 
 bool Workspace::terminate(const RunningApplication& app) const { return sendToApp(app, SIGTERM, "terminate"); }

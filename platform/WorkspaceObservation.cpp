@@ -1,5 +1,6 @@
 // The watcher behind Workspace::observe: a watch on the state file
-// (activations) or a poll of the process table (terminations).
+// (activations, hiding and unhiding) or a poll of the process table
+// (terminations).
 
 #include "platform/Workspace.hpp"
 
@@ -8,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace qvn::platform {
 namespace {
@@ -31,6 +33,30 @@ public:
 private:
     WorkspaceState state_;
     std::optional<pid_t> last_;
+};
+
+// Reports each running app whose pid joined (or, when `joining` is false,
+// left) the hidden pids since the last read.
+class HiddenPoll {
+public:
+    HiddenPoll(WorkspaceState state, bool joining)
+        : state_(std::move(state)), joining_(joining), last_(state_.hidden()) {}
+    // Only a write of the state file changes the hidden pids.
+    Poller::Wait operator()(const Deliver& deliver) {
+        std::set<pid_t> now = state_.hidden();
+        const std::set<pid_t>& before = joining_ ? last_ : now;
+        for (const pid_t pid : joining_ ? now : last_) {
+            if (before.contains(pid)) continue;
+            if (const auto app = Workspace().runningApplication(pid)) deliver(*app);
+        }
+        last_ = std::move(now);
+        return std::nullopt;
+    }
+
+private:
+    WorkspaceState state_;
+    bool joining_;
+    std::set<pid_t> last_;
 };
 
 // Reports each app seen running whose main process is gone or runs
@@ -87,14 +113,22 @@ WorkspaceObservation::WorkspaceObservation(WorkspaceObservation&&) noexcept = de
 WorkspaceObservation& WorkspaceObservation::operator=(WorkspaceObservation&&) noexcept = default;
 
 WorkspaceObservation Workspace::observe(WorkspaceEvent event, Poster post, Handler handler) const {
-    if (event == WorkspaceEvent::activated) {
-        const WorkspaceState state = WorkspaceState::current();
+    const auto watch = [&](std::vector<std::filesystem::path> files, auto makePoll) {
         return WorkspaceObservation(std::make_unique<WorkspaceObservation::Watcher>(
-            std::vector{state.path()}, [state] { return ActivationPoll(state); }, std::move(post),
-            std::move(handler)));
+            files, std::move(makePoll), std::move(post), std::move(handler)));
+    };
+    const WorkspaceState state = WorkspaceState::current();
+    switch (event) {
+    case WorkspaceEvent::activated:
+        return watch({state.path()}, [state] { return ActivationPoll(state); });
+    case WorkspaceEvent::hidden:
+    case WorkspaceEvent::unhidden:
+        return watch({state.path()},
+                     [state, joining = event == WorkspaceEvent::hidden] { return HiddenPoll(state, joining); });
+    case WorkspaceEvent::terminated:
+        break;
     }
-    return WorkspaceObservation(std::make_unique<WorkspaceObservation::Watcher>(
-        std::vector<std::filesystem::path>{}, [] { return TerminationPoll(); }, std::move(post), std::move(handler)));
+    return watch({}, [] { return TerminationPoll(); });
 }
 
 } // namespace qvn::platform

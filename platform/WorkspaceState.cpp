@@ -30,12 +30,15 @@ std::optional<pid_t> WorkspaceState::frontmost() const {
     return found == state.end() ? std::nullopt : pidIn(*found);
 }
 
-bool WorkspaceState::isHidden(pid_t pid) const {
+std::set<pid_t> WorkspaceState::hidden() const {
     const nlohmann::json state = file_.read();
-    const auto hidden = state.find("hidden");
-    if (hidden == state.end() || !hidden->is_array()) return false;
-    return std::any_of(hidden->begin(), hidden->end(),
-                       [pid](const nlohmann::json& entry) { return pidIn(entry) == pid; });
+    const auto list = state.find("hidden");
+    std::set<pid_t> pids;
+    if (list == state.end() || !list->is_array()) return pids;
+    for (const nlohmann::json& entry : *list) {
+        if (const auto pid = pidIn(entry)) pids.insert(*pid);
+    }
+    return pids;
 }
 
 void WorkspaceState::setFrontmost(pid_t pid) const {
@@ -52,6 +55,9 @@ void WorkspaceState::setHidden(pid_t pid, bool hidden) const {
         }
         if (hidden) kept.push_back(pid);
         state["hidden"] = std::move(kept);
+        // A hidden app is not in front, so activating it again is a change.
+        const auto front = state.find("frontmost");
+        if (hidden && front != state.end() && pidIn(*front) == pid) state.erase(front);
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace qvn::platform {
@@ -24,9 +25,12 @@ public:
 
     // "frontmost" when it holds a pid above 0.
     std::optional<pid_t> frontmost() const;
-    bool isHidden(pid_t pid) const;
+    // The pids in "hidden" that are above 0.
+    std::set<pid_t> hidden() const;
+    bool isHidden(pid_t pid) const { return hidden().contains(pid); }
 
     void setFrontmost(pid_t pid) const;
+    // Hiding the frontmost app leaves no app in front.
     void setHidden(pid_t pid, bool hidden) const;
     // Appends to "requests", which keeps the latest hundred.
     void record(const std::string& action, const RunningApplication& app, bool signalled) const;

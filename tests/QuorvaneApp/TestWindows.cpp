@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+extern char** environ;
 
 namespace qvn::testing {
 
@@ -13,7 +16,8 @@ TestWindowApp::TestWindowApp(const std::filesystem::path& folder, const std::vec
                              bool withPid)
     : name_("Panes" + uniqueSuffix()),
       report_(folder / (name_ + ".report")),
-      bundle_(folder, name_, plistText("CFBundleName", name_), "", QVN_TEST_WINDOW) {
+      bundle_(folder, name_, plistText("CFBundleName", name_) + plistText("CFBundleIdentifier", bundleIdentifier()), "",
+              QVN_TEST_WINDOW) {
     std::vector<std::string> arguments{"--report", report_.string()};
     if (!withPid) arguments.push_back("--no-pid");
     arguments.insert(arguments.end(), windows.begin(), windows.end());
@@ -99,6 +103,19 @@ bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root) {
     xcb_destroy_window(connection, probe);
     xcb_flush(connection);
     return framed;
+}
+
+Openbox::Openbox() {
+    const std::vector<std::string> ownFolders{"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME="};
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view text(*variable);
+        const auto own = [&](const std::string& prefix) { return text.starts_with(prefix); };
+        if (std::none_of(ownFolders.begin(), ownFolders.end(), own)) environment.emplace_back(text);
+    }
+    for (const std::string& prefix : ownFolders) environment.push_back(prefix + home_.path().string());
+    process_ = std::make_unique<ChildGroup>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, environment,
+                                            home_ / "openbox.log");
 }
 
 } // namespace qvn::testing

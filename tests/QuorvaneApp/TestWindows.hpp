@@ -6,6 +6,7 @@
 
 #include "support/ChildGroup.hpp"
 #include "support/FakeAppBundle.hpp"
+#include "support/TempDir.hpp"
 
 #include <xcb/xcb.h>
 
@@ -23,6 +24,7 @@ public:
 
     pid_t pid() const { return process_->pid(); }
     const std::string& name() const { return name_; }
+    std::string bundleIdentifier() const { return "com.qvn.test." + name_; }
     const std::vector<xcb_window_t>& windows() const { return windows_; }
     // The lines "press INDEX X Y" reported so far.
     std::vector<std::string> presses() const;
@@ -48,5 +50,16 @@ std::uint32_t rootCardinal(xcb_connection_t* connection, xcb_window_t root, cons
 // seconds at most: a window manager that has only just started may take a
 // while to manage windows); false when none did.
 bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root);
+
+// Openbox on the suite's X server with a home folder of its own, for a
+// suite to start once and end (by its pid) after its last test.
+class Openbox {
+public:
+    Openbox();
+
+private:
+    TempDir home_;
+    std::unique_ptr<ChildGroup> process_;
+};
 
 } // namespace qvn::testing

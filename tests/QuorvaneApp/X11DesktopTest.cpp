@@ -16,8 +16,6 @@
 #include <csignal>
 #include <mutex>
 
-extern char** environ;
-
 namespace qvn {
 namespace {
 
@@ -171,24 +169,8 @@ TEST_F(X11DesktopX11, EveryDesktopIsSetOnAWindowAndNoCompositorRunsOnPlainXvfb) 
 // home folder of its own, and ended by its pid after the last test.
 class X11DesktopOpenboxX11 : public X11DesktopX11 {
 protected:
-    static void SetUpTestSuite() {
-        windowManagerHome_ = std::make_unique<testing::TempDir>();
-        const std::vector<std::string> ownFolders{"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME="};
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable != nullptr; ++variable) {
-            const std::string_view text(*variable);
-            const auto own = [&](const std::string& prefix) { return text.starts_with(prefix); };
-            if (std::none_of(ownFolders.begin(), ownFolders.end(), own)) environment.emplace_back(text);
-        }
-        for (const std::string& prefix : ownFolders) environment.push_back(prefix + windowManagerHome_->path().string());
-        windowManager_ = std::make_unique<testing::ChildGroup>(
-            std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, environment,
-            *windowManagerHome_ / "openbox.log");
-    }
-    static void TearDownTestSuite() {
-        windowManager_.reset();
-        windowManagerHome_.reset();
-    }
+    static void SetUpTestSuite() { windowManager_ = std::make_unique<testing::Openbox>(); }
+    static void TearDownTestSuite() { windowManager_.reset(); }
 
     void SetUp() override {
         X11DesktopX11::SetUp();
@@ -206,8 +188,7 @@ protected:
         testing::sendRootMessage(desktop_->connection(), desktop_->root(), window, "_NET_ACTIVE_WINDOW", 2);
     }
 
-    static inline std::unique_ptr<testing::TempDir> windowManagerHome_;
-    static inline std::unique_ptr<testing::ChildGroup> windowManager_;
+    static inline std::unique_ptr<testing::Openbox> windowManager_;
     static inline bool windowManagerReady_ = false;
 };
 

@@ -95,6 +95,7 @@ TEST_F(WorkspaceActionsTest, ActivateHideAndUnhideAreRecorded) {
     EXPECT_TRUE(workspace.hide(app));
     EXPECT_TRUE(workspace.isHidden(app));
     EXPECT_EQ(state()["hidden"], nlohmann::json::array({process->pid()}));
+    EXPECT_FALSE(workspace.frontmostApplication()) << "a hidden app is not in front";
     EXPECT_TRUE(workspace.unhide(app));
     EXPECT_FALSE(workspace.isHidden(app));
     EXPECT_EQ(requests(), (std::vector<std::string>{"activate", "hide", "unhide"}));
@@ -206,6 +207,59 @@ TEST_F(WorkspaceActionsTest, ActivationsAndTerminationsArriveOnTheExecutorWhileO
     writeFrontmost(process->pid());
     main.runUntilIdle();
     EXPECT_EQ(activated.size(), 2u) << "nothing once the observation ended";
+}
+
+TEST_F(WorkspaceActionsTest, PidsWrittenIntoAndOutOfHiddenReportEachAppOnce) {
+    const auto bundle = makeBundle(home());
+    const auto first = bundle->launch();
+    const auto second = bundle->launch();
+    ChildGroup plain({"/bin/sleep", "30"});
+    const RunningApplication a = appOf(*first);
+    const RunningApplication b = appOf(*second);
+    const std::string p = std::to_string(plain.pid());
+    const std::string x = std::to_string(a.processIdentifier);
+    const std::string y = std::to_string(b.processIdentifier);
+    writeRootFile("var/workspace.json", R"({"hidden": [)" + p + "]}");
+
+    ManualExecutor main;
+    std::vector<std::string> seen;
+    const auto note = [&](const char* kind) {
+        return [&seen, kind](const RunningApplication& app) {
+            seen.push_back(kind + std::to_string(app.processIdentifier));
+        };
+    };
+    const auto hidden = workspace.observe(WorkspaceEvent::hidden, postingTo(main), note("+"));
+    const auto unhidden = workspace.observe(WorkspaceEvent::unhidden, postingTo(main), note("-"));
+    const auto activations = workspace.observe(WorkspaceEvent::activated, postingTo(main), note("front"));
+    struct Step {
+        std::string hiddenList;
+        std::vector<std::string> expected; // in any order
+    };
+    // A pid that is no app (the plain program, a bogus entry) reports nothing.
+    const std::vector<Step> steps{
+        {x, {"+" + x}},
+        {x + ", " + y + ", " + p, {"+" + y}},
+        {y + ", \"soon\"", {"-" + x}},
+        {x, {"+" + x, "-" + y}},
+        {"", {"-" + x}},
+    };
+    for (const Step& step : steps) {
+        seen.clear();
+        writeRootFile("var/workspace.json", R"({"hidden": [)" + step.hiddenList + "]}");
+        EXPECT_TRUE(main.runUntil([&] { return seen.size() >= step.expected.size(); })) << step.hiddenList;
+        main.runUntilIdle();
+        std::ranges::sort(seen);
+        std::vector<std::string> expected = step.expected;
+        std::ranges::sort(expected);
+        EXPECT_EQ(seen, expected) << step.hiddenList;
+    }
+    // Hiding through the workspace reports the app as well; nothing else
+    // about the state is an activation.
+    seen.clear();
+    EXPECT_TRUE(workspace.hide(b));
+    EXPECT_TRUE(main.runUntil([&] { return !seen.empty(); }));
+    main.runUntilIdle();
+    EXPECT_EQ(seen, std::vector<std::string>{"+" + y});
 }
 
 TEST_F(WorkspaceActionsTest, ADeliveryPostedBeforeTheObservationEndedDoesNothing) {

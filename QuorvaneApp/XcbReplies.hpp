@@ -1,0 +1,49 @@
+#pragma once
+// Small helpers for reading replies of the X server on a libxcb connection:
+// replies own their memory, and an error reply (a window gone mid-read)
+// simply yields no reply.
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace qvn::xcb {
+
+// Replies and events come from malloc.
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, FreeDeleter>;
+
+template <typename Reply, typename Cookie, typename ReplyFunction>
+Owned<Reply> reply(xcb_connection_t* connection, Cookie cookie, ReplyFunction function) {
+    xcb_generic_error_t* error = nullptr;
+    Owned<Reply> answer(function(connection, cookie, &error));
+    std::free(error);
+    return answer;
+}
+
+inline Owned<xcb_get_property_reply_t> property(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
+    return reply<xcb_get_property_reply_t>(connection, cookie, xcb_get_property_reply);
+}
+
+inline xcb_get_property_cookie_t askProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t atom,
+                                             std::uint32_t longs = 1) {
+    return xcb_get_property(connection, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, longs);
+}
+
+// The 32-bit values of a property; none when it is absent or of another
+// format.
+inline std::vector<std::uint32_t> cardinals(const xcb_get_property_reply_t* reply) {
+    if (reply == nullptr || reply->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    return {values, values + std::max(count, 0)};
+}
+
+} // namespace qvn::xcb

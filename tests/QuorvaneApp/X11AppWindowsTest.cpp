@@ -20,6 +20,11 @@
 
 #include <xcb/xtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace qvn {
@@ -32,6 +37,21 @@ std::uint8_t mapState(xcb_connection_t* c, xcb_window_t window) {
     const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, window),
                                                                           xcb_get_window_attributes_reply);
     return attributes ? attributes->map_state : std::uint8_t{XCB_MAP_STATE_UNMAPPED};
+}
+
+// The windows on screen from the bottom up, as the server stacks them.
+std::vector<xcb_window_t> stackingOrder(xcb_connection_t* c, xcb_window_t root) {
+    const auto tree = xcb::reply<xcb_query_tree_reply_t>(c, xcb_query_tree(c, root), xcb_query_tree_reply);
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_window_t window, const char* name) {
+    const auto property = xcb::reply<xcb_get_property_reply_t>(
+        c, xcb_get_property(c, 0, window, testing::internAtom(c, name), XCB_ATOM_CARDINAL, 0, 1), xcb_get_property_reply);
+    if (!property || xcb_get_property_value_length(property.get()) != 4) return std::nullopt;
+    return *static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
 }
 
 xcb_window_t inputFocus(xcb_connection_t* c) {
@@ -248,6 +268,49 @@ TEST_F(FocusAppWindowsX11, ABlockedAppInFrontIsSentAwayAndComesBackActiveOnceThe
         return panel() == nullptr && mapState(c, window) == XCB_MAP_STATE_VIEWABLE && inputFocus(c) == window;
     })) << "mapped: " << int(mapState(c, window)) << " panel: " << (panel() != nullptr) << " focus: " << inputFocus(c)
         << " window: " << window << " state: " << readRootFile("var/workspace.json").value_or("");
+}
+
+// The panel for a blocked app comes above the other apps' windows, on every
+// desktop, with the input focus, and takes typing from the keyboard.
+TEST_F(FocusAppWindowsX11, ThePanelComesAboveOnEveryDesktopWithTheFocusAndTakesTyping) {
+    const TestWindowApp other(home(), {"0,0,1280,1024,3333cc"});
+    const TestWindowApp blocked(home(), {"100,100,400,300,cc3333"});
+    launch();
+    ASSERT_NE(delegate->desktop(), nullptr) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    xcb_connection_t* c = delegate->desktop()->connection();
+    FocusController& focus = delegate->state().focusControl().focus();
+    focus.shield.config.blockedBundleIds = {blocked.bundleIdentifier()};
+    focus.shield.config.mathProblems = 1;
+    const auto panel = [&] { return dynamic_cast<QtChallengePresenter&>(focus.challenge->panel()).panel(); };
+
+    platform::WorkspaceState(root()).setFrontmost(blocked.pid());
+    ASSERT_TRUE(turnUntil([&] {
+        return panel() != nullptr && mapState(c, static_cast<xcb_window_t>(panel()->winId())) == XCB_MAP_STATE_VIEWABLE;
+    }));
+    const auto window = static_cast<xcb_window_t>(panel()->winId());
+    EXPECT_EQ(cardinal(c, window, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
+    EXPECT_TRUE(turnUntil([&] {
+        const std::vector<xcb_window_t> order = stackingOrder(c, delegate->desktop()->root());
+        const auto above = std::ranges::find(order, window);
+        const auto below = std::ranges::find(order, other.windows()[0]);
+        return above != order.end() && below != order.end() && above > below;
+    })) << "the panel is not above the other app's window";
+    ASSERT_TRUE(turnUntil([&] { return inputFocus(c) == window; })) << "focus: " << inputFocus(c);
+
+    QLineEdit* field = panel()->view().answerFields()[0];
+    const QPoint centre = field->mapToGlobal(field->rect().center());
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, delegate->desktop()->root(),
+                        static_cast<std::int16_t>(centre.x()), static_cast<std::int16_t>(centre.y()), 0);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // Keycodes 10 to 19 are the digits 1 … 9, 0 on the server's default map.
+    for (const std::uint8_t key : {std::uint8_t{13}, std::uint8_t{11}}) {
+        xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(c);
+    EXPECT_TRUE(turnUntil([&] { return panel() != nullptr && panel()->view().answerFields()[0]->text() == "42"; }))
+        << "typed: " << (panel() ? panel()->view().answerFields()[0]->text().toStdString() : "(closed)");
 }
 
 } // namespace

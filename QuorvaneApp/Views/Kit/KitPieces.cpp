@@ -1,6 +1,7 @@
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 
 #include "QuorvaneApp/Symbols.hpp"
+#include "QuorvaneApp/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
 
@@ -19,6 +20,8 @@ QLabel* symbolLabel(std::string_view name, int size, Srgb colour) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
+
+QLabel* captionLabel(const UIText& text) { return textLabel(uiString(text), 10, 400, palette::slate, true); }
 
 QFrame* divider() { return dividerLine(); }
 

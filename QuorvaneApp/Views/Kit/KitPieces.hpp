@@ -1,9 +1,11 @@
 #pragma once
 // The plain pieces views are built from: a label of plain text in the
-// rounded system font, a system symbol that lets clicks through, a
-// one-point divider in the border colour, and box layouts without margins.
+// rounded system font, a caption under a setting, a system symbol that lets
+// clicks through, a one-point divider in the border colour, and box layouts
+// without margins.
 
 #include "QuorvaneApp/State/Kit/Palette.hpp"
+#include "QuorvaneApp/State/UIText.hpp"
 
 #include <QString>
 
@@ -16,6 +18,8 @@ namespace qvn {
 
 QLabel* textLabel(const QString& text, double points, int weight, Srgb colour, bool wraps = false);
 QLabel* symbolLabel(std::string_view name, int size, Srgb colour);
+// The small print under a setting: wrapping, in slate.
+QLabel* captionLabel(const UIText& text = {});
 QFrame* divider();
 
 // A box layout without margins, `spacing` apart.

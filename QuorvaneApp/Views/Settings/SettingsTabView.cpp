@@ -35,7 +35,6 @@ Card* wideCard(QLayout* layout) {
 }
 
 QLabel* rowTitle(const UIText& text) { return textLabel(uiString(text), 12, 500, palette::cream, true); }
-QLabel* caption(const UIText& text) { return textLabel(uiString(text), 10, 400, palette::slate, true); }
 QLabel* footnote(const UIText& text) { return textLabel(uiString(text), 9, 400, palette::slate, true); }
 
 // The row title over its caption.
@@ -117,7 +116,7 @@ QWidget* SettingsTabView::helperCard() {
     helperError_->setObjectName("helperError");
     QVBoxLayout* block = labelBlock(
         helperTitle_,
-        caption(uiKey("The helper owns the one privileged call: sudo pmset disablesleep. Installing it asks for an administrator password once and writes a validated sudoers rule.")));
+        captionLabel(uiKey("The helper owns the one privileged call: sudo pmset disablesleep. Installing it asks for an administrator password once and writes a validated sudoers rule.")));
     block->addWidget(helperError_);
     auto* row = bareLayout<QHBoxLayout>(10);
     row->addWidget(helperDot_, 0, Qt::AlignTop);
@@ -133,7 +132,7 @@ QWidget* SettingsTabView::windowCard() {
     const UIText title = uiKey("Restore dashboard size and position");
     restoreWindow_ = switchFor(title, [this](bool wanted) { model_.setRestoreWindow(wanted); });
     auto* stack = bareLayout<QVBoxLayout>(0);
-    stack->addWidget(labelledRow(labelBlock(rowTitle(title), caption(uiKey("Saved in config.json on every move or resize."))),
+    stack->addWidget(labelledRow(labelBlock(rowTitle(title), captionLabel(uiKey("Saved in config.json on every move or resize."))),
                                  restoreWindow_, 10, Qt::AlignVCenter));
     return wideCard(stack);
 }
@@ -154,20 +153,20 @@ QWidget* SettingsTabView::languageCard() {
 QWidget* SettingsTabView::languageRow() {
     language_ = segmented<AppLanguage>("language", 250, [this](const AppLanguage& chosen) { model_.chooseLanguage(chosen); });
     return labelledRow(labelBlock(rowTitle(uiKey("Language")),
-                                  caption(uiKey("The app follows macOS by default. A chosen language applies after the next launch."))),
+                                  captionLabel(uiKey("The app follows macOS by default. A chosen language applies after the next launch."))),
                        language_->widget(), 10, Qt::AlignVCenter);
 }
 
 QWidget* SettingsTabView::styleRow() {
     style_ = segmented<UIWritingStyle>("style", 220, [this](const UIWritingStyle& chosen) { model_.chooseStyle(chosen); });
-    styleCaption_ = caption(verbatim(""));
+    styleCaption_ = captionLabel(verbatim(""));
     styleCaption_->setObjectName("styleCaption");
     return labelledRow(labelBlock(rowTitle(uiKey("Explanation style")), styleCaption_), style_->widget(), 10,
                        Qt::AlignVCenter);
 }
 
 QWidget* SettingsTabView::iconRow() {
-    iconCaption_ = caption(verbatim(""));
+    iconCaption_ = captionLabel(verbatim(""));
     iconCaption_->setObjectName("iconCaption");
     auto* block = bareLayout<QVBoxLayout>(3);
     block->addWidget(rowTitle(uiKey("App icon")));
@@ -192,7 +191,7 @@ QWidget* SettingsTabView::setupRow() {
     buttons->addWidget(button(uiKey("Run Setup Again"), [this] { model_.runSetupAgain(); }));
     auto* row = bareLayout<QHBoxLayout>(8);
     row->addLayout(labelBlock(rowTitle(uiKey("Setup")),
-                              caption(uiKey("Setup covers the interface language and the helper installation. The tour can be replayed at any time."))),
+                              captionLabel(uiKey("Setup covers the interface language and the helper installation. The tour can be replayed at any time."))),
                    1);
     row->addLayout(buttons);
     return widgetWith(row);
@@ -200,7 +199,7 @@ QWidget* SettingsTabView::setupRow() {
 
 QWidget* SettingsTabView::frostCard() {
     frost_ = segmented<FrostEffect>("frostEffect", 0, [this](const FrostEffect& chosen) { model_.chooseFrostEffect(chosen); });
-    frostCaption_ = caption(verbatim(""));
+    frostCaption_ = captionLabel(verbatim(""));
     frostCaption_->setObjectName("frostCaption");
     auto* stack = bareLayout<QVBoxLayout>(8);
     stack->addWidget(rowTitle(uiKey("Frost overlay")));
@@ -221,7 +220,7 @@ QWidget* SettingsTabView::agentCard() {
     stack->addWidget(new SectionTitle(uiKey("Agent-native rules")));
     stack->addWidget(labelledRow(
         labelBlock(rowTitle(title),
-                   caption(uiKey("Adds an Agent sessions section to Workload. A rule targets one session, a project folder, or a whole harness. Agents can declare their own Eco/Full budget with qvn_declare_workload."))),
+                   captionLabel(uiKey("Adds an Agent sessions section to Workload. A rule targets one session, a project folder, or a whole harness. Agents can declare their own Eco/Full budget with qvn_declare_workload."))),
         agentRules_, 10, Qt::AlignVCenter));
     return wideCard(stack);
 }
@@ -238,7 +237,7 @@ QWidget* SettingsTabView::nuclearCard() {
     row->addWidget(button(uiKey("Restart…"), [this] { askNuclear(NuclearMode::restart); }));
     auto* stack = bareLayout<QVBoxLayout>(10);
     stack->addWidget(new SectionTitle(uiKey("Nuclear")));
-    stack->addWidget(caption(uiKey("Quits every user app, force-quits stragglers after five seconds, then powers off or restarts. Unfreezes frozen apps and restores sleep first, so an unsaved-work prompt is never silently skipped.")));
+    stack->addWidget(captionLabel(uiKey("Quits every user app, force-quits stragglers after five seconds, then powers off or restarts. Unfreezes frozen apps and restores sleep first, so an unsaved-work prompt is never silently skipped.")));
     stack->addLayout(row);
     return wideCard(stack);
 }

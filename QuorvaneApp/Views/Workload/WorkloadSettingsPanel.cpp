@@ -28,8 +28,6 @@ void paintText(QLabel& label, Srgb colour, double opacity = 1.0) {
     label.setPalette(colours);
 }
 
-QLabel* caption(const UIText& text = {}) { return textLabel(uiString(text), 10, 400, palette::slate, true); }
-
 QLabel* note(const UIText& text, Srgb colour, double opacity) {
     QLabel* label = textLabel(uiString(text), 9, 400, colour, true);
     paintText(*label, colour, opacity);
@@ -56,7 +54,7 @@ QWidget* switchRow(const UIText& title, const UIText& detail, SwitchToggle* togg
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(textLabel(uiString(title), 12, 500, palette::cream, true));
-    texts->addWidget(caption(detail));
+    texts->addWidget(captionLabel(detail));
     layout->addLayout(texts, 1);
     toggle->setAccessibleName(uiString(title));
     layout->addWidget(toggle, 0, Qt::AlignTop);
@@ -122,10 +120,10 @@ QWidget* WorkloadSettingsPanel::frostSection() {
     auto* section = new QWidget;
     QVBoxLayout* layout = column(section, 8);
     layout->addWidget(textLabel(uiString(texts.frostTitle), 12, 500, palette::cream));
-    layout->addWidget(caption(texts.frostCaption));
+    layout->addWidget(captionLabel(texts.frostCaption));
     effect_.onChosen([this](const FrostEffect& value) { act(WorkloadSettings::Act::ChooseEffect{value}); });
     layout->addWidget(effect_.widget());
-    effectCaption_ = caption();
+    effectCaption_ = captionLabel();
     layout->addWidget(effectCaption_);
     extras_ = frostExtrasSection();
     layout->addWidget(extras_);
@@ -140,10 +138,10 @@ QWidget* WorkloadSettingsPanel::frostExtrasSection() {
     layout->addWidget(divider());
 
     visibility_.onChosen([this](const FrostVisibility& value) { act(WorkloadSettings::Act::ChooseVisibility{value}); });
-    visibilityCaption_ = caption();
+    visibilityCaption_ = captionLabel();
     layout->addLayout(choiceBlock(texts.visibilityTitle, visibility_.widget(), visibilityCaption_));
     animation_.onChosen([this](const FrostAnimation& value) { act(WorkloadSettings::Act::ChooseAnimation{value}); });
-    animationCaption_ = caption();
+    animationCaption_ = captionLabel();
     layout->addLayout(choiceBlock(texts.animationTitle, animation_.widget(), animationCaption_));
 
     layout->addWidget(note(texts.minimiseNote, palette::orange, 0.85));

@@ -18,6 +18,8 @@
 #include <QListView>
 #include <QTemporaryDir>
 
+#include "support/QtBenchRun.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -105,29 +107,16 @@ BENCHMARK(EmptyList)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProces
 BENCHMARK(FullList)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
 BENCHMARK(FullListQuery)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred) milliseconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qvn::bench::offscreenUnlessNamed();
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double empty = reporter.milliseconds["EmptyList"];
+    std::map<std::string, double> milliseconds = qvn::bench::runBenchmarks(argc, argv);
+    const double empty = milliseconds["EmptyList"];
     std::cout << "\nOne keystroke, against an empty list and as a share of a 16.7-ms frame:\n";
     for (const char* name : {"FullList", "FullListQuery"}) {
-        const double ms = reporter.milliseconds[name];
+        const double ms = milliseconds[name];
         std::cout << "  " << name << ": " << (empty > 0 ? ms / empty : 0) << " x empty, " << ms / kFrameMs
                   << " of a frame\n";
     }

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QImage>
 
+#include "support/QtBenchRun.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -75,32 +77,19 @@ BENCHMARK(FrameMelting)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasurePro
 BENCHMARK(FirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
 BENCHMARK(Texture)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred) milliseconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qvn::bench::offscreenUnlessNamed();
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::map<std::string, double> milliseconds = qvn::bench::runBenchmarks(argc, argv);
     std::cout << "\nShare of a 16.7-ms frame, 1440 x 900, one core:\n";
-    for (const auto& [name, ms] : reporter.milliseconds) {
+    for (const auto& [name, ms] : milliseconds) {
         if (name == "Texture") continue;
         std::cout << "  " << name << ": " << ms / kFrameMs << "\n";
     }
-    if (reporter.milliseconds.contains("Texture")) {
-        std::cout << "Texture, once per process: " << reporter.milliseconds["Texture"] / kFrameMs << " frames\n";
+    if (milliseconds.contains("Texture")) {
+        std::cout << "Texture, once per process: " << milliseconds["Texture"] / kFrameMs << " frames\n";
     }
     benchmark::Shutdown();
 }

@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "support/QtBenchRun.hpp"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -134,26 +136,12 @@ void ThousandApps(benchmark::State& state) { applySamples(state, busyFields(), 1
 BENCHMARK(EmptyTable)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
 BENCHMARK(ThousandApps)->Unit(benchmark::kMillisecond)->MinTime(1.0)->MeasureProcessCPUTime();
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred) milliseconds[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> milliseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qvn::bench::offscreenUnlessNamed();
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& ms = reporter.milliseconds;
+    std::map<std::string, double> ms = qvn::bench::runBenchmarks(argc, argv);
     if (ms.contains("ThousandApps")) {
         std::cout << "\nA new sample of 1 000 apps, shown:\n"
                   << "  share of a 16.7-ms frame: " << ms["ThousandApps"] / kFrameMs << "\n";

@@ -18,7 +18,9 @@ QWidget* makeWorkloadSnap(AppState& state, const nlohmann::json& viewState) {
     if (!sort) throw FixtureError("\"view.sort\" must be ram, cpu or eco");
     tab->setSort(*sort);
     tab->searchField().setText(QString::fromStdString(viewState.value("query", "")));
-    for (const auto& [session, scope] : viewState.value("agentScopes", nlohmann::json::object()).items()) {
+    // Held here: a range over the items of a temporary would outlive it.
+    const nlohmann::json scopes = viewState.value("agentScopes", nlohmann::json::object());
+    for (const auto& [session, scope] : scopes.items()) {
         const auto kind = parseEnum<AgentRuleTarget::Kind>(scope.value("target", ""));
         if (!kind) throw FixtureError("\"view.agentScopes." + session + ".target\" must be session, project or harness");
         tab->perform(WorkloadTab::Act::PickScope{session, {*kind, scope.value("value", "")}});

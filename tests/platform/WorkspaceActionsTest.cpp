@@ -213,12 +213,13 @@ TEST_F(WorkspaceActionsTest, PidsWrittenIntoAndOutOfHiddenReportEachAppOnce) {
     const auto bundle = makeBundle(home());
     const auto first = bundle->launch();
     const auto second = bundle->launch();
+    const auto third = bundle->launch();
     ChildGroup plain({"/bin/sleep", "30"});
-    const RunningApplication a = appOf(*first);
     const RunningApplication b = appOf(*second);
     const std::string p = std::to_string(plain.pid());
-    const std::string x = std::to_string(a.processIdentifier);
+    const std::string x = std::to_string(appOf(*first).processIdentifier);
     const std::string y = std::to_string(b.processIdentifier);
+    const std::string z = std::to_string(appOf(*third).processIdentifier);
     writeRootFile("var/workspace.json", R"({"hidden": [)" + p + "]}");
 
     ManualExecutor main;
@@ -236,11 +237,13 @@ TEST_F(WorkspaceActionsTest, PidsWrittenIntoAndOutOfHiddenReportEachAppOnce) {
         std::vector<std::string> expected; // in any order
     };
     // A pid that is no app (the plain program, a bogus entry) reports nothing.
+    // The two events are watched apart, so every step that follows a join
+    // also reports one: a step is done only once both watchers have read it.
     const std::vector<Step> steps{
         {x, {"+" + x}},
         {x + ", " + y + ", " + p, {"+" + y}},
-        {y + ", \"soon\"", {"-" + x}},
-        {x, {"+" + x, "-" + y}},
+        {y + ", " + z + ", \"soon\"", {"-" + x, "+" + z}},
+        {x, {"+" + x, "-" + y, "-" + z}},
         {"", {"-" + x}},
     };
     for (const Step& step : steps) {

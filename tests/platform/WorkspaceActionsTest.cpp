@@ -248,7 +248,10 @@ TEST_F(WorkspaceActionsTest, PidsWrittenIntoAndOutOfHiddenReportEachAppOnce) {
     };
     for (const Step& step : steps) {
         seen.clear();
-        writeRootFile("var/workspace.json", R"({"hidden": [)" + step.hiddenList + "]}");
+        // Replaced whole, as the stand-in's own writers do: a poll must
+        // never read a half-written list.
+        const std::filesystem::path partial = writeRootFile("var/workspace.json.partial", R"({"hidden": [)" + step.hiddenList + "]}");
+        std::filesystem::rename(partial, partial.parent_path() / "workspace.json");
         EXPECT_TRUE(main.runUntil([&] { return seen.size() >= step.expected.size(); })) << step.hiddenList;
         main.runUntilIdle();
         std::ranges::sort(seen);

@@ -74,9 +74,9 @@ void sendRootMessage(xcb_connection_t* connection, xcb_window_t root, xcb_window
     xcb_flush(connection);
 }
 
-std::uint32_t rootCardinal(xcb_connection_t* connection, xcb_window_t root, const char* name) {
+std::uint32_t cardinalProperty(xcb_connection_t* connection, xcb_window_t window, const char* name) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, internAtom(connection, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+        connection, xcb_get_property(connection, 0, window, internAtom(connection, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
         nullptr);
     std::uint32_t value = 0;
     if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {

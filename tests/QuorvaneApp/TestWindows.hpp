@@ -43,8 +43,8 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);
 // A window-manager request about `window`, sent to the root as EWMH asks.
 void sendRootMessage(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, const char* type,
                      std::uint32_t first, std::uint32_t second = 0);
-// The first 32-bit value of a root property; 0 when absent.
-std::uint32_t rootCardinal(xcb_connection_t* connection, xcb_window_t root, const char* name);
+// The first 32-bit value of a window's property; 0 when absent.
+std::uint32_t cardinalProperty(xcb_connection_t* connection, xcb_window_t window, const char* name);
 
 // Maps a probe window until a window manager has framed it (for thirty
 // seconds at most: a window manager that has only just started may take a

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,13 +44,6 @@ std::vector<xcb_window_t> stackingOrder(xcb_connection_t* c, xcb_window_t root) 
     if (!tree) return {};
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     return {children, children + xcb_query_tree_children_length(tree.get())};
-}
-
-std::optional<std::uint32_t> cardinal(xcb_connection_t* c, xcb_window_t window, const char* name) {
-    const auto property = xcb::reply<xcb_get_property_reply_t>(
-        c, xcb_get_property(c, 0, window, testing::internAtom(c, name), XCB_ATOM_CARDINAL, 0, 1), xcb_get_property_reply);
-    if (!property || xcb_get_property_value_length(property.get()) != 4) return std::nullopt;
-    return *static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
 }
 
 xcb_window_t inputFocus(xcb_connection_t* c) {
@@ -159,7 +151,7 @@ protected:
     }
 
     std::uint32_t activeWindow() const {
-        return testing::rootCardinal(desktop_->connection(), desktop_->root(), "_NET_ACTIVE_WINDOW");
+        return testing::cardinalProperty(desktop_->connection(), desktop_->root(), "_NET_ACTIVE_WINDOW");
     }
     std::uint32_t wmState(xcb_window_t window) const {
         xcb_connection_t* c = desktop_->connection();
@@ -288,7 +280,7 @@ TEST_F(FocusAppWindowsX11, ThePanelComesAboveOnEveryDesktopWithTheFocusAndTakesT
         return panel() != nullptr && mapState(c, static_cast<xcb_window_t>(panel()->winId())) == XCB_MAP_STATE_VIEWABLE;
     }));
     const auto window = static_cast<xcb_window_t>(panel()->winId());
-    EXPECT_EQ(cardinal(c, window, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
+    EXPECT_EQ(testing::cardinalProperty(c, window, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
     EXPECT_TRUE(turnUntil([&] {
         const std::vector<xcb_window_t> order = stackingOrder(c, delegate->desktop()->root());
         const auto above = std::ranges::find(order, window);

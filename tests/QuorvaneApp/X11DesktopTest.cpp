@@ -182,7 +182,7 @@ protected:
     }
 
     std::uint32_t activeWindow() const {
-        return testing::rootCardinal(desktop_->connection(), desktop_->root(), "_NET_ACTIVE_WINDOW");
+        return testing::cardinalProperty(desktop_->connection(), desktop_->root(), "_NET_ACTIVE_WINDOW");
     }
     void activate(xcb_window_t window) const {
         testing::sendRootMessage(desktop_->connection(), desktop_->root(), window, "_NET_ACTIVE_WINDOW", 2);

@@ -95,7 +95,7 @@ Task<RuleChangeResult> AgentRulesStore::setRun(Weak weak, AgentRuleTarget target
         const auto self = weak.lock();
         if (!self || !self->storeRule(target, mode)) co_return RuleChangeResult::invalid();
     }
-    co_await tickRun(weak);
+    co_await tickAfterRunningOne(weak);
     co_return RuleChangeResult::ok(mode);
 }
 
@@ -109,7 +109,7 @@ Task<bool> AgentRulesStore::removeRun(Weak weak, AgentRuleTarget target) {
         case Removal::done: break;
         }
     }
-    co_await tickRun(weak);
+    co_await tickAfterRunningOne(weak);
     co_return true;
 }
 
@@ -202,10 +202,31 @@ std::map<std::string, AgentRulesStore::Desired> AgentRulesStore::desiredModes() 
 std::shared_ptr<AgentRulesStore> AgentRulesStore::stillCurrent(const Weak& weak, std::uint64_t generation) {
     auto self = weak.lock();
     if (self && self->generation_ != generation) {
-        self->ticking_ = false;
+        self->endTick();
         return nullptr;
     }
     return self;
+}
+
+void AgentRulesStore::endTick() {
+    ticking_ = false;
+    tickEnded_.wakeAll();
+}
+
+// A tick already under way may have read the rules before a change; the
+// change gets a tick of its own once that one has ended.
+Task<void> AgentRulesStore::tickAfterRunningOne(Weak weak) {
+    for (;;) {
+        std::optional<WaitList::Awaiter> wait;
+        {
+            const auto self = weak.lock();
+            if (!self) co_return;
+            if (!self->ticking_) break;
+            wait.emplace(self->tickEnded_.wait());
+        }
+        co_await *wait;
+    }
+    co_await tickRun(weak);
 }
 
 Task<void> AgentRulesStore::tickRun(Weak weak) {
@@ -270,7 +291,7 @@ Task<void> AgentRulesStore::tickRun(Weak weak) {
     // A release that failed is forgotten here and not tried again.
     std::erase_if(self->lastApplied_, [&](const auto& entry) { return !still.contains(entry.first); });
     self->controlled_ = std::move(next);
-    self->ticking_ = false;
+    self->endTick();
 }
 
 // A failed run records nothing, so a wanted mode is tried again next tick.

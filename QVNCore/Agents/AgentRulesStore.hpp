@@ -125,6 +125,8 @@ private:
     static Task<RuleChangeResult> setRun(Weak weak, AgentRuleTarget target, RuleMode mode);
     static Task<bool> removeRun(Weak weak, AgentRuleTarget target);
     static Task<void> tickRun(Weak weak);
+    // Waits for a tick under way to end, then ticks.
+    static Task<void> tickAfterRunningOne(Weak weak);
     static Task<void> restoreRun(Weak weak);
     // The store while the tick begun in `generation` may go on; a tick that
     // a restore overtook is ended here.
@@ -146,6 +148,7 @@ private:
     void setAsideUnusableFile();
     std::int64_t nowMilliseconds() const;
     void runEnded();
+    void endTick();
 
     MainExecutor& executor_;
     std::filesystem::path rulesURL_;
@@ -164,6 +167,7 @@ private:
     WallClock clock_;
     FrontmostBundle frontmostBundle_ = [] { return std::optional<std::string>(); };
     bool ticking_ = false;
+    WaitList tickEnded_{executor_};
 
     // Every restore starts a new generation; ticks of an older one stop.
     std::uint64_t generation_ = 0;

@@ -198,6 +198,19 @@ TEST_F(AgentRulesStoreTest, TwoTicksStartedTogetherRunOne) {
     EXPECT_EQ(reader->scans(), 2);
 }
 
+TEST_F(AgentRulesStoreTest, ARuleSetWhileATickScansIsAppliedOnceThatTickEnds) {
+    reader->set({session(750, "/code", {751})});
+    reader->hold();
+    auto tick = spawn(executor, store().tick());
+    executor.runUntilIdle(); // the tick scans with no rules yet
+    auto set = spawn(executor, store().set(Target::project("/code"), RuleMode::eco));
+    executor.runUntilIdle();
+    reader->release();
+    driveUntil([&] { return tick.isDone() && set.isDone(); });
+    EXPECT_EQ(takeRuns(), (std::vector<PolicyRun>{{RuleMode::eco, 750}, {RuleMode::eco, 751}}));
+    EXPECT_EQ(reader->scans(), 2);
+}
+
 TEST_F(AgentRulesStoreTest, RestoreAllPutsEveryTouchedProcessBackToFull) {
     reader->set({session(800, "/code", {801})});
     finish(store().set(Target::project("/code"), RuleMode::eco));

@@ -64,20 +64,9 @@ QPushButton* sheetLinkButton(const QString& text, Srgb colour, std::string_view 
 }
 
 QWidget* sheetToggleRow(const UIText& title, const UIText& detail, bool value, std::function<void(bool)> changed) {
-    auto* widget = new QWidget;
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(textLabel(uiString(title), 12, 500, palette::cream, true));
-    texts->addWidget(textLabel(uiString(detail), 10, 400, palette::slate, true));
-    layout->addLayout(texts, 1);
     auto* toggle = new SwitchToggle(value);
-    toggle->setAccessibleName(uiString(title));
     toggle->setOnChange(std::move(changed));
-    layout->addWidget(toggle, 0, Qt::AlignTop);
-    return widget;
+    return switchRow(title, detail, toggle);
 }
 
 Card* sheetCard(const UIText& title, int spacing, const std::function<void(QVBoxLayout&)>& fill) {

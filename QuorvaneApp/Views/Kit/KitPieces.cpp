@@ -4,7 +4,9 @@
 #include "QuorvaneApp/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
+#include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
 
+#include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
 
@@ -24,5 +26,19 @@ QLabel* symbolLabel(std::string_view name, int size, Srgb colour) {
 QLabel* captionLabel(const UIText& text) { return textLabel(uiString(text), 10, 400, palette::slate, true); }
 
 QFrame* divider() { return dividerLine(); }
+
+QWidget* switchRow(const UIText& title, const UIText& detail, SwitchToggle* toggle, int textSpacing) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* texts = bareLayout<QVBoxLayout>(textSpacing);
+    texts->addWidget(textLabel(uiString(title), 12, 500, palette::cream, true));
+    texts->addWidget(captionLabel(detail));
+    layout->addLayout(texts, 1);
+    toggle->setAccessibleName(uiString(title));
+    layout->addWidget(toggle, 0, Qt::AlignTop);
+    return row;
+}
 
 } // namespace qvn

@@ -1,8 +1,8 @@
 #pragma once
 // The plain pieces views are built from: a label of plain text in the
 // rounded system font, a caption under a setting, a system symbol that lets
-// clicks through, a one-point divider in the border colour, and box layouts
-// without margins.
+// clicks through, a one-point divider in the border colour, a setting's row
+// with its switch, and box layouts without margins.
 
 #include "QuorvaneApp/State/Kit/Palette.hpp"
 #include "QuorvaneApp/State/UIText.hpp"
@@ -13,14 +13,20 @@
 
 class QFrame;
 class QLabel;
+class QWidget;
 
 namespace qvn {
+
+class SwitchToggle;
 
 QLabel* textLabel(const QString& text, double points, int weight, Srgb colour, bool wraps = false);
 QLabel* symbolLabel(std::string_view name, int size, Srgb colour);
 // The small print under a setting: wrapping, in slate.
 QLabel* captionLabel(const UIText& text = {});
 QFrame* divider();
+// The title over its caption, `textSpacing` apart, and `toggle` after a
+// flexible gap; the switch is named after the title for accessibility.
+QWidget* switchRow(const UIText& title, const UIText& detail, SwitchToggle* toggle, int textSpacing = 2);
 
 // A box layout without margins, `spacing` apart.
 template <class Box>

@@ -77,24 +77,13 @@ private:
     bool selected_;
 };
 
-// The title and detail of a switch row, the switch after a flexible gap.
-QWidget* switchRow(const UIText& title, const UIText& detail, bool value, bool enabled,
-                   std::function<void(bool)> changed) {
-    auto* widget = new QWidget;
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(textLabel(uiString(title), 12, 500, palette::cream, true));
-    texts->addWidget(textLabel(uiString(detail), 10, 400, palette::slate, true));
-    layout->addLayout(texts, 1);
+// A setting's switch row, its switch enabled as given.
+QWidget* settingRow(const UIText& title, const UIText& detail, bool value, bool enabled,
+                    std::function<void(bool)> changed) {
     auto* toggle = new SwitchToggle(value);
     toggle->setEnabled(enabled);
-    toggle->setAccessibleName(uiString(title));
     toggle->setOnChange(std::move(changed));
-    layout->addWidget(toggle, 0, Qt::AlignTop);
-    return widget;
+    return switchRow(title, detail, toggle);
 }
 
 } // namespace
@@ -292,7 +281,7 @@ QWidget* TimerTab::powerCards(QWidget* column) {
     const auto rowFor = [&](ProtectionSetting setting, bool enabled = true) {
         for (const SwitchRow& row : rows) {
             if (row.setting == setting)
-                return switchRow(row.title, row.detail, protectionValue(config, setting), enabled, setter(setting));
+                return settingRow(row.title, row.detail, protectionValue(config, setting), enabled, setter(setting));
         }
         return static_cast<QWidget*>(nullptr);
     };

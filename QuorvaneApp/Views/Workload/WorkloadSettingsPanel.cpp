@@ -45,22 +45,6 @@ QVBoxLayout* choiceBlock(const UIText& title, QWidget* segments, QLabel* caption
     return block;
 }
 
-// The label over its caption, 3 apart, and the switch after a flexible gap.
-QWidget* switchRow(const UIText& title, const UIText& detail, SwitchToggle* toggle) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(textLabel(uiString(title), 12, 500, palette::cream, true));
-    texts->addWidget(captionLabel(detail));
-    layout->addLayout(texts, 1);
-    toggle->setAccessibleName(uiString(title));
-    layout->addWidget(toggle, 0, Qt::AlignTop);
-    return row;
-}
-
 } // namespace
 
 WorkloadSettingsPanel::WorkloadSettingsPanel(const SessionControl& session, const Published<ThermalLevel>& thermalLevel,
@@ -78,13 +62,13 @@ WorkloadSettingsPanel::WorkloadSettingsPanel(const SessionControl& session, cons
     items->addWidget(header());
     guard_ = new SwitchToggle(true);
     guard_->setOnChange([this](bool wanted) { act(WorkloadSettings::Act::SetThermalGuard{wanted}); });
-    items->addWidget(switchRow(texts.guardTitle, texts.guardCaption, guard_));
+    items->addWidget(switchRow(texts.guardTitle, texts.guardCaption, guard_, 3));
     items->addWidget(divider());
     items->addWidget(frostSection());
     items->addWidget(divider());
     agentRules_ = new SwitchToggle(false);
     agentRules_->setOnChange([this](bool wanted) { act(WorkloadSettings::Act::SetAgentNativeRules{wanted}); });
-    items->addWidget(switchRow(texts.agentTitle, texts.agentCaption, agentRules_));
+    items->addWidget(switchRow(texts.agentTitle, texts.agentCaption, agentRules_, 3));
     items->addWidget(note(texts.backpackNote, palette::orange, 0.9));
     items->addWidget(note(texts.settingsNote, palette::slate, 1.0));
 

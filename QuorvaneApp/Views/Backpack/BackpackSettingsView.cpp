@@ -32,20 +32,6 @@
 namespace qvn {
 namespace {
 
-QVBoxLayout* sheetColumn(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* sheetRow(int spacing) {
-    auto* layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 // A plain link-like button: its text, or a symbol and its text.
 QPushButton* sheetLinkButton(const QString& text, Srgb colour, std::string_view symbol = {}) {
     auto* button = new QPushButton(text);
@@ -72,7 +58,7 @@ QWidget* sheetToggleRow(const UIText& title, const UIText& detail, bool value, s
 Card* sheetCard(const UIText& title, int spacing, const std::function<void(QVBoxLayout&)>& fill) {
     auto* content = new QWidget;
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    QVBoxLayout* layout = sheetColumn(content, spacing);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(content, spacing);
     layout->addWidget(new SectionTitle(title));
     fill(*layout);
     return new Card(content);
@@ -91,7 +77,7 @@ BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadCont
     QPalette colours = palette();
     colours.setColor(QPalette::Window, toQColor(palette::background));
     setPalette(colours);
-    QVBoxLayout* stack = sheetColumn(this, 0);
+    QVBoxLayout* stack = bareLayout<QVBoxLayout>(this, 0);
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 20);
@@ -103,7 +89,7 @@ BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadCont
     header->addWidget(tile);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* titleRow = sheetRow(6);
+    auto* titleRow = bareLayout<QHBoxLayout>(6);
     titleRow->addWidget(textLabel(uiString(uiKey("Backpack Mode")), 17, 600, palette::cream));
     QLabel* badge = textLabel(uiString(uiKey("EXPERIMENTAL")), 8, 700, palette::orange);
     badge->setContentsMargins(5, 2, 5, 2);
@@ -124,10 +110,10 @@ BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadCont
     scroll->viewport()->setAutoFillBackground(false);
     auto* scrolled = new QWidget;
     scrolled->setAutoFillBackground(false);
-    QVBoxLayout* scrolledLayout = sheetColumn(scrolled, 0);
+    QVBoxLayout* scrolledLayout = bareLayout<QVBoxLayout>(scrolled, 0);
     scrolledLayout->setContentsMargins(20, 20, 20, 20);
     cards_ = new QWidget(scrolled);
-    sheetColumn(cards_, 0);
+    bareLayout<QVBoxLayout>(cards_, 0);
     scrolledLayout->addWidget(cards_);
     scrolledLayout->addStretch();
     scroll->setWidget(scrolled);
@@ -186,7 +172,7 @@ void BackpackSettingsView::scheduleRebuild() {
 void BackpackSettingsView::rebuild() {
     delete body_;
     body_ = new QWidget(cards_);
-    QVBoxLayout* layout = sheetColumn(body_, 18);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(body_, 18);
     layout->addWidget(whenToAct());
     layout->addWidget(whatItMayDo());
     layout->addWidget(whichAppsFirst());
@@ -200,8 +186,8 @@ QWidget* BackpackSettingsView::thresholdBlock(BackpackBasis basis, bool enabled)
     const ThresholdSlider range = temperature ? kTemperatureSlider : kWorkloadSlider;
     const double value = thresholdValue(draft_, basis);
     auto* block = new QWidget;
-    QVBoxLayout* layout = sheetColumn(block, 4);
-    auto* line = sheetRow(0);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(block, 4);
+    auto* line = bareLayout<QHBoxLayout>(0);
     line->addWidget(textLabel(uiString(temperature ? uiKey("Temperature") : uiKey("Workload")), 11, 500, palette::cream));
     line->addStretch();
     QLabel* shown = textLabel(QString::fromStdString(thresholdText(value, basis)), 12, 600, palette::amber);
@@ -248,7 +234,7 @@ QWidget* BackpackSettingsView::whenToAct() {
             layout.addWidget(textLabel(uiString(temperatureStatusText(status)), 10, 400, palette::slate, true));
             layout.addWidget(thresholdBlock(BackpackBasis::temperature, hasTemperatureReading(status)));
         }
-        auto* presets = sheetRow(8);
+        auto* presets = bareLayout<QHBoxLayout>(8);
         presets->addWidget(textLabel(uiString(uiKey("Preset")), 10, 400, palette::slate));
         for (const BackpackIntensity intensity : allCases<BackpackIntensity>()) {
             auto* chip = new ChoiceChip(uiString(titleKey(intensity)), intensity == draft_.intensity);
@@ -316,7 +302,7 @@ QWidget* BackpackSettingsView::whichAppsFirst() {
         list->setSpacing(6);
         for (const MyListRow& entry :
              myListRows(draft_, [this](const std::string& id) { return displayName(id); })) {
-            auto* line = sheetRow(8);
+            auto* line = bareLayout<QHBoxLayout>(8);
             QLabel* position = textLabel(QString::fromStdString(entry.position), 10, 600, palette::slate);
             position->setFont(uiFont(FontDesign::monospacedDigits, 10, 600));
             position->setFixedWidth(18);
@@ -357,7 +343,7 @@ QWidget* BackpackSettingsView::exceptions() {
 
 QWidget* BackpackSettingsView::exceptionList(const UIText& title, PickerTarget target) {
     auto* block = new QWidget;
-    QVBoxLayout* layout = sheetColumn(block, 6);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(block, 6);
     layout->addWidget(textLabel(uiString(title), 11, 500, palette::cream));
     const std::vector<std::string>& values = listFor(draft_, target);
     if (values.empty()) {

@@ -13,6 +13,7 @@
 #include "QuorvaneApp/Views/Kit/Card.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 #include "QuorvaneApp/Views/Kit/SectionTitle.hpp"
 #include "QuorvaneApp/Views/Settings/StepSheet.hpp"
 #include "QVNCore/Async/Detached.hpp"
@@ -24,13 +25,6 @@
 
 namespace qvn {
 namespace {
-
-QHBoxLayout* rowLayout(int spacing) {
-    auto* layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QWidget* widgetWith(QLayout* layout) {
     auto* widget = new QWidget;
@@ -157,7 +151,7 @@ QWidget* DiskTabView::usageCard() {
     auto* stack = new QVBoxLayout;
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
-    QHBoxLayout* heading = rowLayout(6);
+    QHBoxLayout* heading = bareLayout<QHBoxLayout>(6);
     heading->addWidget(sheetLabel(uiKey("Disk"), 12, 600, palette::cream));
     heading->addStretch();
     heading->addWidget(sheetLabel(usage->freeLine, 10, 400, palette::slate));
@@ -170,7 +164,7 @@ QWidget* DiskTabView::usageCard() {
 }
 
 QWidget* DiskTabView::candidatesHeader() {
-    QHBoxLayout* header = rowLayout(6);
+    QHBoxLayout* header = bareLayout<QHBoxLayout>(6);
     header->addWidget(new SectionTitle(uiKey("Cleanup candidates")));
     header->addStretch();
     KitButton* rescan = secondaryButton(uiKey("Rescan"), [this] { spawn(workload_.executor(), blockers_.scanDisk()); });
@@ -202,7 +196,7 @@ QWidget* DiskTabView::candidateList() {
 }
 
 QWidget* DiskTabView::candidateRow(const DiskRow& row) {
-    QHBoxLayout* layout = rowLayout(10);
+    QHBoxLayout* layout = bareLayout<QHBoxLayout>(10);
     layout->setContentsMargins(0, 6, 0, 6);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
@@ -233,7 +227,7 @@ QWidget* DiskTabView::actionArea(const DiskRow& row) {
         return note;
     }
     case DiskRowAction::confirm: {
-        QHBoxLayout* pair = rowLayout(4);
+        QHBoxLayout* pair = bareLayout<QHBoxLayout>(4);
         pair->addWidget(secondaryButton(uiKey("Confirm"), [this, id = row.id] {
             const std::string chosen = model_.pressConfirm(id);
             scheduleRebuild();
@@ -257,7 +251,7 @@ QWidget* DiskTabView::actionArea(const DiskRow& row) {
 }
 
 QWidget* DiskTabView::purgeCard() {
-    QHBoxLayout* layout = rowLayout(12);
+    QHBoxLayout* layout = bareLayout<QHBoxLayout>(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
     texts->addWidget(sheetLabel(uiKey("Purge disk buffer cache"), 12, 500, palette::cream));

@@ -13,6 +13,7 @@
 #include "QuorvaneApp/Views/Kit/GlassField.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidSegmentedControl.hpp"
 #include "QuorvaneApp/Views/Kit/SectionTitle.hpp"
@@ -36,13 +37,6 @@ namespace {
 
 void paintLabel(QLabel& label, Srgb colour) {
     label.setStyleSheet(QString("color: %1").arg(toQColor(colour).name()));
-}
-
-QVBoxLayout* sectionColumn(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 // A rounded rectangle in one colour, edged inside with a 1-point line.
@@ -88,7 +82,7 @@ FeedbackView::FeedbackView(AppContext& context, FeedbackStore store, Diagnostics
     colours.setColor(QPalette::Window, toQColor(palette::background));
     setPalette(colours);
 
-    auto* bands = sectionColumn(this, 0);
+    auto* bands = bareLayout<QVBoxLayout>(this, 0);
     bands->addWidget(header());
     bands->addWidget(sheetRule());
     content_ = new QStackedLayout;
@@ -141,11 +135,11 @@ QWidget* FeedbackView::formPane() {
     scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget;
     column->setAutoFillBackground(false);
-    auto* sections = sectionColumn(column, 16);
+    auto* sections = bareLayout<QVBoxLayout>(column, 16);
     sections->setContentsMargins(20, 20, 20, 20);
 
     auto* category = new QWidget;
-    QVBoxLayout* categoryLayout = sectionColumn(category, 6);
+    QVBoxLayout* categoryLayout = bareLayout<QVBoxLayout>(category, 6);
     categoryLayout->addWidget(new SectionTitle(uiKey("Category")));
     categories_ = std::make_unique<LiquidSegmentedControl<FeedbackCategory>>(
         allCases<FeedbackCategory>(), [](const FeedbackCategory& value) { return titleKey(value); }, true);
@@ -168,7 +162,7 @@ QWidget* FeedbackView::formPane() {
 
 QWidget* FeedbackView::messageSection() {
     auto* widget = new QWidget;
-    QVBoxLayout* layout = sectionColumn(widget, 6);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(widget, 6);
     layout->addWidget(new SectionTitle(uiKey("What happened?")));
     auto* box = new MessageBox(palette::surface, palette::border, 10);
     box->setFixedHeight(160);
@@ -197,7 +191,7 @@ QWidget* FeedbackView::messageSection() {
 
 QWidget* FeedbackView::emailSection() {
     auto* widget = new QWidget;
-    QVBoxLayout* layout = sectionColumn(widget, 6);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(widget, 6);
     layout->addWidget(new SectionTitle(uiKey("Email (optional)")));
     email_ = new QLineEdit;
     email_->setPlaceholderText(QStringLiteral("you@example.com"));
@@ -216,7 +210,7 @@ QWidget* FeedbackView::emailSection() {
 
 QWidget* FeedbackView::diagnosticsSection() {
     auto* widget = new QWidget;
-    QVBoxLayout* layout = sectionColumn(widget, 6);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(widget, 6);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(sheetLabel(uiKey("Include diagnostics"), 11, 500, palette::cream));
@@ -240,7 +234,7 @@ QWidget* FeedbackView::diagnosticsSection() {
 
 QWidget* FeedbackView::footer() {
     auto* band = new FooterBand;
-    QVBoxLayout* column = sectionColumn(band, 10);
+    QVBoxLayout* column = bareLayout<QVBoxLayout>(band, 10);
     column->setContentsMargins(20, 14, 20, 14);
     failure_ = new BannerView(QString(), Tone::warning);
     column->addWidget(failure_);
@@ -258,7 +252,7 @@ QWidget* FeedbackView::footer() {
 
 QWidget* FeedbackView::successPane(const FeedbackSuccessPane& pane) {
     auto* widget = new QWidget;
-    auto* column = sectionColumn(widget, 14);
+    auto* column = bareLayout<QVBoxLayout>(widget, 14);
     column->addStretch();
     auto* mark = new QLabel;
     mark->setPixmap(symbolPixmap(symbolName("checkmark.circle.fill"), 44, toQColor(palette::teal), devicePixelRatioF()));

@@ -8,12 +8,12 @@
 #include "QuorvaneApp/State/UIText.hpp"
 
 #include <QString>
+#include <QWidget>
 
 #include <string_view>
 
 class QFrame;
 class QLabel;
-class QWidget;
 
 namespace qvn {
 
@@ -34,6 +34,14 @@ Box* bareLayout(int spacing) {
     auto* layout = new Box;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
+    return layout;
+}
+
+// The same, set as `owner`'s layout.
+template <class Box>
+Box* bareLayout(QWidget* owner, int spacing) {
+    auto* layout = bareLayout<Box>(spacing);
+    owner->setLayout(layout);
     return layout;
 }
 

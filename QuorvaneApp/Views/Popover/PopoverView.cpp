@@ -59,13 +59,6 @@ protected:
     }
 };
 
-QHBoxLayout* popoverRow(int spacing) {
-    auto* layout = new QHBoxLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 KitButton* popoverButton(const UIText& label) { return new KitButton(ButtonRole::secondary, uiString(label)); }
 
 QString mascotFile(const SessionControl& session, std::string_view name) {
@@ -227,7 +220,7 @@ QWidget* PopoverView::displayBlock(const PopoverModel& model) {
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    auto* display = popoverRow(10);
+    auto* display = bareLayout<QHBoxLayout>(10);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(textLabel(uiString(uiKey("Keep display awake")), 12, 500, palette::cream));
@@ -239,7 +232,7 @@ QWidget* PopoverView::displayBlock(const PopoverModel& model) {
     display->addWidget(toggle, 0, Qt::AlignVCenter);
     layout->addLayout(display);
 
-    auto* lowPower = popoverRow(8);
+    auto* lowPower = bareLayout<QHBoxLayout>(8);
     lowPower->addWidget(textLabel(uiString(uiKey("Low Power Mode")), 12, 500, palette::cream));
     lowPower->addStretch();
     QLabel* state = textLabel(uiString(model.lowPower.text), 11, 600, model.lowPower.colour);
@@ -256,7 +249,7 @@ QWidget* PopoverView::frozenBlock(const FrozenBlock& block) {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    auto* top = popoverRow(6);
+    auto* top = bareLayout<QHBoxLayout>(6);
     top->addWidget(symbolLabel(symbolName("snowflake"), 12, palette::teal));
     top->addWidget(textLabel(uiString(block.count), 12, 600, palette::cream));
     top->addStretch();
@@ -266,7 +259,7 @@ QWidget* PopoverView::frozenBlock(const FrozenBlock& block) {
     top->addWidget(all);
     layout->addLayout(top);
     for (const std::string& name : block.names) {
-        auto* line = popoverRow(6);
+        auto* line = bareLayout<QHBoxLayout>(6);
         line->addWidget(textLabel(QString::fromStdString(name), 11, 400, palette::cream), 1);
         line->addSpacing(4);
         KitButton* unfreeze = popoverButton(uiKey("Unfreeze"));

@@ -14,6 +14,7 @@
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
 #include "QuorvaneApp/Views/Kit/MacMascotView.hpp"
@@ -83,13 +84,6 @@ private:
     Srgb colour_;
 };
 
-QVBoxLayout* statusVBox(QWidget* owner, int spacing) {
-    auto* layout = new QVBoxLayout(owner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 QHBoxLayout* statusHBox(int spacing) {
     auto* layout = new QHBoxLayout;
     layout->setSpacing(spacing);
@@ -150,7 +144,7 @@ QWidget* cardDivider() { return dividerLine({palette::border, 0.6}); }
 QWidget* energyCard(const EnergyView& energy) {
     const StatusTexts& texts = statusTexts();
     auto* content = new QWidget;
-    QVBoxLayout* layout = statusVBox(content, 10);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(content, 10);
     layout->addWidget(new SectionTitle(texts.energy));
     QHBoxLayout* scoreRow = statusHBox(10);
     QLabel* score = kitLabel(QString::number(energy.score), FontDesign::monospacedDigits, 34, 600, energy.colour);
@@ -182,7 +176,7 @@ QWidget* energyCard(const EnergyView& energy) {
 QWidget* coresCard(const CoresView& cores) {
     const StatusTexts& texts = statusTexts();
     auto* content = new QWidget;
-    QVBoxLayout* layout = statusVBox(content, 10);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(content, 10);
     QHBoxLayout* header = statusHBox(8);
     header->addWidget(new SectionTitle(texts.cores), 0, Qt::AlignBaseline);
     header->addStretch();
@@ -217,7 +211,7 @@ StatusTab::StatusTab(Parts parts, SheetPresenter* sheets, DisplayAsleep displayA
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
     content_->setAutoFillBackground(false);
-    statusVBox(content_, 0);
+    bareLayout<QVBoxLayout>(content_, 0);
     setWidget(content_);
 
     stage_->setFixedHeight(kStageHeight);
@@ -287,7 +281,7 @@ void StatusTab::rebuild() {
     page->addWidget(titleRow());
 
     auto* hero = new QWidget;
-    QVBoxLayout* heroColumn = statusVBox(hero, 10);
+    QVBoxLayout* heroColumn = bareLayout<QVBoxLayout>(hero, 10);
     mascot_->setState(view.mascot);
     heroColumn->addWidget(stage_);
     QLabel* headline = kitLabel(uiString(view.headline), FontDesign::rounded, 18, 600, palette::cream);
@@ -306,7 +300,7 @@ void StatusTab::rebuild() {
     page->addWidget(wideCard(hero));
 
     auto* why = new QWidget;
-    QVBoxLayout* whyColumn = statusVBox(why, 10);
+    QVBoxLayout* whyColumn = bareLayout<QVBoxLayout>(why, 10);
     QHBoxLayout* whyHeader = statusHBox(8);
     whyHeader->addWidget(new SectionTitle(texts.awakeBecause));
     whyHeader->addStretch();
@@ -334,7 +328,7 @@ void StatusTab::rebuild() {
     page->addWidget(coresCard(view.cores));
 
     auto* frozen = new QWidget;
-    QVBoxLayout* frozenColumn = statusVBox(frozen, 10);
+    QVBoxLayout* frozenColumn = bareLayout<QVBoxLayout>(frozen, 10);
     QHBoxLayout* frozenHeader = statusHBox(8);
     frozenHeader->addWidget(new SectionTitle(texts.frozen), 0, Qt::AlignBaseline);
     frozenHeader->addStretch();

@@ -35,14 +35,6 @@
 namespace qvn {
 namespace {
 
-QVBoxLayout* stack(QWidget* owner, int spacing) {
-    auto* layout = bareLayout<QVBoxLayout>(spacing);
-    owner->setLayout(layout);
-    return layout;
-}
-
-QHBoxLayout* row(int spacing) { return bareLayout<QHBoxLayout>(spacing); }
-
 Card* card(QWidget* content) {
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return new Card(content);
@@ -96,7 +88,7 @@ TimerTab::TimerTab(SessionControl& session, BackpackControl& backpack, SheetPres
     setWidgetResizable(true);
     viewport()->setAutoFillBackground(false);
     content_->setAutoFillBackground(false);
-    stack(content_, 0);
+    bareLayout<QVBoxLayout>(content_, 0);
     setWidget(content_);
     ring_ = new CountdownRing(*content_, content_);
     built_ = session_.snapshot().value();
@@ -168,11 +160,11 @@ void TimerTab::rebuild() {
         layout->addWidget(settings, 0, Qt::AlignVCenter);
         body_->setMinimumHeight(viewport()->height());
     } else {
-        auto* layout = stack(body_, 24);
+        auto* layout = bareLayout<QVBoxLayout>(body_, 24);
         session->setMinimumHeight(static_cast<int>(layout_.sessionCardMinHeight));
         layout->addWidget(session);
         settings->setMaximumWidth(static_cast<int>(kTimerSettingsMaxWidth));
-        auto* centred = row(0);
+        auto* centred = bareLayout<QHBoxLayout>(0);
         centred->addStretch();
         centred->addWidget(settings, 1);
         centred->addStretch();
@@ -195,7 +187,7 @@ QWidget* TimerTab::sessionCard(const TimerLayout& layout) {
 
     auto* ringBlock = new QWidget;
     ringBlock->setFixedWidth(160);
-    QVBoxLayout* ringLayout = stack(ringBlock, 10);
+    QVBoxLayout* ringLayout = bareLayout<QVBoxLayout>(ringBlock, 10);
     ringLayout->addWidget(ring_, 0, Qt::AlignHCenter);
     statusTitle_ = textLabel(QString::fromStdString(session_.statusTitle()), 15, 600, palette::cream, true);
     statusTitle_->setAlignment(Qt::AlignHCenter);
@@ -204,7 +196,7 @@ QWidget* TimerTab::sessionCard(const TimerLayout& layout) {
 
     auto* controls = new QWidget;
     controls->setMaximumWidth(420);
-    QVBoxLayout* controlLayout = stack(controls, 10);
+    QVBoxLayout* controlLayout = bareLayout<QVBoxLayout>(controls, 10);
     controlLayout->addWidget(new SectionTitle(uiKey("Start a session")));
     auto* grid = new QGridLayout;
     grid->setSpacing(8);
@@ -256,7 +248,7 @@ QWidget* TimerTab::sessionCard(const TimerLayout& layout) {
 
 QWidget* TimerTab::settingsColumn() {
     auto* column = new QWidget;
-    QVBoxLayout* layout = stack(column, 16);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(column, 16);
     layout->setContentsMargins(24, 0, 24, 24);
     if (const auto warning = session_.batteryWarning()) {
         layout->addWidget(new BannerView(QString::fromStdString(*warning), Tone::warning));
@@ -303,8 +295,8 @@ QWidget* TimerTab::powerCards(QWidget* column) {
     }
 
     auto* lowMotion = new QWidget;
-    QVBoxLayout* lowMotionLayout = stack(lowMotion, 12);
-    auto* lowPower = row(10);
+    QVBoxLayout* lowMotionLayout = bareLayout<QVBoxLayout>(lowMotion, 12);
+    auto* lowPower = bareLayout<QHBoxLayout>(10);
     auto* lowPowerTexts = new QVBoxLayout;
     lowPowerTexts->setSpacing(2);
     lowPowerTexts->addWidget(textLabel(uiString(uiKey("Low Power Mode")), 12, 500, palette::cream));
@@ -317,7 +309,7 @@ QWidget* TimerTab::powerCards(QWidget* column) {
     lowMotionLayout->addWidget(divider());
     lowMotionLayout->addWidget(rowFor(ProtectionSetting::lowMotionInLowPower));
     if (session_.lowMotion()) {
-        auto* note = row(5);
+        auto* note = bareLayout<QHBoxLayout>(5);
         note->addWidget(symbolLabel(symbolName("bolt.batteryblock.fill"), 9, palette::teal));
         note->addWidget(textLabel(uiString(uiKey("Low Motion is active — glass blur and spring animations are off.")), 9,
                                   500, palette::teal, true),
@@ -328,7 +320,7 @@ QWidget* TimerTab::powerCards(QWidget* column) {
 
     const PowerProtection protection = powerProtection(config);
     auto* protect = new QWidget;
-    QVBoxLayout* protectLayout = stack(protect, 12);
+    QVBoxLayout* protectLayout = bareLayout<QVBoxLayout>(protect, 12);
     protectLayout->addWidget(new SectionTitle(uiKey("Power protection")));
     protectLayout->addWidget(rowFor(ProtectionSetting::keepDisplayAwake));
     protectLayout->addWidget(rowFor(ProtectionSetting::batteryProtect));
@@ -344,7 +336,7 @@ QWidget* TimerTab::powerCards(QWidget* column) {
     protectLayout->addWidget(divider());
     protectLayout->addWidget(rowFor(ProtectionSetting::batteryNotify));
     if (protection.remindersShown) {
-        auto* chips = row(8);
+        auto* chips = bareLayout<QHBoxLayout>(8);
         chips->addWidget(textLabel(uiString(uiKey("Warn me at")), 10, 400, palette::slate));
         for (const ReminderChip& reminder : protection.chips) {
             auto* chip = new ChoiceChip(QString::fromStdString(reminder.text), reminder.selected);
@@ -368,13 +360,13 @@ QWidget* TimerTab::powerCards(QWidget* column) {
 QWidget* TimerTab::backpackCard() {
     const BackpackSettings settings = session_.config().value().backpack;
     auto* content = new QWidget;
-    QVBoxLayout* layout = stack(content, 12);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(content, 12);
 
-    auto* header = row(10);
+    auto* header = bareLayout<QHBoxLayout>(10);
     header->addWidget(symbolLabel(symbolName("backpack.fill"), 15, palette::amber), 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* titleRow = row(6);
+    auto* titleRow = bareLayout<QHBoxLayout>(6);
     titleRow->addWidget(textLabel(uiString(uiKey("Backpack Mode")), 12, 500, palette::cream));
     QLabel* badge = textLabel(uiString(uiKey("EXPERIMENTAL")), 8, 700, palette::orange);
     badge->setContentsMargins(5, 2, 5, 2);
@@ -406,7 +398,7 @@ QWidget* TimerTab::backpackCard() {
         layout->addWidget(intensity.widget());
 
         const BackpackStatusLine status = backpackStatusLine(backpack_.backpackStatus().value(), settings);
-        auto* statusRow = row(6);
+        auto* statusRow = bareLayout<QHBoxLayout>(6);
         auto* dot = new QLabel;
         dot->setFixedSize(6, 6);
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
@@ -418,7 +410,7 @@ QWidget* TimerTab::backpackCard() {
         statusRow->addWidget(statusText, 1);
         layout->addLayout(statusRow);
 
-        auto* autoPause = row(4);
+        auto* autoPause = bareLayout<QHBoxLayout>(4);
         auto* autoSwitch = new SwitchToggle(settings.freezeApps, SwitchToggle::Size::small);
         autoSwitch->setAccessibleName(uiString(uiKey("Pause apps automatically")));
         autoSwitch->setOnChange([this](bool wanted) {
@@ -435,7 +427,7 @@ QWidget* TimerTab::backpackCard() {
         autoPause->addStretch();
         layout->addLayout(autoPause);
 
-        auto* advancedRow = row(8);
+        auto* advancedRow = bareLayout<QHBoxLayout>(8);
         auto* advanced = new KitButton(ButtonRole::secondary, uiString(uiKey("Advanced…")));
         QObject::connect(advanced, &QAbstractButton::clicked, advanced, [this] { setShowBackpackSettings(true); });
         advancedRow->addWidget(advanced);

@@ -16,12 +16,6 @@
 namespace qvn {
 namespace {
 
-QVBoxLayout* column(QWidget* owner, int spacing) {
-    auto* layout = bareLayout<QVBoxLayout>(spacing);
-    owner->setLayout(layout);
-    return layout;
-}
-
 void paintText(QLabel& label, Srgb colour, double opacity = 1.0) {
     QPalette colours = label.palette();
     colours.setColor(QPalette::WindowText, toQColor(colour, opacity));
@@ -58,7 +52,7 @@ WorkloadSettingsPanel::WorkloadSettingsPanel(const SessionControl& session, cons
     const WorkloadSettingsTexts& texts = workloadSettingsTexts();
     content_ = new QWidget;
     content_->setFixedWidth(kWidth - 2 * kPadding);
-    QVBoxLayout* items = column(content_, 14);
+    QVBoxLayout* items = bareLayout<QVBoxLayout>(content_, 14);
     items->addWidget(header());
     guard_ = new SwitchToggle(true);
     guard_->setOnChange([this](bool wanted) { act(WorkloadSettings::Act::SetThermalGuard{wanted}); });
@@ -75,7 +69,7 @@ WorkloadSettingsPanel::WorkloadSettingsPanel(const SessionControl& session, cons
     auto* frame = new GlassPanelFrame(content_, 18, palette::background, kPadding, this);
     const QMargins room = GlassPanelFrame::shadowRoom().toMargins();
     setFixedWidth(kWidth + room.left() + room.right());
-    column(this, 0)->addWidget(frame);
+    bareLayout<QVBoxLayout>(this, 0)->addWidget(frame);
 
     const auto later = [this](const auto&) { bind(); };
     subscriptions_.push_back(session_.config().subscribe(later));
@@ -102,7 +96,7 @@ QWidget* WorkloadSettingsPanel::header() {
 QWidget* WorkloadSettingsPanel::frostSection() {
     const WorkloadSettingsTexts& texts = workloadSettingsTexts();
     auto* section = new QWidget;
-    QVBoxLayout* layout = column(section, 8);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(section, 8);
     layout->addWidget(textLabel(uiString(texts.frostTitle), 12, 500, palette::cream));
     layout->addWidget(captionLabel(texts.frostCaption));
     effect_.onChosen([this](const FrostEffect& value) { act(WorkloadSettings::Act::ChooseEffect{value}); });
@@ -118,7 +112,7 @@ QWidget* WorkloadSettingsPanel::frostExtrasSection() {
     const WorkloadSettingsTexts& texts = workloadSettingsTexts();
     auto* extras = new QWidget;
     extras->setObjectName("frostExtras");
-    QVBoxLayout* layout = column(extras, 8);
+    QVBoxLayout* layout = bareLayout<QVBoxLayout>(extras, 8);
     layout->addWidget(divider());
 
     visibility_.onChosen([this](const FrostVisibility& value) { act(WorkloadSettings::Act::ChooseVisibility{value}); });

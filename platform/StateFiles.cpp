@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace qvn::platform {
@@ -19,19 +20,24 @@ int regularFileRule(int fd, struct stat& status) {
 }
 
 // One byte past the limit is read, so a file that grew after fstat is
-// caught as well.
-int readBounded(int fd, std::string& bytes, std::size_t limit) {
+// caught as well. The buffer starts at the size fstat gave and grows as
+// the file does, so a small file costs no more than its size.
+int readBounded(int fd, std::string& bytes, std::size_t expected, std::size_t limit) {
+    constexpr std::size_t kLeastRoom = 4096;
     std::string read;
-    read.resize(limit + 1);
+    read.resize(std::min(std::max(expected + 1, kLeastRoom), limit + 1));
     std::size_t filled = 0;
-    while (filled < read.size()) {
+    for (;;) {
+        if (filled == read.size()) {
+            if (read.size() > limit) return EFBIG;
+            read.resize(std::min(read.size() * 2, limit + 1));
+        }
         const ssize_t count =
             retryAfterSignal([&] { return ::read(fd, read.data() + filled, read.size() - filled); });
         if (count < 0) return errno;
         if (count == 0) break;
         filled += static_cast<std::size_t>(count);
     }
-    if (filled > limit) return EFBIG;
     read.resize(filled);
     bytes += read;
     return 0;
@@ -45,7 +51,7 @@ int readStateFile(const std::filesystem::path& path, std::string& bytes, std::si
     struct stat status {};
     if (const int refused = regularFileRule(file.get(), status); refused != 0) return refused;
     if (static_cast<std::size_t>(status.st_size) > limit) return EFBIG;
-    return readBounded(file.get(), bytes, limit);
+    return readBounded(file.get(), bytes, static_cast<std::size_t>(status.st_size), limit);
 }
 
 FileDescriptor openForAppend(const std::filesystem::path& path, const AppendRules& rules, int& error) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -86,7 +87,11 @@ std::uint32_t cardinalProperty(xcb_connection_t* connection, xcb_window_t window
     return value;
 }
 
-bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root) {
+namespace {
+
+// Maps one probe window and waits up to `limit` for a window manager to
+// frame it.
+bool probeFramed(xcb_connection_t* connection, xcb_window_t root, std::chrono::milliseconds limit) {
     const xcb_window_t probe = xcb_generate_id(connection);
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 200, 200, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -99,10 +104,23 @@ bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root) {
             std::free(tree);
             return reparented;
         },
-        std::chrono::seconds(30));
+        limit);
     xcb_destroy_window(connection, probe);
     xcb_flush(connection);
     return framed;
+}
+
+} // namespace
+
+// A probe mapped while the window manager is still starting can fall
+// between its scan of the existing windows and its taking over of new
+// ones, and is never framed: each round maps a fresh probe.
+bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (probeFramed(connection, root, std::chrono::seconds(2))) return true;
+    }
+    return false;
 }
 
 Openbox::Openbox() {

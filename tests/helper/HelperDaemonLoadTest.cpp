@@ -16,6 +16,7 @@
 #include <future>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 namespace qvn {
 namespace {
@@ -78,6 +79,9 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 TEST_F(HelperDaemon, AcceptsAgainOnceDescriptorsAreFree) {
+#ifdef QVN_SANITIZED
+    GTEST_SKIP() << "a sanitizer opens descriptors of its own to check memory, and fails there without them";
+#endif
     auto daemon = serve();
     const rlimit few{64, 64};
     ASSERT_EQ(::prlimit(daemon->pid(), RLIMIT_NOFILE, &few, nullptr), 0);
@@ -89,7 +93,15 @@ TEST_F(HelperDaemon, AcceptsAgainOnceDescriptorsAreFree) {
         seconds(10)));
     idle.closeAll();
 
-    EXPECT_TRUE(testing::waitUntil([&] { return ask("STATUS") == "0"; }, seconds(10)));
+    // Until the paused daemon drains its backlog, a connection may be refused.
+    const auto answers = [&] {
+        try {
+            return ask("STATUS") == "0";
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    };
+    EXPECT_TRUE(testing::waitUntil(answers, seconds(10))) << daemon->errorOutput();
     EXPECT_EQ(occurrences(daemon->errorOutput(), "accept failed"), 1u) << daemon->errorOutput();
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cctype>
 #include <regex>
 #include <set>
 #include <string>
@@ -35,26 +36,34 @@ std::string unescaped(const std::string& literal) {
     return text;
 }
 
-// The first group of every match of `pattern` in the app's sources.
-std::set<std::string> scanSources(const std::regex& pattern) {
+bool isWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// The string literal after each call of `call` (a name and its opening
+// parenthesis, plus `between` ahead of the literal) in the app's sources.
+// The regular expression runs only right after the name, which keeps the
+// scan quick in a sanitizer build.
+std::set<std::string> scanSources(const std::string& call, const std::string& between = {}) {
+    const std::regex pattern(R"(\s*)" + between + R"re("((?:[^"\\]|\\.)*)")re");
     std::set<std::string> found;
     for (const auto& entry : fs::recursive_directory_iterator(QVN_SOURCE_DIR "/QuorvaneApp")) {
         const std::string extension = entry.path().extension().string();
         if (extension != ".cpp" && extension != ".hpp") continue;
         const std::string source = readWholeFile(entry.path());
-        for (auto match = std::sregex_iterator(source.begin(), source.end(), pattern); match != std::sregex_iterator();
-             ++match) {
-            found.insert(unescaped((*match)[1].str()));
+        for (auto at = source.find(call); at != std::string::npos; at = source.find(call, at + 1)) {
+            if (at > 0 && isWordCharacter(source[at - 1])) continue;
+            std::smatch match;
+            const auto begin = source.begin() + static_cast<std::ptrdiff_t>(at + call.size());
+            if (std::regex_search(begin, source.end(), match, pattern, std::regex_constants::match_continuous)) {
+                found.insert(unescaped(match[1].str()));
+            }
         }
     }
     return found;
 }
 
-const std::string kLiteral = R"re("((?:[^"\\]|\\.)*)")re";
-
 std::set<std::string> appKeys() {
-    std::set<std::string> keys = scanSources(std::regex(R"(\buiKey\(\s*)" + kLiteral));
-    keys.merge(scanSources(std::regex(R"(QCoreApplication::translate\(\s*"Quorvane",\s*)" + kLiteral)));
+    std::set<std::string> keys = scanSources("uiKey(");
+    keys.merge(scanSources("QCoreApplication::translate(", R"("Quorvane",\s*)"));
     for (std::string& text : keyedEnumTexts()) keys.insert(std::move(text));
     return keys;
 }
@@ -87,7 +96,7 @@ TEST(TranslationCoverage, EveryKeyHasAChineseEntryWithTheSameMarkers) {
 }
 
 TEST(TranslationCoverage, EveryNamedSymbolIsRegistered) {
-    const std::set<std::string> names = scanSources(std::regex(R"(\bsymbolName\(\s*)" + kLiteral));
+    const std::set<std::string> names = scanSources("symbolName(");
     ASSERT_TRUE(names.contains("gearshape")) << "the scan found none of the known symbols";
     std::string missing;
     for (const std::string& name : names) {

@@ -2,16 +2,23 @@
 // each takes from its start to its first answer (the app's `status` on
 // control.sock, the bare app's "ready"), then the CPU share and thread
 // wake-ups per second each spends over a window with no session, the
-// dashboard hidden and no rule active. Both run headless (offscreen), on a
-// home, configuration folder and platform root of their own, in a mount
-// namespace whose /tmp is private, so the helper socket the app looks for
-// is its own (and absent, as for a new user). Needs root for the namespace.
-// The app opens its dashboard at launch, as designed, so the window shows
-// its Status tab (offscreen) throughout.
+// dashboard hidden and no rule active. Both run on the X server in DISPLAY
+// (one that lets any local client in: the private /tmp hides its
+// authority file), on a home, configuration folder and
+// platform root of their own, in a mount namespace whose /tmp is private,
+// so the helper socket the app looks for is its own (and absent, as for a
+// new user). Needs root for the namespace. The app opens its dashboard at
+// launch, as designed; the bench then closes it as a user's click on its
+// close button does (the window manager's WM_DELETE_WINDOW) and waits until
+// `status` says it is hidden, so the window is the app as a user leaves it.
+// The bare app keeps its label shown.
 //
-// Usage: AppIdleBench [seconds] [app executable]   (default 60, the built bundle)
+// Usage: xvfb-run -a -s -ac AppIdleBench [seconds] [app executable]
+//        (default 60, the built bundle)
 
 #include "QVNCore/Support/SocketSend.hpp"
+
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,11 +31,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -91,7 +100,7 @@ private:
         ::setenv("HOME", (folder / "home").c_str(), 1);
         ::setenv("QVN_CONFIG_DIR", (folder / "config").c_str(), 1);
         ::setenv("QVN_PLATFORM_ROOT", (folder / "root").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("QVN_SKIP_SETUP", "1", 1);
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -119,9 +128,83 @@ std::optional<std::string> ask(const fs::path& socketPath, const std::string& li
     return reply;
 }
 
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    return atom;
+}
+
+bool shownBy(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t pidAtom, pid_t pid) {
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (!viewable) return false;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    const bool owned = property && xcb_get_property_value_length(property) == 4 &&
+                       *static_cast<const std::uint32_t*>(xcb_get_property_value(property)) ==
+                           static_cast<std::uint32_t>(pid);
+    std::free(property);
+    return owned;
+}
+
+// Asks every shown top-level window of `pid` to close, as a window manager
+// does when the user clicks its close button.
+void closeWindowsOf(pid_t pid) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) throw std::runtime_error("no X server in DISPLAY");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_atom_t pidAtom = atomNamed(connection, "_NET_WM_PID");
+    const xcb_atom_t protocols = atomNamed(connection, "WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atomNamed(connection, "WM_DELETE_WINDOW");
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
+    for (int index = 0; tree && index < xcb_query_tree_children_length(tree); ++index) {
+        if (!shownBy(connection, children[index], pidAtom, pid)) continue;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = children[index];
+        message.type = protocols;
+        message.data.data32[0] = deleteWindow;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, children[index], XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&message));
+    }
+    std::free(tree);
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+}
+
+// Waits until `status` says whether the dashboard shows, asking its windows
+// to close meanwhile when `closing`; false when it never did.
+bool dashboardShown(pid_t pid, const fs::path& socketPath, bool shown, bool closing) {
+    const std::string wanted = std::string(R"("dashboard_visible":)") + (shown ? "true" : "false");
+    const auto start = Clock::now();
+    while (Clock::now() - start < kLaunchLimit) {
+        const auto reply = ask(socketPath, R"({"id":"2","command":"status"})" "\n");
+        if (reply && reply->find(wanted) != std::string::npos) return true;
+        if (closing) closeWindowsOf(pid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// The dashboard appears a turn after launch; closes it once it has.
+void closeDashboard(pid_t pid, const fs::path& socketPath) {
+    if (!dashboardShown(pid, socketPath, true, false) || !dashboardShown(pid, socketPath, false, true)) {
+        throw std::runtime_error("the dashboard did not open and close");
+    }
+}
+
 struct Usage {
     double cpuSeconds = 0;
-    long long switches = 0; // context switches of every thread: its wake-ups
+    // Context switches (wake-ups) of each thread by its id: a pool thread
+    // may end within the window and take its count with it.
+    std::map<std::string, long long> switches;
 };
 
 long long numberAfter(const std::string& text, const std::string& key) {
@@ -145,8 +228,8 @@ Usage usageOf(pid_t pid) {
     for (const auto& task : fs::directory_iterator(process / "task", error)) {
         std::ifstream statusFile(task.path() / "status");
         const std::string status((std::istreambuf_iterator<char>(statusFile)), {});
-        usage.switches += numberAfter(status, "voluntary_ctxt_switches:") +
-                          numberAfter(status, "nonvoluntary_ctxt_switches:");
+        usage.switches[task.path().filename().string()] = numberAfter(status, "voluntary_ctxt_switches:") +
+                                                          numberAfter(status, "nonvoluntary_ctxt_switches:");
     }
     return usage;
 }
@@ -176,14 +259,25 @@ Figures measure(const std::string& program, const fs::path& folder, bool answers
     if (!ready) throw std::runtime_error(program + " did not answer");
     Figures figures;
     figures.launchSeconds = secondsSince(start);
+    if (answersStatus) closeDashboard(started.pid(), folder / "config" / "control.sock");
     std::this_thread::sleep_for(kSettle);
     const Usage before = usageOf(started.pid());
     const auto windowStart = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    const Usage after = usageOf(started.pid());
+    std::map<std::string, long long> lastSeen = before.switches;
+    Usage after = before;
+    while (secondsSince(windowStart) < seconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        after = usageOf(started.pid());
+        for (const auto& [thread, count] : after.switches) lastSeen[thread] = count;
+    }
     const double window = secondsSince(windowStart);
+    long long wakeups = 0;
+    for (const auto& [thread, count] : lastSeen) {
+        const auto found = before.switches.find(thread);
+        wakeups += count - (found == before.switches.end() ? 0 : found->second);
+    }
     figures.cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / window;
-    figures.wakeupsPerSecond = static_cast<double>(after.switches - before.switches) / window;
+    figures.wakeupsPerSecond = static_cast<double>(wakeups) / window;
     return figures;
 }
 
@@ -207,7 +301,8 @@ int main(int argc, char** argv) {
     try {
         const Figures bare = measure(QVN_BARE_LABEL_APP, folder / "bare", false, seconds);
         const Figures quorvane = measure(app, folder / "app", true, seconds);
-        std::printf("idle window %d s, headless, private home, configuration folder, platform root and /tmp\n",
+        std::printf("idle window %d s, dashboard closed, private home, configuration folder, platform root and "
+                    "/tmp\n",
                     seconds);
         std::printf("%-16s %12s %14s %16s\n", "", "start (ms)", "CPU (% core)", "wake-ups/s");
         std::printf("%-16s %12.1f %14.3f %16.2f\n", "bare Qt label", bare.launchSeconds * 1000, bare.cpuPercent,

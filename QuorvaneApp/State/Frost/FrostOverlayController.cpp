@@ -36,14 +36,26 @@ FrostOverlayController::FrostOverlayController(MainExecutor& executor, Hooks hoo
     observers_.push_back(workspace.observeActivation([self](const FrostFrontApp& app) {
         if (const auto live = self.lock()) live->frontmostDidChange(app);
     }));
-    const auto relayout = [self] {
-        if (const auto live = self.lock()) live->layout();
-    };
-    observers_.push_back(workspace.observeSpaceChange(relayout));
-    observers_.push_back(workspace.observeTermination(relayout));
+    observers_.push_back(workspace.observeSpaceChange(relayout()));
 }
 
 FrostOverlayController::~FrostOverlayController() { lifetime_.end(); }
+
+std::function<void()> FrostOverlayController::relayout() {
+    return [self = lifetime_.ref(*this)] {
+        if (const auto live = self.lock()) live->layout();
+    };
+}
+
+// Learning of an app's end takes a poll of the process table, so it is
+// watched for only while some ice is up.
+void FrostOverlayController::watchTerminationsWhileCovering() {
+    if (groups_.empty() || tornDown_) {
+        terminations_.reset();
+        return;
+    }
+    if (!terminations_) terminations_ = world_.workspace->observeTermination(relayout());
+}
 
 FrostOverlay::Factory FrostOverlayController::factory(MainExecutor& executor, World world) {
     return [&executor, world = std::move(world)](Hooks hooks) {
@@ -75,6 +87,7 @@ void FrostOverlayController::show(const SampledApp& app) {
     auto group = makeGroup(app.name, coveredWindows(app), *height);
     if (!group) return;
     groups_.emplace(app.name, std::move(group));
+    watchTerminationsWhileCovering();
     layout();
 }
 
@@ -122,6 +135,7 @@ void FrostOverlayController::melt(const std::string& name, bool animated) {
     if (found == groups_.end()) return;
     const std::shared_ptr<Group> group = found->second;
     groups_.erase(found);
+    watchTerminationsWhileCovering();
     const FrostAnimation animation = animated ? hooks_.animation() : FrostAnimation::none;
     if (animation == FrostAnimation::none) {
         group->close();
@@ -184,6 +198,7 @@ void FrostOverlayController::reapplySettings() {
 }
 
 void FrostOverlayController::tearDown() {
+    tornDown_ = true;
     closeGroups();
     observers_.clear();
 }
@@ -193,6 +208,7 @@ void FrostOverlayController::closeAll() { closeGroups(); }
 void FrostOverlayController::closeGroups() {
     auto groups = std::move(groups_);
     groups_.clear();
+    watchTerminationsWhileCovering();
     for (auto& [name, group] : groups) group->close();
 }
 

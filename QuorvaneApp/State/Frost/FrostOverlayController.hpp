@@ -1,7 +1,8 @@
 #pragma once
 // Ice over the visible windows of frozen apps: one group of ice windows and
 // an Unfreeze pill per app, laid out again after every app activation,
-// space change and app termination, a new group and a settings change.
+// space change and app termination, a new group and a settings change
+// (terminations are watched for only while there is ice).
 // Each ice window keeps the frame its window had when the group was made;
 // only its mask follows the current window list, and the pill sits near the
 // bottom centre of the largest visible piece of the app's windows.
@@ -89,6 +90,8 @@ private:
         std::size_t target = 0;
     };
 
+    std::function<void()> relayout();
+    void watchTerminationsWhileCovering();
     std::optional<double> primaryHeight() const;
     std::vector<FrostTargetWindow> coveredWindows(const SampledApp& app) const;
     std::shared_ptr<Group> makeGroup(const std::string& name, const std::vector<FrostTargetWindow>& windows,
@@ -108,6 +111,8 @@ private:
     // Groups out of the table whose melt still runs.
     std::vector<std::shared_ptr<Group>> melting_;
     std::vector<FrostObserver> observers_;
+    FrostObserver terminations_;
+    bool tornDown_ = false;
     std::optional<FrostFrontApp> lastExternalFront_;
     Lifetime lifetime_;
 };

@@ -320,6 +320,26 @@ TEST_F(FrostOverlayControllerTest, ReapplyingSettingsRestylesChangesAndLaysOutAg
     EXPECT_TRUE(controller().groupNames().empty());
 }
 
+// An app's end is learnt from a poll of the process table: watched for only
+// while some ice is up, and again for the next ice.
+TEST_F(FrostOverlayControllerTest, TerminationsAreWatchedOnlyWhileThereIsIce) {
+    windows->setWindows({{10, {100, 100, 600, 400}, 1}});
+    controller();
+    const std::size_t idle = workspace->observerCount();
+    for (int round = 0; round < 2; ++round) {
+        controller().show(appWith("Safari", {10}));
+        EXPECT_EQ(workspace->observerCount(), idle + 1);
+        const int reads = windows->reads();
+        workspace->terminate();
+        EXPECT_EQ(windows->reads(), reads + 1);
+        controller().melt("Safari", false);
+        EXPECT_EQ(workspace->observerCount(), idle);
+    }
+    controller().show(appWith("Safari", {10}));
+    controller().closeAll();
+    EXPECT_EQ(workspace->observerCount(), idle);
+}
+
 TEST_F(FrostOverlayControllerTest, AfterTearDownNothingLaysOutOrCloses) {
     windows->setWindows({{10, {100, 100, 600, 400}, 1}});
     controller().show(appWith("Safari", {10}));

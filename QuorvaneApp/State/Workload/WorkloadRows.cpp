@@ -159,14 +159,24 @@ bool matches(const Row& row, std::string_view query) {
            contains(row.source);
 }
 
-std::vector<Row> visibleRows(const std::vector<Row>& rows, const Inputs& inputs, const ViewState& view) {
-    std::vector<Row> kept;
-    std::copy_if(rows.begin(), rows.end(), std::back_inserter(kept),
-                 [&](const Row& row) { return matches(row, view.query); });
-    return WorkloadOrdering::sorted(
-        std::move(kept), view.sort, [](const Row& row) -> const std::string& { return row.name; },
-        [](const Row& row) { return row.memMB; }, [](const Row& row) { return row.cpu; },
-        [&](const Row& row) { return effectiveRule(row, inputs); });
+std::vector<const Row*> visibleRows(const std::vector<Row>& rows, const Inputs& inputs, const ViewState& view) {
+    // Each kept row's rule is found once, not once per comparison.
+    struct Kept {
+        const Row* row;
+        std::optional<RuleMode> rule;
+    };
+    std::vector<Kept> kept;
+    for (const Row& row : rows) {
+        if (matches(row, view.query)) kept.push_back({&row, effectiveRule(row, inputs)});
+    }
+    kept = WorkloadOrdering::sorted(
+        std::move(kept), view.sort, [](const Kept& entry) -> const std::string& { return entry.row->name; },
+        [](const Kept& entry) { return entry.row->memMB; }, [](const Kept& entry) { return entry.row->cpu; },
+        [](const Kept& entry) { return entry.rule; });
+    std::vector<const Row*> ordered;
+    ordered.reserve(kept.size());
+    for (const Kept& entry : kept) ordered.push_back(entry.row);
+    return ordered;
 }
 
 std::optional<RuleMode> effectiveRule(const Row& row, const Inputs& inputs) {
@@ -217,8 +227,10 @@ TaskStatePill taskStatePill(AgentTaskState state) {
 }
 
 void RowCache::deliver(Inputs inputs) {
-    inputs_ = std::move(inputs);
-    rows_ = WorkloadTab::rows(inputs_);
+    auto next = std::make_shared<Delivery>();
+    next->inputs = std::move(inputs);
+    next->rows = WorkloadTab::rows(next->inputs);
+    delivery_ = std::move(next);
 }
 
 } // namespace qvn::WorkloadTab

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <unordered_map>
 
 namespace qvn::WorkloadTab {
 namespace {
@@ -39,17 +39,27 @@ Row ruledRow(const RulesState::Row& rule) {
     return row;
 }
 
-// The first sampled app, in sample order, that holds one of the session's
-// pids.
-const SampledApp* overlappingApp(const AgentSession& session, const std::optional<SampleSnapshot>& memory) {
-    if (!memory) return nullptr;
+// For every sampled pid, the first app in sample order that holds it.
+using PidOwners = std::unordered_map<pid_t, const SampledApp*>;
+
+PidOwners pidOwners(const std::optional<SampleSnapshot>& memory) {
+    PidOwners owners;
+    if (!memory) return owners;
     for (const SampledApp& app : memory->apps) {
-        const std::set<pid_t> pids(app.pids.begin(), app.pids.end());
-        const bool shared = std::any_of(session.pids.begin(), session.pids.end(),
-                                        [&](pid_t pid) { return pids.contains(pid); });
-        if (shared) return &app;
+        for (const pid_t pid : app.pids) owners.try_emplace(pid, &app);
     }
-    return nullptr;
+    return owners;
+}
+
+// The first sampled app, in sample order, that holds one of the session's
+// pids: of the pids' first owners, the earliest.
+const SampledApp* overlappingApp(const AgentSession& session, const PidOwners& owners) {
+    const SampledApp* first = nullptr;
+    for (const pid_t pid : session.pids) {
+        const auto owner = owners.find(pid);
+        if (owner != owners.end() && (!first || owner->second < first)) first = owner->second;
+    }
+    return first;
 }
 
 double percentOfRAM(std::int64_t megabytes, const std::optional<SampleSnapshot>& memory) {
@@ -58,9 +68,9 @@ double percentOfRAM(std::int64_t megabytes, const std::optional<SampleSnapshot>&
     return std::round(static_cast<double>(megabytes) / static_cast<double>(total) * 1000.0) / 10.0;
 }
 
-Row agentRow(const AgentRulesState::SessionRow& entry, const Inputs& inputs) {
+Row agentRow(const AgentRulesState::SessionRow& entry, const Inputs& inputs, const PidOwners& owners) {
     const AgentSession& session = entry.session;
-    const SampledApp* overlap = overlappingApp(session, inputs.memory);
+    const SampledApp* overlap = overlappingApp(session, owners);
     const std::string harness(displayName(session.harness));
 
     SampledApp sample;
@@ -144,8 +154,9 @@ std::vector<Row> rows(const Inputs& inputs) {
     std::vector<Row> result;
     for (auto& [bundleId, row] : apps) result.push_back(std::move(row));
     for (Row& row : binaries) result.push_back(std::move(row));
-    if (inputs.agentNativeRules) {
-        for (const auto& entry : inputs.agentRulesState.sessions) result.push_back(agentRow(entry, inputs));
+    if (inputs.agentNativeRules && !inputs.agentRulesState.sessions.empty()) {
+        const PidOwners owners = pidOwners(inputs.memory);
+        for (const auto& entry : inputs.agentRulesState.sessions) result.push_back(agentRow(entry, inputs, owners));
     }
     return result;
 }

@@ -152,6 +152,7 @@ std::vector<Row> rows(const Inputs& inputs) {
     }
 
     std::vector<Row> result;
+    result.reserve(apps.size() + binaries.size() + inputs.agentRulesState.sessions.size());
     for (auto& [bundleId, row] : apps) result.push_back(std::move(row));
     for (Row& row : binaries) result.push_back(std::move(row));
     if (inputs.agentNativeRules && !inputs.agentRulesState.sessions.empty()) {

@@ -303,7 +303,8 @@ void WorkloadTabView::rebuild() {
     const Inputs& delivered = cache_.inputs();
     showStrip(delivered);
     const auto disk = diskNote(delivered);
-    diskBanner_->setMessage(QString::fromStdString(disk.value_or("")), Tone::warning);
+    // A hidden banner keeps its old message rather than draw its icon again.
+    if (disk) diskBanner_->setMessage(QString::fromStdString(*disk), Tone::warning);
     diskBanner_->setVisible(disk.has_value());
     const auto note = cpuNote(delivered);
     cpuNote_->setText(note ? uiString(*note) : QString());

@@ -80,7 +80,8 @@ void WorkloadTableModel::deliver(WorkloadLines lines, const ColumnLayout& layout
     layout_ = layout;
     const auto take = [&] {
         lines_ = std::move(lines);
-        cells_.assign(lines_.rows.size(), std::nullopt);
+        cells_.clear();
+        cells_.resize(lines_.rows.size());
     };
     if (sameIds(lines.rows, lines_.rows)) {
         take();
@@ -96,11 +97,12 @@ void WorkloadTableModel::deliver(WorkloadLines lines, const ColumnLayout& layout
 }
 
 const WorkloadCells& WorkloadTableModel::cells(int row) const {
-    std::optional<WorkloadCells>& line = cells_.at(static_cast<std::size_t>(row));
+    std::unique_ptr<const WorkloadCells>& line = cells_.at(static_cast<std::size_t>(row));
     if (!line) {
         const Inputs& inputs = lines_.delivery->inputs;
-        line = cellsOf(*lines_.rows[static_cast<std::size_t>(row)], inputs, lines_.view, lines_.busy,
-                       showsAgentColumns(inputs, lines_.view.tableWidth));
+        line = std::make_unique<const WorkloadCells>(cellsOf(*lines_.rows[static_cast<std::size_t>(row)], inputs,
+                                                             lines_.view, lines_.busy,
+                                                             showsAgentColumns(inputs, lines_.view.tableWidth)));
     }
     return *line;
 }

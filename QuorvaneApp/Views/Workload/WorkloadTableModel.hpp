@@ -76,7 +76,7 @@ private:
     QString accessibleDescription(const WorkloadCells& cells, WorkloadColumn column) const;
 
     WorkloadLines lines_{std::make_shared<const WorkloadTab::RowCache::Delivery>(), {}, {}, {}};
-    mutable std::vector<std::optional<WorkloadCells>> cells_;
+    mutable std::vector<std::unique_ptr<const WorkloadCells>> cells_;
     WorkloadTab::ColumnLayout layout_ = WorkloadTab::columnLayout(0, false);
     int resets_ = 0;
     int changes_ = 0;

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <unordered_map>
 
 namespace qvn::WorkloadTab {
 namespace {
@@ -39,17 +39,27 @@ Row ruledRow(const RulesState::Row& rule) {
     return row;
 }
 
-// The first sampled app, in sample order, that holds one of the session's
-// pids.
-const SampledApp* overlappingApp(const AgentSession& session, const std::optional<SampleSnapshot>& memory) {
-    if (!memory) return nullptr;
+// For every sampled pid, the first app in sample order that holds it.
+using PidOwners = std::unordered_map<pid_t, const SampledApp*>;
+
+PidOwners pidOwners(const std::optional<SampleSnapshot>& memory) {
+    PidOwners owners;
+    if (!memory) return owners;
     for (const SampledApp& app : memory->apps) {
-        const std::set<pid_t> pids(app.pids.begin(), app.pids.end());
-        const bool shared = std::any_of(session.pids.begin(), session.pids.end(),
-                                        [&](pid_t pid) { return pids.contains(pid); });
-        if (shared) return &app;
+        for (const pid_t pid : app.pids) owners.try_emplace(pid, &app);
     }
-    return nullptr;
+    return owners;
+}
+
+// The first sampled app, in sample order, that holds one of the session's
+// pids: of the pids' first owners, the earliest.
+const SampledApp* overlappingApp(const AgentSession& session, const PidOwners& owners) {
+    const SampledApp* first = nullptr;
+    for (const pid_t pid : session.pids) {
+        const auto owner = owners.find(pid);
+        if (owner != owners.end() && (!first || owner->second < first)) first = owner->second;
+    }
+    return first;
 }
 
 double percentOfRAM(std::int64_t megabytes, const std::optional<SampleSnapshot>& memory) {
@@ -58,9 +68,9 @@ double percentOfRAM(std::int64_t megabytes, const std::optional<SampleSnapshot>&
     return std::round(static_cast<double>(megabytes) / static_cast<double>(total) * 1000.0) / 10.0;
 }
 
-Row agentRow(const AgentRulesState::SessionRow& entry, const Inputs& inputs) {
+Row agentRow(const AgentRulesState::SessionRow& entry, const Inputs& inputs, const PidOwners& owners) {
     const AgentSession& session = entry.session;
-    const SampledApp* overlap = overlappingApp(session, inputs.memory);
+    const SampledApp* overlap = overlappingApp(session, owners);
     const std::string harness(displayName(session.harness));
 
     SampledApp sample;
@@ -142,10 +152,12 @@ std::vector<Row> rows(const Inputs& inputs) {
     }
 
     std::vector<Row> result;
+    result.reserve(apps.size() + binaries.size() + inputs.agentRulesState.sessions.size());
     for (auto& [bundleId, row] : apps) result.push_back(std::move(row));
     for (Row& row : binaries) result.push_back(std::move(row));
-    if (inputs.agentNativeRules) {
-        for (const auto& entry : inputs.agentRulesState.sessions) result.push_back(agentRow(entry, inputs));
+    if (inputs.agentNativeRules && !inputs.agentRulesState.sessions.empty()) {
+        const PidOwners owners = pidOwners(inputs.memory);
+        for (const auto& entry : inputs.agentRulesState.sessions) result.push_back(agentRow(entry, inputs, owners));
     }
     return result;
 }
@@ -159,14 +171,24 @@ bool matches(const Row& row, std::string_view query) {
            contains(row.source);
 }
 
-std::vector<Row> visibleRows(const std::vector<Row>& rows, const Inputs& inputs, const ViewState& view) {
-    std::vector<Row> kept;
-    std::copy_if(rows.begin(), rows.end(), std::back_inserter(kept),
-                 [&](const Row& row) { return matches(row, view.query); });
-    return WorkloadOrdering::sorted(
-        std::move(kept), view.sort, [](const Row& row) -> const std::string& { return row.name; },
-        [](const Row& row) { return row.memMB; }, [](const Row& row) { return row.cpu; },
-        [&](const Row& row) { return effectiveRule(row, inputs); });
+std::vector<const Row*> visibleRows(const std::vector<Row>& rows, const Inputs& inputs, const ViewState& view) {
+    // Each kept row's rule is found once, not once per comparison.
+    struct Kept {
+        const Row* row;
+        std::optional<RuleMode> rule;
+    };
+    std::vector<Kept> kept;
+    for (const Row& row : rows) {
+        if (matches(row, view.query)) kept.push_back({&row, effectiveRule(row, inputs)});
+    }
+    kept = WorkloadOrdering::sorted(
+        std::move(kept), view.sort, [](const Kept& entry) -> const std::string& { return entry.row->name; },
+        [](const Kept& entry) { return entry.row->memMB; }, [](const Kept& entry) { return entry.row->cpu; },
+        [](const Kept& entry) { return entry.rule; });
+    std::vector<const Row*> ordered;
+    ordered.reserve(kept.size());
+    for (const Kept& entry : kept) ordered.push_back(entry.row);
+    return ordered;
 }
 
 std::optional<RuleMode> effectiveRule(const Row& row, const Inputs& inputs) {
@@ -217,8 +239,10 @@ TaskStatePill taskStatePill(AgentTaskState state) {
 }
 
 void RowCache::deliver(Inputs inputs) {
-    inputs_ = std::move(inputs);
-    rows_ = WorkloadTab::rows(inputs_);
+    auto next = std::make_shared<Delivery>();
+    next->inputs = std::move(inputs);
+    next->rows = WorkloadTab::rows(next->inputs);
+    delivery_ = std::move(next);
 }
 
 } // namespace qvn::WorkloadTab

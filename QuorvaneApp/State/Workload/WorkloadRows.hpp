@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,7 +95,8 @@ std::vector<Row> rows(const Inputs& inputs);
 // ignoring case; an empty query matches every row.
 bool matches(const Row& row, std::string_view query);
 
-std::vector<Row> visibleRows(const std::vector<Row>& rows, const Inputs& inputs, const ViewState& view);
+// The rows the query keeps, in the chosen order, as pointers into `rows`.
+std::vector<const Row*> visibleRows(const std::vector<Row>& rows, const Inputs& inputs, const ViewState& view);
 
 // The rule "By rule" groups a row under: an agent's manual rule, else its
 // declared mode; an app's own rule, else its launcher's.
@@ -125,15 +127,22 @@ struct TaskStatePill {
 TaskStatePill taskStatePill(AgentTaskState state);
 
 // The rows of the last inputs delivered, derived again only on a delivery.
+// A delivery never changes once made, and is shared: a table can go on
+// reading the rows it shows by pointer while the next one comes in.
 class RowCache {
 public:
+    struct Delivery {
+        Inputs inputs;
+        std::vector<Row> rows;
+    };
+
     void deliver(Inputs inputs);
-    const Inputs& inputs() const { return inputs_; }
-    const std::vector<Row>& rows() const { return rows_; }
+    const Inputs& inputs() const { return delivery_->inputs; }
+    const std::vector<Row>& rows() const { return delivery_->rows; }
+    const std::shared_ptr<const Delivery>& delivery() const { return delivery_; }
 
 private:
-    Inputs inputs_;
-    std::vector<Row> rows_;
+    std::shared_ptr<const Delivery> delivery_ = std::make_shared<const Delivery>();
 };
 
 } // namespace qvn::WorkloadTab

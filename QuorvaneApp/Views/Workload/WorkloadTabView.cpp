@@ -303,7 +303,8 @@ void WorkloadTabView::rebuild() {
     const Inputs& delivered = cache_.inputs();
     showStrip(delivered);
     const auto disk = diskNote(delivered);
-    diskBanner_->setMessage(QString::fromStdString(disk.value_or("")), Tone::warning);
+    // A hidden banner keeps its old message rather than draw its icon again.
+    if (disk) diskBanner_->setMessage(QString::fromStdString(*disk), Tone::warning);
     diskBanner_->setVisible(disk.has_value());
     const auto note = cpuNote(delivered);
     cpuNote_->setText(note ? uiString(*note) : QString());
@@ -320,9 +321,10 @@ void WorkloadTabView::rebuild() {
 
 void WorkloadTabView::rebuildTable() {
     const Inputs& delivered = cache_.inputs();
-    visible_ = visibleRows(cache_.rows(), delivered, view_);
+    std::vector<const Row*> visible = visibleRows(cache_.rows(), delivered, view_);
+    const std::size_t shown = visible.size();
     const ColumnLayout layout = columnLayout(view_.tableWidth, showsAgentColumns(delivered, view_.tableWidth));
-    model_->deliver(workloadCells(visible_, delivered, view_, session_.context().busy().keys().value()), layout);
+    model_->deliver({cache_.delivery(), std::move(visible), view_, session_.context().busy().keys().value()}, layout);
 
     QHeaderView* header = table_->horizontalHeader();
     table_->setColumnHidden(static_cast<int>(WorkloadColumn::project), !layout.agentColumns);
@@ -338,9 +340,9 @@ void WorkloadTabView::rebuildTable() {
     table_->verticalHeader()->setDefaultSectionSize(workloadRowHeight(view_.tableWidth));
 
     emptyLine_->setText(uiString(emptyText(delivered)));
-    emptyLine_->setVisible(visible_.empty());
+    emptyLine_->setVisible(shown == 0);
     sortCaption_->setText(QString::fromStdString(sortHelp(view_.sort)));
-    summary_->setText(uiString(summary(visible_.size(), coresBusy(delivered))));
+    summary_->setText(uiString(summary(shown, coresBusy(delivered))));
     fitTableHeight();
 }
 

@@ -81,7 +81,6 @@ private:
     AgentLeases& agents_;
     WorkloadTab::ViewState view_;
     WorkloadTab::RowCache cache_;
-    std::vector<WorkloadTab::Row> visible_;
 
     QScrollArea* scroll_;
     QWidget* stripContent_ = nullptr;

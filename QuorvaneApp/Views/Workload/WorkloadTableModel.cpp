@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace qvn {
 namespace {
 
@@ -43,12 +45,9 @@ WorkloadCells cellsOf(const Row& row, const Inputs& inputs, const ViewState& vie
     return cells;
 }
 
-bool sameIds(const std::vector<WorkloadCells>& a, const std::vector<WorkloadCells>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t index = 0; index < a.size(); ++index) {
-        if (a[index].row.id != b[index].row.id) return false;
-    }
-    return true;
+bool sameIds(const std::vector<const Row*>& a, const std::vector<const Row*>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Row* first, const Row* second) { return first->id == second->id; });
 }
 
 Qt::Alignment alignmentOf(Alignment alignment) {
@@ -76,36 +75,41 @@ QString figureText(const FigureCell& cell) {
 
 } // namespace
 
-std::vector<WorkloadCells> workloadCells(const std::vector<Row>& rows, const Inputs& inputs, const ViewState& view,
-                                         const std::set<std::string>& busy) {
-    const bool agentColumns = showsAgentColumns(inputs, view.tableWidth);
-    std::vector<WorkloadCells> cells;
-    cells.reserve(rows.size());
-    for (const Row& row : rows) cells.push_back(cellsOf(row, inputs, view, busy, agentColumns));
-    return cells;
-}
-
-void WorkloadTableModel::deliver(std::vector<WorkloadCells> cells, const ColumnLayout& layout) {
+void WorkloadTableModel::deliver(WorkloadLines lines, const ColumnLayout& layout) {
     const bool headerChanged = layout != layout_;
     layout_ = layout;
-    if (sameIds(cells, cells_)) {
-        cells_ = std::move(cells);
+    const auto take = [&] {
+        lines_ = std::move(lines);
+        cells_.clear();
+        cells_.resize(lines_.rows.size());
+    };
+    if (sameIds(lines.rows, lines_.rows)) {
+        take();
         ++changes_;
         if (!cells_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kWorkloadColumnCount - 1));
     } else {
         beginResetModel();
-        cells_ = std::move(cells);
+        take();
         ++resets_;
         endResetModel();
     }
     if (headerChanged) Q_EMIT headerDataChanged(Qt::Horizontal, 0, kWorkloadColumnCount - 1);
 }
 
-int WorkloadTableModel::lineOf(const std::string& id) const {
-    for (std::size_t index = 0; index < cells_.size(); ++index) {
-        if (cells_[index].row.id == id) return static_cast<int>(index);
+const WorkloadCells& WorkloadTableModel::cells(int row) const {
+    std::unique_ptr<const WorkloadCells>& line = cells_.at(static_cast<std::size_t>(row));
+    if (!line) {
+        const Inputs& inputs = lines_.delivery->inputs;
+        line = std::make_unique<const WorkloadCells>(cellsOf(*lines_.rows[static_cast<std::size_t>(row)], inputs,
+                                                             lines_.view, lines_.busy,
+                                                             showsAgentColumns(inputs, lines_.view.tableWidth)));
     }
-    return -1;
+    return *line;
+}
+
+int WorkloadTableModel::lineOf(const std::string& id) const {
+    const auto found = std::find_if(lines_.rows.begin(), lines_.rows.end(), [&](const Row* row) { return row->id == id; });
+    return found == lines_.rows.end() ? -1 : static_cast<int>(found - lines_.rows.begin());
 }
 
 int WorkloadTableModel::rowCount(const QModelIndex& parent) const {

@@ -1,9 +1,9 @@
 #pragma once
-// The Workload table as a Qt table model: one line per visible row, the
-// columns of the layout, and for every line the cell models computed once
-// when the rows are delivered, so painting only draws. A delivery with the
-// same row ids in the same order changes the data in place; any other is a
-// reset.
+// The Workload table as a Qt table model: one line per visible row and the
+// columns of the layout. A line's cell models are computed when it is first
+// asked for and kept until the next delivery, so a new sample costs the
+// lines on screen, not every row. A delivery with the same row ids in the
+// same order changes the data in place; any other is a reset.
 
 #include "QuorvaneApp/State/Workload/WorkloadCoreCell.hpp"
 #include "QuorvaneApp/State/Workload/WorkloadRowActions.hpp"
@@ -11,6 +11,7 @@
 
 #include <QAbstractTableModel>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,17 +42,24 @@ struct WorkloadCells {
     std::optional<WorkloadTab::ActionPair> actions;
 };
 
-// The cells of every row, for the tab's state at this moment.
-std::vector<WorkloadCells> workloadCells(const std::vector<WorkloadTab::Row>& rows, const WorkloadTab::Inputs& inputs,
-                                         const WorkloadTab::ViewState& view, const std::set<std::string>& busy);
+// The visible rows and everything their cells are computed from: the
+// delivery the rows point into, and the view state and busy keys of the
+// moment they were delivered.
+struct WorkloadLines {
+    std::shared_ptr<const WorkloadTab::RowCache::Delivery> delivery;
+    std::vector<const WorkloadTab::Row*> rows;
+    WorkloadTab::ViewState view;
+    std::set<std::string> busy;
+};
 
 class WorkloadTableModel final : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void deliver(std::vector<WorkloadCells> cells, const WorkloadTab::ColumnLayout& layout);
+    void deliver(WorkloadLines lines, const WorkloadTab::ColumnLayout& layout);
 
-    const WorkloadCells& cells(int row) const { return cells_.at(static_cast<std::size_t>(row)); }
+    // Computed on the first request after a delivery.
+    const WorkloadCells& cells(int row) const;
     const WorkloadTab::ColumnLayout& layout() const { return layout_; }
     // The line of the row with this id, or -1.
     int lineOf(const std::string& id) const;
@@ -67,7 +75,8 @@ public:
 private:
     QString accessibleDescription(const WorkloadCells& cells, WorkloadColumn column) const;
 
-    std::vector<WorkloadCells> cells_;
+    WorkloadLines lines_{std::make_shared<const WorkloadTab::RowCache::Delivery>(), {}, {}, {}};
+    mutable std::vector<std::unique_ptr<const WorkloadCells>> cells_;
     WorkloadTab::ColumnLayout layout_ = WorkloadTab::columnLayout(0, false);
     int resets_ = 0;
     int changes_ = 0;

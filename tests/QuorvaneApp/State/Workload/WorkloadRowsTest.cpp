@@ -66,9 +66,9 @@ std::vector<std::string> ids(const std::vector<Row>& rows) {
     return result;
 }
 
-std::vector<std::string> names(const std::vector<Row>& rows) {
+std::vector<std::string> names(const std::vector<const Row*>& rows) {
     std::vector<std::string> result;
-    for (const Row& row : rows) result.push_back(row.name);
+    for (const Row* row : rows) result.push_back(row->name);
     return result;
 }
 

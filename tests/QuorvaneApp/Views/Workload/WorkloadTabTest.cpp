@@ -350,6 +350,31 @@ TEST_F(WorkloadTabTest, CountdownTicksRebuildNothing) {
     EXPECT_EQ(tab->model().changes(), changes);
 }
 
+// Cells are computed when a line is first shown: a later rule, freeze or
+// busy key, with the same row ids, must still reach a line shown before.
+TEST_F(WorkloadTabTest, ALineShownBeforeTakesALaterRuleFreezeAndBusyKey) {
+    publish({{"memory", sample({sampledApp("Orca", 100)})}});
+    show();
+    const auto selectedChip = [&] {
+        for (const WorkloadTab::RuleChip& chip : cells(0).chips) {
+            if (chip.selected) return chip.text.text;
+        }
+        return std::string();
+    };
+    ASSERT_EQ(selectedChip(), "Default");
+    ASSERT_EQ(firstButtonTitle(0), "Freeze");
+    const int resets = tab->model().resets();
+
+    publish({{"rulesState",
+              {{"rules", {{{"bundleId", "com.example.Orca"}, {"name", "Orca"}, {"mode", "eco"}, {"addedAt", 1}}}}}}});
+    EXPECT_EQ(selectedChip(), "Eco");
+    publish({{"frozenNames", {"Orca"}}});
+    EXPECT_EQ(firstButtonTitle(0), "Unfreeze");
+    publish({{"busy", {"rules"}}});
+    EXPECT_TRUE(std::ranges::none_of(cells(0).chips, [](const auto& chip) { return chip.enabled; }));
+    EXPECT_EQ(tab->model().resets(), resets) << "the ids stayed: every change was in place";
+}
+
 TEST_F(WorkloadTabTest, AMarkedUpNameIsShownAsWrittenInTheCellTheTooltipAndTheAlert) {
     publish({{"memory", sample({sampledApp("<b>Mail</b>", 100)})}});
     show();

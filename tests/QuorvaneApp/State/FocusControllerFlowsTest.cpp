@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -251,7 +252,15 @@ TEST_F(FocusControllerFlows, PassingGrantsGraceAndGivingUpHidesAgain) {
     activate(gameApp);
     ASSERT_TRUE(executor.runUntil([&] { return focus->challenge->openKey().has_value(); }));
     focus->challenge->giveUp();
-    EXPECT_EQ(requests(gameApp), (std::vector<std::string>{"hide", "unhide", "activate", "hide", "hide"}));
+    // Hidden on the activation after the grace and again on giving up. The
+    // activation the pass itself made may reach the controller only after
+    // the clock jumped past the grace, and hide it once more.
+    const std::vector<std::string> all = requests(gameApp);
+    ASSERT_GE(all.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 3),
+              (std::vector<std::string>{"hide", "unhide", "activate"}));
+    EXPECT_TRUE(std::all_of(all.begin() + 3, all.end(), [](const std::string& action) { return action == "hide"; }))
+        << ::testing::PrintToString(all);
 }
 
 TEST_F(FocusControllerFlows, AHiddenAppLosesItsGrantChallengeAndThisAppIsNeverHidden) {

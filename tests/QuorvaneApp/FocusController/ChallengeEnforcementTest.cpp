@@ -111,15 +111,17 @@ TEST_F(ChallengeEnforcement, ABlockedAppOpensOnlyByItsAnswersAndBlocksAgainAfter
     QTest::mouseClick(&view.submitButton(), Qt::LeftButton);
     EXPECT_EQ(requests(), (std::vector<std::string>{"hide " + gamePid, "unhide " + gamePid, "activate " + gamePid}));
     EXPECT_EQ(panel(), nullptr);
+    // Activations arrive in order: once this one is handled, so is the one
+    // the pass made, within the grace and before the clock moves.
+    activate(otherApp);
+    ASSERT_TRUE(executor.runUntil([&] { return requests().size() == 4; }));
 
     executor.advance(std::chrono::seconds(59));
     focus->enforce(gameApp);
     EXPECT_EQ(panel(), nullptr) << "allowed within the grace";
-    EXPECT_EQ(requests().size(), 3u);
+    EXPECT_EQ(requests().size(), 4u);
 
     executor.advance(std::chrono::seconds(2));
-    activate(otherApp);
-    ASSERT_TRUE(executor.runUntil([&] { return requests().size() == 4; }));
     activate(gameApp);
     ASSERT_TRUE(executor.runUntil([&] { return panel() != nullptr; }));
     EXPECT_EQ(focus->challenge->openKey(), "grant:" + id);

@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -241,26 +240,20 @@ TEST_F(FocusControllerFlows, PassingGrantsGraceAndGivingUpHidesAgain) {
     ASSERT_TRUE(executor.runUntil([&] { return focus->challenge->openKey().has_value(); }));
     focus->challenge->pass();
     EXPECT_EQ(requests(gameApp), (std::vector<std::string>{"hide", "unhide", "activate"}));
+    // Activations arrive in order: once this one is handled, so is the one
+    // the pass made, within the grace and before the clock moves.
+    activate(otherApp);
+    ASSERT_TRUE(executor.runUntil([&] { return requests(otherApp).size() == 1; }));
 
     executor.advance(std::chrono::seconds(59));
     focus->enforce(gameApp);
     EXPECT_EQ(requests(gameApp).size(), 3u) << "allowed within the grace window";
 
     executor.advance(std::chrono::seconds(2));
-    activate(otherApp);
-    ASSERT_TRUE(executor.runUntil([&] { return requests(otherApp).size() == 1; }));
     activate(gameApp);
     ASSERT_TRUE(executor.runUntil([&] { return focus->challenge->openKey().has_value(); }));
     focus->challenge->giveUp();
-    // Hidden on the activation after the grace and again on giving up. The
-    // activation the pass itself made may reach the controller only after
-    // the clock jumped past the grace, and hide it once more.
-    const std::vector<std::string> all = requests(gameApp);
-    ASSERT_GE(all.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 3),
-              (std::vector<std::string>{"hide", "unhide", "activate"}));
-    EXPECT_TRUE(std::all_of(all.begin() + 3, all.end(), [](const std::string& action) { return action == "hide"; }))
-        << ::testing::PrintToString(all);
+    EXPECT_EQ(requests(gameApp), (std::vector<std::string>{"hide", "unhide", "activate", "hide", "hide"}));
 }
 
 TEST_F(FocusControllerFlows, AHiddenAppLosesItsGrantChallengeAndThisAppIsNeverHidden) {

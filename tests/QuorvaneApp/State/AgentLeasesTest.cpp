@@ -9,7 +9,10 @@
 #include "QuorvaneApp/State/AgentLeases.hpp"
 #include "support/TextFile.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 namespace qvn {
 namespace {
@@ -19,10 +22,32 @@ using Json = nlohmann::json;
 // A pid no process has while the test runs: pid_max is below it.
 constexpr pid_t kAgentRoot = 4'194'400;
 
+// The listed sessions; while held, each scan waits (ten seconds at most)
+// until the test releases it.
 class ScriptedSessions final : public AgentSessionReading {
 public:
-    std::vector<AgentSession> sessions() const override { return listed; }
+    std::vector<AgentSession> sessions() const override {
+        std::unique_lock lock(mutex_);
+        released_.wait_for(lock, std::chrono::seconds(10), [this] { return !held_; });
+        return listed;
+    }
+    void hold() {
+        const std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
     std::vector<AgentSession> listed;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable released_;
+    bool held_ = false;
 };
 
 class AgentLeasesTest : public testing::AppStateFixture {
@@ -196,10 +221,12 @@ TEST_F(AgentLeasesTest, AgentRuleChangesAreLoggedAsTheCallerSpeltThem) {
                         }));
     EXPECT_EQ(leases().agentRulesState().value().rules.size(), 1U);
 
+    agents->hold(); // the first change's scan waits, so it holds "agentRules" meanwhile
     const auto first = spawn(executor, leases().setAgentRule(AgentRuleTarget::project("/code/app"), RuleMode::eco));
     ASSERT_TRUE(executor.runUntil([&] { return context().busy().contains("agentRules"); }));
     EXPECT_EQ(finish(leases().setAgentRule(AgentRuleTarget::harness("codex"), RuleMode::eco)),
               RuleChangeResult::invalid());
+    agents->release();
     ASSERT_TRUE(executor.runUntil([&] { return first.isDone(); }));
     EXPECT_EQ(first.result(), RuleChangeResult::ok(RuleMode::eco));
     EXPECT_EQ(logged().size(), 3U) << "the refused call writes nothing";

@@ -234,6 +234,14 @@ protected:
     static bool allScheduled(const std::vector<pid_t>& pids, int policy) {
         return std::ranges::all_of(pids, [&](pid_t pid) { return ::sched_getscheduler(pid) == policy; });
     }
+    // Each pid with its scheduling policy, for a failure's message.
+    static std::string policies(const std::vector<pid_t>& pids) {
+        std::string text;
+        for (const pid_t pid : pids) {
+            text += "\npid " + std::to_string(pid) + ": policy " + std::to_string(::sched_getscheduler(pid));
+        }
+        return text;
+    }
     bool tableHidden(WorkloadColumn column) const { return tab->table().isColumnHidden(static_cast<int>(column)); }
     int sectionWidth(WorkloadColumn column) const {
         return tab->table().horizontalHeader()->sectionSize(static_cast<int>(column));
@@ -564,7 +572,8 @@ TEST_F(WorkloadTabTest, AnAgentRowTakesAProjectRuleAndThawsExactlyItsProcesses) 
     ASSERT_TRUE(waitFor([&] {
         return fileText(AgentRulesStore::defaultRulesURL()).find(project.string()) != std::string::npos &&
                allScheduled(tree, SCHED_IDLE) && idle("agentRules");
-    })) << fileText(AgentRulesStore::defaultRulesURL());
+    })) << fileText(AgentRulesStore::defaultRulesURL()) << policies(tree)
+        << (idle("agentRules") ? "" : "\n\"agentRules\" still busy");
     EXPECT_NE(fileText(AgentRulesStore::defaultRulesURL()).find("\"project\""), std::string::npos);
 
     clickPart(tab->model().lineOf(id), WorkloadColumn::actions, 0);

@@ -60,13 +60,7 @@ KitButton* symbolButton(std::string_view symbol, const QString& name, std::funct
 // The rows' panel: the panel colour inside a 1-pt border, corner radius 12.
 class ListPanel final : public QWidget {
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(toQColor(palette::border), 1));
-        painter.setBrush(toQColor(palette::panel));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
+    void paintEvent(QPaintEvent*) override { paintRoundedPanel(*this, palette::panel, palette::border, 12); }
 };
 
 // One line, shortened in the middle when the row is too narrow; the text

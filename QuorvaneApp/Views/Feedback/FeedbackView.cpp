@@ -45,13 +45,7 @@ public:
     MessageBox(Srgb fill, std::optional<Srgb> edge, double radius) : fill_(fill), edge_(edge), radius_(radius) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(edge_ ? QPen(toQColor(*edge_), 1) : Qt::NoPen);
-        painter.setBrush(toQColor(fill_));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
-    }
+    void paintEvent(QPaintEvent*) override { paintRoundedPanel(*this, fill_, edge_, radius_); }
 
 private:
     Srgb fill_;

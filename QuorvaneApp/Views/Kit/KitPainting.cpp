@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,14 @@ void boxBlurAlpha(QImage& image, int reach, bool rows) {
 }
 
 } // namespace
+
+void paintRoundedPanel(QWidget& widget, std::optional<Srgb> fill, std::optional<Srgb> edge, double radius) {
+    QPainter painter(&widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(edge ? QPen(toQColor(*edge), 1) : Qt::NoPen);
+    painter.setBrush(fill ? QBrush(toQColor(*fill)) : Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
 
 QColor toQColor(Srgb colour, double opacity) {
     return QColor::fromRgbF(colour.red / 255.0f, colour.green / 255.0f, colour.blue / 255.0f,

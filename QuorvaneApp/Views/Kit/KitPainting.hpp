@@ -12,13 +12,19 @@
 #include <QPainterPath>
 #include <QRectF>
 
+#include <optional>
+
 class QPainter;
+class QWidget;
 
 namespace qvn {
 
 QColor toQColor(Srgb colour, double opacity = 1.0);
 QColor toQColor(const Paint& paint);
 QBrush gradientBrush(const Gradient& gradient, const QRectF& rect);
+// Paints `widget` as a rounded rectangle: filled with `fill` and edged
+// inside with a 1-point `edge` line, each only when given.
+void paintRoundedPanel(QWidget& widget, std::optional<Srgb> fill, std::optional<Srgb> edge, double radius);
 
 // A rounded rectangle; a radius of -1 makes a capsule.
 inline constexpr double kCapsule = -1;

@@ -50,13 +50,7 @@ private:
 // The frozen block's panel: filled, outlined, corner radius 10.
 class FrozenPanel final : public QWidget {
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(toQColor(palette::border), 1));
-        painter.setBrush(toQColor(palette::panel));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
+    void paintEvent(QPaintEvent*) override { paintRoundedPanel(*this, palette::panel, palette::border, 10); }
 };
 
 KitButton* popoverButton(const UIText& label) { return new KitButton(ButtonRole::secondary, uiString(label)); }

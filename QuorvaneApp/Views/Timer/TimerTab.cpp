@@ -58,11 +58,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!selected_) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(toQColor(palette::amber), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        if (selected_) paintRoundedPanel(*this, std::nullopt, palette::amber, 7);
     }
 
 private:

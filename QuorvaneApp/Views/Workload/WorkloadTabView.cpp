@@ -55,13 +55,7 @@ public:
     explicit TableCard(std::function<void(double)> resized) : resized_(std::move(resized)) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(toQColor(palette::border), 1));
-        painter.setBrush(toQColor(palette::panel));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
+    void paintEvent(QPaintEvent*) override { paintRoundedPanel(*this, palette::panel, palette::border, 12); }
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         resized_(width());

@@ -7,54 +7,15 @@
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "support/FakeProcessTree.hpp"
+#include "support/FakeSessionReader.hpp"
 #include "support/FakeTaskpolicy.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace qvn::testing {
-
-// Scans run on a worker thread, so the list is guarded. A held reader keeps
-// each scan waiting (ten seconds at most) until the test releases it.
-class FakeSessionReader final : public AgentSessionReading {
-public:
-    std::vector<AgentSession> sessions() const override {
-        std::unique_lock lock(mutex_);
-        released_.wait_for(lock, std::chrono::seconds(10), [this] { return !held_; });
-        ++scans_;
-        return sessions_;
-    }
-    void hold() {
-        const std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void release() {
-        {
-            const std::lock_guard lock(mutex_);
-            held_ = false;
-        }
-        released_.notify_all();
-    }
-    void set(std::vector<AgentSession> sessions) {
-        const std::lock_guard lock(mutex_);
-        sessions_ = std::move(sessions);
-    }
-    int scans() const {
-        const std::lock_guard lock(mutex_);
-        return scans_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    mutable std::condition_variable released_;
-    bool held_ = false;
-    std::vector<AgentSession> sessions_;
-    mutable int scans_ = 0;
-};
 
 class AgentRulesStoreFixture : public ::testing::Test {
 protected:

@@ -7,12 +7,10 @@
 #include "AppStateFixture.hpp"
 
 #include "QuorvaneApp/State/AgentLeases.hpp"
+#include "support/FakeSessionReader.hpp"
 #include "support/TextFile.hpp"
 
-#include <chrono>
-#include <condition_variable>
 #include <fstream>
-#include <mutex>
 
 namespace qvn {
 namespace {
@@ -21,34 +19,6 @@ using Json = nlohmann::json;
 
 // A pid no process has while the test runs: pid_max is below it.
 constexpr pid_t kAgentRoot = 4'194'400;
-
-// The listed sessions; while held, each scan waits (ten seconds at most)
-// until the test releases it.
-class ScriptedSessions final : public AgentSessionReading {
-public:
-    std::vector<AgentSession> sessions() const override {
-        std::unique_lock lock(mutex_);
-        released_.wait_for(lock, std::chrono::seconds(10), [this] { return !held_; });
-        return listed;
-    }
-    void hold() {
-        const std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void release() {
-        {
-            const std::lock_guard lock(mutex_);
-            held_ = false;
-        }
-        released_.notify_all();
-    }
-    std::vector<AgentSession> listed;
-
-private:
-    mutable std::mutex mutex_;
-    mutable std::condition_variable released_;
-    bool held_ = false;
-};
 
 class AgentLeasesTest : public testing::AppStateFixture {
 protected:
@@ -61,7 +31,7 @@ protected:
         session.projectPath = "/code/app";
         session.sourceName = "tmux";
         session.pids = {kAgentRoot};
-        agents->listed = {session};
+        agents->set({session});
         writeConfig({{"agentNativeRules", true}});
     }
     void TearDown() override {
@@ -113,7 +83,7 @@ protected:
         return fields;
     }
 
-    std::shared_ptr<ScriptedSessions> agents = std::make_shared<ScriptedSessions>();
+    std::shared_ptr<testing::FakeSessionReader> agents = std::make_shared<testing::FakeSessionReader>();
 
 private:
     std::unique_ptr<AgentLeases> leases_;

@@ -62,4 +62,30 @@ private:
     std::unique_ptr<ChildGroup> process_;
 };
 
+// A suite over `Base` (a fixture with an X11Desktop `desktop_`) with
+// Openbox started once for the suite and ended by its pid after the last
+// test; each test begins once it manages windows.
+template <class Base>
+class WithOpenbox : public Base {
+protected:
+    static void SetUpTestSuite() { windowManager_ = std::make_unique<Openbox>(); }
+    static void TearDownTestSuite() { windowManager_.reset(); }
+
+    void SetUp() override {
+        Base::SetUp();
+        if (this->HasFatalFailure()) return;
+        if (!windowManagerReady_) {
+            windowManagerReady_ = waitUntilManaged(this->desktop_->connection(), this->desktop_->root());
+        }
+        ASSERT_TRUE(windowManagerReady_) << "openbox did not start";
+    }
+
+    std::uint32_t activeWindow() const {
+        return cardinalProperty(this->desktop_->connection(), this->desktop_->root(), "_NET_ACTIVE_WINDOW");
+    }
+
+    static inline std::unique_ptr<Openbox> windowManager_;
+    static inline bool windowManagerReady_ = false;
+};
+
 } // namespace qvn::testing

@@ -134,34 +134,14 @@ TEST_F(X11AppWindowsX11, ActivateRaisesTheAppsWindowAboveAnotherAndFocusesIt) {
     }));
 }
 
-// Openbox, started once for the suite and ended by its pid after the last
-// test.
-class X11AppWindowsOpenboxX11 : public X11AppWindowsX11 {
+class X11AppWindowsOpenboxX11 : public testing::WithOpenbox<X11AppWindowsX11> {
 protected:
-    static void SetUpTestSuite() { windowManager_ = std::make_unique<testing::Openbox>(); }
-    static void TearDownTestSuite() { windowManager_.reset(); }
-
-    void SetUp() override {
-        X11AppWindowsX11::SetUp();
-        if (HasFatalFailure()) return;
-        if (!windowManagerReady_) {
-            windowManagerReady_ = testing::waitUntilManaged(desktop_->connection(), desktop_->root());
-        }
-        ASSERT_TRUE(windowManagerReady_) << "openbox did not start";
-    }
-
-    std::uint32_t activeWindow() const {
-        return testing::cardinalProperty(desktop_->connection(), desktop_->root(), "_NET_ACTIVE_WINDOW");
-    }
     std::uint32_t wmState(xcb_window_t window) const {
         xcb_connection_t* c = desktop_->connection();
         const std::vector<std::uint32_t> state = xcb::cardinals(
             xcb::property(c, xcb::askProperty(c, window, testing::internAtom(c, "WM_STATE"))).get());
         return state.empty() ? 0 : state[0];
     }
-
-    static inline std::unique_ptr<testing::Openbox> windowManager_;
-    static inline bool windowManagerReady_ = false;
 };
 
 constexpr std::uint32_t kNormalState = 1;

@@ -165,31 +165,11 @@ TEST_F(X11DesktopX11, EveryDesktopIsSetOnAWindowAndNoCompositorRunsOnPlainXvfb) 
     EXPECT_FALSE(desktop_->compositing());
 }
 
-// Openbox, started once for the suite (on the suite's own X server) with a
-// home folder of its own, and ended by its pid after the last test.
-class X11DesktopOpenboxX11 : public X11DesktopX11 {
+class X11DesktopOpenboxX11 : public testing::WithOpenbox<X11DesktopX11> {
 protected:
-    static void SetUpTestSuite() { windowManager_ = std::make_unique<testing::Openbox>(); }
-    static void TearDownTestSuite() { windowManager_.reset(); }
-
-    void SetUp() override {
-        X11DesktopX11::SetUp();
-        if (HasFatalFailure()) return;
-        if (!windowManagerReady_) {
-            windowManagerReady_ = testing::waitUntilManaged(desktop_->connection(), desktop_->root());
-        }
-        ASSERT_TRUE(windowManagerReady_) << "openbox did not start";
-    }
-
-    std::uint32_t activeWindow() const {
-        return testing::cardinalProperty(desktop_->connection(), desktop_->root(), "_NET_ACTIVE_WINDOW");
-    }
     void activate(xcb_window_t window) const {
         testing::sendRootMessage(desktop_->connection(), desktop_->root(), window, "_NET_ACTIVE_WINDOW", 2);
     }
-
-    static inline std::unique_ptr<testing::Openbox> windowManager_;
-    static inline bool windowManagerReady_ = false;
 };
 
 TEST_F(X11DesktopOpenboxX11, ListsClientsFrontMostFirstWithTheirFrames) {

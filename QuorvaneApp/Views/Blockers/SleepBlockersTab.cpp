@@ -8,6 +8,7 @@
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
 #include "QVNCore/Async/Detached.hpp"
 
@@ -85,11 +86,7 @@ SleepBlockersTab::SleepBlockersTab(BlockersAndDisk& blockers, BlockerActionFor a
       }),
       content_(new QWidget) {
     setObjectName("sleepBlockers");
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
-    viewport()->setAutoFillBackground(false);
+    verticalScrollLook(*this);
     content_->setAutoFillBackground(false);
     auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);

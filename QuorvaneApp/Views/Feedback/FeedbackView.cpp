@@ -122,11 +122,7 @@ QWidget* FeedbackView::header() {
 
 QWidget* FeedbackView::formPane() {
     auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->viewport()->setAutoFillBackground(false);
+    verticalScrollLook(*scroll);
     auto* column = new QWidget;
     column->setAutoFillBackground(false);
     auto* sections = bareLayout<QVBoxLayout>(column, 16);

@@ -130,11 +130,7 @@ FocusTabView::FocusTabView(FocusControl& focus, WorkloadControl& workload, QWidg
     : QWidget(parent), focus_(focus), workload_(workload) {
     QVBoxLayout* outer = tabStack(this, 0);
     auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
+    verticalScrollLook(*scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     column_ = tabStack(content, 14, 20);

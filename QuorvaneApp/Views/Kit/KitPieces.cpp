@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
 
 namespace qvn {
 
@@ -26,6 +27,14 @@ QLabel* symbolLabel(std::string_view name, int size, Srgb colour) {
 QLabel* captionLabel(const UIText& text) { return textLabel(uiString(text), 10, 400, palette::slate, true); }
 
 QFrame* divider() { return dividerLine(); }
+
+void verticalScrollLook(QScrollArea& scroll) {
+    scroll.setFrameShape(QFrame::NoFrame);
+    scroll.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll.setWidgetResizable(true);
+    scroll.viewport()->setAutoFillBackground(false);
+}
 
 QWidget* switchRow(const UIText& title, const UIText& detail, SwitchToggle* toggle, int textSpacing) {
     auto* row = new QWidget;

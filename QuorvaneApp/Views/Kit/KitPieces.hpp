@@ -14,6 +14,7 @@
 
 class QFrame;
 class QLabel;
+class QScrollArea;
 
 namespace qvn {
 
@@ -24,6 +25,9 @@ QLabel* symbolLabel(std::string_view name, int size, Srgb colour);
 // The small print under a setting: wrapping, in slate.
 QLabel* captionLabel(const UIText& text = {});
 QFrame* divider();
+// A scroll area without a frame that scrolls only vertically, its bar always
+// shown, its content sized to its width and drawn on its owner's background.
+void verticalScrollLook(QScrollArea& scroll);
 // The title over its caption, `textSpacing` apart, and `toggle` after a
 // flexible gap; the switch is named after the title for accessibility.
 QWidget* switchRow(const UIText& title, const UIText& detail, SwitchToggle* toggle, int textSpacing = 2);

@@ -7,6 +7,7 @@
 #include "QuorvaneApp/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
 
 #include <QBoxLayout>
@@ -108,11 +109,7 @@ QWidget* DecisionLogView::emptyState() {
 
 QWidget* DecisionLogView::list(const std::vector<DecisionEntry>& newestFirst) {
     auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
+    verticalScrollLook(*scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);

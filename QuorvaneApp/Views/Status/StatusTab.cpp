@@ -205,11 +205,7 @@ StatusTab::StatusTab(Parts parts, SheetPresenter* sheets, DisplayAsleep displayA
       pulse_(parts.session.context().executor()), content_(new QWidget), stage_(new QWidget),
       badge_(new FreezeBadge(stage_)) {
     setObjectName("statusTab");
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
-    viewport()->setAutoFillBackground(false);
+    verticalScrollLook(*this);
     content_->setAutoFillBackground(false);
     bareLayout<QVBoxLayout>(content_, 0);
     setWidget(content_);

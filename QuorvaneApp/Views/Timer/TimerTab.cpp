@@ -78,11 +78,7 @@ QWidget* settingRow(const UIText& title, const UIText& detail, bool value, bool 
 
 TimerTab::TimerTab(SessionControl& session, BackpackControl& backpack, SheetPresenter* sheets, QWidget* parent)
     : QScrollArea(parent), session_(session), backpack_(backpack), sheets_(sheets), content_(new QWidget) {
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
-    viewport()->setAutoFillBackground(false);
+    verticalScrollLook(*this);
     content_->setAutoFillBackground(false);
     bareLayout<QVBoxLayout>(content_, 0);
     setWidget(content_);

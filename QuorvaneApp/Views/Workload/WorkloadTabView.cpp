@@ -17,6 +17,7 @@
 #include "QuorvaneApp/Views/Kit/GlassField.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidSegmentedControl.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadCellDelegate.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadTableModel.hpp"
@@ -87,11 +88,7 @@ WorkloadTabView::WorkloadTabView(SessionControl& session, WorkloadControl& workl
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setWidgetResizable(true);
-    scroll_->viewport()->setAutoFillBackground(false);
+    verticalScrollLook(*scroll_);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* sections = new QVBoxLayout(content);

@@ -220,7 +220,7 @@ TEST_F(WorkspaceActionsTest, PidsWrittenIntoAndOutOfHiddenReportEachAppOnce) {
     const std::string x = std::to_string(appOf(*first).processIdentifier);
     const std::string y = std::to_string(b.processIdentifier);
     const std::string z = std::to_string(appOf(*third).processIdentifier);
-    writeRootFile("var/workspace.json", R"({"hidden": [)" + p + "]}");
+    writeRootFile("var/workspace.json", R"({"hidden": [)" + z + "]}");
 
     ManualExecutor main;
     std::vector<std::string> seen;
@@ -237,14 +237,15 @@ TEST_F(WorkspaceActionsTest, PidsWrittenIntoAndOutOfHiddenReportEachAppOnce) {
         std::vector<std::string> expected; // in any order
     };
     // A pid that is no app (the plain program, a bogus entry) reports nothing.
-    // The two events are watched apart, so every step that follows a join
-    // also reports one: a step is done only once both watchers have read it.
+    // The two events are watched apart and a watcher that reads late sees
+    // only the latest list, so every step makes both watchers report: a
+    // step is done only once both have read it.
     const std::vector<Step> steps{
-        {x, {"+" + x}},
-        {x + ", " + y + ", " + p, {"+" + y}},
-        {y + ", " + z + ", \"soon\"", {"-" + x, "+" + z}},
-        {x, {"+" + x, "-" + y, "-" + z}},
-        {"", {"-" + x}},
+        {x, {"+" + x, "-" + z}},
+        {y + ", " + p, {"+" + y, "-" + x}},
+        {x + ", " + z + ", \"soon\"", {"+" + x, "+" + z, "-" + y}},
+        {y, {"+" + y, "-" + x, "-" + z}},
+        {z, {"+" + z, "-" + y}},
     };
     for (const Step& step : steps) {
         seen.clear();

@@ -2,7 +2,10 @@
 // each takes from its start to its first answer (the app's `status` on
 // control.sock, the bare app's "ready"), then the CPU share and thread
 // wake-ups per second each spends over a window with no session, the
-// dashboard hidden and no rule active. Both run on the X server in DISPLAY
+// dashboard hidden and no rule active. A wake-up is a thread's voluntary
+// context switch (it slept until something woke it); preemptions, which
+// other load on the machine causes, are counted apart, and the app's
+// wake-ups are also given by thread. Both run on the X server in DISPLAY
 // (one that lets any local client in: the private /tmp hides its
 // authority file), on a home, configuration folder and
 // platform root of their own, in a mount namespace whose /tmp is private,
@@ -131,7 +134,7 @@ std::optional<std::string> ask(const fs::path& socketPath, const std::string& li
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
 }
@@ -200,11 +203,19 @@ void closeDashboard(pid_t pid, const fs::path& socketPath) {
     }
 }
 
+// A thread's switches so far: each voluntary one is a sleep that a later
+// wake-up ends; the others are preemptions, which other load causes.
+struct Switches {
+    std::string name;
+    long long voluntary = 0;
+    long long preempted = 0;
+};
+
 struct Usage {
     double cpuSeconds = 0;
-    // Context switches (wake-ups) of each thread by its id: a pool thread
-    // may end within the window and take its count with it.
-    std::map<std::string, long long> switches;
+    // By thread id: a pool thread may end within the window and take its
+    // counts with it.
+    std::map<std::string, Switches> switches;
 };
 
 long long numberAfter(const std::string& text, const std::string& key) {
@@ -228,8 +239,11 @@ Usage usageOf(pid_t pid) {
     for (const auto& task : fs::directory_iterator(process / "task", error)) {
         std::ifstream statusFile(task.path() / "status");
         const std::string status((std::istreambuf_iterator<char>(statusFile)), {});
-        usage.switches[task.path().filename().string()] = numberAfter(status, "voluntary_ctxt_switches:") +
-                                                          numberAfter(status, "nonvoluntary_ctxt_switches:");
+        const auto nameAt = status.find("Name:\t");
+        const std::string name =
+            nameAt == std::string::npos ? "?" : status.substr(nameAt + 6, status.find('\n', nameAt) - nameAt - 6);
+        usage.switches[task.path().filename().string()] = {name, numberAfter(status, "\nvoluntary_ctxt_switches:"),
+                                                           numberAfter(status, "nonvoluntary_ctxt_switches:")};
     }
     return usage;
 }
@@ -238,6 +252,9 @@ struct Figures {
     double launchSeconds = 0;
     double cpuPercent = 0;
     double wakeupsPerSecond = 0;
+    double preemptionsPerSecond = 0;
+    // Wake-ups per second by thread name.
+    std::map<std::string, double> wakeupsByThread;
 };
 
 Figures measure(const std::string& program, const fs::path& folder, bool answersStatus, int seconds) {
@@ -263,21 +280,23 @@ Figures measure(const std::string& program, const fs::path& folder, bool answers
     std::this_thread::sleep_for(kSettle);
     const Usage before = usageOf(started.pid());
     const auto windowStart = Clock::now();
-    std::map<std::string, long long> lastSeen = before.switches;
+    std::map<std::string, Switches> lastSeen = before.switches;
     Usage after = before;
     while (secondsSince(windowStart) < seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         after = usageOf(started.pid());
-        for (const auto& [thread, count] : after.switches) lastSeen[thread] = count;
+        for (const auto& [thread, counts] : after.switches) lastSeen[thread] = counts;
     }
     const double window = secondsSince(windowStart);
-    long long wakeups = 0;
-    for (const auto& [thread, count] : lastSeen) {
-        const auto found = before.switches.find(thread);
-        wakeups += count - (found == before.switches.end() ? 0 : found->second);
-    }
     figures.cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / window;
-    figures.wakeupsPerSecond = static_cast<double>(wakeups) / window;
+    for (const auto& [thread, counts] : lastSeen) {
+        const auto found = before.switches.find(thread);
+        const Switches start = found == before.switches.end() ? Switches{} : found->second;
+        const double wakeups = static_cast<double>(counts.voluntary - start.voluntary) / window;
+        figures.wakeupsPerSecond += wakeups;
+        figures.preemptionsPerSecond += static_cast<double>(counts.preempted - start.preempted) / window;
+        if (wakeups > 0) figures.wakeupsByThread[counts.name] += wakeups;
+    }
     return figures;
 }
 
@@ -304,11 +323,14 @@ int main(int argc, char** argv) {
         std::printf("idle window %d s, dashboard closed, private home, configuration folder, platform root and "
                     "/tmp\n",
                     seconds);
-        std::printf("%-16s %12s %14s %16s\n", "", "start (ms)", "CPU (% core)", "wake-ups/s");
-        std::printf("%-16s %12.1f %14.3f %16.2f\n", "bare Qt label", bare.launchSeconds * 1000, bare.cpuPercent,
-                    bare.wakeupsPerSecond);
-        std::printf("%-16s %12.1f %14.3f %16.2f\n", "QuorvaneApp", quorvane.launchSeconds * 1000,
-                    quorvane.cpuPercent, quorvane.wakeupsPerSecond);
+        std::printf("%-16s %12s %14s %12s %14s\n", "", "start (ms)", "CPU (% core)", "wake-ups/s", "preempted/s");
+        for (const auto& [name, figures] : {std::pair{"bare Qt label", bare}, std::pair{"QuorvaneApp", quorvane}}) {
+            std::printf("%-16s %12.1f %14.3f %12.2f %14.2f\n", name, figures.launchSeconds * 1000,
+                        figures.cpuPercent, figures.wakeupsPerSecond, figures.preemptionsPerSecond);
+        }
+        std::printf("QuorvaneApp wake-ups/s by thread:");
+        for (const auto& [thread, rate] : quorvane.wakeupsByThread) std::printf(" %s %.2f", thread.c_str(), rate);
+        std::printf("\n");
         std::printf("ratios to the bare app: start to first answer %s, CPU %s, wake-ups %s\n",
                     ratio(quorvane.launchSeconds, bare.launchSeconds).c_str(),
                     ratio(quorvane.cpuPercent, bare.cpuPercent).c_str(),

@@ -76,9 +76,10 @@ std::optional<NSProcessInfoThermalState> rootState() {
     return std::nullopt;
 }
 
-// The kernel's zones change slowly and nothing acts on them faster than
-// this; the root's state file is watched instead of read again.
-constexpr std::chrono::seconds kZonesInterval{5};
+// The kernel's zones change slowly, and the app reads the level itself on
+// its 10-second health tick: a change is reported no later than that read.
+// The root's state file is watched instead of read again.
+constexpr std::chrono::seconds kZonesInterval{10};
 
 // Reports each change of the state; reads the zones only while the root's
 // state names none.

@@ -27,19 +27,23 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::submit(std::function<void()> job) {
     joinRetired();
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-    if (jobs_.size() > idle_ && threads_.size() < maxThreads_) {
-        try {
-            threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            // The threads there are will get to the job in turn.
-            if (threads_.empty()) {
-                jobs_.pop_back();
-                throw;
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+        if (jobs_.size() > idle_ && threads_.size() < maxThreads_) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // The threads there are will get to the job in turn.
+                if (threads_.empty()) {
+                    jobs_.pop_back();
+                    throw;
+                }
             }
         }
     }
+    // Outside the lock: a thread woken while it is held would at once sleep
+    // again on it, two wake-ups for one job.
     wake_.notify_one();
 }
 

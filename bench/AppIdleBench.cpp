@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -313,6 +314,12 @@ std::string ratio(double value, double base) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     const std::string app = argc > 2 ? argv[2] : QVN_APP_BUNDLE "/Contents/MacOS/QuorvaneApp";
+    // Held for the whole run: an X server resets when its last client
+    // leaves, and the app would otherwise start while the server does so
+    // after the bare app ends (which made its start look up to 1.7 times
+    // slower than the same program's in the first place).
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> holdServer(xcb_connect(nullptr, nullptr),
+                                                                                  xcb_disconnect);
     char pattern[] = "/var/tmp/qvn-idle-bench-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) return 1;
     const fs::path folder = pattern;

@@ -1,8 +1,8 @@
 // The app at rest beside a bare Qt label app started the same way: how long
-// each takes from its start to its first answer (the app's `status` on
-// control.sock, the bare app's "ready"), then the CPU share and thread
-// wake-ups per second each spends over a window with no session, the
-// dashboard hidden and no rule active. A wake-up is a thread's voluntary
+// each takes from its start to its first answer (the median of a few
+// starts; the app's `status` on control.sock, the bare app's "ready"),
+// then the CPU share and thread wake-ups per second each spends over a
+// window with no session, the dashboard hidden and no rule active. A wake-up is a thread's voluntary
 // context switch (it slept until something woke it); preemptions, which
 // other load on the machine causes, are counted apart, and the app's
 // wake-ups are also given by thread. Both run on the X server in DISPLAY
@@ -33,6 +33,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +48,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +58,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kLaunchLimit = std::chrono::seconds(60);
 constexpr auto kSettle = std::chrono::seconds(5);
+constexpr int kLaunchRuns = 7;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -258,25 +261,39 @@ struct Figures {
     std::map<std::string, double> wakeupsByThread;
 };
 
-Figures measure(const std::string& program, const fs::path& folder, bool answersStatus, int seconds) {
+// A program started on a fresh home, configuration folder and platform root,
+// and the time from its start to its first answer.
+struct Launch {
+    std::unique_ptr<Started> started;
+    double seconds = 0;
+};
+
+Launch launch(const std::string& program, const fs::path& folder, bool answersStatus) {
     fs::remove_all(folder);
     fs::create_directories(folder / "home");
     fs::create_directories(folder / "config");
     fs::copy(QVN_BUILT_PLATFORM_ROOT, folder / "root", fs::copy_options::recursive);
     const auto start = Clock::now();
-    const Started started(program, folder);
+    Launch launched{std::make_unique<Started>(program, folder)};
     bool ready = false;
     while (!ready && Clock::now() - start < kLaunchLimit) {
         if (answersStatus) {
             ready = ask(folder / "config" / "control.sock", R"({"id":"1","command":"status"})" "\n").has_value();
             if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         } else {
-            ready = started.printed(std::chrono::milliseconds(100));
+            ready = launched.started->printed(std::chrono::milliseconds(100));
         }
     }
     if (!ready) throw std::runtime_error(program + " did not answer");
+    launched.seconds = secondsSince(start);
+    return launched;
+}
+
+Figures measure(const std::string& program, const fs::path& folder, bool answersStatus, int seconds) {
+    const Launch launched = launch(program, folder, answersStatus);
+    const Started& started = *launched.started;
     Figures figures;
-    figures.launchSeconds = secondsSince(start);
+    figures.launchSeconds = launched.seconds;
     if (answersStatus) closeDashboard(started.pid(), folder / "config" / "control.sock");
     std::this_thread::sleep_for(kSettle);
     const Usage before = usageOf(started.pid());
@@ -299,6 +316,22 @@ Figures measure(const std::string& program, const fs::path& folder, bool answers
         if (wakeups > 0) figures.wakeupsByThread[counts.name] += wakeups;
     }
     return figures;
+}
+
+// One start varies by tens of milliseconds: the median of a few, the two
+// programs taking turns.
+std::pair<double, double> medianLaunches(const std::string& bare, const std::string& app, const fs::path& folder) {
+    std::vector<double> bareSeconds;
+    std::vector<double> appSeconds;
+    for (int run = 0; run < kLaunchRuns; ++run) {
+        bareSeconds.push_back(launch(bare, folder / "bare", false).seconds);
+        appSeconds.push_back(launch(app, folder / "app", true).seconds);
+    }
+    const auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    return {median(bareSeconds), median(appSeconds)};
 }
 
 // "n/a" when the bare app used none in the window: its share rounds to 0.
@@ -325,11 +358,14 @@ int main(int argc, char** argv) {
     const fs::path folder = pattern;
     int status = 0;
     try {
-        const Figures bare = measure(QVN_BARE_LABEL_APP, folder / "bare", false, seconds);
-        const Figures quorvane = measure(app, folder / "app", true, seconds);
-        std::printf("idle window %d s, dashboard closed, private home, configuration folder, platform root and "
-                    "/tmp\n",
-                    seconds);
+        const auto [bareStart, appStart] = medianLaunches(QVN_BARE_LABEL_APP, app, folder);
+        Figures bare = measure(QVN_BARE_LABEL_APP, folder / "bare", false, seconds);
+        Figures quorvane = measure(app, folder / "app", true, seconds);
+        bare.launchSeconds = bareStart;
+        quorvane.launchSeconds = appStart;
+        std::printf("start: median of %d, taking turns; idle window %d s, dashboard closed; private home, "
+                    "configuration folder, platform root and /tmp\n",
+                    kLaunchRuns, seconds);
         std::printf("%-16s %12s %14s %12s %14s\n", "", "start (ms)", "CPU (% core)", "wake-ups/s", "preempted/s");
         for (const auto& [name, figures] : {std::pair{"bare Qt label", bare}, std::pair{"QuorvaneApp", quorvane}}) {
             std::printf("%-16s %12.1f %14.3f %12.2f %14.2f\n", name, figures.launchSeconds * 1000,

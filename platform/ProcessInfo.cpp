@@ -76,9 +76,9 @@ std::optional<NSProcessInfoThermalState> rootState() {
     return std::nullopt;
 }
 
-// The kernel's zones change slowly, and the app reads the level itself on
-// its 10-second health tick: a change is reported no later than that read.
-// The root's state file is watched instead of read again.
+// The kernel's zones change slowly; they are read as often as the app's
+// 10-second health tick reads the level itself. The root's state file is
+// watched instead of read again.
 constexpr std::chrono::seconds kZonesInterval{10};
 
 // Reports each change of the state; reads the zones only while the root's

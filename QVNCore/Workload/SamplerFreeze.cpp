@@ -17,8 +17,11 @@ namespace qvn {
 namespace {
 
 constexpr int kFreezePasses = 4;
-// How long one freeze waits in all for its stops to show.
-constexpr auto kStopShowing = std::chrono::milliseconds(100);
+// How long one freeze waits in all for its stops to show: on a loaded
+// machine a stopped process may wait hundreds of milliseconds for the CPU
+// it needs to show its stop, and judging it sooner undoes a freeze that
+// would have held.
+constexpr auto kStopShowing = std::chrono::seconds(1);
 
 // Linux shows a stop only once the stopped process has been scheduled, which
 // on a busy machine takes milliseconds; the process state is judged only

@@ -234,11 +234,13 @@ protected:
     static bool allScheduled(const std::vector<pid_t>& pids, int policy) {
         return std::ranges::all_of(pids, [&](pid_t pid) { return ::sched_getscheduler(pid) == policy; });
     }
-    // Each pid with its scheduling policy, for a failure's message.
+    // Each pid with its scheduling policy and state, for a failure's message.
     static std::string policies(const std::vector<pid_t>& pids) {
         std::string text;
         for (const pid_t pid : pids) {
-            text += "\npid " + std::to_string(pid) + ": policy " + std::to_string(::sched_getscheduler(pid));
+            const std::optional<char> state = processState(pid);
+            text += "\npid " + std::to_string(pid) + ": policy " + std::to_string(::sched_getscheduler(pid)) +
+                    ", state " + (state ? std::string(1, *state) : "gone");
         }
         return text;
     }
@@ -549,23 +551,24 @@ TEST_F(WorkloadTabTest, AnAgentRowTakesAProjectRuleAndThawsExactlyItsProcesses) 
                                      std::vector<std::string>{"PATH=/usr/bin:/bin", "TERM_PROGRAM=tmux"});
     show(1100);
     ASSERT_GE(tab->viewState().tableWidth, 960);
-    int line = -1;
+    // Found by id: a sample delivered while the wait settles may move rows.
+    std::string id;
     auto tick = spawn(executor, state->leases().tickAgentRules());
     ASSERT_TRUE(waitFor([&] {
         if (tick.isDone()) tick = spawn(executor, state->leases().tickAgentRules());
-        line = -1;
+        id.clear();
         for (int row = 0; row < tab->model().rowCount(); ++row) {
             const auto& agent = cells(row).row.agent;
-            if (agent && agent->rootPid == claude.pid() && agent->pids.size() == 2) line = row;
+            if (agent && agent->rootPid == claude.pid() && agent->pids.size() == 2) id = cells(row).row.id;
         }
-        return line >= 0;
+        return !id.empty();
     }));
-    const std::string id = cells(line).row.id;
+    ASSERT_GE(tab->model().lineOf(id), 0);
     EXPECT_FALSE(tableHidden(WorkloadColumn::project));
     EXPECT_FALSE(tableHidden(WorkloadColumn::source));
-    EXPECT_EQ(cells(line).project.text, "shop");
+    EXPECT_EQ(cells(tab->model().lineOf(id)).project.text, "shop");
 
-    choose(contextMenu(line), "This project");
+    choose(contextMenu(tab->model().lineOf(id)), "This project");
     EXPECT_NE(item(contextMenu(tab->model().lineOf(id)), "Current: This project"), nullptr);
     clickPart(tab->model().lineOf(id), WorkloadColumn::core, 1);
     const std::vector<pid_t> tree = cells(tab->model().lineOf(id)).row.sample->pids;
@@ -579,7 +582,8 @@ TEST_F(WorkloadTabTest, AnAgentRowTakesAProjectRuleAndThawsExactlyItsProcesses) 
     clickPart(tab->model().lineOf(id), WorkloadColumn::actions, 0);
     ASSERT_NE(tab->alert(), nullptr);
     tab->alert()->destructiveButton()->click();
-    ASSERT_TRUE(waitFor([&] { return allInState(tree, 'T') && idle("memory"); }));
+    ASSERT_TRUE(waitFor([&] { return allInState(tree, 'T') && idle("memory"); }))
+        << policies(tree) << (idle("memory") ? "" : "\n\"memory\" still busy") << "\nbanner: " << bannerText();
     ASSERT_EQ(firstButtonTitle(tab->model().lineOf(id)), "Unfreeze");
     EXPECT_EQ(std::get<WorkloadTab::Act::Thaw>(cells(tab->model().lineOf(id)).actions->freezeOrUnfreeze.action).pids,
               tree);

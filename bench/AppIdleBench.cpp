@@ -48,6 +48,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -253,6 +254,7 @@ Usage usageOf(pid_t pid) {
 }
 
 struct Figures {
+    // The median start (medianLaunches), apart from the idle window.
     double launchSeconds = 0;
     double cpuPercent = 0;
     double wakeupsPerSecond = 0;
@@ -293,7 +295,6 @@ Figures measure(const std::string& program, const fs::path& folder, bool answers
     const Launch launched = launch(program, folder, answersStatus);
     const Started& started = *launched.started;
     Figures figures;
-    figures.launchSeconds = launched.seconds;
     if (answersStatus) closeDashboard(started.pid(), folder / "config" / "control.sock");
     std::this_thread::sleep_for(kSettle);
     const Usage before = usageOf(started.pid());
@@ -358,11 +359,9 @@ int main(int argc, char** argv) {
     const fs::path folder = pattern;
     int status = 0;
     try {
-        const auto [bareStart, appStart] = medianLaunches(QVN_BARE_LABEL_APP, app, folder);
         Figures bare = measure(QVN_BARE_LABEL_APP, folder / "bare", false, seconds);
         Figures quorvane = measure(app, folder / "app", true, seconds);
-        bare.launchSeconds = bareStart;
-        quorvane.launchSeconds = appStart;
+        std::tie(bare.launchSeconds, quorvane.launchSeconds) = medianLaunches(QVN_BARE_LABEL_APP, app, folder);
         std::printf("start: median of %d, taking turns; idle window %d s, dashboard closed; private home, "
                     "configuration folder, platform root and /tmp\n",
                     kLaunchRuns, seconds);

@@ -17,15 +17,13 @@ namespace qvn {
 namespace {
 
 constexpr int kFreezePasses = 4;
-// How long one freeze waits in all for its stops to show: on a loaded
-// machine a stopped process may wait hundreds of milliseconds for the CPU
-// it needs to show its stop, and judging it sooner undoes a freeze that
-// would have held.
+// How long one freeze waits in all for its stops to show (below); judging
+// sooner would undo a freeze that was about to hold.
 constexpr auto kStopShowing = std::chrono::seconds(1);
 
 // Linux shows a stop only once the stopped process has been scheduled, which
-// on a busy machine takes milliseconds; the process state is judged only
-// after waiting for it, bounded by `deadline`.
+// on a loaded machine can take hundreds of milliseconds; the process state
+// is judged only after waiting for it, bounded by `deadline`.
 template <class Settled>
 void waitUntilAll(const std::vector<pid_t>& pids, Settled settled, std::chrono::steady_clock::time_point deadline) {
     auto pause = std::chrono::microseconds(50);

@@ -21,7 +21,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 

@@ -11,7 +11,6 @@
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
 
 #include <QBoxLayout>
-#include <QFrame>
 #include <QScrollArea>
 #include <QShortcut>
 

@@ -235,7 +235,7 @@ protected:
         return std::ranges::all_of(pids, [&](pid_t pid) { return ::sched_getscheduler(pid) == policy; });
     }
     // Each pid with its scheduling policy and state, for a failure's message.
-    static std::string policies(const std::vector<pid_t>& pids) {
+    static std::string policiesAndStates(const std::vector<pid_t>& pids) {
         std::string text;
         for (const pid_t pid : pids) {
             const std::optional<char> state = processState(pid);
@@ -575,7 +575,7 @@ TEST_F(WorkloadTabTest, AnAgentRowTakesAProjectRuleAndThawsExactlyItsProcesses) 
     ASSERT_TRUE(waitFor([&] {
         return fileText(AgentRulesStore::defaultRulesURL()).find(project.string()) != std::string::npos &&
                allScheduled(tree, SCHED_IDLE) && idle("agentRules");
-    })) << fileText(AgentRulesStore::defaultRulesURL()) << policies(tree)
+    })) << fileText(AgentRulesStore::defaultRulesURL()) << policiesAndStates(tree)
         << (idle("agentRules") ? "" : "\n\"agentRules\" still busy");
     EXPECT_NE(fileText(AgentRulesStore::defaultRulesURL()).find("\"project\""), std::string::npos);
 
@@ -583,7 +583,7 @@ TEST_F(WorkloadTabTest, AnAgentRowTakesAProjectRuleAndThawsExactlyItsProcesses) 
     ASSERT_NE(tab->alert(), nullptr);
     tab->alert()->destructiveButton()->click();
     ASSERT_TRUE(waitFor([&] { return allInState(tree, 'T') && idle("memory"); }))
-        << policies(tree) << (idle("memory") ? "" : "\n\"memory\" still busy") << "\nbanner: " << bannerText();
+        << policiesAndStates(tree) << (idle("memory") ? "" : "\n\"memory\" still busy") << "\nbanner: " << bannerText();
     ASSERT_EQ(firstButtonTitle(tab->model().lineOf(id)), "Unfreeze");
     EXPECT_EQ(std::get<WorkloadTab::Act::Thaw>(cells(tab->model().lineOf(id)).actions->freezeOrUnfreeze.action).pids,
               tree);

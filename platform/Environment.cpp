@@ -1,6 +1,7 @@
 #include "platform/Environment.hpp"
 
 #include <cstdlib>
+#include <mutex>
 #include <shared_mutex>
 
 namespace qvn::platform {

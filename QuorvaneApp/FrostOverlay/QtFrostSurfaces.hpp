@@ -8,6 +8,8 @@
 
 #include "QuorvaneApp/State/Frost/FrostSurfaces.hpp"
 
+#include <QRect>
+
 #include <functional>
 
 class QWidget;

@@ -8,6 +8,7 @@
 #include "support/FakeAppBundle.hpp"
 #include "support/TempDir.hpp"
 
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <filesystem>

@@ -6,6 +6,7 @@
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/State/SymbolName.hpp"
 #include "QuorvaneApp/State/WorkloadControl.hpp"
+#include "QuorvaneApp/Symbols.hpp"
 #include "QuorvaneApp/Translation.hpp"
 #include "QuorvaneApp/Views/Backpack/AppPickerView.hpp"
 #include "QuorvaneApp/Views/Backpack/FlowChips.hpp"

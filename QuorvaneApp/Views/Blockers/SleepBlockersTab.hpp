@@ -9,6 +9,7 @@
 #include "QuorvaneApp/State/BlockerAction.hpp"
 #include "QuorvaneApp/State/Blockers/PendingBlocker.hpp"
 #include "QuorvaneApp/State/Blockers/SleepBlockersModel.hpp"
+#include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
@@ -20,7 +21,6 @@
 namespace qvn {
 
 class BlockersAndDisk;
-class ConfirmDialog;
 
 class SleepBlockersTab final : public QScrollArea {
 public:

@@ -17,6 +17,7 @@
 #include "QuorvaneApp/Views/Kit/SectionTitle.hpp"
 #include "QuorvaneApp/Views/Kit/StatusDot.hpp"
 
+#include <QBoxLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>

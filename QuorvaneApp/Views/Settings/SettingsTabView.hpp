@@ -8,6 +8,7 @@
 // here applies at the next launch: nothing on screen changes its language.
 
 #include "QuorvaneApp/State/Settings/SettingsTabModel.hpp"
+#include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidSegmentedControl.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
@@ -21,7 +22,6 @@ class QLabel;
 
 namespace qvn {
 
-class ConfirmDialog;
 class IconTileButton;
 class StatusDot;
 class SwitchToggle;

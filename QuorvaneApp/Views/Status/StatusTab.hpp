@@ -8,6 +8,7 @@
 // loop after one of them was delivered; it keeps nothing else.
 
 #include "QuorvaneApp/State/Status/FreezePulse.hpp"
+#include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
@@ -21,7 +22,6 @@ namespace qvn {
 
 class AgentLeases;
 class BackpackControl;
-class ConfirmDialog;
 class DashboardActivity;
 class FreezeBadge;
 class MacMascotView;

@@ -6,6 +6,7 @@
 // outlasts the panel that raised it; its answer comes back here.
 
 #include "QuorvaneApp/State/Workload/WorkloadSettingsAction.hpp"
+#include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 
 #include <QPointer>
 
@@ -15,7 +16,6 @@ class QWidget;
 
 namespace qvn {
 
-class ConfirmDialog;
 
 class WorkloadSettingsHost {
 public:

@@ -1,11 +1,11 @@
 // QuorvaneApp: one application object, one delegate that owns the state and
 // everything shown, launched once the event loop runs.
 
-#include "QuorvaneApp/AppDelegate.hpp"
-#include "QuorvaneApp/QtExecutor.hpp"
-#include "QuorvaneApp/QuitSignals.hpp"
+#include "QuorvaneApp/Shell/AppDelegate.hpp"
+#include "QuorvaneApp/Shell/QtExecutor.hpp"
+#include "QuorvaneApp/Shell/QuitSignals.hpp"
 #include "QuorvaneApp/State/LanguagePreference.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/AppLook.hpp"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 // process's CPU time (Qt may draw on helper threads), so run it pinned to
 // one core (taskset -c N) on a busy machine.
 
-#include "QuorvaneApp/FrostOverlay/FrostIceView.hpp"
-#include "QuorvaneApp/FrostOverlay/IceTexture.hpp"
+#include "QuorvaneApp/Views/Frost/FrostIceView.hpp"
+#include "QuorvaneApp/Views/Frost/IceTexture.hpp"
 
 #include <QApplication>
 #include <QImage>

@@ -10,7 +10,7 @@
 // (taskset -c N) on a busy machine.
 
 #include "QuorvaneApp/Snap/SnapScene.hpp"
-#include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
+#include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 
 #include <QApplication>
 #include <QImage>

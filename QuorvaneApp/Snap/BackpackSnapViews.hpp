@@ -4,7 +4,7 @@
 // configuration's settings without one); the picker lists the running apps
 // with the "alreadyAdded" identifiers marked and the "query" typed.
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 #include "QuorvaneApp/Snap/ChallengeSnapView.hpp"
 
-#include "QuorvaneApp/FocusController/ChallengePanel.hpp"
-#include "QuorvaneApp/FocusController/ChallengeView.hpp"
+#include "QuorvaneApp/Views/Challenge/ChallengePanel.hpp"
+#include "QuorvaneApp/Views/Challenge/ChallengeView.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/Kit/Palette.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"

@@ -13,7 +13,7 @@
 //   error        Boolean  submit pressed once, so a failed check shows
 //   icon         Boolean  a sample app icon instead of the placeholder
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
 #include <map>
 #include <string>

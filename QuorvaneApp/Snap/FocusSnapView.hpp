@@ -5,7 +5,7 @@
 // View "focus", its view state (every key optional):
 //   query   text   typed into the search field
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 #include "QuorvaneApp/Snap/FrostDesktopSnap.hpp"
 
-#include "QuorvaneApp/FrostOverlay/IcePainting.hpp"
-#include "QuorvaneApp/FrostOverlay/QtFrostSurfaces.hpp"
+#include "QuorvaneApp/Views/Frost/IcePainting.hpp"
+#include "QuorvaneApp/Views/Frost/QtFrostSurfaces.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/Frost/FrostOverlayController.hpp"
 #include "QuorvaneApp/State/Frost/ScriptedFrostWorkspace.hpp"

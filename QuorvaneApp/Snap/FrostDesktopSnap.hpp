@@ -17,7 +17,7 @@
 //                      absent
 //   frontmost  object  the front app, {"pid": n, "name": text}
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
 #include <map>
 #include <string>

@@ -1,7 +1,7 @@
 #include "QuorvaneApp/Snap/FrostSnapViews.hpp"
 
-#include "QuorvaneApp/FrostOverlay/FrostIceView.hpp"
-#include "QuorvaneApp/FrostOverlay/FrostPillPanel.hpp"
+#include "QuorvaneApp/Views/Frost/FrostIceView.hpp"
+#include "QuorvaneApp/Views/Frost/FrostPillPanel.hpp"
 #include "QuorvaneApp/Snap/SnapScene.hpp"
 #include "QuorvaneApp/State/Kit/Palette.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"

@@ -13,7 +13,7 @@
 // View "pill", its view state:
 //   hovered       Boolean  the pointer is over the pill
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
 #include <map>
 #include <string>

@@ -7,7 +7,7 @@
 //             "rejected" | "notSaved", "text"}, "success": {"issueURL"}};
 //             sending, failure and success need a message to send
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
 #include <map>
 #include <string>

@@ -7,7 +7,7 @@
 //   keyWindow      Boolean  draw as in the key window (default true)
 //   macOS26        Boolean  the kit's macOS 26 test, forced for the buttons
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
 #include <map>
 #include <string>

@@ -7,7 +7,7 @@
 // View "tour", its view state:
 //   tourStep   number  the page shown, 0 … 2; 0 when absent
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
 #include <map>
 #include <string>

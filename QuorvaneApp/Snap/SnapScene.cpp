@@ -2,8 +2,8 @@
 
 #include "QuorvaneApp/Snap/SnapViews.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/State/Fixture/EmptyWorkspace.hpp"
-#include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
+#include "QuorvaneApp/Snap/Fixture/EmptyWorkspace.hpp"
+#include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 
 #include <QApplication>

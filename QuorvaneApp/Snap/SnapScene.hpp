@@ -7,7 +7,7 @@
 // runs until idle, and the view sits under a kit root with the fixture's
 // environment.
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 
 #include <QImage>

@@ -14,7 +14,7 @@
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
-#include "QuorvaneApp/Views/Kit/KitGallery.hpp"
+#include "QuorvaneApp/Snap/KitGallery.hpp"
 #include "QuorvaneApp/Views/Settings/SettingsTabView.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 

@@ -2,7 +2,7 @@
 // The views the snapshot tool can draw, each with the keys of its view
 // state. A view issue adds its row.
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
 #include <functional>
 #include <map>

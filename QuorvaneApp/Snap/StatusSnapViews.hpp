@@ -17,7 +17,7 @@
 //                      what the app would work out about a real holder;
 //                      "system" for a pid not named
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
 #include <map>
 #include <string>

@@ -7,7 +7,7 @@
 //   agentScopes  object  session id → {"target": "session" | "project" |
 //                        "harness", "value": text}, the scopes picked
 
-#include "QuorvaneApp/State/Fixture/SnapFixture.hpp"
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
 #include <map>
 #include <string>

@@ -14,8 +14,8 @@
 
 #include "QuorvaneApp/Snap/SnapScene.hpp"
 #include "QuorvaneApp/Snap/SnapViews.hpp"
-#include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/AppLook.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 #include "platform/Environment.hpp"

@@ -2,7 +2,7 @@
 
 #include "QuorvaneApp/State/Backpack/AppPickerModel.hpp"
 #include "QuorvaneApp/State/SymbolName.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/GlassField.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"

@@ -1,7 +1,7 @@
 #include "QuorvaneApp/Views/Backpack/FlowChips.hpp"
 
 #include "QuorvaneApp/State/SymbolName.hpp"
-#include "QuorvaneApp/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 

@@ -1,10 +1,10 @@
 #include "QuorvaneApp/Views/Blockers/SleepBlockersTab.hpp"
 
-#include "QuorvaneApp/HostTime.hpp"
+#include "QuorvaneApp/Views/Kit/HostTime.hpp"
 #include "QuorvaneApp/State/BlockersAndDisk.hpp"
 #include "QuorvaneApp/State/SymbolName.hpp"
-#include "QuorvaneApp/Symbols.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"

@@ -1,9 +1,9 @@
 #include "QuorvaneApp/Views/Dashboard/HeaderButton.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
-#include "QuorvaneApp/PlainText.hpp"
-#include "QuorvaneApp/Symbols.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/PlainText.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidButtonSurface.hpp"
 

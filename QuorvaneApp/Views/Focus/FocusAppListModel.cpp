@@ -1,6 +1,6 @@
 #include "QuorvaneApp/Views/Focus/FocusAppListModel.hpp"
 
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 
 #include <QStringList>
 

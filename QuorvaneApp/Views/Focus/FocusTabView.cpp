@@ -1,10 +1,10 @@
 #include "QuorvaneApp/Views/Focus/FocusTabView.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/State/FocusControl.hpp"
 #include "QuorvaneApp/State/SymbolName.hpp"
 #include "QuorvaneApp/State/WorkloadControl.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Focus/FocusAppListModel.hpp"
 #include "QuorvaneApp/Views/Focus/FocusRowDelegate.hpp"
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"

@@ -1,6 +1,6 @@
 #include "QuorvaneApp/Views/Kit/AppLook.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/State/Kit/Palette.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 

@@ -1,8 +1,8 @@
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/State/Kit/BannerStyle.hpp"
-#include "QuorvaneApp/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 
 #include <QHBoxLayout>

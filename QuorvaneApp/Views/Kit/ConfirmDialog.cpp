@@ -1,8 +1,8 @@
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
-#include "QuorvaneApp/PlainText.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/PlainText.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "QuorvaneApp/Views/Kit/GlassTrafficLights.hpp"
 
-#include "QuorvaneApp/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 

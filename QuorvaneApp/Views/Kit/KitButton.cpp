@@ -1,7 +1,7 @@
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
-#include "QuorvaneApp/PlainText.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/PlainText.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidButtonSurface.hpp"
 

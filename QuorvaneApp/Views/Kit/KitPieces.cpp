@@ -1,7 +1,7 @@
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 
-#include "QuorvaneApp/Symbols.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"

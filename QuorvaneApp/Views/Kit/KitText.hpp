@@ -3,7 +3,7 @@
 // of the type designs, a label that stays on one line and cuts its end with
 // an ellipsis, and the one-point divider line.
 
-#include "QuorvaneApp/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/State/Kit/Palette.hpp"
 
 #include <QLabel>

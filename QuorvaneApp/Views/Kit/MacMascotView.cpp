@@ -1,7 +1,7 @@
 #include "QuorvaneApp/Views/Kit/MacMascotView.hpp"
 
 #include "QuorvaneApp/State/Kit/MascotPicture.hpp"
-#include "QuorvaneApp/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 
 #include <QPaintEngine>

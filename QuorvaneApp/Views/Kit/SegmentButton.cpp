@@ -1,8 +1,8 @@
 #include "QuorvaneApp/Views/Kit/SegmentButton.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/State/Kit/SegmentedLook.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 
 #include <QFontMetricsF>

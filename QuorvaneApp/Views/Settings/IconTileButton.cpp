@@ -1,8 +1,8 @@
 #include "QuorvaneApp/Views/Settings/IconTileButton.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
-#include "QuorvaneApp/Symbols.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 

@@ -1,9 +1,9 @@
 #include "QuorvaneApp/Views/Settings/SettingsTabView.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/State/KeyedEnumTexts.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/Card.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"

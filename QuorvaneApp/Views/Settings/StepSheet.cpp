@@ -1,10 +1,10 @@
 #include "QuorvaneApp/Views/Settings/StepSheet.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
-#include "QuorvaneApp/PlainText.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/PlainText.hpp"
 #include "QuorvaneApp/State/Settings/TourModel.hpp"
-#include "QuorvaneApp/Symbols.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 

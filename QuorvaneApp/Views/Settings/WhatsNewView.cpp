@@ -1,7 +1,7 @@
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 
 #include "QuorvaneApp/State/SymbolName.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Settings/StepSheet.hpp"

@@ -1,6 +1,6 @@
 #include "QuorvaneApp/Views/Status/CoreGridView.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 
 #include <QFontMetrics>

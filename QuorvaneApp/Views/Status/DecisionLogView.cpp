@@ -1,10 +1,10 @@
 #include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
 
-#include "QuorvaneApp/HostTime.hpp"
+#include "QuorvaneApp/Views/Kit/HostTime.hpp"
 #include "QuorvaneApp/State/Status/DecisionRows.hpp"
 #include "QuorvaneApp/State/SymbolName.hpp"
-#include "QuorvaneApp/Symbols.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"

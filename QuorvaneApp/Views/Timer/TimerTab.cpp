@@ -1,6 +1,6 @@
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 
-#include "QuorvaneApp/Fonts.hpp"
+#include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/State/BackpackControl.hpp"
 #include "QuorvaneApp/State/KeyedEnumTexts.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
@@ -8,8 +8,8 @@
 #include "QuorvaneApp/State/Timer/BackpackCardModel.hpp"
 #include "QuorvaneApp/State/Timer/PowerProtection.hpp"
 #include "QuorvaneApp/State/Timer/ProtectionSetter.hpp"
-#include "QuorvaneApp/Symbols.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Dashboard/SheetPresenter.hpp"
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/Card.hpp"

@@ -1,7 +1,7 @@
 #include "QuorvaneApp/Views/Workload/WorkloadSettingsHost.hpp"
 
 #include "QuorvaneApp/State/Workload/WorkloadSettingsModel.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 
 namespace qvn {

@@ -1,10 +1,10 @@
 #include "QuorvaneApp/Views/Workload/WorkloadTableModel.hpp"
 
-#include "QuorvaneApp/PlainText.hpp"
+#include "QuorvaneApp/Views/Kit/PlainText.hpp"
 #include "QuorvaneApp/State/SymbolName.hpp"
 #include "QuorvaneApp/State/Workload/WorkloadCaptions.hpp"
-#include "QuorvaneApp/Symbols.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "StateTestEnvironment.hpp"
 
-#include "QuorvaneApp/State/Fixture/EmptyWorkspace.hpp"
+#include "QuorvaneApp/Snap/Fixture/EmptyWorkspace.hpp"
 #include "support/FakeTaskpolicy.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/SessionStoreFixture.hpp"

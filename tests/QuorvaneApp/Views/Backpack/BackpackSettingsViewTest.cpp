@@ -5,7 +5,7 @@
 #include "QuorvaneApp/Views/Backpack/BackpackSettingsView.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
+#include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/Views/Backpack/AppPickerView.hpp"
 #include "QuorvaneApp/Views/Backpack/FlowChips.hpp"
 #include "QuorvaneApp/Views/Dashboard/SheetPresenter.hpp"

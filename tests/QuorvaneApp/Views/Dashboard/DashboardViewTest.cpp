@@ -8,7 +8,7 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardHeader.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardSidebar.hpp"
 #include "QuorvaneApp/Views/Dashboard/HeaderButton.hpp"
-#include "QuorvaneApp/PlainText.hpp"
+#include "QuorvaneApp/Views/Kit/PlainText.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "State/RecordingShell.hpp"
 #include "State/StateTestEnvironment.hpp"

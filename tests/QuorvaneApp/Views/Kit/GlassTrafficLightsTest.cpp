@@ -1,9 +1,9 @@
 // The glass window buttons offscreen, alone and hosted by the dashboard
 // window with the kit's macOS 26 test forced either way.
 
-#include "AppDelegateFixture.hpp"
+#include "Shell/AppDelegateFixture.hpp"
 
-#include "QuorvaneApp/DashboardWindow.hpp"
+#include "QuorvaneApp/Shell/DashboardWindow.hpp"
 #include "QuorvaneApp/Views/Kit/GlassTrafficLights.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 

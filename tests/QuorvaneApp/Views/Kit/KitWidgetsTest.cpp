@@ -2,7 +2,7 @@
 // back from the pixels.
 
 #include "QuorvaneApp/State/Kit/Palette.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/Card.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"

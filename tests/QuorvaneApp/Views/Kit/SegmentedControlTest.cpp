@@ -1,7 +1,7 @@
 // The segmented control offscreen: clicks, the sliding capsule, captions
 // that do not fit, the two sizes and what a screen reader hears.
 
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidSegmentedControl.hpp"
 #include "QuorvaneApp/Views/Kit/SegmentButton.hpp"

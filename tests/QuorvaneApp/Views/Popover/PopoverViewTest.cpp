@@ -5,7 +5,7 @@
 #include "QuorvaneApp/Views/Popover/PopoverView.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
+#include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/State/Popover/PopoverModel.hpp"
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"

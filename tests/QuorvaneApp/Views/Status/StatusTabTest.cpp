@@ -6,9 +6,9 @@
 #include "QuorvaneApp/Views/Status/StatusTab.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
+#include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/State/Status/StatusTabModel.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/SheetPresenter.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"

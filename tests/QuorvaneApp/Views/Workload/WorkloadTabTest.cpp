@@ -6,11 +6,11 @@
 #include "QuorvaneApp/Views/Workload/WorkloadTabView.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/State/Fixture/PartFixtureFields.hpp"
+#include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadCellDelegate.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadTableModel.hpp"
-#include "QuorvaneApp/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QVNCore/Agents/AgentRulesStore.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"

@@ -1,0 +1,218 @@
+#include "QuorvaneApp/Desktop/X11AppWindows.hpp"
+
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
+#include "QVNCore/Support/Log.hpp"
+#include "QVNCore/Workload/ProcessListing.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace qvn {
+
+using platform::RunningApplication;
+using platform::WorkspaceEvent;
+
+namespace {
+
+constexpr std::uint32_t kIconicState = 3;          // WM_STATE and WM_CHANGE_STATE
+constexpr std::uint32_t kSourceUserAction = 2;     // _NET_ACTIVE_WINDOW from a pager or taskbar
+
+bool descendsFrom(pid_t pid, pid_t ancestor, const LibprocProcessListing& processes) {
+    for (int depth = 0; pid > 1 && depth < 64; ++depth) {
+        if (pid == ancestor) return true;
+        const std::optional<pid_t> parent = processes.parent(pid);
+        if (!parent || *parent == pid) return false;
+        pid = *parent;
+    }
+    return false;
+}
+
+// True when every request went through, or failed only because its window
+// was gone.
+bool wentThrough(xcb_connection_t* connection, const std::vector<xcb_void_cookie_t>& requests) {
+    bool through = true;
+    for (const xcb_void_cookie_t request : requests) {
+        const xcb::Owned<xcb_generic_error_t> error(xcb_request_check(connection, request));
+        if (error && error->error_code != XCB_WINDOW) through = false;
+    }
+    return through && xcb_connection_has_error(connection) == 0;
+}
+
+void logFailure(const char* what, const RunningApplication& app) {
+    logLine(std::string("[QVN] the X server did not ") + what + " every window of " +
+            app.localizedName.value_or(app.bundlePath) + " (pid " + std::to_string(app.processIdentifier) + ")");
+}
+
+} // namespace
+
+struct X11AppWindows::Atoms {
+    xcb_atom_t supportingWmCheck, activeWindow, changeState, wmState;
+};
+
+X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, const platform::Workspace::Poster& post)
+    : desktop_(std::move(desktop)) {
+    xcb_connection_t* connection = desktop_->connection();
+    constexpr std::array kNames{"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "WM_CHANGE_STATE", "WM_STATE"};
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const char* name : kNames) {
+        cookies.push_back(xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+    }
+    std::vector<xcb_atom_t> atoms;
+    for (const auto cookie : cookies) {
+        const auto answer = xcb::reply<xcb_intern_atom_reply_t>(connection, cookie, xcb_intern_atom_reply);
+        atoms.push_back(answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE});
+    }
+    atoms_ = std::make_shared<const Atoms>(Atoms{atoms[0], atoms[1], atoms[2], atoms[3]});
+
+    const auto follow = [&](WorkspaceEvent event, void (X11AppWindows::*act)(const RunningApplication&)) {
+        observations_.push_back(
+            workspace_.observe(event, post, [this, act](const RunningApplication& app) { (this->*act)(app); }));
+    };
+    follow(WorkspaceEvent::hidden, &X11AppWindows::hidden);
+    follow(WorkspaceEvent::unhidden, &X11AppWindows::unhidden);
+    follow(WorkspaceEvent::activated, &X11AppWindows::activated);
+}
+
+void X11AppWindows::hidden(const RunningApplication& app) {
+    if (!workspace_.isOurs(app) || !workspace_.isHidden(app)) return;
+    std::erase_if(sentAway_, [this](const auto& entry) { return !workspace_.runningApplication(entry.first); });
+    xcb_connection_t* connection = desktop_->connection();
+    const bool managed = windowManagerRuns();
+    std::vector<xcb_window_t>& away = sentAway_[app.processIdentifier];
+    std::vector<xcb_void_cookie_t> requests;
+    for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
+        if (managed) {
+            sendToRoot(window.window, atoms_->changeState, {kIconicState});
+        } else if (window.viewable) {
+            requests.push_back(xcb_unmap_window_checked(connection, window.window));
+        } else {
+            continue;
+        }
+        if (std::ranges::find(away, window.window) == away.end()) away.push_back(window.window);
+    }
+    xcb_flush(connection);
+    if (!wentThrough(connection, requests)) logFailure("hide", app);
+}
+
+void X11AppWindows::unhidden(const RunningApplication& app) {
+    if (!workspace_.isOurs(app) || workspace_.isHidden(app)) return;
+    if (!bringBack(app, windowManagerRuns())) logFailure("show", app);
+}
+
+bool X11AppWindows::bringBack(const RunningApplication& app, bool managed) {
+    xcb_connection_t* connection = desktop_->connection();
+    std::vector<xcb_window_t> windows;
+    if (managed) {
+        for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
+            if (isIconic(window.window)) windows.push_back(window.window);
+        }
+    } else if (const auto away = sentAway_.find(app.processIdentifier); away != sentAway_.end()) {
+        windows = away->second;
+    }
+    sentAway_.erase(app.processIdentifier);
+    std::vector<xcb_void_cookie_t> requests;
+    for (const xcb_window_t window : windows) requests.push_back(xcb_map_window_checked(connection, window));
+    xcb_flush(connection);
+    return wentThrough(connection, requests);
+}
+
+void X11AppWindows::activated(const RunningApplication& app) {
+    if (!workspace_.isOurs(app) || workspace_.isHidden(app)) return;
+    const bool managed = windowManagerRuns();
+    bool through = !sentAway_.contains(app.processIdentifier) || bringBack(app, managed);
+    const std::vector<X11Desktop::ClientWindow> windows = windowsOf(app);
+    const std::optional<xcb_window_t> active = activeWindow(managed);
+    const auto isActive = [&](const X11Desktop::ClientWindow& window) { return window.window == active; };
+    if (windows.empty() || std::ranges::any_of(windows, isActive)) {
+        if (!through) logFailure("activate", app);
+        return;
+    }
+    // The front-most shown window; with a window manager an iconified one
+    // will do, as activating de-iconifies it.
+    const auto shown = std::ranges::find_if(windows, &X11Desktop::ClientWindow::viewable);
+    xcb_connection_t* connection = desktop_->connection();
+    std::vector<xcb_void_cookie_t> requests;
+    if (managed) {
+        const xcb_window_t target = shown != windows.end() ? shown->window : windows.front().window;
+        sendToRoot(target, atoms_->activeWindow, {kSourceUserAction, XCB_CURRENT_TIME, active.value_or(0)});
+    } else if (shown != windows.end()) {
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        requests.push_back(
+            xcb_configure_window_checked(connection, shown->window, XCB_CONFIG_WINDOW_STACK_MODE, &above));
+        requests.push_back(
+            xcb_set_input_focus_checked(connection, XCB_INPUT_FOCUS_PARENT, shown->window, XCB_CURRENT_TIME));
+    }
+    xcb_flush(connection);
+    if (!wentThrough(connection, requests) || !through) logFailure("activate", app);
+}
+
+std::vector<X11Desktop::ClientWindow> X11AppWindows::windowsOf(const RunningApplication& app) const {
+    const LibprocProcessListing processes;
+    std::set<pid_t> ours;
+    std::set<pid_t> others;
+    std::vector<X11Desktop::ClientWindow> windows = desktop_->clientWindows();
+    std::erase_if(windows, [&](const X11Desktop::ClientWindow& window) {
+        if (!window.owner) return true;
+        const pid_t owner = *window.owner;
+        if (ours.contains(owner)) return false;
+        if (others.contains(owner)) return true;
+        const bool belongs = descendsFrom(owner, app.processIdentifier, processes);
+        (belongs ? ours : others).insert(owner);
+        return !belongs;
+    });
+    return windows;
+}
+
+// EWMH: the root names a window of the window manager's, which names
+// itself, so a property left behind by a window manager that quit does
+// not count.
+bool X11AppWindows::windowManagerRuns() const {
+    xcb_connection_t* connection = desktop_->connection();
+    const auto named = [&](xcb_window_t window) -> std::optional<xcb_window_t> {
+        const std::vector<std::uint32_t> values = xcb::cardinals(
+            xcb::property(connection, xcb::askProperty(connection, window, atoms_->supportingWmCheck)).get());
+        if (values.empty() || values[0] == XCB_WINDOW_NONE) return std::nullopt;
+        return values[0];
+    };
+    const std::optional<xcb_window_t> check = named(desktop_->root());
+    return check && named(*check) == check;
+}
+
+std::optional<xcb_window_t> X11AppWindows::activeWindow(bool managed) const {
+    xcb_connection_t* connection = desktop_->connection();
+    if (managed) {
+        const std::vector<std::uint32_t> values = xcb::cardinals(
+            xcb::property(connection, xcb::askProperty(connection, desktop_->root(), atoms_->activeWindow)).get());
+        if (values.empty() || values[0] == XCB_WINDOW_NONE) return std::nullopt;
+        return values[0];
+    }
+    const auto focus =
+        xcb::reply<xcb_get_input_focus_reply_t>(connection, xcb_get_input_focus(connection), xcb_get_input_focus_reply);
+    if (!focus || focus->focus == XCB_WINDOW_NONE) return std::nullopt;
+    return focus->focus;
+}
+
+bool X11AppWindows::isIconic(xcb_window_t window) const {
+    xcb_connection_t* connection = desktop_->connection();
+    const std::vector<std::uint32_t> state =
+        xcb::cardinals(xcb::property(connection, xcb::askProperty(connection, window, atoms_->wmState)).get());
+    return !state.empty() && state[0] == kIconicState;
+}
+
+// A request to the window manager about `window`, as ICCCM and EWMH ask.
+void X11AppWindows::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::vector<std::uint32_t>& data) const {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), message.data.data32);
+    xcb_send_event(desktop_->connection(), 0, desktop_->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+}
+
+} // namespace qvn

@@ -1,0 +1,428 @@
+#include "QuorvaneApp/Desktop/X11Desktop.hpp"
+
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
+
+#include "QVNCore/Workload/ProcessListing.hpp"
+#include "platform/Workspace.hpp"
+#include "platform/WorkspaceState.hpp"
+
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <xcb/res.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace qvn {
+
+using platform::PropertyList;
+
+namespace {
+
+constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
+constexpr std::int64_t kLayerNormal = 0;
+constexpr std::int64_t kLayerAbove = 3;
+constexpr std::int64_t kLayerDock = 20;
+constexpr std::int64_t kLayerOverrideRedirect = 101;
+
+std::optional<std::string> xText(const xcb_get_property_reply_t* reply) {
+    if (reply == nullptr || reply->format != 8) return std::nullopt;
+    const auto* value = static_cast<const char*>(xcb_get_property_value(reply));
+    std::string result(value, static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    while (!result.empty() && result.back() == '\0') result.pop_back();
+    return result;
+}
+
+bool listsAtom(const std::vector<std::uint32_t>& values, xcb_atom_t atom) {
+    return std::find(values.begin(), values.end(), atom) != values.end();
+}
+
+std::string thisHostName() {
+    std::array<char, HOST_NAME_MAX + 1> name{};
+    if (::gethostname(name.data(), name.size() - 1) != 0) return {};
+    return name.data();
+}
+
+constexpr std::array kAtomNames{
+    "_NET_CLIENT_LIST_STACKING", "_NET_CURRENT_DESKTOP",   "_NET_ACTIVE_WINDOW",
+    "_NET_FRAME_EXTENTS",        "_NET_WM_PID",            "WM_CLIENT_MACHINE",
+    "_NET_WM_WINDOW_TYPE",       "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_STATE",             "_NET_WM_STATE_ABOVE",    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_DESKTOP",           "_NET_WM_WINDOW_OPACITY", "CARDINAL",
+};
+
+} // namespace
+
+struct X11Desktop::Atoms {
+    xcb_atom_t clientListStacking, currentDesktop, activeWindow, frameExtents, wmPid, clientMachine, windowType,
+        typeDock, typeDesktop, state, stateAbove, stateHidden, wmDesktop, opacity, cardinal, compositorSelection;
+};
+
+struct X11Desktop::SpaceHandlers {
+    int next = 0;
+    std::map<int, std::function<void()>> handlers;
+};
+
+namespace {
+
+// What is asked of one window, all at once.
+struct WindowQuestions {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+    xcb_get_property_cookie_t extents, wmPid, machine, type, state, desktop, opacity;
+    std::optional<xcb_res_query_client_ids_cookie_t> client;
+};
+
+} // namespace
+
+struct X11Desktop::WindowFacts {
+    xcb_window_t window = 0;
+    Rect bounds; // root coordinates, frame included
+    std::optional<pid_t> owner;
+    std::int64_t layer = kLayerNormal;
+    double alpha = 1;
+    bool onScreen = false;
+    bool viewable = false;
+    bool desktopElement = false;
+};
+
+namespace {
+
+using WindowFacts = X11Desktop::WindowFacts;
+
+WindowQuestions askAbout(xcb_connection_t* c, xcb_window_t window, xcb_window_t root, const X11Desktop::Atoms& atoms,
+              bool resourcePids) {
+    WindowQuestions questions{xcb_get_window_attributes(c, window),
+                        xcb_get_geometry(c, window),
+                        xcb_translate_coordinates(c, window, root, 0, 0),
+                        xcb::askProperty(c, window, atoms.frameExtents, 4),
+                        xcb::askProperty(c, window, atoms.wmPid),
+                        xcb::askProperty(c, window, atoms.clientMachine, 64),
+                        xcb::askProperty(c, window, atoms.windowType, 32),
+                        xcb::askProperty(c, window, atoms.state, 32),
+                        xcb::askProperty(c, window, atoms.wmDesktop),
+                        xcb::askProperty(c, window, atoms.opacity),
+                        std::nullopt};
+    if (resourcePids) {
+        const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        questions.client = xcb_res_query_client_ids(c, 1, &spec);
+    }
+    return questions;
+}
+
+std::optional<pid_t> serverPid(xcb_connection_t* c, xcb_res_query_client_ids_cookie_t cookie) {
+    const auto ids = xcb::reply<xcb_res_query_client_ids_reply_t>(c, cookie, xcb_res_query_client_ids_reply);
+    if (!ids) return std::nullopt;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem > 0; xcb_res_client_id_value_next(&it)) {
+        if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) == 0) continue;
+        if (xcb_res_client_id_value_value_length(it.data) < 1) continue;
+        return static_cast<pid_t>(xcb_res_client_id_value_value(it.data)[0]);
+    }
+    return std::nullopt;
+}
+
+// _NET_WM_PID only counts for a window of this host.
+std::optional<pid_t> declaredPid(const xcb_get_property_reply_t* pid, const xcb_get_property_reply_t* machine,
+                                 const std::string& host) {
+    const std::vector<std::uint32_t> values = xcb::cardinals(pid);
+    if (values.empty() || values[0] == 0) return std::nullopt;
+    const std::optional<std::string> from = xText(machine);
+    if (from && !from->empty() && *from != host) return std::nullopt;
+    return static_cast<pid_t>(values[0]);
+}
+
+// None when the window is gone.
+std::optional<WindowFacts> answersAbout(xcb_connection_t* c, xcb_window_t window, WindowQuestions& q, const X11Desktop::Atoms& atoms,
+                             const std::string& host, std::optional<std::uint32_t> currentDesktop) {
+    const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(c, q.attributes, xcb_get_window_attributes_reply);
+    const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, q.geometry, xcb_get_geometry_reply);
+    const auto origin = xcb::reply<xcb_translate_coordinates_reply_t>(c, q.origin, xcb_translate_coordinates_reply);
+    const auto extents = xcb::property(c, q.extents);
+    const auto wmPid = xcb::property(c, q.wmPid);
+    const auto machine = xcb::property(c, q.machine);
+    const auto type = xcb::property(c, q.type);
+    const auto state = xcb::property(c, q.state);
+    const auto desktop = xcb::property(c, q.desktop);
+    const auto opacity = xcb::property(c, q.opacity);
+    std::optional<pid_t> owner = q.client ? serverPid(c, *q.client) : std::nullopt;
+    if (!attributes || !geometry || !origin) return std::nullopt;
+    if (attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) return std::nullopt;
+
+    WindowFacts facts;
+    facts.window = window;
+    std::vector<std::uint32_t> frame = xcb::cardinals(extents.get()); // left, right, top, bottom
+    frame.resize(4, 0);
+    const double border = geometry->border_width;
+    facts.bounds = {origin->dst_x - border - frame[0], origin->dst_y - border - frame[2],
+                    geometry->width + 2 * border + frame[0] + frame[1],
+                    geometry->height + 2 * border + frame[2] + frame[3]};
+    facts.owner = owner ? owner : declaredPid(wmPid.get(), machine.get(), host);
+    const std::vector<std::uint32_t> types = xcb::cardinals(type.get());
+    const std::vector<std::uint32_t> states = xcb::cardinals(state.get());
+    facts.desktopElement = listsAtom(types, atoms.typeDesktop);
+    if (attributes->override_redirect) {
+        facts.layer = kLayerOverrideRedirect;
+    } else if (listsAtom(types, atoms.typeDock)) {
+        facts.layer = kLayerDock;
+    } else if (listsAtom(states, atoms.stateAbove)) {
+        facts.layer = kLayerAbove;
+    }
+    if (const std::vector<std::uint32_t> alpha = xcb::cardinals(opacity.get()); !alpha.empty()) {
+        facts.alpha = static_cast<double>(alpha[0]) / kEveryDesktop;
+    }
+    const std::vector<std::uint32_t> onDesktop = xcb::cardinals(desktop.get());
+    const bool onCurrentDesktop = onDesktop.empty() || !currentDesktop || onDesktop[0] == kEveryDesktop ||
+                                  onDesktop[0] == *currentDesktop;
+    facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    facts.onScreen = facts.viewable && !listsAtom(states, atoms.stateHidden) &&
+                     onCurrentDesktop;
+    return facts;
+}
+
+PropertyList windowEntry(const WindowFacts& facts, double scale) {
+    PropertyList::Dictionary bounds{{"X", {facts.bounds.x / scale}},
+                                    {"Y", {facts.bounds.y / scale}},
+                                    {"Width", {facts.bounds.width / scale}},
+                                    {"Height", {facts.bounds.height / scale}}};
+    PropertyList::Dictionary window{{kWindowLayer, {facts.layer}},
+                                    {kWindowAlpha, {facts.alpha}},
+                                    {kWindowBounds, {std::move(bounds)}},
+                                    {kWindowNumber, {std::int64_t{facts.window}}}};
+    if (facts.owner) window.emplace(kWindowOwnerPID, PropertyList{std::int64_t{*facts.owner}});
+    return {std::move(window)};
+}
+
+// The app whose main process is `pid` or its nearest ancestor.
+std::optional<pid_t> frontAppOf(pid_t pid) {
+    const platform::Workspace workspace;
+    const LibprocProcessListing processes;
+    for (int depth = 0; pid > 1 && depth < 64; ++depth) {
+        if (const auto app = workspace.runningApplication(pid)) return app->processIdentifier;
+        const std::optional<pid_t> parent = processes.parent(pid);
+        if (!parent || *parent == pid) break;
+        pid = *parent;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::shared_ptr<X11Desktop> X11Desktop::connect(const std::string& display, double scale) {
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    return std::shared_ptr<X11Desktop>(new X11Desktop(connection, screenNumber, scale));
+}
+
+std::shared_ptr<X11Desktop> X11Desktop::forQtPlatform() {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) return nullptr;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return connect("", screen ? screen->devicePixelRatio() : 1);
+}
+
+X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double scale)
+    : connection_(connection),
+      screenNumber_(screenNumber),
+      scale_(scale > 0 ? scale : 1),
+      atoms_(std::make_unique<Atoms>()),
+      host_(thisHostName()),
+      spaceHandlers_(std::make_shared<SpaceHandlers>()) {
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber_ && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    root_ = screens.data->root;
+
+    std::vector<xcb_intern_atom_cookie_t> cookies;
+    for (const char* name : kAtomNames) {
+        cookies.push_back(xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
+    }
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(screenNumber_);
+    cookies.push_back(xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(selection.size()), selection.data()));
+    const auto version = xcb_res_query_version(connection_, 1, 2);
+    std::vector<xcb_atom_t> atoms;
+    for (const auto cookie : cookies) {
+        const auto answer = xcb::reply<xcb_intern_atom_reply_t>(connection_, cookie, xcb_intern_atom_reply);
+        atoms.push_back(answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE});
+    }
+    *atoms_ = {atoms[0], atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7],
+               atoms[8], atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15]};
+    const auto resource = xcb::reply<xcb_res_query_version_reply_t>(connection_, version, xcb_res_query_version_reply);
+    resourcePids_ = resource && (resource->server_major > 1 || (resource->server_major == 1 && resource->server_minor >= 2));
+
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+}
+
+X11Desktop::~X11Desktop() {
+    notifier_.reset();
+    blockWatch_.reset();
+    xcb_disconnect(connection_);
+}
+
+std::vector<xcb_window_t> X11Desktop::candidates() const {
+    const auto stacking = xcb::askProperty(connection_, root_, atoms_->clientListStacking, 1 << 16);
+    const auto tree = xcb_query_tree(connection_, root_);
+    const std::vector<std::uint32_t> clients = xcb::cardinals(xcb::property(connection_, stacking).get());
+    const auto children = xcb::reply<xcb_query_tree_reply_t>(connection_, tree, xcb_query_tree_reply);
+    std::vector<xcb_window_t> bottomToTop(clients.begin(), clients.end());
+    if (bottomToTop.empty() && children) {
+        const xcb_window_t* windows = xcb_query_tree_children(children.get());
+        bottomToTop.assign(windows, windows + xcb_query_tree_children_length(children.get()));
+    }
+    return {bottomToTop.rbegin(), bottomToTop.rend()};
+}
+
+std::optional<PropertyList> X11Desktop::copyWindowInfo(std::uint32_t options) const {
+    if (xcb_connection_has_error(connection_) != 0) return std::nullopt;
+    return describe(candidates(), options);
+}
+
+std::optional<PropertyList> X11Desktop::describe(const std::vector<xcb_window_t>& frontToBack,
+                                                 std::uint32_t options) const {
+    if (xcb_connection_has_error(connection_) != 0) return std::nullopt;
+    PropertyList::Array list;
+    for (const WindowFacts& facts : factsAbout(frontToBack, currentDesktop())) {
+        if (facts.desktopElement) continue;
+        if (options == kWindowListOnScreenOnly && !facts.onScreen) continue;
+        list.push_back(windowEntry(facts, scale_));
+    }
+    if (xcb_connection_has_error(connection_) != 0) return std::nullopt;
+    return PropertyList{std::move(list)};
+}
+
+std::vector<X11Desktop::ClientWindow> X11Desktop::clientWindows() const {
+    std::vector<ClientWindow> windows;
+    for (const WindowFacts& facts : factsAbout(candidates(), std::nullopt)) {
+        if (facts.desktopElement || facts.layer == kLayerOverrideRedirect) continue;
+        windows.push_back({facts.window, facts.owner, facts.viewable});
+    }
+    return windows;
+}
+
+std::vector<X11Desktop::WindowFacts> X11Desktop::factsAbout(const std::vector<xcb_window_t>& frontToBack,
+                                                std::optional<std::uint32_t> desktop) const {
+    std::vector<WindowQuestions> questions;
+    questions.reserve(frontToBack.size());
+    for (const xcb_window_t window : frontToBack) {
+        questions.push_back(askAbout(connection_, window, root_, *atoms_, resourcePids_));
+    }
+    std::vector<WindowFacts> facts;
+    for (std::size_t i = 0; i < frontToBack.size(); ++i) {
+        if (auto answers = answersAbout(connection_, frontToBack[i], questions[i], *atoms_, host_, desktop)) {
+            facts.push_back(*answers);
+        }
+    }
+    return facts;
+}
+
+std::optional<std::uint32_t> X11Desktop::currentDesktop() const {
+    const std::vector<std::uint32_t> current =
+        xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->currentDesktop)).get());
+    if (current.empty()) return std::nullopt;
+    return current[0];
+}
+
+bool X11Desktop::compositing() const {
+    const auto owner = xcb::reply<xcb_get_selection_owner_reply_t>(
+        connection_, xcb_get_selection_owner(connection_, atoms_->compositorSelection), xcb_get_selection_owner_reply);
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+void X11Desktop::showOnEveryDesktop(xcb_window_t window) const {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_->wmDesktop, atoms_->cardinal, 32, 1,
+                        &kEveryDesktop);
+    xcb_flush(connection_);
+}
+
+namespace {
+
+class SpaceObservation final : public FrostObservation {
+public:
+    SpaceObservation(std::weak_ptr<void> handlers, std::function<void()> remove)
+        : handlers_(std::move(handlers)), remove_(std::move(remove)) {}
+    ~SpaceObservation() override {
+        if (!handlers_.expired()) remove_();
+    }
+
+private:
+    std::weak_ptr<void> handlers_;
+    std::function<void()> remove_;
+};
+
+} // namespace
+
+FrostObserver X11Desktop::observeSpaceChange(std::function<void()> changed) {
+    const int id = spaceHandlers_->next++;
+    spaceHandlers_->handlers.emplace(id, std::move(changed));
+    std::weak_ptr<SpaceHandlers> weak = spaceHandlers_;
+    return std::make_unique<SpaceObservation>(weak, [weak, id] {
+        if (const auto handlers = weak.lock()) handlers->handlers.erase(id);
+    });
+}
+
+int X11Desktop::fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
+
+void X11Desktop::dispatchEvents() {
+    while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) handle(*event);
+}
+
+void X11Desktop::dispatchQueuedEvents() {
+    while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) handle(*event);
+}
+
+void X11Desktop::handle(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
+    const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (notify.window != root_) return;
+    if (notify.atom == atoms_->currentDesktop) {
+        // A handler may end its own observation or another one.
+        const auto handlers = spaceHandlers_->handlers;
+        for (const auto& [id, handler] : handlers) {
+            if (spaceHandlers_->handlers.contains(id)) handler();
+        }
+    } else if (notify.atom == atoms_->activeWindow && followsActiveWindow_) {
+        activeWindowChanged();
+    }
+}
+
+void X11Desktop::activeWindowChanged() const {
+    const std::vector<std::uint32_t> active =
+        xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->activeWindow)).get());
+    if (active.empty() || active[0] == XCB_WINDOW_NONE) return;
+    WindowQuestions questions = askAbout(connection_, active[0], root_, *atoms_, resourcePids_);
+    const std::optional<WindowFacts> facts = answersAbout(connection_, active[0], questions, *atoms_, host_, std::nullopt);
+    if (!facts || !facts->owner) return;
+    const std::optional<pid_t> app = frontAppOf(*facts->owner);
+    if (!app) return;
+    const platform::WorkspaceState state = platform::WorkspaceState::current();
+    if (state.frontmost() != app) state.setFrontmost(*app);
+}
+
+void X11Desktop::watchOnEventLoop() {
+    if (notifier_) return;
+    notifier_ = std::make_unique<QSocketNotifier>(fileDescriptor(), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { dispatchEvents(); });
+    // A reply read for a window list may have brought events along, which
+    // the socket no longer announces: they are handled before the loop
+    // sleeps.
+    blockWatch_ = std::make_unique<QObject>();
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, blockWatch_.get(),
+                         [this] { dispatchQueuedEvents(); });
+    }
+}
+
+} // namespace qvn

@@ -1,0 +1,94 @@
+#include "QuorvaneApp/Shell/DashboardPlacement.hpp"
+
+#include "QuorvaneApp/State/DashboardGeometry.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+constexpr auto kSaveDelay = std::chrono::milliseconds(500);
+
+WindowBounds bounds(const QRect& rect) {
+    return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+}
+
+int whole(double value) { return static_cast<int>(std::lround(value)); }
+
+FrameMargins marginsOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect content = window.geometry();
+    return {double(content.left() - frame.left()), double(content.top() - frame.top()),
+            double(frame.right() - content.right()), double(frame.bottom() - content.bottom())};
+}
+
+std::vector<WindowBounds> visibleScreenFrames() {
+    std::vector<WindowBounds> frames;
+    for (const QScreen* screen : QGuiApplication::screens()) frames.push_back(bounds(screen->availableGeometry()));
+    return frames;
+}
+
+std::optional<WindowBounds> visibleFrameOf(const QWidget& window) {
+    if (const QScreen* screen = window.screen()) return bounds(screen->availableGeometry());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return bounds(screen->availableGeometry());
+    return std::nullopt;
+}
+
+void setFrame(QWidget& window, const WindowBounds& frame) {
+    const FrameMargins margins = marginsOf(window);
+    window.resize(whole(frame.width - margins.left - margins.right),
+                  whole(frame.height - margins.top - margins.bottom));
+    window.move(whole(frame.x), whole(frame.y));
+}
+
+ViewportSize minimumContent(const QWidget& window) {
+    return {double(window.minimumWidth()), double(window.minimumHeight())};
+}
+
+} // namespace
+
+DashboardPlacement::DashboardPlacement(DashboardWindow& window, SessionControl& session, MainExecutor& executor)
+    : window_(window), session_(session), executor_(executor) {}
+
+bool DashboardPlacement::restoreFrame() {
+    const std::optional<WindowBounds> frame = restoredDashboardFrame(
+        session_.config().value(), visibleScreenFrames(), marginsOf(window_), minimumContent(window_));
+    if (frame) setFrame(window_, *frame);
+    return frame.has_value();
+}
+
+void DashboardPlacement::scheduleFrameSave() {
+    const std::uint64_t generation = ++saveGeneration_;
+    executor_.postAfter(kSaveDelay, [self = lifetime_.ref(*this), generation] {
+        const auto placement = self.lock();
+        if (placement && placement->saveGeneration_ == generation) placement->saveFrame();
+    });
+}
+
+void DashboardPlacement::saveFrame() {
+    if (!window_.isVisible() || window_.isMinimized() || !session_.config().value().restoreWindow) return;
+    session_.setWindowBounds(bounds(window_.frameGeometry()));
+}
+
+void DashboardPlacement::applyPin() {
+    const bool on = dashboardStaysOnTop(session_.config().value());
+    // setWindowFlags would hide a shown window, and hiding reports the
+    // dashboard closed: the flag goes to the widget's record and to the
+    // native window apart.
+    window_.overrideWindowFlags(window_.windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
+    if (QWindow* handle = window_.windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void DashboardPlacement::zoom(double factor) {
+    setFrame(window_, zoomedDashboardFrame(bounds(window_.frameGeometry()), marginsOf(window_),
+                                           minimumContent(window_), visibleFrameOf(window_), factor));
+}
+
+} // namespace qvn

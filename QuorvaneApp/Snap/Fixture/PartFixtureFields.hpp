@@ -1,0 +1,71 @@
+#pragma once
+// The parts' published fields a fixture may set, each with one decoder that
+// checks its JSON shape and hands the value to the part's own setter. A
+// view issue that first needs a field registers it here; every view shares
+// it.
+//
+//   banner           {"text": text, "tone": "info" | "warning" | "error"}
+//   sessionSnapshot  {"kind": "idle" | "timed" | "forever", "remaining": n,
+//                     "totalDuration": n}
+//   config           members of config.json; the Timer tab's and the frost
+//                    settings, agentNativeRules, uiStyle, language,
+//                    restoreWindow and appIconVariant apply
+//   powerSnapshot    {"onAC": Boolean, "percent": n}
+//   lowPowerMode     Boolean
+//   helperError      text
+//   helperSleepDisabled  Boolean: the helper's last sleep status
+//   nuclearReady     Boolean: the password-less shutdown rule is in place
+//   backpackStatus   {"active", "reason", "thermal", "temperatureC",
+//                     "frozenNames", "lidClosed", "hasSample"}
+//   busy             [text], the busy keys held
+//   assertions       [{"pid": n, "name", "held", "kind", "reason"}], the
+//                    sleep assertions as last read, texts optional
+//   assertionsUpdated  text: when they were read, "2026-12-14T05:52:54Z"
+//   memory, rulesState, agentRulesState, runningApps, frozenNames
+//                    the Workload tab's fields (WorkloadFixtureFields)
+//   diskItems        [{"id", "name", "path", "kb", "cleanable"}], the
+//                    cleanup rows
+//   scanningDisk     Boolean
+//   focusState       {"isActive", "sessionEnd" (seconds since 1970),
+//                     "blockedBundleIds", "hiddenBundleIds",
+//                     "vaultedBundleIds", "challenge", "graceSeconds",
+//                     "vaultEntries": [{"bundleId", "name", "originalPath"}],
+//                     "lastError", "loadWarning", "busy", "vaultUnavailable"}
+//   installedFocusApps [{"bundleId", "name", "path"}]
+//   focusVaultEligibility {bundle id: "eligible" | "systemApp" |
+//                     "outsideApplications" | "missing"}
+//   thermalLevel     "nominal" | "fair" | "serious" | "critical"
+//   temperatureC     number, °C
+//   lidClosed        Boolean
+//   leaseSummary     {"holders", "waitingForUser", "waitingForResource"}:
+//                    arrays of intents {"id", "mode", "ttlSeconds",
+//                    "createdAt", "state", "project", "reason", …}
+//   agentLeaseActive, leaseRejectionReason
+//                    Boolean, text: the lease as the session store left it
+//   requestedTab     text: a tab's name as shown in English, e.g. "Disk";
+//                    the dashboard takes the request when it comes on screen
+
+#include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvn {
+
+class AppState;
+
+struct PartFixtureField {
+    std::string name;
+    FixtureKind kind;
+    // Throws a FixtureError naming the inner member that is wrong.
+    std::function<void(AppState& state, const nlohmann::json& value)> apply;
+};
+
+const std::vector<PartFixtureField>& partFixtureFields();
+const PartFixtureField* findPartFixtureField(const std::string& name);
+
+// Applies every field of the fixture, in the order of the table.
+void applyPartFields(AppState& state, const nlohmann::json& partFields);
+
+} // namespace qvn

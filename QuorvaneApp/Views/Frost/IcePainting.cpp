@@ -1,0 +1,52 @@
+#include "QuorvaneApp/Views/Frost/IcePainting.hpp"
+
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace qvn {
+
+QColor iceQColor(const IceColour& colour) { return iceQColor(colour, colour.alpha); }
+
+QColor iceQColor(const IceColour& colour, double alpha) {
+    return QColor::fromRgbF(static_cast<float>(colour.red), static_cast<float>(colour.green),
+                            static_cast<float>(colour.blue), static_cast<float>(alpha));
+}
+
+QRectF iceQRect(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+
+QPointF iceQPoint(const IcePoint& point) { return {point.x, point.y}; }
+
+QEasingCurve iceEasing(IceTiming timing) {
+    // The common cubic Bézier timing curves from (0, 0) to (1, 1).
+    const auto bezier = [](QPointF first, QPointF second) {
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(first, second, QPointF(1, 1));
+        return curve;
+    };
+    switch (timing) {
+    case IceTiming::linear:
+        return QEasingCurve(QEasingCurve::Linear);
+    case IceTiming::easeIn:
+        return bezier({0.42, 0}, {1, 1});
+    case IceTiming::easeOut:
+        return bezier({0, 0}, {0.58, 1});
+    case IceTiming::easeInEaseOut:
+        return bezier({0.42, 0}, {0.58, 1});
+    }
+    return QEasingCurve(QEasingCurve::Linear);
+}
+
+QVariantAnimation* iceAnimation(QObject* owner, double from, double to, double seconds, IceTiming timing,
+                                std::function<void(double)> step) {
+    auto* animation = new QVariantAnimation(owner);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    animation->setDuration(static_cast<int>(std::lround(seconds * 1000)));
+    animation->setEasingCurve(iceEasing(timing));
+    QObject::connect(animation, &QVariantAnimation::valueChanged,
+                     [step = std::move(step)](const QVariant& value) { step(value.toDouble()); });
+    return animation;
+}
+
+} // namespace qvn

@@ -1,0 +1,289 @@
+// The workspace's hide, unhide and activate carried out on a real X server:
+// test apps running qvn-test-window, on plain Xvfb (unmap, map, raise and
+// focus) and under openbox (iconify, de-iconify, _NET_ACTIVE_WINDOW).
+
+#include "Shell/AppDelegateFixture.hpp"
+#include "QuorvaneApp/Views/Challenge/ChallengeView.hpp"
+#include "QuorvaneApp/Views/Challenge/QtChallengePresenter.hpp"
+#include "QuorvaneApp/State/FocusController.hpp"
+#include "QuorvaneApp/Views/Kit/KitButton.hpp"
+#include "QuorvaneApp/Desktop/X11AppWindows.hpp"
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
+#include "TestWindows.hpp"
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/Async/PostingTo.hpp"
+#include "platform/WorkspaceState.hpp"
+#include "support/PlatformFixture.hpp"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace qvn {
+namespace {
+
+using platform::RunningApplication;
+using testing::TestWindowApp;
+
+std::uint8_t mapState(xcb_connection_t* c, xcb_window_t window) {
+    const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, window),
+                                                                          xcb_get_window_attributes_reply);
+    return attributes ? attributes->map_state : std::uint8_t{XCB_MAP_STATE_UNMAPPED};
+}
+
+// The windows on screen from the bottom up, as the server stacks them.
+std::vector<xcb_window_t> stackingOrder(xcb_connection_t* c, xcb_window_t root) {
+    const auto tree = xcb::reply<xcb_query_tree_reply_t>(c, xcb_query_tree(c, root), xcb_query_tree_reply);
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+xcb_window_t inputFocus(xcb_connection_t* c) {
+    const auto focus = xcb::reply<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
+    return focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+class X11AppWindowsX11 : public testing::PlatformFixture {
+protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        desktop_ = X11Desktop::connect();
+        ASSERT_NE(desktop_, nullptr) << "no X server";
+        follower_ = std::make_unique<X11AppWindows>(desktop_, postingTo(executor_));
+    }
+    void TearDown() override {
+        follower_.reset();
+        PlatformFixture::TearDown();
+    }
+
+    RunningApplication appOf(const TestWindowApp& app) const {
+        return workspace_.runningApplication(app.pid()).value_or(RunningApplication{});
+    }
+    std::uint8_t mapState(xcb_window_t window) const { return qvn::mapState(desktop_->connection(), window); }
+    bool viewable(xcb_window_t window) const { return mapState(window) == XCB_MAP_STATE_VIEWABLE; }
+    xcb_window_t inputFocus() const { return qvn::inputFocus(desktop_->connection()); }
+    // The root's children, bottom to top.
+    std::vector<xcb_window_t> stacking() const {
+        xcb_connection_t* c = desktop_->connection();
+        const auto tree = xcb::reply<xcb_query_tree_reply_t>(c, xcb_query_tree(c, desktop_->root()), xcb_query_tree_reply);
+        if (!tree) return {};
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        return {children, children + xcb_query_tree_children_length(tree.get())};
+    }
+    bool above(xcb_window_t upper, xcb_window_t lower) const {
+        const std::vector<xcb_window_t> order = stacking();
+        const auto up = std::ranges::find(order, upper);
+        const auto low = std::ranges::find(order, lower);
+        return up != order.end() && low != order.end() && up > low;
+    }
+    bool follows(const std::function<bool()>& holds,
+                 Duration limit = std::chrono::seconds(10)) {
+        return executor_.runUntil(holds, limit);
+    }
+
+    ManualExecutor executor_;
+    platform::Workspace workspace_;
+    std::shared_ptr<X11Desktop> desktop_;
+    std::unique_ptr<X11AppWindows> follower_;
+};
+
+TEST_F(X11AppWindowsX11, HideUnmapsTheAppsShownWindowsAndUnhideMapsExactlyThoseAgain) {
+    const TestWindowApp app(home(), {"100,100,300,200,cc3333", "500,100,300,200,33cc33"});
+    testing::TempDir elsewhere;
+    const TestWindowApp outside(elsewhere.path(), {"100,500,300,200,3333cc"});
+    // A window the app itself took down stays down.
+    xcb_unmap_window(desktop_->connection(), app.windows()[1]);
+    xcb_flush(desktop_->connection());
+    ASSERT_TRUE(testing::waitUntil([&] { return !viewable(app.windows()[1]); }));
+
+    ASSERT_TRUE(workspace_.hide(appOf(outside)));
+    ASSERT_TRUE(workspace_.hide(appOf(app)));
+    EXPECT_TRUE(follows([&] { return mapState(app.windows()[0]) == XCB_MAP_STATE_UNMAPPED; }));
+    EXPECT_TRUE(viewable(outside.windows()[0])) << "an app outside the root and home is never touched";
+
+    ASSERT_TRUE(workspace_.unhide(appOf(app)));
+    EXPECT_TRUE(follows([&] { return viewable(app.windows()[0]); }));
+    EXPECT_FALSE(follows([&] { return viewable(app.windows()[1]); }, std::chrono::milliseconds(300)));
+}
+
+TEST_F(X11AppWindowsX11, ActivateRaisesTheAppsWindowAboveAnotherAndFocusesIt) {
+    const TestWindowApp first(home(), {"100,100,400,300,cc3333"});
+    const TestWindowApp second(home(), {"200,200,400,300,33cc33"});
+    ASSERT_TRUE(above(second.windows()[0], first.windows()[0]));
+
+    ASSERT_TRUE(workspace_.activate(appOf(first)));
+    EXPECT_TRUE(follows([&] {
+        return above(first.windows()[0], second.windows()[0]) && inputFocus() == first.windows()[0];
+    }));
+    // Hidden, then shown and activated as a passed challenge does, in one go.
+    ASSERT_TRUE(workspace_.hide(appOf(second)));
+    ASSERT_TRUE(follows([&] { return !viewable(second.windows()[0]); }));
+    ASSERT_TRUE(workspace_.unhide(appOf(second)));
+    ASSERT_TRUE(workspace_.activate(appOf(second)));
+    EXPECT_TRUE(follows([&] {
+        return viewable(second.windows()[0]) && above(second.windows()[0], first.windows()[0]) &&
+               inputFocus() == second.windows()[0];
+    }));
+}
+
+class X11AppWindowsOpenboxX11 : public testing::WithOpenbox<X11AppWindowsX11> {
+protected:
+    std::uint32_t wmState(xcb_window_t window) const {
+        xcb_connection_t* c = desktop_->connection();
+        const std::vector<std::uint32_t> state = xcb::cardinals(
+            xcb::property(c, xcb::askProperty(c, window, testing::internAtom(c, "WM_STATE"))).get());
+        return state.empty() ? 0 : state[0];
+    }
+};
+
+constexpr std::uint32_t kNormalState = 1;
+constexpr std::uint32_t kIconicState = 3;
+
+TEST_F(X11AppWindowsOpenboxX11, HideIconifiesUnhideShowsAndActivateMakesTheWindowActive) {
+    const TestWindowApp first(home(), {"100,100,400,300,cc3333"});
+    const TestWindowApp second(home(), {"600,300,300,200,3333cc"});
+    ASSERT_TRUE(testing::waitUntil([&] { return wmState(first.windows()[0]) == kNormalState; }));
+
+    ASSERT_TRUE(workspace_.hide(appOf(first)));
+    EXPECT_TRUE(follows([&] { return wmState(first.windows()[0]) == kIconicState; }));
+    ASSERT_TRUE(workspace_.unhide(appOf(first)));
+    EXPECT_TRUE(follows([&] { return viewable(first.windows()[0]) && wmState(first.windows()[0]) == kNormalState; }));
+
+    ASSERT_TRUE(workspace_.activate(appOf(second)));
+    EXPECT_TRUE(follows([&] { return activeWindow() == second.windows()[0]; }));
+    ASSERT_TRUE(workspace_.activate(appOf(first)));
+    EXPECT_TRUE(follows([&] { return activeWindow() == first.windows()[0]; }));
+}
+
+TEST_F(X11AppWindowsOpenboxX11, AClickMakesTheAppFrontmostAndTheFollowerSendsNothingBack) {
+    const TestWindowApp first(home(), {"100,100,300,200,cc3333"});
+    const TestWindowApp second(home(), {"600,300,300,200,3333cc"});
+    testing::sendRootMessage(desktop_->connection(), desktop_->root(), second.windows()[0], "_NET_ACTIVE_WINDOW", 2);
+    ASSERT_TRUE(testing::waitUntil([&] { return activeWindow() == second.windows()[0]; }));
+    desktop_->dispatchEvents();
+    desktop_->followActiveWindow();
+
+    // A connection of the test's own hears every activation request.
+    const std::shared_ptr<X11Desktop> listener = X11Desktop::connect();
+    ASSERT_NE(listener, nullptr);
+    xcb_connection_t* l = listener->connection();
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(l, listener->root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(l);
+    const xcb_atom_t activate = testing::internAtom(l, "_NET_ACTIVE_WINDOW");
+    int requests = 0;
+    const auto countRequests = [&] {
+        while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(l)}) {
+            if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) continue;
+            requests += reinterpret_cast<xcb_client_message_event_t*>(event.get())->type == activate;
+        }
+        return requests;
+    };
+
+    xcb_connection_t* c = desktop_->connection();
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, desktop_->root(), 250, 200, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(c);
+
+    std::vector<pid_t> activated;
+    const auto observation = workspace_.observe(platform::WorkspaceEvent::activated, postingTo(executor_),
+                                                [&](const RunningApplication& app) {
+                                                    activated.push_back(app.processIdentifier);
+                                                });
+    EXPECT_TRUE(follows([&] {
+        desktop_->dispatchEvents();
+        return activated == std::vector<pid_t>{first.pid()};
+    }));
+    EXPECT_EQ(platform::WorkspaceState::current().frontmost(), first.pid());
+    EXPECT_EQ(activeWindow(), first.windows()[0]);
+    EXPECT_FALSE(follows([&] { return countRequests() > 0; }, std::chrono::milliseconds(500)))
+        << "the follower asked again for what the click did";
+}
+
+// The whole app on plain Xvfb: its delegate follows the workspace's
+// requests, the real Focus controller enforces, the Qt panel challenges.
+class FocusAppWindowsX11 : public testing::AppDelegateFixture {};
+
+TEST_F(FocusAppWindowsX11, ABlockedAppInFrontIsSentAwayAndComesBackActiveOnceTheChallengeIsPassed) {
+    const TestWindowApp app(home(), {"100,100,400,300,cc3333"});
+    launch();
+    ASSERT_NE(delegate->desktop(), nullptr) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    xcb_connection_t* c = delegate->desktop()->connection();
+    const xcb_window_t window = app.windows()[0];
+    FocusController& focus = delegate->state().focusControl().focus();
+    focus.shield.config.blockedBundleIds = {app.bundleIdentifier()};
+    focus.shield.config.mathProblems = 1;
+    const auto panel = [&] { return dynamic_cast<QtChallengePresenter&>(focus.challenge->panel()).panel(); };
+
+    platform::WorkspaceState(root()).setFrontmost(app.pid());
+    ASSERT_TRUE(turnUntil([&] { return mapState(c, window) == XCB_MAP_STATE_UNMAPPED && panel() != nullptr; }))
+        << "mapped: " << int(mapState(c, window)) << " panel: " << (panel() != nullptr)
+        << " state: " << readRootFile("var/workspace.json").value_or("");
+    EXPECT_EQ(focus.challenge->openKey(), "grant:" + app.bundleIdentifier());
+
+    ChallengeView& view = panel()->view();
+    const MathChallenge& math = focus.challenge->openRequest()->math;
+    for (std::size_t i = 0; i < math.problems.size(); ++i) {
+        QTest::keyClicks(view.answerFields()[i], QString::number(math.problems[i].answer()));
+    }
+    QTest::mouseClick(&view.submitButton(), Qt::LeftButton);
+    EXPECT_TRUE(turnUntil([&] {
+        return panel() == nullptr && mapState(c, window) == XCB_MAP_STATE_VIEWABLE && inputFocus(c) == window;
+    })) << "mapped: " << int(mapState(c, window)) << " panel: " << (panel() != nullptr) << " focus: " << inputFocus(c)
+        << " window: " << window << " state: " << readRootFile("var/workspace.json").value_or("");
+}
+
+// The panel for a blocked app comes above the other apps' windows, on every
+// desktop, with the input focus, and takes typing from the keyboard.
+TEST_F(FocusAppWindowsX11, ThePanelComesAboveOnEveryDesktopWithTheFocusAndTakesTyping) {
+    const TestWindowApp other(home(), {"0,0,1280,1024,3333cc"});
+    const TestWindowApp blocked(home(), {"100,100,400,300,cc3333"});
+    launch();
+    ASSERT_NE(delegate->desktop(), nullptr) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    xcb_connection_t* c = delegate->desktop()->connection();
+    FocusController& focus = delegate->state().focusControl().focus();
+    focus.shield.config.blockedBundleIds = {blocked.bundleIdentifier()};
+    focus.shield.config.mathProblems = 1;
+    const auto panel = [&] { return dynamic_cast<QtChallengePresenter&>(focus.challenge->panel()).panel(); };
+
+    platform::WorkspaceState(root()).setFrontmost(blocked.pid());
+    ASSERT_TRUE(turnUntil([&] {
+        return panel() != nullptr && mapState(c, static_cast<xcb_window_t>(panel()->winId())) == XCB_MAP_STATE_VIEWABLE;
+    }));
+    const auto window = static_cast<xcb_window_t>(panel()->winId());
+    EXPECT_EQ(testing::cardinalProperty(c, window, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
+    EXPECT_TRUE(turnUntil([&] {
+        const std::vector<xcb_window_t> order = stackingOrder(c, delegate->desktop()->root());
+        const auto above = std::ranges::find(order, window);
+        const auto below = std::ranges::find(order, other.windows()[0]);
+        return above != order.end() && below != order.end() && above > below;
+    })) << "the panel is not above the other app's window";
+    ASSERT_TRUE(turnUntil([&] { return inputFocus(c) == window; })) << "focus: " << inputFocus(c);
+
+    QLineEdit* field = panel()->view().answerFields()[0];
+    const QPoint centre = field->mapToGlobal(field->rect().center());
+    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, delegate->desktop()->root(),
+                        static_cast<std::int16_t>(centre.x()), static_cast<std::int16_t>(centre.y()), 0);
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    // Keycodes 10 to 19 are the digits 1 … 9, 0 on the server's default map.
+    for (const std::uint8_t key : {std::uint8_t{13}, std::uint8_t{11}}) {
+        xcb_test_fake_input(c, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_flush(c);
+    EXPECT_TRUE(turnUntil([&] { return panel() != nullptr && panel()->view().answerFields()[0]->text() == "42"; }))
+        << "typed: " << (panel() ? panel()->view().answerFields()[0]->text().toStdString() : "(closed)");
+}
+
+} // namespace
+} // namespace qvn

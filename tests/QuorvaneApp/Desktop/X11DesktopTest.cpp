@@ -1,0 +1,253 @@
+// The X11 desktop as the frost overlay and the workspace read it, on a real
+// X server: windows of real test apps front-most first with their frames
+// and owners, on plain Xvfb (the root's children) and under openbox (the
+// client list, frame extents, active window and desktops).
+
+#include "QuorvaneApp/Desktop/X11Desktop.hpp"
+#include "TestWindows.hpp"
+#include "platform/Libproc.hpp"
+#include "platform/Workspace.hpp"
+#include "platform/WorkspaceState.hpp"
+#include "support/PlatformFixture.hpp"
+#include "support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <mutex>
+
+namespace qvn {
+namespace {
+
+using testing::TestWindowApp;
+using testing::waitUntil;
+
+struct Seen {
+    std::optional<pid_t> owner;
+    Rect bounds;
+    std::int64_t number = 0;
+    std::int64_t layer = 0;
+};
+
+double number(const platform::PropertyList& value) {
+    if (const auto* integer = value.as<std::int64_t>()) return static_cast<double>(*integer);
+    if (const auto* real = value.as<double>()) return *real;
+    return -1;
+}
+
+// The entries of `windows`, in the order listed.
+std::vector<Seen> seen(const X11Desktop& desktop, std::uint32_t options, const std::vector<xcb_window_t>& windows) {
+    std::vector<Seen> result;
+    for (const platform::PropertyList::Dictionary& entry : readWindowList(desktop, options)) {
+        const auto id = static_cast<xcb_window_t>(number(entry.at(kWindowNumber)));
+        if (std::find(windows.begin(), windows.end(), id) == windows.end()) continue;
+        const auto& bounds = *entry.at(kWindowBounds).as<platform::PropertyList::Dictionary>();
+        Seen window{std::nullopt,
+                    {number(bounds.at("X")), number(bounds.at("Y")), number(bounds.at("Width")),
+                     number(bounds.at("Height"))},
+                    id,
+                    static_cast<std::int64_t>(number(entry.at(kWindowLayer)))};
+        if (entry.contains(kWindowOwnerPID)) window.owner = static_cast<pid_t>(number(entry.at(kWindowOwnerPID)));
+        result.push_back(window);
+    }
+    return result;
+}
+
+bool stopped(pid_t pid) {
+    platform::BsdShortInfo info{};
+    return platform::proc_pidinfo(pid, platform::PROC_PIDT_SHORTBSDINFO, 0, &info, sizeof info) == sizeof info &&
+           info.pbsi_status == platform::kRunStateStopped;
+}
+
+std::vector<std::int64_t> order(const std::vector<Seen>& windows) {
+    std::vector<std::int64_t> numbers;
+    for (const Seen& window : windows) numbers.push_back(window.number);
+    return numbers;
+}
+
+std::vector<xcb_window_t> all(const TestWindowApp& a, const TestWindowApp& b) {
+    std::vector<xcb_window_t> windows = a.windows();
+    windows.insert(windows.end(), b.windows().begin(), b.windows().end());
+    return windows;
+}
+
+class X11DesktopX11 : public testing::PlatformFixture {
+protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        desktop_ = X11Desktop::connect();
+        ASSERT_NE(desktop_, nullptr) << "no X server";
+    }
+
+    void raise(xcb_window_t window) const {
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(desktop_->connection(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_flush(desktop_->connection());
+    }
+
+    std::shared_ptr<X11Desktop> desktop_;
+};
+
+TEST_F(X11DesktopX11, ListsTestAppWindowsFrontMostFirstWithFramesAndOwnersAlsoWhileFrozen) {
+    const TestWindowApp a(home(), {"100,100,400,300,cc3333", "300,200,420,320,33cc33"});
+    // Without _NET_WM_PID the server still knows whose windows they are.
+    const TestWindowApp b(home(), {"600,400,300,200,3333cc"}, false);
+    const std::vector<xcb_window_t> windows = all(a, b);
+
+    const std::vector<Seen> listed = seen(*desktop_, kWindowListOnScreenOnly, windows);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(order(listed), (std::vector<std::int64_t>{b.windows()[0], a.windows()[1], a.windows()[0]}));
+    EXPECT_EQ(listed[0].owner, b.pid());
+    EXPECT_EQ(listed[1].owner, a.pid());
+    EXPECT_EQ(listed[2].owner, a.pid());
+    EXPECT_EQ(listed[0].bounds, (Rect{600, 400, 300, 200}));
+    EXPECT_EQ(listed[1].bounds, (Rect{300, 200, 420, 320}));
+    EXPECT_EQ(listed[2].bounds, (Rect{100, 100, 400, 300}));
+    EXPECT_EQ(listed[0].layer, 0);
+
+    // A stopped client answers nothing; the server answers for it.
+    ASSERT_EQ(::kill(a.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(waitUntil([&] { return stopped(a.pid()); }));
+    const std::vector<Seen> frozen = seen(*desktop_, kWindowListOnScreenOnly, windows);
+    EXPECT_EQ(order(frozen), order(listed));
+    EXPECT_EQ(frozen[2].owner, a.pid());
+    ::kill(a.pid(), SIGCONT);
+
+    raise(a.windows()[0]);
+    EXPECT_TRUE(waitUntil([&] {
+        return order(seen(*desktop_, kWindowListOnScreenOnly, windows)) ==
+               std::vector<std::int64_t>{a.windows()[0], b.windows()[0], a.windows()[1]};
+    }));
+}
+
+TEST_F(X11DesktopX11, AnUnmappedWindowIsListedOnlyWhenEveryWindowIsAskedFor) {
+    const TestWindowApp a(home(), {"100,100,400,300,cc3333", "300,200,400,300,33cc33"});
+    xcb_unmap_window(desktop_->connection(), a.windows()[1]);
+    xcb_flush(desktop_->connection());
+
+    EXPECT_TRUE(waitUntil(
+        [&] { return order(seen(*desktop_, kWindowListOnScreenOnly, a.windows())) == std::vector<std::int64_t>{a.windows()[0]}; }));
+    EXPECT_EQ(order(seen(*desktop_, kWindowListAll, a.windows())),
+              (std::vector<std::int64_t>{a.windows()[1], a.windows()[0]}));
+}
+
+TEST_F(X11DesktopX11, AWindowGoneBetweenTwoStagesIsDroppedWithoutAnError) {
+    const TestWindowApp a(home(), {"100,100,400,300,cc3333"});
+    xcb_connection_t* connection = desktop_->connection();
+    const xcb_window_t gone = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, gone, desktop_->root(), 0, 0, 200, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_destroy_window(connection, gone);
+    xcb_flush(connection);
+
+    const std::optional<platform::PropertyList> list =
+        desktop_->describe({gone, a.windows()[0]}, kWindowListAll);
+    ASSERT_TRUE(list.has_value());
+    const auto& entries = *list->as<platform::PropertyList::Array>();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(number(entries[0].as<platform::PropertyList::Dictionary>()->at(kWindowNumber)), a.windows()[0]);
+    // The connection is still good for the next read.
+    EXPECT_EQ(seen(*desktop_, kWindowListAll, a.windows()).size(), 1u);
+}
+
+TEST_F(X11DesktopX11, EveryDesktopIsSetOnAWindowAndNoCompositorRunsOnPlainXvfb) {
+    const TestWindowApp a(home(), {"100,100,400,300,cc3333"});
+    desktop_->showOnEveryDesktop(a.windows()[0]);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        desktop_->connection(),
+        xcb_get_property(desktop_->connection(), 0, a.windows()[0],
+                         testing::internAtom(desktop_->connection(), "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 0, 1),
+        nullptr);
+    ASSERT_NE(reply, nullptr);
+    ASSERT_EQ(xcb_get_property_value_length(reply), 4);
+    EXPECT_EQ(*static_cast<std::uint32_t*>(xcb_get_property_value(reply)), 0xFFFFFFFFu);
+    std::free(reply);
+    EXPECT_FALSE(desktop_->compositing());
+}
+
+class X11DesktopOpenboxX11 : public testing::WithOpenbox<X11DesktopX11> {
+protected:
+    void activate(xcb_window_t window) const {
+        testing::sendRootMessage(desktop_->connection(), desktop_->root(), window, "_NET_ACTIVE_WINDOW", 2);
+    }
+};
+
+TEST_F(X11DesktopOpenboxX11, ListsClientsFrontMostFirstWithTheirFrames) {
+    const TestWindowApp a(home(), {"100,100,400,300,cc3333"});
+    const TestWindowApp b(home(), {"600,300,300,200,3333cc"});
+    const std::vector<xcb_window_t> windows = all(a, b);
+
+    // The frame comes once openbox has framed the window.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<Seen> listed = seen(*desktop_, kWindowListOnScreenOnly, windows);
+        return listed.size() == 2 && listed[0].bounds.height > 200 && listed[1].bounds.height > 300;
+    }));
+    activate(a.windows()[0]);
+    ASSERT_TRUE(waitUntil([&] {
+        return order(seen(*desktop_, kWindowListOnScreenOnly, windows)) ==
+               std::vector<std::int64_t>{a.windows()[0], b.windows()[0]};
+    }));
+    const std::vector<Seen> listed = seen(*desktop_, kWindowListOnScreenOnly, windows);
+    EXPECT_EQ(listed[0].owner, a.pid());
+    EXPECT_EQ(listed[1].owner, b.pid());
+    // The title bar and the borders belong to the window.
+    const Rect frame = listed[0].bounds;
+    EXPECT_GT(frame.height, 300);
+    EXPECT_GE(frame.width, 400);
+    EXPECT_LE(frame.x, 100);
+    EXPECT_LE(frame.y, 100);
+    EXPECT_GE(frame.x + frame.width, 500);
+    EXPECT_GE(frame.y + frame.height, 400);
+}
+
+TEST_F(X11DesktopOpenboxX11, TheActiveWindowsAppBecomesFrontmostWithOneActivationEach) {
+    const TestWindowApp a(home(), {"100,100,400,300,cc3333"});
+    const TestWindowApp b(home(), {"600,300,300,200,3333cc"});
+    activate(b.windows()[0]);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow() == b.windows()[0]; }));
+    desktop_->dispatchEvents();
+
+    std::mutex lock;
+    std::vector<pid_t> activations;
+    const platform::Workspace workspace;
+    const auto observation = workspace.observe(
+        platform::WorkspaceEvent::activated, [](std::function<void()> job) { job(); },
+        [&](const platform::RunningApplication& app) {
+            const std::lock_guard guard(lock);
+            activations.push_back(app.processIdentifier);
+        });
+    const auto activated = [&](std::vector<pid_t> expected) {
+        return waitUntil([&] {
+            desktop_->dispatchEvents();
+            const std::lock_guard guard(lock);
+            return activations == expected;
+        });
+    };
+    desktop_->followActiveWindow();
+
+    activate(a.windows()[0]);
+    EXPECT_TRUE(activated({a.pid()}));
+    EXPECT_EQ(platform::WorkspaceState::current().frontmost(), a.pid());
+    activate(b.windows()[0]);
+    EXPECT_TRUE(activated({a.pid(), b.pid()}));
+    EXPECT_EQ(platform::WorkspaceState::current().frontmost(), b.pid());
+}
+
+TEST_F(X11DesktopOpenboxX11, ADesktopSwitchIsReportedAndTakesTheOtherDesktopsWindowsOffScreen) {
+    const TestWindowApp a(home(), {"100,100,400,300,cc3333"});
+    ASSERT_TRUE(waitUntil([&] { return seen(*desktop_, kWindowListOnScreenOnly, a.windows()).size() == 1; }));
+    desktop_->dispatchEvents();
+    int changes = 0;
+    const FrostObserver observer = desktop_->observeSpaceChange([&] { ++changes; });
+
+    testing::sendRootMessage(desktop_->connection(), desktop_->root(), desktop_->root(), "_NET_CURRENT_DESKTOP", 1);
+    EXPECT_TRUE(waitUntil([&] {
+        desktop_->dispatchEvents();
+        return changes == 1;
+    }));
+    EXPECT_TRUE(seen(*desktop_, kWindowListOnScreenOnly, a.windows()).empty());
+    EXPECT_EQ(seen(*desktop_, kWindowListAll, a.windows()).size(), 1u);
+}
+
+} // namespace
+} // namespace qvn

@@ -1,0 +1,74 @@
+#include "Shell/AppDelegateFixture.hpp"
+
+#include "State/StateTestEnvironment.hpp"
+
+#include <QApplication>
+#include <QThread>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace qvn::testing {
+
+QWidget* visibleTopLevel(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible()) return widget;
+    }
+    return nullptr;
+}
+
+void AppDelegateFixture::SetUp() {
+    PlatformFixture::SetUp();
+    helper_ = std::make_unique<PrivateHelper>(*this, root().parent_path() / "helper.sock");
+}
+
+void AppDelegateFixture::TearDown() {
+    delegate.reset();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->testAttribute(Qt::WA_DeleteOnClose)) widget->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    helper_.reset();
+    PlatformFixture::TearDown();
+}
+
+void AppDelegateFixture::launch(std::map<std::string, std::string> variables) {
+    startLaunch(std::move(variables));
+    turn();
+}
+
+void AppDelegateFixture::startLaunch(std::map<std::string, std::string> variables) {
+    delegate.reset();
+    finished = false;
+    AppEnvironment environment = stateTestEnvironment(executor, *this, helper_->socket(), std::move(variables));
+    environment.mainBundle = mainBundle;
+    AppDelegate::Options options;
+    options.finishQuit = [this] { finished = true; };
+    options.exitNow = [this] { ++exitsNow; };
+    options.preferTray = false;
+    options.makeDock = dockFactory;
+    delegate = std::make_unique<AppDelegate>(executor, std::move(environment), std::move(options));
+    delegate->didFinishLaunching();
+}
+
+void AppDelegateFixture::turn() {
+    executor.runUntilIdle();
+    QCoreApplication::processEvents();
+}
+
+bool AppDelegateFixture::turnUntil(const std::function<bool()>& holds) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        turn();
+        if (holds()) return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+void AppDelegateFixture::quitAndWait() {
+    ASSERT_TRUE(executor.runUntil([&] { return finished; }, std::chrono::seconds(15)));
+}
+
+} // namespace qvn::testing

@@ -1,0 +1,56 @@
+#pragma once
+// The whole shell on one delegate: state work runs on a manual executor with
+// virtual time, Qt's events on the test's QApplication, and the real
+// qvn-helper serves a private socket. Where no tray host runs (offscreen,
+// a bare X server) the strip stands in for the status item.
+
+#include "QuorvaneApp/Shell/AppDelegate.hpp"
+#include "QVNCore/Async/ManualExecutor.hpp"
+#include "support/PlatformFixture.hpp"
+#include "support/PrivateHelper.hpp"
+
+#include <QString>
+
+#include <functional>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace qvn::testing {
+
+// The shown top-level widget of that object name, or null.
+QWidget* visibleTopLevel(const QString& name);
+
+class AppDelegateFixture : public PlatformFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new delegate, launched; the configuration folder stays the test's.
+    void launch(std::map<std::string, std::string> variables = {{"QVN_SKIP_SETUP", "1"}});
+    // The same up to the return of the launch sequence, with no turn after it.
+    void startLaunch(std::map<std::string, std::string> variables = {{"QVN_SKIP_SETUP", "1"}});
+    // One turn of both loops: the state's executor, then Qt's events.
+    void turn();
+    // Turns both loops until `holds`, for ten seconds of real time at most.
+    bool turnUntil(const std::function<bool()>& holds);
+    void quitAndWait();
+
+    ManualExecutor executor;
+    // Given to the next launch: the Dock (the Qt form when empty) and the
+    // bundle the app runs from (none when empty).
+    Dock::Factory dockFactory;
+    std::optional<MainBundle> mainBundle;
+    std::unique_ptr<AppDelegate> delegate;
+    bool finished = false;
+    int exitsNow = 0;
+
+private:
+    std::unique_ptr<PrivateHelper> helper_;
+};
+
+} // namespace qvn::testing

@@ -1,5 +1,7 @@
 #include "QVNCore/Support/RemoveBelow.hpp"
 
+#include "platform/Descriptors.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -16,28 +18,9 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-[[noreturn]] void throwErrno(int error, const std::string& what) {
+[[noreturn]] void throwRemovalError(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // ELOOP is what a link gives under O_NOFOLLOW; ENOTDIR what a file (or, on
 // some systems, a link) gives under O_DIRECTORY.
@@ -54,12 +37,12 @@ void removeTree(int parent, const char* name);
 // Empties the open folder; every name is removed relative to it.
 void removeContents(int folder, const char* name) {
     const int listed = ::dup(folder);
-    if (listed < 0) throwErrno(errno, name);
+    if (listed < 0) throwRemovalError(errno, name);
     DIR* stream = ::fdopendir(listed);
     if (stream == nullptr) {
         const int error = errno;
         ::close(listed);
-        throwErrno(error, name);
+        throwRemovalError(error, name);
     }
     try {
         while (const dirent* entry = ::readdir(stream)) {
@@ -67,7 +50,7 @@ void removeContents(int folder, const char* name) {
             if (isFolderEntry(folder, *entry)) {
                 removeTree(folder, entry->d_name);
             } else if (::unlinkat(folder, entry->d_name, 0) != 0 && errno != ENOENT) {
-                throwErrno(errno, entry->d_name);
+                throwRemovalError(errno, entry->d_name);
             }
         }
     } catch (...) {
@@ -80,42 +63,42 @@ void removeContents(int folder, const char* name) {
 // A folder swapped for a link or a file between listing and opening is
 // removed as that entry; it is never entered.
 void removeTree(int parent, const char* name) {
-    const Descriptor folder(::openat(parent, name, kFolderFlags));
+    const platform::FileDescriptor folder(::openat(parent, name, kFolderFlags));
     if (folder.get() < 0) {
         if (errno == ENOENT) return;
-        if (!isNotAFolder(errno)) throwErrno(errno, name);
-        if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT) throwErrno(errno, name);
+        if (!isNotAFolder(errno)) throwRemovalError(errno, name);
+        if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT) throwRemovalError(errno, name);
         return;
     }
     removeContents(folder.get(), name);
-    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT) throwErrno(errno, name);
+    if (::unlinkat(parent, name, AT_REMOVEDIR) != 0 && errno != ENOENT) throwRemovalError(errno, name);
 }
 
 } // namespace
 
 void removeBelow(const std::filesystem::path& folder, const std::filesystem::path& relative) {
-    Descriptor current(::open(folder.c_str(), kFolderFlags));
+    platform::FileDescriptor current(::open(folder.c_str(), kFolderFlags));
     if (current.get() < 0) {
         if (isNotAFolder(errno)) throw PathChanged(folder.string());
-        throwErrno(errno, folder.string());
+        throwRemovalError(errno, folder.string());
     }
     const std::string name = relative.filename().string();
     for (const auto& step : relative.parent_path()) {
-        Descriptor next(::openat(current.get(), step.c_str(), kFolderFlags));
+        platform::FileDescriptor next(::openat(current.get(), step.c_str(), kFolderFlags));
         if (next.get() < 0) {
             if (isNotAFolder(errno)) throw PathChanged((folder / relative).string());
-            throwErrno(errno, (folder / relative).string());
+            throwRemovalError(errno, (folder / relative).string());
         }
         current = std::move(next);
     }
     struct stat status {};
     if (::fstatat(current.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        throwErrno(errno, (folder / relative).string());
+        throwRemovalError(errno, (folder / relative).string());
     }
     if (S_ISDIR(status.st_mode)) {
         removeTree(current.get(), name.c_str());
     } else if (::unlinkat(current.get(), name.c_str(), 0) != 0) {
-        throwErrno(errno, (folder / relative).string());
+        throwRemovalError(errno, (folder / relative).string());
     }
 }
 

@@ -60,7 +60,7 @@ std::vector<Plant> plants() {
     return all;
 }
 
-std::vector<fs::path> keptAside(const fs::path& folder, const std::string& file) {
+std::vector<fs::path> filesSetAside(const fs::path& folder, const std::string& file) {
     std::vector<fs::path> kept;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().filename().string().starts_with(file + ".unreadable-")) kept.push_back(entry.path());
@@ -82,7 +82,7 @@ TEST(StoreSetAside, WhatIsNoFileIsSetAsideTheSameWayByEveryStore) {
             EXPECT_TRUE(testing::finishesWithoutAWriter(path, [&] { EXPECT_NO_THROW(store.load(path)); }));
 
             EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
-            EXPECT_EQ(keptAside(folder.path(), store.file).size(), 1U);
+            EXPECT_EQ(filesSetAside(folder.path(), store.file).size(), 1U);
         }
     }
 }
@@ -99,7 +99,7 @@ TEST(StoreSetAside, DecisionLogAppendsToAFreshFileOnceTheOldEntryIsAside) {
 
         EXPECT_EQ(log.recent(10).size(), 1U);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
-        EXPECT_EQ(keptAside(folder.path(), "decisions.jsonl").size(), 1U);
+        EXPECT_EQ(filesSetAside(folder.path(), "decisions.jsonl").size(), 1U);
     }
 }
 

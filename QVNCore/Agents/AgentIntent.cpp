@@ -4,12 +4,12 @@
 #include "QVNCore/Agents/AgentProjectPath.hpp"
 #include "QVNCore/Support/Characters.hpp"
 #include "QVNCore/Support/CheckedInteger.hpp"
-#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/JsonMembers.hpp"
 #include "QVNCore/Support/Text.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
+#include "QVNCore/Support/SetAside.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -318,13 +318,9 @@ void from_json(const nlohmann::json& json, AgentIntent& intent) {
 namespace AgentIntentDocument {
 
 std::vector<AgentIntent> load(const std::filesystem::path& file, std::chrono::system_clock::time_point now) {
-    std::string data;
-    try {
-        data = readWholeFile(file);
-    } catch (const std::exception&) {
-        return {};
-    }
-    return parseIntents(data, wholeSecondsSince1970(secondsSince1970(now)));
+    const std::optional<std::string> data = readStoreFile(file, "agent intents");
+    if (!data) return {};
+    return parseIntents(*data, wholeSecondsSince1970(secondsSince1970(now)));
 }
 
 std::vector<AgentIntent> decode(std::string_view data, std::int64_t now) {

@@ -3,9 +3,9 @@
 #include "QVNCore/Agents/AgentProjectPath.hpp"
 #include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Support/CheckedInteger.hpp"
-#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
+#include "QVNCore/Support/SetAside.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -53,11 +53,11 @@ AgentRuleDocument AgentRuleDocument::load(const std::filesystem::path& location)
 }
 
 AgentRuleDocument::Loaded AgentRuleDocument::loadReporting(const std::filesystem::path& location) {
-    std::error_code missing;
-    if (!std::filesystem::exists(location, missing)) return {};
+    const std::optional<std::string> bytes = readStoreFile(location, "agent rules");
+    if (!bytes) return {};
     nlohmann::json json;
     try {
-        json = parseJson(readWholeFile(location));
+        json = parseJson(*bytes);
     } catch (const std::exception&) {
         return {{}, true};
     }

@@ -1,7 +1,6 @@
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 
 #include "QVNCore/Support/StateFile.hpp"
-#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/JsonMembers.hpp"
@@ -62,11 +61,10 @@ std::filesystem::path AppConfig::defaultStoreURL() {
 }
 
 AppConfig AppConfig::load(const std::filesystem::path& location) {
-    std::error_code ignored;
-    if (!std::filesystem::exists(location, ignored)) return AppConfig();
-    const std::string bytes = readWholeFile(location);
+    const std::optional<std::string> bytes = readStoreFile(location, "configuration");
+    if (!bytes) return AppConfig();
     try {
-        return parseJson(bytes).get<AppConfig>();
+        return parseJson(*bytes).get<AppConfig>();
     } catch (const JsonError& error) {
         throw JsonError(location.string() + " is not a valid configuration: " + error.what());
     }

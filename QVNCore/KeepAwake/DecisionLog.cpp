@@ -2,10 +2,10 @@
 
 #include "QVNCore/Support/ConfigFolder.hpp"
 #include "QVNCore/Support/AtomicFile.hpp"
-#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Folders.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/JsonMembers.hpp"
+#include "QVNCore/Support/SetAside.hpp"
 #include "platform/StateFiles.hpp"
 
 #include <sys/stat.h>
@@ -46,12 +46,18 @@ std::vector<DecisionEntry> readEntries(std::string_view contents) {
     return entries;
 }
 
-std::optional<std::string> readContents(const std::filesystem::path& url) {
-    try {
-        return readWholeFile(url);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+std::optional<std::string> readContents(const std::filesystem::path& url) { return readStoreFile(url, "decision log"); }
+
+// Appending refuses anything but a plain file; such an entry is set aside
+// once and the log goes on in a fresh file.
+platform::FileDescriptor openLog(const std::filesystem::path& url) {
+    int error = 0;
+    platform::FileDescriptor file = platform::openForAppend(url, {kFileMode, true}, error);
+    std::error_code ignored;
+    const auto status = std::filesystem::symlink_status(url, ignored);
+    if (file.isOpen() || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return file;
+    setAsideUnreadable(url, "decision log", std::generic_category().message(error));
+    return platform::openForAppend(url, {kFileMode, true}, error);
 }
 
 // The newest lines that fit both caps, oldest first. Stops at the first line
@@ -118,8 +124,7 @@ void DecisionLog::append(const DecisionEntry& entry) {
     } catch (const std::exception&) {
         return;
     }
-    int error = 0;
-    const platform::FileDescriptor file = platform::openForAppend(url_, {kFileMode, true}, error);
+    const platform::FileDescriptor file = openLog(url_);
     if (!file.isOpen()) return;
     if (platform::writeAll(file.get(), line) == 0) {
         if (const auto contents = readContents(url_)) trim(*contents);

@@ -1,11 +1,12 @@
 #include "QVNCore/Services/AppVault.hpp"
 
 #include "QVNCore/Support/StateFile.hpp"
-#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Folders.hpp"
 #include "QVNCore/Support/HomeFolder.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/MoveItem.hpp"
+#include "QVNCore/Support/SetAside.hpp"
 #include "QVNCore/Support/StandardizedPath.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "platform/HiddenFlag.hpp"
@@ -135,15 +136,18 @@ AppVault::AppVault(fs::path manifestURL, fs::path vaultDir, const std::vector<fs
 
 void AppVault::load() {
     std::vector<VaultEntry> loaded;
-    if (itemExists(manifestURL_)) loaded = decodeVaultManifest(parseJson(readWholeFile(manifestURL_)));
+    if (const auto bytes = readStoreFile(manifestURL_, "vault manifest")) {
+        loaded = decodeVaultManifest(parseJson(*bytes));
+    }
     entries_ = std::move(loaded);
     manifestSynchronized_ = true;
     if (reconcile()) saveQuietly();
 }
 
-// After a crash mid-move: each bundle ends in exactly one place and is listed
-// exactly when it is in the vault. Entries that point elsewhere than the
-// vault's own place for their app are left for restore() to refuse.
+// After a crash mid-move, or a bundle removed by hand: each bundle ends in
+// at most one place and is listed exactly when it is in the vault. Entries
+// that point elsewhere than the vault's own place for their app are left
+// for restore() to refuse.
 bool AppVault::reconcile() {
     bool changed = false;
     for (auto entry = entries_.begin(); entry != entries_.end();) {
@@ -165,6 +169,14 @@ bool AppVault::reconcile() {
         }
         if (halfMoved || (atHome && !inVault)) {
             platform::setHiddenFlag(entry->originalPath, false);
+            entry = entries_.erase(entry);
+            changed = true;
+            continue;
+        }
+        if (!inVault && !atHome) {
+            logLine("[QVN] vault: " + entry->name + " (" + entry->bundleId + ") is neither in the vault nor at " +
+                    (entry->originalPath.empty() ? std::string("its original place") : entry->originalPath) +
+                    "; it is no longer listed");
             entry = entries_.erase(entry);
             changed = true;
             continue;

@@ -1,6 +1,7 @@
 #include "QVNCore/Services/DiskCleanup.hpp"
 
 #include "QVNCore/Async/OffMain.hpp"
+#include "QVNCore/Support/RemoveBelow.hpp"
 #include "QVNCore/Support/Text.hpp"
 
 #include <algorithm>
@@ -67,10 +68,17 @@ bool isInside(const fs::path& path, const fs::path& folder) {
     return path.string().starts_with(folder.string() + "/");
 }
 
-// The path deletion removes: the folders above it resolved, a link at its
-// end kept as a link. Throws CleanupError when it, or what a link there
-// points to, is not inside the home folder.
-fs::path removalTarget(const fs::path& cleanPath, const fs::path& home) {
+// Where deletion goes, found before the measurement: the home folder and
+// the path below it, the folders above the removed one resolved, a link at
+// its end kept as a link.
+struct RemovalTarget {
+    fs::path home;
+    fs::path relative;
+};
+
+// Throws CleanupError when the target, or what a link there points to, is
+// not inside the home folder.
+RemovalTarget removalTarget(const fs::path& cleanPath, const fs::path& home) {
     std::error_code error;
     const fs::path realHome = fs::weakly_canonical(home, error);
     if (error) throw CleanupError::failed(error.message());
@@ -81,17 +89,20 @@ fs::path removalTarget(const fs::path& cleanPath, const fs::path& home) {
         const fs::path linked = fs::weakly_canonical(target, error);
         if (error || !isInside(linked, realHome)) throw CleanupError::outsideHome();
     }
-    return target;
+    return {realHome, target.lexically_relative(realHome)};
 }
 
-// remove_all succeeds quietly on a missing path; removal is meant to fail
-// there with the file system's own text.
-void requirePresent(const fs::path& target) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(target, error);
-    if (fs::exists(status)) return;
-    if (!error) error = std::make_error_code(std::errc::no_such_file_or_directory);
-    throw CleanupError::failed(error.message());
+// The names may have changed since they were resolved (the measurement
+// takes seconds): the removal walks down from the home folder refusing
+// links, so a folder on the way swapped for a link removes nothing.
+void removeTarget(const RemovalTarget& target) {
+    try {
+        removeBelow(target.home, target.relative);
+    } catch (const PathChanged&) {
+        throw CleanupError::outsideHome();
+    } catch (const std::system_error& error) {
+        throw CleanupError::failed(error.code().message());
+    }
 }
 
 PurgeResult runPurge(const MergedOutputRunning& runner) {
@@ -145,12 +156,9 @@ std::int64_t deleteItem(std::string_view id, const fs::path& home, const DiskUsa
     const auto row = std::find_if(catalogue.begin(), catalogue.end(),
                                   [id](const CleanupCandidate& candidate) { return candidate.id == id; });
     if (row == catalogue.end() || !row->cleanable()) throw CleanupError::unknownCandidate();
-    const fs::path target = removalTarget(expand(*row->cleanPath, home), home);
-    requirePresent(target);
-    const std::int64_t kb = usage.kb(target).value_or(0);
-    std::error_code error;
-    fs::remove_all(target, error);
-    if (error) throw CleanupError::failed(error.message());
+    const RemovalTarget target = removalTarget(expand(*row->cleanPath, home), home);
+    const std::int64_t kb = usage.kb(target.home / target.relative).value_or(0);
+    removeTarget(target);
     return kb;
 }
 

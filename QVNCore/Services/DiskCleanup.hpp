@@ -6,7 +6,9 @@
 // Deletion never reaches through a link: the folders above the removed one
 // are resolved and must lie inside the home folder, and a removed path that
 // is itself a link loses only the link, never what it points to. Any program
-// of the user could otherwise plant ~/.npm/_cacache -> ~/Documents.
+// of the user could otherwise plant ~/.npm/_cacache -> ~/Documents, or swap
+// ~/.cache for a link while the folder is measured; the removal itself walks
+// down from the home folder refusing links, so such a swap is refused too.
 
 #include "QVNCore/Async/Executor.hpp"
 #include "QVNCore/Async/Task.hpp"
@@ -45,7 +47,8 @@ Task<std::vector<CleanupItem>> scan(Executor& executor, std::filesystem::path ho
 
 // Removes a cleanable row's folder (looked up in the built-in catalogue) and
 // returns the KiB measured in it just before, 0 when that measurement failed.
-// Throws CleanupError. Blocks the calling thread.
+// Throws CleanupError: outsideHome also when a folder on the way became a
+// link or a file during the measurement (nothing is removed then). Blocks the calling thread.
 std::int64_t deleteItem(std::string_view id, const std::filesystem::path& home, const DiskUsageMeter& usage = {});
 
 // Runs purge through one administrator prompt, with no time limit. Never

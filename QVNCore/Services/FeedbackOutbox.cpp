@@ -2,10 +2,10 @@
 
 #include "QVNCore/Services/FeedbackRules.hpp"
 #include "QVNCore/Support/AtomicFile.hpp"
-#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Folders.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
+#include "QVNCore/Support/SetAside.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -19,8 +19,10 @@ constexpr mode_t kFolderMode = 0700;
 constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write;
 
 std::vector<FeedbackEntry> readQueue(const fs::path& url) {
+    const std::optional<std::string> bytes = readStoreFile(url, "feedback outbox");
+    if (!bytes) return {};
     try {
-        const nlohmann::json array = parseJson(readWholeFile(url));
+        const nlohmann::json array = parseJson(*bytes);
         if (!array.is_array()) return {};
         return array.get<std::vector<FeedbackEntry>>();
     } catch (const std::exception&) {

@@ -1,9 +1,9 @@
 #include "QVNCore/Services/FocusShield.hpp"
 
 #include "QVNCore/Support/StateFile.hpp"
-#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
+#include "QVNCore/Support/SetAside.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -26,9 +26,9 @@ FocusShield::FocusShield(std::filesystem::path configURL, Clock now)
     : configURL_(std::move(configURL)), now_(now ? std::move(now) : Clock(currentSecondsSince1970)) {}
 
 void FocusShield::load() {
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(configURL_, error))) return;
-    const nlohmann::json state = parseJson(readWholeFile(configURL_));
+    const std::optional<std::string> bytes = readStoreFile(configURL_, "Focus Shield settings");
+    if (!bytes) return;
+    const nlohmann::json state = parseJson(*bytes);
     if (!state.is_object()) throw JsonError("The Focus Shield file is not an object");
     FocusConfig loaded = decodeFocusConfig(requiredMember(state, "config"));
     const nlohmann::json& running = requiredMember(state, "sessionRunning");

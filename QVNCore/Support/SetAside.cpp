@@ -1,5 +1,6 @@
 #include "QVNCore/Support/SetAside.hpp"
 
+#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
@@ -76,6 +77,17 @@ void setAsideUnreadable(const std::filesystem::path& file, std::string_view what
                 " (" + std::string(reason) + ")";
     }
     logLine(line);
+}
+
+std::optional<std::string> readStoreFile(const std::filesystem::path& location, std::string_view what) {
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(location, missing))) return std::nullopt;
+    try {
+        return readWholeFile(location);
+    } catch (const std::system_error& error) {
+        setAsideUnreadable(location, what, error.code().message());
+        return std::nullopt;
+    }
 }
 
 } // namespace qvn

@@ -3,6 +3,8 @@
 // cannot read and would otherwise write over.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace qvn {
@@ -17,5 +19,14 @@ std::filesystem::path setAside(const std::filesystem::path& file, std::string_vi
 // and says so on one "[QVN] " line naming what it held and why it was
 // unreadable. A file that is already gone is left alone silently.
 void setAsideUnreadable(const std::filesystem::path& file, std::string_view what, std::string_view reason);
+
+// The one rule every store reads its file by: the file's bytes; nothing
+// when there is nothing at `location`; and nothing when what is there cannot
+// be read as a file (a folder, a FIFO, a link that leads nowhere or to no
+// file, a file the system refuses or one too large), which is set aside by
+// setAsideUnreadable first, so the store starts empty and its next save
+// lands in a fresh file. Never blocks on a FIFO. What the bytes mean stays
+// the store's own affair.
+std::optional<std::string> readStoreFile(const std::filesystem::path& location, std::string_view what);
 
 } // namespace qvn

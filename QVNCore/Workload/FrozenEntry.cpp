@@ -2,8 +2,8 @@
 
 #include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Support/CheckedInteger.hpp"
-#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/SetAside.hpp"
 
 #include <exception>
 #include <optional>
@@ -31,8 +31,10 @@ std::int64_t integerOrZero(const nlohmann::json& entry, const char* key) {
 }
 
 nlohmann::json readObject(const std::filesystem::path& location) {
+    const std::optional<std::string> bytes = readStoreFile(location, "list of frozen apps");
+    if (!bytes) return nullptr;
     try {
-        return parseJson(readWholeFile(location));
+        return parseJson(*bytes);
     } catch (const std::exception&) {
         return nullptr;
     }

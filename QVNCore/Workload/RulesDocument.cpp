@@ -2,8 +2,8 @@
 
 #include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Support/CheckedInteger.hpp"
-#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/SetAside.hpp"
 
 #include <exception>
 #include <optional>
@@ -12,14 +12,9 @@
 namespace qvn {
 namespace {
 
-// The "rules" object of the file; JsonError when there is none.
-nlohmann::json rulesObject(const std::filesystem::path& location) {
-    nlohmann::json json;
-    try {
-        json = parseJson(readWholeFile(location));
-    } catch (const std::system_error& error) {
-        throw JsonError(error.what());
-    }
+// The "rules" object of the file's bytes; JsonError when there is none.
+nlohmann::json rulesObject(const std::string& bytes) {
+    const nlohmann::json json = parseJson(bytes);
     if (!json.is_object()) throw JsonError("the file does not hold a JSON object");
     const auto rules = json.find("rules");
     if (rules == json.end() || !rules->is_object()) throw JsonError("\"rules\" is missing or not an object");
@@ -53,9 +48,9 @@ RulesDocument RulesDocument::load(const std::filesystem::path& location) {
 
 RulesDocument RulesDocument::read(const std::filesystem::path& location) {
     RulesDocument document;
-    std::error_code error;
-    if (!std::filesystem::exists(location, error)) return document;
-    const nlohmann::json rules = rulesObject(location);
+    const std::optional<std::string> bytes = readStoreFile(location, "rules");
+    if (!bytes) return document;
+    const nlohmann::json rules = rulesObject(*bytes);
     for (const auto& [bundleId, member] : rules.items()) {
         if (auto rule = ruleFrom(bundleId, member)) document.rules.emplace(bundleId, std::move(*rule));
     }

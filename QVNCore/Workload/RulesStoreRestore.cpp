@@ -4,8 +4,8 @@
 #include "QVNCore/Workload/RulesStore.hpp"
 
 #include "QVNCore/Async/Detached.hpp"
-#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/SetAside.hpp"
 
 #include <unistd.h>
 
@@ -37,9 +37,11 @@ std::optional<pid_t> parsePid(std::string_view text) {
 // The pids the file lists at eco, or nothing when it cannot be read or is
 // not an object of strings (such a file is kept).
 std::optional<std::vector<pid_t>> stalePids(const std::filesystem::path& location) {
+    const std::optional<std::string> bytes = readStoreFile(location, "list of applied modes");
+    if (!bytes) return std::nullopt;
     nlohmann::json json;
     try {
-        json = parseJson(readWholeFile(location));
+        json = parseJson(*bytes);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -33,7 +33,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <system_error>
 
 namespace qvn {
 namespace {
@@ -224,8 +223,6 @@ void AppDelegate::startControlServer() {
         controlSocketPath_);
     // A socket that cannot be made leaves the app without one: start logs
     // why, and launch goes on.
-    std::error_code ignored;
-    std::filesystem::create_directories(controlSocketPath_.parent_path(), ignored);
     control_->start();
 }
 

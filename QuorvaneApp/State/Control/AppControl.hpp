@@ -21,7 +21,8 @@ public:
     AppControl(const std::shared_ptr<AppState>& state, std::function<void()> quit, std::filesystem::path socket,
                AppControlServerLimits limits = {});
 
-    // Starts the server and logs one line either way, "[QVN] control API
+    // Creates the socket's folder when missing (0700, as every folder of the
+    // app's state), starts the server and logs one line either way, "[QVN] control API
     // listening on <path>" or "[QVN] control API off: <path>: <reason>", so
     // that an agent (and `run`) can tell where the API is or why it is not.
     // True once listening.

@@ -45,6 +45,30 @@ nlohmann::json withValidText(const nlohmann::json& value) {
     return mended;
 }
 
+// A deletion measures and removes for as long as the cache takes; the purge
+// and the file panel wait for the user. Cutting them would lose a result
+// the caller cannot read anywhere else.
+bool waitsAsLongAsItTakes(std::string_view command) {
+    return command == "disk.delete" || command == "disk.purge" || command == "files.pick";
+}
+
+// The request's JSON object, or null when it is none.
+nlohmann::json decodeEnvelope(const std::string& request) {
+    try {
+        if (const std::optional<std::string> text = jsonTextAsUtf8(request)) {
+            nlohmann::json envelope = parseJson(*text);
+            if (envelope.is_object()) return envelope;
+        }
+    } catch (const JsonError&) {
+    }
+    return nullptr;
+}
+
+std::string textMember(const nlohmann::json& envelope, std::string_view key) {
+    const auto& member = controlArgument(envelope, key);
+    return member.is_string() ? member.get<std::string>() : "";
+}
+
 } // namespace
 
 AppControlAPI::AppControlAPI(Executor& mainExecutor, std::function<void()> quit, ControlCommandTable commands)
@@ -53,14 +77,9 @@ AppControlAPI::AppControlAPI(Executor& mainExecutor, std::function<void()> quit,
 }
 
 Task<std::string> AppControlAPI::handle(std::string request) {
-    nlohmann::json envelope;
-    try {
-        if (const std::optional<std::string> text = jsonTextAsUtf8(request)) envelope = parseJson(*text);
-    } catch (const JsonError&) {
-    }
+    const nlohmann::json envelope = decodeEnvelope(request);
     if (!envelope.is_object()) co_return reply("", false, std::nullopt, errorObject("bad_request", "Invalid JSON."));
-    const auto& idMember = controlArgument(envelope, "id");
-    const std::string id = idMember.is_string() ? idMember.get<std::string>() : "";
+    const std::string id = textMember(envelope, "id");
     const auto& command = controlArgument(envelope, "command");
     if (!command.is_string() || command.get_ref<const std::string&>().empty()) {
         co_return reply(id, false, std::nullopt, errorObject("bad_request", "Missing command."));
@@ -77,6 +96,16 @@ Task<std::string> AppControlAPI::handle(std::string request) {
         error = errorObject("failed", failure.what());
     }
     co_return reply(id, false, std::nullopt, std::move(error));
+}
+
+std::optional<std::string> AppControlAPI::overdue(const std::string& request) {
+    const nlohmann::json envelope = decodeEnvelope(request);
+    const std::string command = envelope.is_object() ? textMember(envelope, "command") : "";
+    if (waitsAsLongAsItTakes(command)) return std::nullopt;
+    const std::string id = envelope.is_object() ? textMember(envelope, "id") : "";
+    return reply(id, false, std::nullopt,
+                 errorObject("still_running", command + " is still running; the app finishes it on its own, and a "
+                                                        "later request reads its outcome."));
 }
 
 Task<nlohmann::json> AppControlAPI::dispatch(std::string command, nlohmann::json args) {

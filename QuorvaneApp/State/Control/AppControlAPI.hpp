@@ -31,6 +31,13 @@ public:
     // Runs on the main executor (the server spawns it there).
     Task<std::string> handle(std::string request);
 
+    // What to answer a request whose command is still running when the
+    // server's wait ends: nothing for the commands that wait on the user or
+    // on a long removal (disk.delete, disk.purge, files.pick), whose reply
+    // the server keeps waiting for; for any other, the failure
+    // "still_running" saying the command goes on. Safe on any thread.
+    static std::optional<std::string> overdue(const std::string& request);
+
     // Throws ControlFailure "unknown_command" for a name without a row.
     Task<nlohmann::json> dispatch(std::string command, nlohmann::json args);
 

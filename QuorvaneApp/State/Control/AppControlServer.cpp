@@ -52,9 +52,10 @@ std::filesystem::path controlSocketPath(const std::filesystem::path& configURL) 
     return configURL.parent_path() / "control.sock";
 }
 
-AppControlServer::AppControlServer(std::string path, Executor& mainExecutor, Handler handler,
+AppControlServer::AppControlServer(std::string path, Executor& mainExecutor, Handler handler, Overdue overdue,
                                    AppControlServerLimits limits, Accept accept)
-    : path_(path), mainExecutor_(mainExecutor), handler_(std::move(handler)), limits_(limits),
+    : path_(path), mainExecutor_(mainExecutor), handler_(std::move(handler)), overdue_(std::move(overdue)),
+      limits_(limits),
       waits_(std::make_shared<Waits>()),
       server_(std::move(path), controlFraming(limits.requestLimit),
               [this](std::string request) { return answer(std::move(request)); },
@@ -87,10 +88,10 @@ void AppControlServer::end(bool clearUnboundPath) {
 }
 
 // On a worker: the handler runs on the main executor, and the worker waits
-// for its bytes, at most handlerWait.
+// for its bytes; past handlerWait `overdue` may answer in its place.
 std::string AppControlServer::answer(std::string request) {
     auto box = std::make_shared<std::optional<std::string>>();
-    spawn(mainExecutor_, [handler = handler_, request = std::move(request), box, waits = waits_]() -> Task<void> {
+    spawn(mainExecutor_, [handler = handler_, request, box, waits = waits_]() -> Task<void> {
         std::string reply;
         try {
             reply = co_await handler(request);
@@ -101,8 +102,15 @@ std::string AppControlServer::answer(std::string request) {
         *box = std::move(reply);
         waits->changed.notify_all();
     });
+    const auto finished = [&] { return box->has_value() || waits_->stopped; };
     std::unique_lock lock(waits_->mutex);
-    waits_->changed.wait_for(lock, limits_.handlerWait, [&] { return box->has_value() || waits_->stopped; });
+    if (!waits_->changed.wait_for(lock, limits_.handlerWait, finished)) {
+        lock.unlock();
+        const std::optional<std::string> early = overdue_ ? overdue_(request) : std::nullopt;
+        if (early) return early->empty() ? std::string() : *early + '\n';
+        lock.lock();
+        waits_->changed.wait(lock, finished);
+    }
     if (!*box || (*box)->empty()) return {};
     return **box + '\n';
 }

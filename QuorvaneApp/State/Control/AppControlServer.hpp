@@ -27,7 +27,8 @@ struct AppControlServerLimits {
     std::chrono::milliseconds readTimeout{std::chrono::seconds(60)};
     // A reply the client does not take.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
-    // How long a request waits for the handler; a later result is dropped.
+    // How long a request waits for the handler before `overdue` is asked
+    // what to answer.
     std::chrono::milliseconds handlerWait{std::chrono::seconds(60)};
     // Gathering stops without a reply once this much arrived without "\n".
     std::size_t requestLimit = 1024 * 1024;
@@ -45,11 +46,16 @@ struct ControlServerStart {
 class AppControlServer {
 public:
     using Handler = std::function<Task<std::string>(std::string request)>;
+    // Asked on a worker when a request's handler has run past handlerWait:
+    // the reply to send now (the handler's own result is then dropped), or
+    // nothing to go on waiting for it. Without one, every request waits for
+    // its handler; either way each request gets its one reply line.
+    using Overdue = std::function<std::optional<std::string>(const std::string& request)>;
     // accept(2) as the server calls it; tests inject failures.
     using Accept = std::function<int(int listenFd)>;
 
-    AppControlServer(std::string path, Executor& mainExecutor, Handler handler, AppControlServerLimits limits = {},
-                     Accept accept = UnixSocketServer::systemAccept);
+    AppControlServer(std::string path, Executor& mainExecutor, Handler handler, Overdue overdue = {},
+                     AppControlServerLimits limits = {}, Accept accept = UnixSocketServer::systemAccept);
     ~AppControlServer();
     AppControlServer(const AppControlServer&) = delete;
     AppControlServer& operator=(const AppControlServer&) = delete;
@@ -75,6 +81,7 @@ private:
     const std::string path_;
     Executor& mainExecutor_;
     const Handler handler_;
+    const Overdue overdue_;
     const AppControlServerLimits limits_;
     const std::shared_ptr<Waits> waits_;
     bool listening_ = false;

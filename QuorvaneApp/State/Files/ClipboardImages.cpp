@@ -1,7 +1,10 @@
 #include "QuorvaneApp/State/Files/ClipboardImages.hpp"
 
 #include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/Folders.hpp"
 #include "QVNCore/Support/HomeFolder.hpp"
+#include "QVNCore/Support/Log.hpp"
+#include "QVNCore/Support/RemoveBelow.hpp"
 #include "QVNCore/Support/Uuid.hpp"
 #include "platform/HiddenFlag.hpp"
 
@@ -12,6 +15,29 @@ namespace qvn {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A screenshot pasted for an agent is nobody else's to read.
+constexpr mode_t kFolderMode = 0700;
+constexpr fs::perms kImageMode = fs::perms::owner_read | fs::perms::owner_write;
+
+fs::path cachesFolder() { return homeFolder() / "Library" / "Caches"; }
+
+// The folders of our own below the caches folder.
+fs::path ownFolders() { return fs::path(QVN_BUNDLE_IDENTIFIER) / "Clipboard"; }
+
+// A link at one of our own folders would carry the images, and the
+// pruning, into whatever it points to: such a folder is not used.
+bool refusesLinkedFolder(const fs::path& caches) {
+    fs::path level = caches;
+    for (const fs::path& step : ownFolders()) {
+        level /= step;
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(level, error))) continue;
+        logLine("[QVN] clipboard images off: " + level.string() + " is a link; nothing is saved or pruned through it");
+        return true;
+    }
+    return false;
+}
 
 bool isHidden(const fs::path& item) {
     return item.filename().string().starts_with('.') || platform::hasHiddenFlag(item);
@@ -28,10 +54,10 @@ std::chrono::system_clock::time_point modified(const fs::path& item, std::chrono
 } // namespace
 
 std::optional<fs::path> clipboardFolder() {
-    const fs::path folder = homeFolder() / "Library" / "Caches" / QVN_BUNDLE_IDENTIFIER / "Clipboard";
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error || !fs::is_directory(folder, error)) return std::nullopt;
+    const fs::path caches = cachesFolder();
+    if (refusesLinkedFolder(caches)) return std::nullopt;
+    const fs::path folder = caches / ownFolders();
+    if (createFolders(folder, kFolderMode)) return std::nullopt;
     return folder;
 }
 
@@ -42,8 +68,12 @@ void pruneClipboardImages(std::chrono::system_clock::time_point now) {
     std::error_code listing;
     for (fs::directory_iterator item(*folder, listing), end; !listing && item != end; item.increment(listing)) {
         if (isHidden(item->path()) || modified(item->path(), now) >= cutOff) continue;
-        std::error_code ignored;
-        fs::remove_all(item->path(), ignored);
+        // Walks down from the caches folder refusing links, so a folder of
+        // ours swapped for one meanwhile loses nothing through it.
+        try {
+            removeBelow(cachesFolder(), ownFolders() / item->path().filename());
+        } catch (const std::exception&) {
+        }
     }
 }
 
@@ -53,7 +83,7 @@ std::optional<std::string> saveClipboardImage(const std::string& png) {
     if (!folder) return std::nullopt;
     try {
         const fs::path file = *folder / ("clipboard-" + Uuid::random().text() + ".png");
-        writeFileAtomically(file, png);
+        writeFileAtomically(file, png, kImageMode);
         return file.string();
     } catch (const std::exception&) {
         return std::nullopt;

@@ -300,7 +300,8 @@ TEST(AgentIntentDocument, LoadReadsTheFile) {
     const auto file = dir / "agent-intents.json";
     const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(kNow));
     EXPECT_TRUE(AgentIntentDocument::load(file, now).empty());
-    EXPECT_TRUE(AgentIntentDocument::load(dir.path(), now).empty());
+    std::filesystem::create_directory(dir / "taken");
+    EXPECT_TRUE(AgentIntentDocument::load(dir / "taken", now).empty());
 
     std::ofstream(file) << Json{{"intents", {element({{"createdAt", kNow - 600}})}}}.dump();
     // Half a second before the end still counts as the whole second before.

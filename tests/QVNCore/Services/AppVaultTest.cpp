@@ -2,6 +2,7 @@
 
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "platform/HiddenFlag.hpp"
 #include "support/FakeAppBundle.hpp"
@@ -293,11 +294,11 @@ TEST_F(AppVaultTest, RestoreChecksTheEntryAndTheOriginalPlace) {
         EXPECT_TRUE(fs::exists(fs::path(vaulted) / "Contents"));
     }
 
-    fs::remove_all(vaulted);
-    fs::remove_all(tool);
     writeFile(manifest_, "[" + entryJson("com.example.tool", tool.string(), vaulted) + "]");
+    fs::remove_all(tool);
     AppVault vault = makeVault();
     vault.load();
+    fs::remove_all(vaulted);
     EXPECT_EQ(vaultErrorOf([&] { vault.restore("com.example.tool"); }),
               VaultError(VaultError::Kind::vaultedBundleMissing, vaulted));
 }
@@ -325,7 +326,7 @@ TEST_F(AppVaultTest, RestoreRemovesEveryEntryOfTheApp) {
 // cut, a load leaves the bundle whole in one place, listed exactly when it is
 // in the vault and hidden exactly there.
 TEST_F(AppVaultTest, ALoadAfterACutMoveLeavesEachBundleInOnePlace) {
-    enum Place { home, vaulted, both };
+    enum Place { home, vaulted, both, nowhere };
     const struct {
         const char* cut;
         Place place;
@@ -341,6 +342,8 @@ TEST_F(AppVaultTest, ALoadAfterACutMoveLeavesEachBundleInOnePlace) {
         {"restore moved, not confirmed", home, "restoring", false},
         {"restore copied across file systems, vault copy still there", both, "restoring", false},
         {"restore moved by an older version, entry left", home, "", false},
+        {"bundle removed by hand from the vault", nowhere, "", false},
+        {"bundle gone while a vault was recorded", nowhere, "vaulting", false},
     };
     const fs::path tool = applications_ / "Tool.app";
     const fs::path inVault = destination("com.example.tool");
@@ -348,8 +351,8 @@ TEST_F(AppVaultTest, ALoadAfterACutMoveLeavesEachBundleInOnePlace) {
         SCOPED_TRACE(c.cut);
         fs::remove_all(tool);
         fs::remove_all(configDir());
-        if (c.place != vaulted) makeBundle(tool, "com.example.tool");
-        if (c.place != home) {
+        if (c.place == home || c.place == both) makeBundle(tool, "com.example.tool");
+        if (c.place == vaulted || c.place == both) {
             // Its own name tells a bundle found unlisted where it goes back to.
             writeFile(makeBundle(inVault, "com.example.tool") / "Contents" / "Info.plist",
                       "<plist version=\"1.0\">\n<dict>\n" + testing::plistText("CFBundleIdentifier", "com.example.tool") +
@@ -364,10 +367,15 @@ TEST_F(AppVaultTest, ALoadAfterACutMoveLeavesEachBundleInOnePlace) {
         writeFile(manifest_, manifest.dump());
 
         AppVault vault = makeVault();
+        const RecordingLogSink log;
         vault.load();
         EXPECT_EQ(fs::exists(inVault / "Contents" / "Info.plist"), c.listedAfter);
-        EXPECT_EQ(fs::exists(tool / "Contents" / "Info.plist"), !c.listedAfter);
-        EXPECT_EQ(platform::hasHiddenFlag(c.listedAfter ? inVault : tool), c.listedAfter);
+        EXPECT_EQ(fs::exists(tool / "Contents" / "Info.plist"), c.place != nowhere && !c.listedAfter);
+        if (c.place != nowhere) {
+            EXPECT_EQ(platform::hasHiddenFlag(c.listedAfter ? inVault : tool), c.listedAfter);
+        }
+        EXPECT_EQ(log.text().find("Tool (com.example.tool) is neither in the vault") != std::string::npos,
+                  c.place == nowhere);
         ASSERT_EQ(vault.entries().size(), c.listedAfter ? 1u : 0u);
         AppVault reloaded = makeVault();
         reloaded.load();

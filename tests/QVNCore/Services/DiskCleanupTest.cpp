@@ -14,7 +14,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 namespace qvn {
 namespace {
@@ -229,6 +233,78 @@ TEST_F(DiskCleanupTest, LinksLeadingOutOfTheHomeFolderAreRefused) {
     EXPECT_TRUE(fs::exists(outside / "marker"));
     EXPECT_TRUE(fs::is_symlink(home() / ".cache/pip"));
     EXPECT_TRUE(fs::is_symlink(home() / ".npm/_cacache"));
+}
+
+// A measuring command that swaps a folder above the clean path for a link
+// to an outside folder holding the same names, then reports a size: the
+// deletion that follows removes nothing there and says why.
+TEST_F(DiskCleanupTest, FolderSwappedForALinkWhileMeasuringIsRefused) {
+    const struct { const char* id; const char* swapped; const char* cleaned; } cases[] = {
+        {"pip", ".cache", "pip"}, {"npm", ".npm", "_cacache"},
+        {"caches", "Library", "Caches"}, {"brew", "Library", "Caches/Homebrew"},
+    };
+    for (const auto& c : cases) {
+        const testing::TempDir outside;
+        writeFile(outside / c.cleaned / "marker", 1);
+        writeFile(home() / c.swapped / c.cleaned / "data", 1);
+        const fs::path swapped = home() / c.swapped;
+        writeScript(home() / "swapping-du", "mv '" + swapped.string() + "' '" + swapped.string() + ".moved'\n"
+                                            "ln -s '" + outside.path().string() + "' '" + swapped.string() + "'\n"
+                                            "echo 12\n");
+
+        try {
+            DiskCleanup::deleteItem(c.id, home(), DiskUsageMeter{(home() / "swapping-du").string()});
+            ADD_FAILURE() << c.id << " was deleted through the link";
+        } catch (const CleanupError& error) {
+            EXPECT_EQ(error, CleanupError::outsideHome()) << c.id << ": " << error.what();
+        }
+        EXPECT_TRUE(fs::exists(outside / c.cleaned / "marker")) << c.id;
+        EXPECT_TRUE(fs::exists(home() / (std::string(c.swapped) + ".moved") / c.cleaned / "data")) << c.id;
+        fs::remove(swapped);
+        fs::remove_all(home() / (std::string(c.swapped) + ".moved"));
+    }
+}
+
+// The real measurement of a large cache while another thread keeps
+// exchanging ~/.cache with a link to an outside folder: whenever the
+// exchange lands between resolving and removing, the deletion is refused;
+// in no round does anything outside go.
+TEST_F(DiskCleanupTest, RacingLinkSwapsNeverReachOutside) {
+    const testing::TempDir outside;
+    for (int file = 0; file < 20; ++file) writeFile(outside / "pip" / ("marker" + std::to_string(file)), 1);
+    const fs::path cache = home() / ".cache";
+    const fs::path link = home() / ".cache-link";
+    fs::create_directory_symlink(outside.path(), link);
+    fs::create_directories(cache);
+
+    int refused = 0;
+    for (int round = 0; round < 8; ++round) {
+        if (fs::is_symlink(cache)) {
+            ASSERT_EQ(::renameat2(AT_FDCWD, cache.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0);
+        }
+        for (int folder = 0; folder < 20; ++folder) {
+            const fs::path filled = cache / "pip" / std::to_string(folder);
+            fs::create_directories(filled);
+            for (int file = 0; file < 20; ++file) std::ofstream(filled / std::to_string(file)) << "x";
+        }
+        {
+            const std::jthread swapper([&](const std::stop_token& stop) {
+                while (!stop.stop_requested()) {
+                    ::renameat2(AT_FDCWD, cache.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+                }
+            });
+            try {
+                DiskCleanup::deleteItem("pip", home());
+            } catch (const CleanupError& error) {
+                EXPECT_EQ(error, CleanupError::outsideHome()) << round << ": " << error.what();
+                ++refused;
+            }
+        }
+        for (int file = 0; file < 20; ++file) {
+            ASSERT_TRUE(fs::exists(outside / "pip" / ("marker" + std::to_string(file)))) << round;
+        }
+    }
+    RecordProperty("refused", refused);
 }
 
 TEST(DiskCleanupFormat, OneDecimalAboveAKibibyteThousand) {

@@ -1,5 +1,6 @@
-// The launched bundle's control socket under a crowd of clients, and with
-// its path taken by a regular file. The app runs on the offscreen platform
+// The launched bundle's control socket under a crowd of clients, with its
+// path taken by a regular file, and with every store's file taken by what
+// no store can use. The app runs on the offscreen platform
 // with the test's own home, configuration folder and platform root.
 
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
@@ -8,6 +9,7 @@
 #include "support/ControlSocketClient.hpp"
 #include "support/DefaultHelperSocket.hpp"
 #include "support/LaunchedApp.hpp"
+#include "support/PlantedFile.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
 #include "support/ProcessWait.hpp"
@@ -146,6 +148,42 @@ TEST_F(ControlSocketPathTaken, ARegularFileTurnsTheAPIOffAndStaysAsItWas) {
     platform::readWholeFile(socket, content);
     EXPECT_EQ(content, "not a socket\n");
     EXPECT_EQ(logged().find("[QVN] control API listening"), std::string::npos) << logged();
+}
+
+class StoreFilesTaken : public testing::PlatformFixture {};
+
+// A FIFO, a folder or a dangling link at each store's path: the app starts
+// without waiting on any of them, sets aside those it reads, and answers.
+TEST_F(StoreFilesTaken, TheAppStartsAndAnswers) {
+    const char* stores[] = {"config.json", "focus-shield.json", "vault-manifest.json", "frozen.json",
+                            "agent-rules.json", "agent-intents.json", "core-rules.json", "core-applied.json",
+                            "feedback-outbox.json", "decisions.jsonl"};
+    std::size_t index = 0;
+    for (const char* store : stores) {
+        const fs::path path = configDir() / store;
+        switch (index++ % 3) {
+        case 0: testing::plant(path, testing::Planted::fifo); break;
+        case 1: testing::plant(path, testing::Planted::folder); break;
+        default: fs::create_symlink(configDir() / "nowhere", path); break;
+        }
+    }
+    const fs::path log = home() / "app.log";
+    const testing::LaunchedApp app(*this, kHeadless, log);
+    const auto logged = [&] {
+        std::string text;
+        platform::readWholeFile(log, text);
+        return text;
+    };
+    const auto status = [&] {
+        const auto reply =
+            testing::controlExchange((configDir() / "control.sock").string(), request("0", "status"), false);
+        return reply && !reply->empty() && nlohmann::json::parse(*reply).value("ok", false);
+    };
+    ASSERT_TRUE(testing::waitUntil(status, 30s)) << logged();
+    EXPECT_FALSE(fs::is_fifo(fs::symlink_status(configDir() / "config.json")));
+    EXPECT_NE(logged().find("[QVN] kept the unreadable configuration as " + (configDir() / "config.json").string()),
+              std::string::npos)
+        << logged();
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 #include "QuorvaneApp/State/Control/ControlFailure.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/Async/Sleep.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -29,6 +31,10 @@ protected:
                   {"broken", [](const json&) -> Task<json> { co_return json{{"name", "caf\xC3"}}; }},
                   {"throws", [](const json&) -> Task<json> { throw std::runtime_error("disk on fire"); co_return json(); }},
                   {"missing", [](const json&) -> Task<json> { throw ControlFailure("not_found", "No such app."); co_return json(); }},
+                  {"stall", [this](const json&) -> Task<json> {
+                       co_await sleepFor(executor, std::chrono::hours(1));
+                       co_return json::object();
+                   }},
               }) {}
 
     json ask(const std::string& request) {
@@ -156,6 +162,32 @@ TEST_F(AppControlAPITest, AnswersAClientProcessOverTheSocket) {
         EXPECT_EQ(reply->back(), '\n');
         EXPECT_EQ(parseJson(reply->substr(0, reply->size() - 1)), expected);
     }
+}
+
+// A command still running when the server's wait ends gets a failure that
+// says so; those that wait on the user or a long removal are waited for.
+TEST_F(AppControlAPITest, ACommandPastTheWaitIsAnsweredOrWaitedFor) {
+    for (const char* command : {"disk.delete", "disk.purge", "files.pick"}) {
+        EXPECT_EQ(AppControlAPI::overdue(std::string(R"({"id":"w","command":")") + command + "\"}"), std::nullopt)
+            << command;
+    }
+    const json running = failure("s", "still_running",
+                                 "stall is still running; the app finishes it on its own, and a later request reads "
+                                 "its outcome.");
+    EXPECT_EQ(parseJson(AppControlAPI::overdue(R"({"id":"s","command":"stall"})").value()), running);
+
+    testing::TempDir dir;
+    const std::string path = (dir / "control.sock").string();
+    AppControlServerLimits limits;
+    limits.handlerWait = 100ms;
+    AppControlServer server(
+        path, executor, [this](std::string request) { return api.handle(std::move(request)); },
+        AppControlAPI::overdue, limits);
+    ASSERT_TRUE(server.start());
+    const auto reply = testing::controlExchangeFromProcess(path, "{\"id\":\"s\",\"command\":\"stall\"}\n", executor);
+    ASSERT_TRUE(reply && !reply->empty());
+    EXPECT_EQ(std::count(reply->begin(), reply->end(), '\n'), 1);
+    EXPECT_EQ(parseJson(reply->substr(0, reply->size() - 1)), running);
 }
 
 } // namespace

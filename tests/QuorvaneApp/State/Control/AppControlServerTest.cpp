@@ -49,8 +49,8 @@ protected:
     std::unique_ptr<AppControlServer> makeServer(const std::string& path,
                                                  AppControlServer::Accept accept = UnixSocketServer::systemAccept) {
         return std::make_unique<AppControlServer>(
-            path, executor, [this](std::string request) { return respond(std::move(request)); }, shortLimits(),
-            std::move(accept));
+            path, executor, [this](std::string request) { return respond(std::move(request)); },
+            [this](const std::string& request) { return overdue(request); }, shortLimits(), std::move(accept));
     }
 
     // One exchange from a client thread while this thread runs the executor.
@@ -72,25 +72,40 @@ protected:
         return received;
     }
 
+    std::vector<std::string> overdueAsked() {
+        const std::lock_guard lock(mutex);
+        return late;
+    }
+
     testing::TempDir dir;
     ManualExecutor executor;
 
 private:
-    // "empty" gets no bytes, "slow" answers after an hour of virtual time;
-    // long lines are answered with their size.
+    // "empty" gets no bytes, "slow" and "patient" answer after an hour of
+    // virtual time; long lines are answered with their size.
     Task<std::string> respond(std::string request) {
         {
             const std::lock_guard lock(mutex);
             received.push_back(request.size() > 64 ? decimalText(static_cast<std::int64_t>(request.size())) : request);
         }
         if (request == "empty") co_return "";
-        if (request == "slow") co_await sleepFor(executor, std::chrono::hours(1));
+        if (request == "slow" || request == "patient") co_await sleepFor(executor, std::chrono::hours(1));
         if (request.size() > 64) co_return "got " + decimalText(static_cast<std::int64_t>(request.size()));
         co_return "got:" + request;
     }
 
+    // "patient" is waited for as long as it takes; anything else is
+    // answered in its handler's place.
+    std::optional<std::string> overdue(const std::string& request) {
+        const std::lock_guard lock(mutex);
+        late.push_back(request);
+        if (request == "patient") return std::nullopt;
+        return "still running:" + request;
+    }
+
     std::mutex mutex;
     std::vector<std::string> received;
+    std::vector<std::string> late;
 };
 
 struct FramingCase {
@@ -127,12 +142,29 @@ TEST_F(AppControlServerTest, FramesOneRequestLineAndOneReplyLinePerConnection) {
     }
 }
 
-TEST_F(AppControlServerTest, DropsAResultThatComesAfterTheWait) {
+// Past the wait a request is answered in its handler's place (whose late
+// result is dropped), or waited for until its handler ends: either way one
+// whole reply line.
+TEST_F(AppControlServerTest, AnswersEveryRequestThatOutrunsTheWait) {
     auto server = makeServer(socketPath());
     ASSERT_TRUE(server->start());
-    EXPECT_EQ(exchange("slow\n"), "");
+    EXPECT_EQ(exchange("slow\n"), "still running:slow\n");
     executor.advance(std::chrono::hours(2));
     EXPECT_EQ(exchange("next\n"), "got:next\n");
+
+    std::atomic<bool> done{false};
+    std::optional<std::string> reply;
+    std::thread client([&] {
+        reply = testing::controlExchange(socketPath(), "patient\n", false);
+        done = true;
+    });
+    const auto asked = [&] { return overdueAsked().size() == 2; };
+    EXPECT_TRUE(executor.runUntil(asked, 30s));
+    EXPECT_FALSE(done.load());
+    executor.advance(std::chrono::hours(2));
+    EXPECT_TRUE(executor.runUntil([&] { return done.load(); }, 30s));
+    client.join();
+    EXPECT_EQ(reply, "got:patient\n");
 }
 
 TEST_F(AppControlServerTest, ServesPathsOf103BytesAndRefusesLongerOnes) {

@@ -6,6 +6,7 @@
 #include "QuorvaneApp/State/Files/ClipboardPaths.hpp"
 #include "platform/HiddenFlag.hpp"
 #include "support/PlatformFixture.hpp"
+#include "support/TempDir.hpp"
 #include "support/TextFile.hpp"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,40 @@ TEST_F(ClipboardPathsTest, AReadPrunesSavedImagesOlderThanSevenDaysButKeepsHidde
     EXPECT_TRUE(fs::exists(dotted));
     if (flagSet) {
         EXPECT_TRUE(fs::exists(flagged)) << "an item with the hidden flag is kept";
+    }
+}
+
+TEST_F(ClipboardPathsTest, APastedImageIsPrivateInPrivateFolders) {
+    const auto saved = saveClipboardImage(kPng);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(fs::status(*saved).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    for (const fs::path& folder : {imageFolder(), imageFolder().parent_path()}) {
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+    }
+}
+
+// A link at either of our folders, even to a folder full of old files, is
+// not written into and nothing behind it is pruned.
+TEST_F(ClipboardPathsTest, AFolderThatIsALinkIsNeitherWrittenNorPrunedThrough) {
+    const auto now = std::chrono::system_clock::now();
+    for (const fs::path& linked : {imageFolder().parent_path(), imageFolder()}) {
+        SCOPED_TRACE(linked.string());
+        const testing::TempDir outside;
+        const fs::path target = linked == imageFolder() ? outside.path() : outside / "Clipboard";
+        const fs::path old = target / "clipboard-old.png";
+        testing::writeTextFile(old, "old");
+        fs::last_write_time(old, fs::file_time_type::clock::from_sys(now - days(30)));
+        fs::remove_all(imageFolder().parent_path());
+        fs::create_directories(linked.parent_path());
+        fs::create_directory_symlink(outside.path(), linked);
+        pasteboard.images = {kPng};
+
+        EXPECT_TRUE(readClipboardPaths(pasteboard, now).images.empty());
+        EXPECT_EQ(saveClipboardImage(kPng), std::nullopt);
+
+        EXPECT_TRUE(fs::exists(old));
+        EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
+        fs::remove(linked);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <charconv>
+#include <utility>
+#include <vector>
 #include <cstdlib>
 
 namespace qvn {
@@ -60,6 +62,13 @@ AppEnvironment sceneEnvironment(ManualExecutor& executor, const fs::path& folder
     return environment;
 }
 
+// Where every widget under `root` stands, and whether it shows.
+std::vector<std::pair<QRect, bool>> placement(const QWidget& root) {
+    std::vector<std::pair<QRect, bool>> places;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) places.emplace_back(widget->geometry(), widget->isVisible());
+    return places;
+}
+
 const SnapView& viewOf(const SnapRequest& request) {
     const std::string name = request.view.empty() ? request.fixture.snapView.value_or("") : request.view;
     if (name.empty()) throw FixtureError("no view named: give --view or the member \"snapView\"");
@@ -103,9 +112,21 @@ QImage SnapScene::render(QSize size) {
     root_->setAttribute(Qt::WA_DontShowOnScreen);
     root_->resize(size);
     root_->show();
-    QApplication::processEvents();
+    settleLayouts(*root_);
     // A view whose layout needs more than `size` is cut at its edges.
     return root_->grab(QRect(QPoint(), size)).toImage();
+}
+
+void settleLayouts(QWidget& root) {
+    constexpr int kMostPasses = 40;
+    auto before = placement(root);
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto after = placement(root);
+        if (after == before) return;
+        before = std::move(after);
+    }
 }
 
 std::optional<QSize> parseSnapSize(const std::string& text) {

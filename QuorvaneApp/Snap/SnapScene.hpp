@@ -53,6 +53,12 @@ private:
     std::unique_ptr<QWidget> root_;
 };
 
+// Runs events until a pass moves, shows or hides no widget under `root`
+// (at most a few dozen passes): a wrapped text learns its height only once
+// its width is known, and a rebuilt page asks for layout again, so one pass
+// leaves pieces stacked on each other.
+void settleLayouts(QWidget& root);
+
 // "WxH" with both at least 1, e.g. "900x1200".
 std::optional<QSize> parseSnapSize(const std::string& text);
 

@@ -988,6 +988,10 @@
         <translation>%1 个已冻结</translation>
     </message>
     <message>
+        <source>Remove %1</source>
+        <translation>移除 %1</translation>
+    </message>
+    <message>
         <source>+%1 more in Workload</source>
         <translation>另有 %1 个见“工作负载”</translation>
     </message>

@@ -1,9 +1,10 @@
 #include "QuorvaneApp/Views/Backpack/FlowChips.hpp"
 
 #include "QuorvaneApp/State/SymbolName.hpp"
-#include "QuorvaneApp/Views/Kit/Symbols.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
+#include "QuorvaneApp/Views/Kit/Symbols.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -25,7 +26,7 @@ public:
         auto* cross = new QToolButton;
         cross->setAutoRaise(true);
         cross->setCursor(Qt::PointingHandCursor);
-        cross->setAccessibleName(QStringLiteral("Remove ") + text);
+        cross->setAccessibleName(uiString(uiKey("Remove %1", {text.toStdString()})));
         cross->setIcon(symbolPixmap(symbolName("xmark"), 7, toQColor(palette::slate), devicePixelRatioF()));
         cross->setIconSize(QSize(7, 7));
         cross->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));

@@ -32,6 +32,9 @@ public:
     }
 
 protected:
+    // The press is taken here, wherever in the banner it lands, so that
+    // its release comes back here too.
+    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) tapped_();
     }
@@ -67,13 +70,16 @@ DashboardHeader::DashboardHeader(SessionControl& session, DashboardTab tab, Acti
     title_->setObjectName("tabTitle");
     subtitle_->setObjectName("tabSubtitle");
     row_->setContentsMargins(20, 14, 20, 14);
+    // The title block and the banner share a narrow row; the subtitle wraps
+    // rather than being cut, and both keep to the top of the row.
+    subtitle_->setWordWrap(true);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
     titles->addWidget(title_);
     titles->addWidget(subtitle_);
-    row_->addLayout(titles);
+    titles->addStretch();
+    row_->addLayout(titles, 1);
     row_->addSpacing(8);
-    row_->addStretch();
     row_->addLayout(controls_);
     sessionWatch_ = session_.snapshot().subscribe([this](const SessionSnapshot&) { updateTexts(); });
     configWatch_ = session_.config().subscribe([this](const AppConfig&) { updateControls(); });
@@ -99,7 +105,7 @@ void DashboardHeader::updateBanner() {
     const std::optional<Banner>& banner = session_.context().banner().value();
     if (!banner) return;
     banner_ = new TappableBanner(*banner, [this] { session_.context().clearBanner(); }, this);
-    row_->insertWidget(row_->indexOf(controls_), banner_, 0, Qt::AlignVCenter);
+    row_->insertWidget(row_->indexOf(controls_), banner_, 1, Qt::AlignTop);
 }
 
 void DashboardHeader::updateControls() {

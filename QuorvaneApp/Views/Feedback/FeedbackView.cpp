@@ -234,6 +234,7 @@ QWidget* FeedbackView::footer() {
     spinner_ = new SendSpinner;
     row->addWidget(spinner_);
     primary_ = new KitButton(ButtonRole::primary, QString());
+    primary_->setObjectName("send");
     connect(primary_, &QAbstractButton::clicked, this, [this] { pressPrimary(); });
     row->addWidget(primary_);
     column->addLayout(row);

@@ -198,6 +198,8 @@ QWidget* FocusTabView::searchLine() {
 
 QWidget* FocusTabView::table() {
     auto* panel = new TablePanel(palette::panel, 12, true);
+    // As high as its lines: a taller tab gives its room to the space below.
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     QVBoxLayout* layout = tabStack(panel, 0);
     layout->setContentsMargins(12, 0, 12, 0);
     QHBoxLayout* header = tabLine(8);

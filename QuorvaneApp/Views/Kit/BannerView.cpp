@@ -16,6 +16,9 @@ BannerView::BannerView(const QString& text, Tone tone, QWidget* parent)
     text_->setFont(uiFont(FontDesign::rounded, BannerMetrics::textPoints));
     text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
+    // The row is aligned to the top of its items: in a taller slot the text
+    // stays level with the icon.
+    text_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QPalette colours = text_->palette();
     colours.setColor(QPalette::WindowText, toQColor(palette::cream));

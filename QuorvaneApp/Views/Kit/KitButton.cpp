@@ -25,6 +25,8 @@ QSize KitButton::sizeHint() const {
     return label + QSize(2 * look_.horizontalPadding, 2 * look_.verticalPadding);
 }
 
+QSize KitButton::minimumSizeHint() const { return sizeHint().expandedTo(QAbstractButton::minimumSizeHint()); }
+
 double KitButton::currentScale() const { return 1 - (1 - look_.pressedScale) * progress_; }
 double KitButton::currentOpacity() const { return 1 - (1 - look_.pressedOpacity) * progress_; }
 

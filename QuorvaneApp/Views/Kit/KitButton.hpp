@@ -18,6 +18,9 @@ public:
     KitButton(ButtonRole role, const QString& label, QWidget* parent = nullptr, bool cheap = false);
 
     QSize sizeHint() const override;
+    // A button keeps its whole label, or the symbol laid out in it: a
+    // layout short of room squeezes something else.
+    QSize minimumSizeHint() const override;
     // 0 released, 1 fully pressed; between while it springs.
     double pressProgress() const { return progress_; }
     // Holds the look at `progress` without a press, for snapshots.

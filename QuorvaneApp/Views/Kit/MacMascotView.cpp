@@ -7,12 +7,20 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace qvn {
 
 MacMascotView::MacMascotView(std::optional<std::filesystem::path> resourcesFolder, MascotState state, int size,
                              QWidget* parent)
     : QWidget(parent), resourcesFolder_(std::move(resourcesFolder)), state_(state), size_(size) {
-    setFixedSize(size_, MascotLook::frameHeight);
+    // At most `size` wide: in a narrower slot the frame narrows with it and
+    // the picture, fitted, shrinks instead of running past the slot's edge.
+    setFixedHeight(MascotLook::frameHeight);
+    setMinimumWidth(0);
+    setMaximumWidth(size_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    resize(size_, MascotLook::frameHeight);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setState(state);
 }
@@ -27,8 +35,12 @@ void MacMascotView::setState(MascotState state) {
     update();
 }
 
+QSize MacMascotView::sizeHint() const { return {size_, MascotLook::frameHeight}; }
+
+QSize MacMascotView::minimumSizeHint() const { return {0, MascotLook::frameHeight}; }
+
 QRect MacMascotView::frame() const {
-    QRect frame(0, 0, size_, MascotLook::frameHeight);
+    QRect frame(0, 0, std::min(size_, width()), MascotLook::frameHeight);
     frame.moveCenter(rect().center());
     return frame;
 }

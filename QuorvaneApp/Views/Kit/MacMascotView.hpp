@@ -1,10 +1,11 @@
 #pragma once
 // Pellwick in the Mac's condition: the state's picture from the bundle's
-// Pellwick folder, drawn whole (letterboxed) in a frame `size` wide and 156
-// high and clipped to it. Each time the state is set the file is read
-// again; nothing is cached between states. Without a folder, a file or a
-// picture that decodes, the slate laptop symbol at 54 stands centred in
-// the same frame, and nothing is logged. The picture is decoration: it has
+// Pellwick folder, drawn whole (letterboxed) in a frame `size` wide (less
+// when the view is given less) and 156 high, and clipped to it. Each time
+// the state is set the file is read again; nothing is cached between
+// states. Without a folder, a file or a picture that decodes, the slate
+// laptop symbol at 54 stands centred in the same frame, and nothing is
+// logged. The picture is decoration: it has
 // no accessible name or description for assistive technologies to read.
 
 #include "QVNCore/KeepAwake/MacStatus.hpp"
@@ -31,6 +32,9 @@ public:
     bool showsPicture() const { return !picture_.isNull(); }
     // The frame the picture or the symbol is drawn in.
     QRect frame() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

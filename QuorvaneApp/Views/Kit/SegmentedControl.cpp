@@ -41,14 +41,20 @@ int SegmentedControl::rowHeight() const {
     return height;
 }
 
+// Segments share the row equally, so each needs the widest caption, with
+// room beside it for the capsule's round ends.
 QSize SegmentedControl::sizeHint() const {
-    int width = 2 * kPadding + kSpacing * std::max(0, static_cast<int>(segments_.size()) - 1);
-    for (const SegmentButton* segment : segments_) width += segment->sizeHint().width();
+    int widest = 0;
+    for (const SegmentButton* segment : segments_) widest = std::max(widest, segment->sizeHint().width());
+    const int count = static_cast<int>(segments_.size());
+    const int width = 2 * kPadding + kSpacing * std::max(0, count - 1) + count * (widest + rowHeight() / 2);
     const int height = rowHeight() + 2 * kPadding + static_cast<int>(LiquidGlassCapsule::shadowRoom().bottom());
     return {width, height};
 }
 
-QSize SegmentedControl::minimumSizeHint() const { return {2 * kPadding, sizeHint().height()}; }
+// Captions stay whole wherever the row has the room; a control given a
+// fixed width may still shrink and elide them.
+QSize SegmentedControl::minimumSizeHint() const { return sizeHint(); }
 
 QRect SegmentedControl::segmentRect(std::size_t index) const {
     const int count = static_cast<int>(segments_.size());

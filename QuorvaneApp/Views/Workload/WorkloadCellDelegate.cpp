@@ -176,27 +176,21 @@ void WorkloadCellDelegate::paintName(QPainter& painter, const QRectF& rect, cons
     const double top = rect.top() + (rect.height() - nameMetrics.height() - 2 - captionMetrics.height()) / 2;
     const QRectF line(rect.left(), top, rect.width(), nameMetrics.height());
 
-    // The tags keep their size; the name gives way.
-    std::vector<std::pair<QString, double>> tags;
-    double tagsWidth = 0;
-    for (const NameTag& tag : cells.tags) {
-        const double width = tag.kind == NameTag::Kind::wakeLease
-                                 ? 8
-                                 : QFontMetricsF(tagFont(tag.kind)).horizontalAdvance(uiString(tag.text)) +
-                                       (tag.kind == NameTag::Kind::frozen ? 8 : 0);
-        tags.emplace_back(uiString(tag.text), width);
-        tagsWidth += 6 + width;
-    }
-    const QString name = nameMetrics.elidedText(QString::fromStdString(cells.row.name), Qt::ElideRight,
-                                                std::max(0.0, line.width() - tagsWidth));
+    // The name gives way last: it takes its room first, and the tags follow
+    // at their own size as long as each fits whole after it.
+    const QString name = nameMetrics.elidedText(QString::fromStdString(cells.row.name), Qt::ElideRight, line.width());
     painter.setFont(nameFont());
     painter.setPen(toQColor(palette::cream));
     painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, name);
     double x = line.left() + nameMetrics.horizontalAdvance(name);
-    for (std::size_t index = 0; index < cells.tags.size(); ++index) {
-        const NameTag& tag = cells.tags[index];
+    for (const NameTag& tag : cells.tags) {
+        const QString text = uiString(tag.text);
+        const double width = tag.kind == NameTag::Kind::wakeLease
+                                 ? 8
+                                 : QFontMetricsF(tagFont(tag.kind)).horizontalAdvance(text) +
+                                       (tag.kind == NameTag::Kind::frozen ? 8 : 0);
         x += 6;
-        const double width = tags[index].second;
+        if (x + width > line.right()) break;
         const QColor colour = toQColor(tag.colour);
         if (tag.kind == NameTag::Kind::wakeLease) {
             const QPixmap sun = symbolPixmap(symbolName("sun.max.fill"), 8, colour, painter.device()->devicePixelRatioF());
@@ -212,7 +206,7 @@ void WorkloadCellDelegate::paintName(QPainter& painter, const QRectF& rect, cons
             }
             painter.setFont(tagFont(tag.kind));
             painter.setPen(colour);
-            painter.drawText(box, Qt::AlignCenter, tags[index].first);
+            painter.drawText(box, Qt::AlignCenter, text);
         }
         x += width;
     }

@@ -121,7 +121,9 @@ TEST_F(DashboardViewTest, EachTabShowsItsControlsAndTheBannerUntilTapped) {
         EXPECT_EQ(bannerText(*shownBanner()), "<b>Mail</b> could not be frozen.");
         EXPECT_LE(view->header().banner()->width(), 320);
     }
-    QTest::mouseClick(shownBanner(), Qt::LeftButton);
+    // Through the window onto the banner's words, as a pointer meets it.
+    const QLabel* words = shownBanner()->findChildren<QLabel*>().back();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, words->mapTo(window.get(), words->rect().center()));
     settle();
     EXPECT_EQ(state->context().banner().value(), std::nullopt);
     EXPECT_EQ(shownBanner(), nullptr);

@@ -109,7 +109,10 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
       controlSocketPath_(qvn::controlSocketPath(environment.configURL)),
       options_(std::move(options)),
       desktop_(X11Desktop::forQtPlatform()) {
-    if (!options_.finishQuit) options_.finishQuit = [] { QCoreApplication::quit(); };
+    // Not quit(): Qt turns that into closing every window and drops it when
+    // one stays open, as a sheet that refuses dismissal or the window under
+    // it does. Everything was given back by now; nothing may hold the app.
+    if (!options_.finishQuit) options_.finishQuit = [] { QCoreApplication::exit(0); };
     if (!options_.exitProcess) options_.exitProcess = flushAndExit;
     environment.executor = &executor;
     environment.pasteboard = std::make_shared<QtPasteboard>();

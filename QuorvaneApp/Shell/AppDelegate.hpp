@@ -41,7 +41,7 @@ class AppDelegate final : public ShellRequests {
 public:
     struct Options {
         // Leaves the event loop once the quit sequence has given everything
-        // back; QCoreApplication::quit when empty.
+        // back; QCoreApplication::exit when empty.
         std::function<void()> finishQuit;
         // A second quit request ends the process through this.
         std::function<void()> exitNow = QuitSequence::defaultExitNow;

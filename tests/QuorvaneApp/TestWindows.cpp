@@ -1,5 +1,7 @@
 #include "TestWindows.hpp"
 
+#include "QuorvaneApp/XcbReplies.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,6 +87,20 @@ std::uint32_t cardinalProperty(xcb_connection_t* connection, xcb_window_t window
     }
     std::free(reply);
     return value;
+}
+
+std::vector<xcb_window_t> stackingOrder(xcb_connection_t* connection, xcb_window_t root) {
+    const auto tree =
+        xcb::reply<xcb_query_tree_reply_t>(connection, xcb_query_tree(connection, root), xcb_query_tree_reply);
+    if (!tree) return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return {children, children + xcb_query_tree_children_length(tree.get())};
+}
+
+xcb_window_t inputFocus(xcb_connection_t* connection) {
+    const auto focus = xcb::reply<xcb_get_input_focus_reply_t>(connection, xcb_get_input_focus(connection),
+                                                               xcb_get_input_focus_reply);
+    return focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 namespace {

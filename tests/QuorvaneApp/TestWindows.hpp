@@ -46,6 +46,10 @@ void sendRootMessage(xcb_connection_t* connection, xcb_window_t root, xcb_window
                      std::uint32_t first, std::uint32_t second = 0);
 // The first 32-bit value of a window's property; 0 when absent.
 std::uint32_t cardinalProperty(xcb_connection_t* connection, xcb_window_t window, const char* name);
+// The root's children, bottom to top, as the server stacks them.
+std::vector<xcb_window_t> stackingOrder(xcb_connection_t* connection, xcb_window_t root);
+// The window that has the input focus.
+xcb_window_t inputFocus(xcb_connection_t* connection);
 
 // Maps a probe window until a window manager has framed it (for thirty
 // seconds at most: a window manager that has only just started may take a

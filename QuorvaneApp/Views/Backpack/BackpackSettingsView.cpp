@@ -372,6 +372,8 @@ void BackpackSettingsView::openPicker(PickerTarget target) {
                                     if (picker_) picker_->accept();
                                 },
                                 window());
+    // A sheet of the sheet: it takes the sheet's title, the app's name.
+    picker_->setWindowTitle(window()->windowTitle());
     picker_->setAttribute(Qt::WA_DeleteOnClose);
     picker_->open();
 }

@@ -1,8 +1,10 @@
 #include "QuorvaneApp/Views/Dashboard/SheetPresenter.hpp"
 
 #include "QuorvaneApp/State/DashboardActivity.hpp"
+#include "QuorvaneApp/Views/Dashboard/SheetStacking.hpp"
 
 #include <QDialog>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qvn {
@@ -51,8 +53,13 @@ Published<bool>& SheetPresenter::visible(DashboardSheet sheet) {
     }
 }
 
+// The window is not on screen yet while it sends its show events: its
+// sheets come a turn later, once it is, so that they open over it.
 void SheetPresenter::windowShown() {
-    for (const DashboardSheet sheet : kSheets) follow(sheet, visible(sheet).value());
+    if (!stacking_) stacking_ = new SheetStacking(*window_.window());
+    QTimer::singleShot(0, &window_, [this] {
+        for (const DashboardSheet sheet : kSheets) follow(sheet, visible(sheet).value());
+    });
 }
 
 void SheetPresenter::follow(DashboardSheet sheet, bool flagged) {
@@ -71,6 +78,7 @@ void SheetPresenter::present(DashboardSheet sheet) {
                                           : SheetContent{};
     if (!content.widget) return;
     auto* dialog = new SheetDialog(window_, content.refusesDismissal);
+    dialog->setWindowTitle(window_.window()->windowTitle());
     dialog->layout()->addWidget(content.widget);
     dialogs_[index(sheet)] = dialog;
     QObject::connect(dialog, &QDialog::finished, dialog, [this, sheet] { visible(sheet).setIfChanged(false); });

@@ -1,13 +1,15 @@
 #pragma once
 // The one presenter of the dashboard's sheets. Each flag that is true
 // presents its sheet as a window-modal dialog on the dashboard window with
-// new content, opened without a nested event loop; any dismissal the
+// new content and the window's title, opened without a nested event loop
+// and kept in front of the window with the keyboard; any dismissal the
 // content accepts (its own Done, Escape, the window manager's close) sets
 // the flag back to false, and a flag set to false closes its sheet. Content
 // may refuse Escape and the close request. A flag whose sheet has no content
 // yet presents nothing. The setup, tour and feedback flags belong to
 // DashboardActivity; the others are view state kept here.
 
+#include "QuorvaneApp/Views/Dashboard/SheetStacking.hpp"
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
@@ -47,7 +49,8 @@ public:
     Published<bool>& visible(DashboardSheet sheet);
     // The open dialog of a sheet, or null.
     QDialog* dialog(DashboardSheet sheet) const { return dialogs_[index(sheet)]; }
-    // Presents what was flagged while the window was hidden.
+    // Presents what was flagged while the window was hidden, once the
+    // window is on screen.
     void windowShown();
 
 private:
@@ -60,6 +63,8 @@ private:
     SheetFactory factory_;
     std::array<Published<bool>, 3> viewState_{Published<bool>(false), Published<bool>(false), Published<bool>(false)};
     std::array<QPointer<QDialog>, 6> dialogs_;
+    // Made on the first show, when the window is known; the window owns it.
+    QPointer<SheetStacking> stacking_;
     std::vector<Subscription> subscriptions_;
 };
 

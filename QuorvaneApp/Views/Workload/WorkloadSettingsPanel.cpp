@@ -12,6 +12,8 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QPainterPath>
+#include <QRegion>
 
 namespace qvn {
 namespace {
@@ -66,10 +68,10 @@ WorkloadSettingsPanel::WorkloadSettingsPanel(const SessionControl& session, cons
     items->addWidget(note(texts.backpackNote, palette::orange, 0.9));
     items->addWidget(note(texts.settingsNote, palette::slate, 1.0));
 
-    auto* frame = new GlassPanelFrame(content_, 18, palette::background, kPadding, this);
+    frame_ = new GlassPanelFrame(content_, kCornerRadius, palette::background, kPadding, this);
     const QMargins room = GlassPanelFrame::shadowRoom().toMargins();
     setFixedWidth(kWidth + room.left() + room.right());
-    bareLayout<QVBoxLayout>(this, 0)->addWidget(frame);
+    bareLayout<QVBoxLayout>(this, 0)->addWidget(frame_);
 
     const auto later = [this](const auto&) { bind(); };
     subscriptions_.push_back(session_.config().subscribe(later));
@@ -150,7 +152,25 @@ void WorkloadSettingsPanel::fitHeight() {
     const int height = content_->layout()->totalHeightForWidth(content_->width());
     if (content_->minimumHeight() == height && content_->maximumHeight() == height) return;
     content_->setFixedHeight(height);
-    if (QWidget* popup = window(); popup != this && popup->windowType() == Qt::Popup) popup->adjustSize();
+    if (QWidget* popup = popover()) popup->adjustSize();
+}
+
+QWidget* WorkloadSettingsPanel::popover() const {
+    QWidget* popup = window();
+    return popup != this && popup->windowType() == Qt::Popup ? popup : nullptr;
+}
+
+// A window has no rounded corners and nothing shows through it where no
+// compositor runs: the popover is cut to the card, so neither the window's
+// background around the corners nor the room kept for the card's shadow
+// shows as a square band.
+void WorkloadSettingsPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QWidget* popup = popover();
+    if (!popup) return;
+    QPainterPath card;
+    card.addRoundedRect(frame_->shapeRect().translated(frame_->mapTo(popup, QPoint())), kCornerRadius, kCornerRadius);
+    popup->setMask(QRegion(card.toFillPolygon().toPolygon()));
 }
 
 } // namespace qvn

@@ -4,6 +4,7 @@
 // agent-native rules, 360 wide on a glass panel. It shows the published
 // configuration and thermal level and hands every change to the host, which
 // lives with the dashboard; the agent switch stays on while the host asks.
+// The popover it fills takes its height and the shape of its card.
 
 #include "QuorvaneApp/State/Workload/WorkloadSettingsAction.hpp"
 #include "QuorvaneApp/State/Workload/WorkloadSettingsModel.hpp"
@@ -17,9 +18,11 @@
 #include <vector>
 
 class QLabel;
+class QResizeEvent;
 
 namespace qvn {
 
+class GlassPanelFrame;
 class SessionControl;
 class SwitchToggle;
 class WorkloadSettingsHost;
@@ -28,6 +31,7 @@ class WorkloadSettingsPanel final : public QWidget {
 public:
     static constexpr int kWidth = 360;
     static constexpr int kPadding = 18;
+    static constexpr double kCornerRadius = 18;
 
     // `session`, `thermalLevel` and `dashboard` outlive the panel; the
     // question stands on `dashboard`'s window.
@@ -42,6 +46,9 @@ public:
     // Where the ice shows, how it goes and the minimise note.
     QWidget& frostExtras() const { return *extras_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QWidget* header();
     QWidget* frostSection();
@@ -49,6 +56,8 @@ private:
     void act(const WorkloadSettings::Action& action);
     void bind();
     void fitHeight();
+    // The popover, when the panel fills one.
+    QWidget* popover() const;
 
     const SessionControl& session_;
     const Published<ThermalLevel>& thermalLevel_;
@@ -58,6 +67,7 @@ private:
     LiquidSegmentedControl<FrostVisibility> visibility_;
     LiquidSegmentedControl<FrostAnimation> animation_;
     QWidget* content_ = nullptr;
+    GlassPanelFrame* frame_ = nullptr;
     QLabel* thermal_ = nullptr;
     SwitchToggle* guard_ = nullptr;
     SwitchToggle* agentRules_ = nullptr;

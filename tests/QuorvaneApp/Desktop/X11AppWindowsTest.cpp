@@ -30,25 +30,14 @@ namespace qvn {
 namespace {
 
 using platform::RunningApplication;
+using testing::inputFocus;
+using testing::stackingOrder;
 using testing::TestWindowApp;
 
 std::uint8_t mapState(xcb_connection_t* c, xcb_window_t window) {
     const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, window),
                                                                           xcb_get_window_attributes_reply);
     return attributes ? attributes->map_state : std::uint8_t{XCB_MAP_STATE_UNMAPPED};
-}
-
-// The windows on screen from the bottom up, as the server stacks them.
-std::vector<xcb_window_t> stackingOrder(xcb_connection_t* c, xcb_window_t root) {
-    const auto tree = xcb::reply<xcb_query_tree_reply_t>(c, xcb_query_tree(c, root), xcb_query_tree_reply);
-    if (!tree) return {};
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    return {children, children + xcb_query_tree_children_length(tree.get())};
-}
-
-xcb_window_t inputFocus(xcb_connection_t* c) {
-    const auto focus = xcb::reply<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
-    return focus ? focus->focus : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 class X11AppWindowsX11 : public testing::PlatformFixture {
@@ -69,15 +58,8 @@ protected:
     }
     std::uint8_t mapState(xcb_window_t window) const { return qvn::mapState(desktop_->connection(), window); }
     bool viewable(xcb_window_t window) const { return mapState(window) == XCB_MAP_STATE_VIEWABLE; }
-    xcb_window_t inputFocus() const { return qvn::inputFocus(desktop_->connection()); }
-    // The root's children, bottom to top.
-    std::vector<xcb_window_t> stacking() const {
-        xcb_connection_t* c = desktop_->connection();
-        const auto tree = xcb::reply<xcb_query_tree_reply_t>(c, xcb_query_tree(c, desktop_->root()), xcb_query_tree_reply);
-        if (!tree) return {};
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        return {children, children + xcb_query_tree_children_length(tree.get())};
-    }
+    xcb_window_t inputFocus() const { return testing::inputFocus(desktop_->connection()); }
+    std::vector<xcb_window_t> stacking() const { return stackingOrder(desktop_->connection(), desktop_->root()); }
     bool above(xcb_window_t upper, xcb_window_t lower) const {
         const std::vector<xcb_window_t> order = stacking();
         const auto up = std::ranges::find(order, upper);

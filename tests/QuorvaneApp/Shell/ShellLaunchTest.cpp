@@ -1,11 +1,16 @@
 // The laid-out bundle on a real X server (the test runs under xvfb-run with
 // QT_QPA_PLATFORM=xcb), with the real qvn-helper on the default socket. It
 // looks at the screen as a user would, through grabs of the root window;
-// the last grab is kept in build/test-output/shell-launch.png.
+// the last grab is kept in build/test-output/shell-launch.png. Each way of
+// quitting ends it, whatever windows are up.
 
+#include "QuorvaneApp/X11Desktop.hpp"
+#include "QuorvaneApp/XcbReplies.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "ScreenGrab.hpp"
+#include "TestWindows.hpp"
+#include "platform/WorkspaceState.hpp"
 #include "support/ControlSocketClient.hpp"
 #include "support/ChildGroup.hpp"
 #include "support/LaunchedApp.hpp"
@@ -18,12 +23,22 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 namespace qvn {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class ShellLaunchDefaultSocket : public testing::PlatformFixture {
 protected:
@@ -42,9 +57,10 @@ protected:
         PlatformFixture::TearDown();
     }
 
-    void launch() {
-        app_ = std::make_unique<testing::LaunchedApp>(
-            *this, std::map<std::string, std::string>{{"QVN_SMOKE_DASHBOARD", "1"}, {"QVN_SKIP_SETUP", "1"}});
+    void launch(const std::map<std::string, std::string>& variables = {{"QVN_SMOKE_DASHBOARD", "1"},
+                                                                       {"QVN_SKIP_SETUP", "1"}},
+                const std::optional<fs::path>& errorFile = std::nullopt) {
+        app_ = std::make_unique<testing::LaunchedApp>(*this, variables, errorFile);
     }
 
     nlohmann::json ask(const nlohmann::json& request) {
@@ -87,6 +103,141 @@ TEST_F(ShellLaunchDefaultSocket, StripAtTheTopRightDashboardShownAndASessionCoun
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
     EXPECT_FALSE(fs::exists(controlSocket()));
 }
+
+// The app's mapped top-level windows, as the X server has them.
+struct ShownWindow {
+    std::string title;
+    bool dialog = false;
+    bool onEveryDesktop = false;
+};
+
+std::vector<ShownWindow> shownWindows(const X11Desktop& desktop) {
+    xcb_connection_t* c = desktop.connection();
+    const xcb_atom_t name = testing::internAtom(c, "_NET_WM_NAME");
+    std::vector<ShownWindow> shown;
+    for (const xcb_window_t window : testing::stackingOrder(c, desktop.root())) {
+        const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
+            c, xcb_get_window_attributes(c, window), xcb_get_window_attributes_reply);
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        ShownWindow seen;
+        if (const auto title = xcb::property(c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256))) {
+            seen.title.assign(static_cast<const char*>(xcb_get_property_value(title.get())),
+                              static_cast<std::size_t>(xcb_get_property_value_length(title.get())));
+        }
+        seen.dialog = !xcb::cardinals(xcb::property(c, xcb::askProperty(c, window, XCB_ATOM_WM_TRANSIENT_FOR)).get()).empty();
+        seen.onEveryDesktop = testing::cardinalProperty(c, window, "_NET_WM_DESKTOP") == 0xFFFFFFFFu;
+        shown.push_back(seen);
+    }
+    return shown;
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+enum class QuitWay { request, terminate, interrupt };
+
+struct QuitCase {
+    const char* name;
+    // The first-run setup over the dashboard; else a challenge panel and a
+    // file dialog over the dashboard of a finished setup.
+    bool setup;
+    QuitWay way;
+};
+
+// Each way of quitting with a session running and windows up that do not
+// close when asked: the process is gone well within a bound that a hung
+// quit would pass, and gave sleep back on its way out.
+class QuitDefaultSocket : public ShellLaunchDefaultSocket, public ::testing::WithParamInterface<QuitCase> {
+protected:
+    void SetUp() override {
+        ShellLaunchDefaultSocket::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        desktop_ = X11Desktop::connect();
+        ASSERT_NE(desktop_, nullptr) << "no X server";
+    }
+
+    void TearDown() override {
+        app_.reset();
+        blocked_.reset();
+        ShellLaunchDefaultSocket::TearDown();
+    }
+
+    bool shows(const std::function<bool(const ShownWindow&)>& wanted) const {
+        return std::ranges::any_of(shownWindows(*desktop_), wanted);
+    }
+
+    // A blocked app in front brings up its challenge; a pick over the
+    // socket opens the file dialog, and waits on `picking`.
+    void openPanelAndDialog(std::thread& picking) {
+        blocked_ = std::make_unique<testing::TestWindowApp>(home(), std::vector<std::string>{"100,100,300,200,cc3333"});
+        const nlohmann::json blocking = ask({{"id", "b"},
+                                             {"command", "focus.set_app_mode"},
+                                             {"args", {{"bundle_id", blocked_->bundleIdentifier()}, {"mode", "block"}}}});
+        ASSERT_EQ(blocking.value("ok", false), true) << blocking.dump();
+        const nlohmann::json focusing = ask({{"id", "f"}, {"command", "focus.start"}});
+        ASSERT_EQ(focusing.value("ok", false), true) << focusing.dump();
+        platform::WorkspaceState(root()).setFrontmost(blocked_->pid());
+        ASSERT_TRUE(testing::waitUntil([&] { return shows([](const ShownWindow& w) { return w.onEveryDesktop; }); }, 30s))
+            << "no challenge panel";
+        picking = std::thread([socket = controlSocket().string()] {
+            testing::controlExchange(socket, R"({"id":"p","command":"files.pick"})" "\n", false);
+        });
+        ASSERT_TRUE(testing::waitUntil([&] { return shows([](const ShownWindow& w) { return w.title == "Choose Files"; }); }, 30s))
+            << "no file dialog";
+    }
+
+    std::shared_ptr<X11Desktop> desktop_;
+    std::unique_ptr<testing::TestWindowApp> blocked_;
+};
+
+TEST_P(QuitDefaultSocket, EndsWithinABoundAfterGivingSleepBack) {
+    const QuitCase& quit = GetParam();
+    const fs::path log = home() / "app.log";
+    std::map<std::string, std::string> variables{{"QVN_SMOKE_DASHBOARD", "1"}, {"QVN_SKIP_SETUP", "1"}};
+    if (quit.setup) variables.clear();
+    launch(variables, log);
+    ASSERT_TRUE(testing::waitUntil([&] { return ask({{"id", "0"}, {"command", "status"}}).is_object(); }, 30s))
+        << "the app never answered on its control socket";
+    const nlohmann::json started = ask({{"id", "1"}, {"command", "session.start"}, {"args", {{"seconds", 1800}}}});
+    ASSERT_EQ(started.value("ok", false), true) << started.dump();
+    ASSERT_TRUE(testing::waitUntil([] { return testing::pmsetSleepDisabled() == "1"; }, 30s));
+
+    std::thread picking;
+    if (quit.setup) {
+        ASSERT_TRUE(testing::waitUntil([&] { return shows([](const ShownWindow& w) { return w.dialog; }); }, 30s))
+            << "no setup sheet";
+    } else {
+        openPanelAndDialog(picking);
+    }
+
+    switch (quit.way) {
+    case QuitWay::request: {
+        const nlohmann::json reply = ask({{"id", "2"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
+        EXPECT_EQ(reply.value("ok", false), true) << reply.dump();
+        break;
+    }
+    case QuitWay::terminate: ::kill(app_->pid(), SIGTERM); break;
+    case QuitWay::interrupt: ::kill(app_->pid(), SIGINT); break;
+    }
+    const bool ended = testing::waitUntilGone(app_->pid(), 10s);
+    if (!ended) app_.reset();
+    if (picking.joinable()) picking.join();
+    ASSERT_TRUE(ended) << "the app was still running 10 s after the quit";
+    app_->waitForExit();
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+    EXPECT_NE(fileText(log).find("[QVN] session stopped: quit"), std::string::npos) << fileText(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, QuitDefaultSocket,
+                         ::testing::Values(QuitCase{"SetupAppQuit", true, QuitWay::request},
+                                           QuitCase{"SetupSigterm", true, QuitWay::terminate},
+                                           QuitCase{"PanelAndDialogAppQuit", false, QuitWay::request},
+                                           QuitCase{"PanelAndDialogSigint", false, QuitWay::interrupt}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 // The bundle's headless install: the installer's own stand-ins approve it,
 // and the helper it bootstraps serves the default socket until the test

@@ -10,6 +10,7 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QuorvaneApp/Views/Dashboard/HeaderButton.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
+#include "QuorvaneApp/Views/Kit/GlassPanelFrame.hpp"
 #include "QuorvaneApp/Views/Kit/SegmentButton.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadSettingsHost.hpp"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegion>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -99,6 +101,34 @@ protected:
     void click(QAbstractButton& button) {
         button.click();
         settle();
+    }
+    // The panel in the popover of a dashboard's Workload tab, opened by its
+    // header button; null when none opened.
+    WorkloadSettingsPanel* openPopover() {
+        DashboardContent content;
+        content.workloadSettings = [this](QWidget& dashboardView) -> QWidget* {
+            return new WorkloadSettingsPanel(state->session(), state->backpack().thermalLevel(), host, dashboardView);
+        };
+        dashboard = std::make_unique<QWidget>();
+        auto* view = new DashboardView(state->dashboard(), state->session(), std::move(content));
+        (new QVBoxLayout(dashboard.get()))->addWidget(view);
+        dashboard->resize(900, 640);
+        dashboard->show();
+        view->findChild<QAbstractButton*>(toString(DashboardTab::workload).data())->click();
+        settle();
+        for (QAbstractButton* button : view->header().findChildren<QAbstractButton*>()) {
+            auto* header = dynamic_cast<HeaderButton*>(button);
+            if (header && header->control().action == HeaderAction::toggleWorkloadSettings) {
+                QTest::mouseClick(header, Qt::LeftButton);
+            }
+        }
+        settle();
+        QWidget* popover = view->workloadSettingsPopover();
+        if (!popover || !popover->isVisible()) return nullptr;
+        for (QWidget* widget : popover->findChildren<QWidget*>()) {
+            if (auto* shown = dynamic_cast<WorkloadSettingsPanel*>(widget)) return shown;
+        }
+        return nullptr;
     }
 
     ManualExecutor executor;
@@ -181,6 +211,29 @@ TEST_F(WorkloadSettingsPanelTest, FrostChoicesReachTheOverlayAndOffTakesTheExtra
     EXPECT_TRUE(panel->frostExtras().isVisible());
 }
 
+// The popover is the card alone, also once it is resized: neither its
+// square corners nor the room below kept for the card's shadow show the
+// window's background.
+TEST_F(WorkloadSettingsPanelTest, ThePopoverIsCutToItsRoundedCard) {
+    make(environment());
+    WorkloadSettingsPanel* shown = openPopover();
+    ASSERT_NE(shown, nullptr);
+    QWidget* popover = shown->window();
+    const auto expectCard = [&] {
+        const QRect card = popover->rect().marginsRemoved(GlassPanelFrame::shadowRoom().toMargins());
+        const QRegion shape = popover->mask();
+        EXPECT_TRUE(shape.contains(card.center()));
+        EXPECT_TRUE(shape.contains(QPoint(card.center().x(), card.bottom() - 1)));
+        EXPECT_FALSE(shape.contains(card.topLeft())) << "a square corner";
+        EXPECT_FALSE(shape.contains(card.bottomRight())) << "a square corner";
+        EXPECT_FALSE(shape.contains(QPoint(card.center().x(), card.bottom() + 2))) << "the band below the card";
+    };
+    expectCard();
+    popover->resize(popover->width(), popover->height() + 40);
+    settle();
+    expectCard();
+}
+
 class WorkloadSettingsAgentTest : public WorkloadSettingsPanelTest {
 protected:
     // A copy of the shell under the harness name, working in its project,
@@ -253,32 +306,9 @@ TEST_F(WorkloadSettingsAgentTest, TheDestructiveAnswerRestoresEveryAgent) {
 TEST_F(WorkloadSettingsPanelTest, TheQuestionOutlivesItsPopover) {
     writeConfig({{"agentNativeRules", true}});
     make(environment());
-    DashboardContent content;
-    content.workloadSettings = [this](QWidget& dashboardView) -> QWidget* {
-        return new WorkloadSettingsPanel(state->session(), state->backpack().thermalLevel(), host, dashboardView);
-    };
-    dashboard = std::make_unique<QWidget>();
-    auto* view = new DashboardView(state->dashboard(), state->session(), std::move(content));
-    (new QVBoxLayout(dashboard.get()))->addWidget(view);
-    dashboard->resize(900, 640);
-    dashboard->show();
-    view->findChild<QAbstractButton*>(toString(DashboardTab::workload).data())->click();
-    settle();
-    HeaderButton* settings = nullptr;
-    for (QAbstractButton* button : view->header().findChildren<QAbstractButton*>()) {
-        auto* header = dynamic_cast<HeaderButton*>(button);
-        if (header && header->control().action == HeaderAction::toggleWorkloadSettings) settings = header;
-    }
-    ASSERT_NE(settings, nullptr);
-    QTest::mouseClick(settings, Qt::LeftButton);
-    settle();
-    QPointer<QWidget> popover = view->workloadSettingsPopover();
-    ASSERT_TRUE(popover && popover->isVisible());
-    WorkloadSettingsPanel* shown = nullptr;
-    for (QWidget* widget : popover->findChildren<QWidget*>()) {
-        if (auto* candidate = dynamic_cast<WorkloadSettingsPanel*>(widget)) shown = candidate;
-    }
+    WorkloadSettingsPanel* shown = openPopover();
     ASSERT_NE(shown, nullptr);
+    QPointer<QWidget> popover = shown->window();
 
     QTest::mouseClick(&shown->agentRulesSwitch(), Qt::LeftButton);
     settle();

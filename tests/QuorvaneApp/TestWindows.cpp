@@ -1,6 +1,6 @@
 #include "TestWindows.hpp"
 
-#include "QuorvaneApp/XcbReplies.hpp"
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // the last grab is kept in build/test-output/shell-launch.png. Each way of
 // quitting ends it, whatever windows are up.
 
-#include "QuorvaneApp/X11Desktop.hpp"
-#include "QuorvaneApp/XcbReplies.hpp"
+#include "QuorvaneApp/Desktop/X11Desktop.hpp"
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "ScreenGrab.hpp"

@@ -2,9 +2,9 @@
 // under openbox: it opens in front of the dashboard with the keyboard, and
 // stays there when the dashboard is brought up again as the menu does.
 
-#include "AppDelegateFixture.hpp"
-#include "QuorvaneApp/X11Desktop.hpp"
-#include "QuorvaneApp/XcbReplies.hpp"
+#include "Shell/AppDelegateFixture.hpp"
+#include "QuorvaneApp/Desktop/X11Desktop.hpp"
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "TestWindows.hpp"
 
 #include <QApplication>

@@ -1,62 +1,29 @@
 #include "QuorvaneApp/Shell/AppDelegate.hpp"
 
-#include "QuorvaneApp/Shell/DashboardZoomKeys.hpp"
 #include "QuorvaneApp/Views/Challenge/QtChallengePresenter.hpp"
 #include "QuorvaneApp/Views/Frost/QtFrostSurfaces.hpp"
 #include "QuorvaneApp/Desktop/QtFilePicker.hpp"
 #include "QuorvaneApp/Desktop/QtWorkspaceOpener.hpp"
 #include "QuorvaneApp/Desktop/QtPasteboard.hpp"
 #include "QuorvaneApp/Desktop/QtScreens.hpp"
-#include "QuorvaneApp/Shell/StatusMenu.hpp"
-#include "QuorvaneApp/Shell/StatusPictures.hpp"
-#include "QuorvaneApp/State/DockModel.hpp"
+#include "QuorvaneApp/Shell/QuitKey.hpp"
 #include "QuorvaneApp/State/Frost/FrostOverlayController.hpp"
 #include "QuorvaneApp/State/Frost/PlatformFrostWorkspace.hpp"
-#include "QuorvaneApp/State/Files/FileHandOff.hpp"
-#include "QuorvaneApp/State/PopoverSize.hpp"
-#include "QuorvaneApp/State/StatusItemLook.hpp"
-#include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
-#include "QuorvaneApp/Views/Popover/PopoverView.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/PostingTo.hpp"
 #include "QVNCore/Support/Log.hpp"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QImage>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
+#include <QSize>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace qvn {
 namespace {
-
-// Ctrl+Q anywhere in the app quits, as the menu's shortcut says.
-class QuitKey final : public QObject {
-public:
-    explicit QuitKey(std::function<void()> quit) : quit_(std::move(quit)) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Q && key->modifiers() == Qt::ControlModifier) {
-                if (event->type() == QEvent::KeyPress) quit_();
-                event->accept();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> quit_;
-};
 
 std::optional<std::filesystem::path> resourcesOf(const std::optional<MainBundle>& bundle) {
     if (!bundle) return std::nullopt;
@@ -141,6 +108,8 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
         if (delegate && delegate->statusItem_) delegate->statusItem_->showMessage(text(request.title), text(request.body));
     };
     state_ = AppState::make(std::move(environment));
+    commands_ = std::make_unique<MenuCommands>(executor_, state_, *this);
+    dashboard_ = std::make_unique<DashboardController>(executor_, *state_);
 
     QuitSequence::Hooks hooks;
     hooks.stopControlServer = [this] {
@@ -155,7 +124,6 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
 AppDelegate::~AppDelegate() {
     state_->context().setShell(nullptr);
     if (QCoreApplication::instance() && quitKey_) QCoreApplication::instance()->removeEventFilter(quitKey_.get());
-    if (QCoreApplication::instance() && zoomKeys_) QCoreApplication::instance()->removeEventFilter(zoomKeys_.get());
 }
 
 void AppDelegate::didFinishLaunching() {
@@ -177,12 +145,9 @@ void AppDelegate::didFinishLaunching() {
 
     startControlServer();
 
-    StatusItem::Actions actions;
-    actions.leftClick = [this] { togglePopover(); };
-    actions.rightClick = [this](QPoint at) { showStatusMenu(at); };
-    statusItem_ = StatusItem::make(std::move(actions), options_.preferTray);
-    updateStatusItem();
-    makeDock();
+    statusItem_ =
+        std::make_unique<StatusItemController>(*state_, resourcesFolder_, options_.preferTray, *commands_, *this);
+    dock_ = std::make_unique<DockController>(*state_, resourcesFolder_, options_.makeDock, *commands_, *this);
 
     quitKey_ = std::make_unique<QuitKey>([this] { requestQuit(); });
     QCoreApplication::instance()->installEventFilter(quitKey_.get());
@@ -190,9 +155,7 @@ void AppDelegate::didFinishLaunching() {
                      [this](Qt::ApplicationState applicationState) {
                          if (applicationState == Qt::ApplicationActive) becameActive();
                      });
-    zoomKeys_ = std::make_unique<DashboardZoomKeys>([this]() -> QWidget* { return dashboard_.get(); },
-                                                    [this](double factor) { zoomDashboard(factor); });
-    QCoreApplication::instance()->installEventFilter(zoomKeys_.get());
+    dashboard_->listenForZoomKeys();
     subscribe();
     // Shown one turn later: a `status` that came in while launch ran is
     // answered first, before the dashboard is built.
@@ -205,12 +168,12 @@ void AppDelegate::showLaunchDashboard() {
     if (!state_->context().shuttingDown().isOpen()) return;
     switch (launchDashboard(launchMode_)) {
     case LaunchDashboard::smoke:
-        showDashboard(false, QSize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight));
+        dashboard_->show(false, QSize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight));
         break;
     case LaunchDashboard::none:
         break;
     case LaunchDashboard::activated:
-        showDashboard(true);
+        dashboard_->show(true);
         break;
     }
 }
@@ -229,242 +192,28 @@ void AppDelegate::startControlServer() {
     control_->start();
 }
 
-void AppDelegate::makeDock() {
-    Dock::Requests requests;
-    requests.menu = [self = lifetime_.ref(*this)] {
-        const auto delegate = self.lock();
-        return delegate ? delegate->dockMenu() : std::vector<StatusMenuEntry>{};
-    };
-    requests.perform = [self = lifetime_.ref(*this)](const StatusMenuEntry& entry) {
-        if (const auto delegate = self.lock()) delegate->perform(entry);
-    };
-    requests.reopen = [self = lifetime_.ref(*this)] {
-        if (const auto delegate = self.lock()) delegate->reopen();
-    };
-    dock_ = options_.makeDock ? options_.makeDock(std::move(requests)) : Dock::makeQt(std::move(requests));
-}
-
 void AppDelegate::subscribe() {
     cancellables_.push_back(
-        state_->session().snapshot().subscribeOn(executor_, [this](const auto&) { updateStatusItem(); }));
+        state_->session().snapshot().subscribeOn(executor_, [this](const auto&) { statusItem_->update(); }));
     cancellables_.push_back(state_->session().config().subscribeOn(executor_, [this](const AppConfig& config) {
-        updateStatusItem();
-        if (placement_) placement_->applyPin();
-        applyIconVariant(config.appIconVariant);
+        statusItem_->update();
+        dashboard_->applyPin();
+        dock_->applyIconVariant(config.appIconVariant);
     }));
     cancellables_.push_back(
         state_->workload().frozenNames().subscribeOn(executor_, [this](const std::vector<std::string>& names) {
-            updateDockBadge(names.size());
-            updateStatusItem();
+            dock_->updateBadge(names.size());
+            statusItem_->update();
         }));
 }
 
-void AppDelegate::updateStatusItem() {
-    if (!statusItem_) return;
-    const SessionControl& session = state_->session();
-    const StatusItemLook look = statusItemLook(session.snapshot().value(), session.statusTitle(),
-                                               state_->workload().frozenNames().value(), state_->context().appDisplayName());
-    statusItem_->setLook(look, picture(look.picture));
-}
+void AppDelegate::saveFrame() { dashboard_->saveFrame(); }
 
-const QPixmap& AppDelegate::picture(StatusPicture picture) {
-    auto found = pictures_.find(picture);
-    if (found == pictures_.end()) found = pictures_.emplace(picture, statusPicture(picture, resourcesFolder_)).first;
-    return found->second;
-}
-
-void AppDelegate::showStatusMenu(QPoint at) {
-    if (!statusItem_) return;
-    auto* menu = new QMenu;
-    menu->setObjectName("statusMenu");
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    fillStatusMenu(*menu,
-                   statusMenuEntries(state_->session().snapshot().value(), state_->session().config().value(),
-                                     state_->session().statusTitle(), state_->workload().frozenNames().value()),
-                   [self = lifetime_.ref(*this)](const StatusMenuEntry& entry) {
-                       if (const auto delegate = self.lock()) delegate->perform(entry);
-                   });
-    menu->popup(at);
-}
-
-void AppDelegate::perform(const StatusMenuEntry& entry) {
-    switch (entry.action) {
-    case StatusMenuAction::none:
-        break;
-    case StatusMenuAction::startPreset:
-        spawn(executor_, state_->session().start(entry.seconds));
-        break;
-    case StatusMenuAction::startForever:
-        spawn(executor_, state_->session().startForever());
-        break;
-    case StatusMenuAction::restoreSleep:
-        spawn(executor_, state_->session().restoreSleep());
-        break;
-    case StatusMenuAction::toggleDisplay:
-        state_->session().setKeepDisplayAwake(!state_->session().config().value().keepDisplayAwake);
-        break;
-    case StatusMenuAction::copyClipboardPaths:
-        copyClipboardPaths(state_->context());
-        break;
-    case StatusMenuAction::pickFilesAndCopy:
-        // Held weakly through the state while the panel is open.
-        spawn(executor_, pickFilesAndCopy(std::shared_ptr<AppContext>(state_, &state_->context())));
-        break;
-    case StatusMenuAction::showDashboard:
-        showDashboard(true);
-        break;
-    case StatusMenuAction::checkForUpdates:
-        checkForUpdates();
-        break;
-    case StatusMenuAction::quit:
-        requestQuit();
-        break;
-    case StatusMenuAction::unfreezeFromDock:
-        unfreezeFromDock(entry.representedName);
-        break;
-    case StatusMenuAction::unfreezeAllFromDock:
-        unfreezeAllFromDock();
-        break;
-    }
-}
-
-std::vector<StatusMenuEntry> AppDelegate::dockMenu() const {
-    return dockMenuEntries(state_->workload().frozenNames().value());
-}
-
-void AppDelegate::unfreezeFromDock(const std::optional<std::string>& name) {
-    if (name) spawn(executor_, unfreezeRun(lifetime_.ref(*this), *name));
-}
-
-void AppDelegate::unfreezeAllFromDock() { spawn(executor_, unfreezeRun(lifetime_.ref(*this), std::nullopt)); }
-
-Task<void> AppDelegate::unfreezeRun(LifetimeRef<AppDelegate> self, std::optional<std::string> name) {
-    Task<void> resume;
-    {
-        const auto delegate = self.lock();
-        if (!delegate) co_return;
-        WorkloadControl& workload = delegate->state_->workload();
-        if (name) {
-            resume = workload.unfreeze(std::move(*name));
-        } else {
-            resume = workload.unfreezeAll();
-        }
-    }
-    co_await std::move(resume);
-}
-
-void AppDelegate::updateDockBadge(std::size_t count) {
-    if (!dock_) return;
-    dock_->setBadgeLabel(dockBadgeText(count));
-    dock_->redraw();
-}
-
-void AppDelegate::applyIconVariant(AppIconVariant variant) {
-    if (!dock_ || !resourcesFolder_ || appliedIconVariant_ == variant) return;
-    QImage icon;
-    if (!icon.load(QString::fromStdString(appIconFile(*resourcesFolder_, variant).string()))) return;
-    appliedIconVariant_ = variant;
-    dock_->setIcon(icon);
-    dock_->redraw();
-}
-
-void AppDelegate::reopen() { showDashboard(true); }
-
-void AppDelegate::togglePopover() {
-    if (!statusItem_) return;
-    if (popover_ && popover_->isVisible()) {
-        popover_->dismiss();
-        return;
-    }
-    // The press that just closed it was on the item: that click only closes.
-    if (popover_ && popover_->justClosedFromOutside()) return;
-    if (!popover_) {
-        popover_ = std::make_unique<Popover>(new PopoverView(state_->session(), state_->workload(), popoverPresets(),
-                                                             [this] { requestQuit(); }));
-    }
-    // The content's height as it is now, within what the screen leaves.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const std::optional<double> screenHeight =
-        screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;
-    const PopoverSize size = popoverSize(popover_->sizeHint().height(), screenHeight);
-    popover_->setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
-    placePopover();
-    popover_->show();
-}
-
-void AppDelegate::placePopover() {
-    const QRect anchor = statusItem_->anchor();
-    int x = anchor.center().x() - popover_->width() / 2;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - popover_->width()));
-    }
-    popover_->move(x, anchor.bottom() + 1);
-}
-
-void AppDelegate::showDashboard(bool activate, std::optional<QSize> size) {
-    if (dashboard_) {
-        placement_->restoreFrame();
-    } else {
-        makeDashboard();
-    }
-    if (size) dashboard_->resize(*size);
-    placement_->applyPin();
-    if (dashboard_->isMinimized()) dashboard_->showNormal();
-    state_->dashboard().setDashboardVisible(true);
-    dashboard_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
-    dashboard_->show();
-    dashboard_->raise();
-    if (activate) dashboard_->activateWindow();
-}
-
-// Centred at the minimum size unless the saved frame comes back.
-void AppDelegate::makeDashboard() {
-    const auto scheduleSave = [this] {
-        if (placement_) placement_->scheduleFrameSave();
-    };
-    DashboardWindow::Events events;
-    events.closed = [this, scheduleSave] {
-        state_->dashboard().setDashboardVisible(false);
-        // Finds the window hidden and saves nothing unless it is shown again
-        // before it runs.
-        scheduleSave();
-    };
-    events.minimised = [this] { state_->dashboard().setDashboardVisible(false); };
-    events.restored = [this] { state_->dashboard().setDashboardVisible(true); };
-    events.moved = scheduleSave;
-    events.resized = scheduleSave;
-    DashboardTitleButtons titleButtons;
-    titleButtons.reduceTransparency = [this] {
-        return state_->context().accessibilityDisplay().reduceTransparency;
-    };
-    dashboard_ = std::make_unique<DashboardWindow>(
-        new DashboardView(state_->dashboard(), state_->session(), dashboardContent(*state_)),
-        text(state_->context().appDisplayName()), std::move(events), std::move(titleButtons));
-    placement_ = std::make_unique<DashboardPlacement>(*dashboard_, state_->session(), executor_);
-    // The native window first, so that the frame around the content is known
-    // where the platform tells it before the window is shown.
-    dashboard_->winId();
-    dashboard_->resize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = dashboard_->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        dashboard_->move(frame.topLeft());
-    }
-    placement_->restoreFrame();
-}
-
-void AppDelegate::saveFrame() {
-    if (placement_) placement_->saveFrame();
-}
-
-void AppDelegate::zoomDashboard(double factor) {
-    if (placement_) placement_->zoom(factor);
-}
+void AppDelegate::showDashboard() { dashboard_->show(true); }
 
 void AppDelegate::openDashboard() {
-    if (popover_) popover_->dismiss();
-    showDashboard(true);
+    if (statusItem_) statusItem_->dismissPopover();
+    dashboard_->show(true);
 }
 
 // Settings is a tab of the dashboard, asked for as any other tab request.
@@ -482,7 +231,7 @@ void AppDelegate::checkForUpdates() {
 }
 
 void AppDelegate::becameActive() {
-    if (dashboard_ && dashboard_->isMinimized()) dashboard_->showNormal();
+    dashboard_->restoreIfMinimised();
     spawn(executor_, refreshOnActivation(state_));
 }
 

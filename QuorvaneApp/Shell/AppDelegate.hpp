@@ -1,43 +1,39 @@
 #pragma once
-// Owns the one AppState of the process and everything the user sees of the
-// app: the status item with its menu, the popover, the Dock tile, the
-// dashboard window, the control server and the quit sequence. Construction makes the state
-// only; didFinishLaunching() runs the launch once the event loop runs,
-// and shows the dashboard a turn after it.
+// Owns the one AppState of the process and the controllers of everything the
+// user sees of the app: the status item with its menu and popover, the Dock
+// tile, the dashboard window; besides them the control server and the quit
+// sequence. Construction makes the state only; didFinishLaunching() runs the
+// launch once the event loop runs, and shows the dashboard a turn after it.
 // Main thread only.
 
-#include "QuorvaneApp/Shell/DashboardPlacement.hpp"
+#include "QuorvaneApp/Shell/DashboardController.hpp"
 #include "QuorvaneApp/Shell/DashboardWindow.hpp"
 #include "QuorvaneApp/Shell/Dock.hpp"
-#include "QuorvaneApp/Shell/Popover.hpp"
-#include "QuorvaneApp/Shell/StatusItem.hpp"
+#include "QuorvaneApp/Shell/DockController.hpp"
+#include "QuorvaneApp/Shell/MenuCommands.hpp"
+#include "QuorvaneApp/Shell/ShellActions.hpp"
+#include "QuorvaneApp/Shell/StatusItemController.hpp"
 #include "QuorvaneApp/Desktop/X11AppWindows.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/State/Control/AppControl.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/LaunchMode.hpp"
 #include "QuorvaneApp/State/QuitSequence.hpp"
-#include "QuorvaneApp/State/StatusMenuModel.hpp"
+#include "QuorvaneApp/State/ShellRequests.hpp"
 #include "QVNCore/Async/Lifetime.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
-#include <QPoint>
-#include <QSize>
-
-#include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 class QObject;
 
 namespace qvn {
 
-class AppDelegate final : public ShellRequests {
+class AppDelegate final : public ShellRequests, public ShellActions {
 public:
     struct Options {
         // Leaves the event loop once the quit sequence has given everything
@@ -62,58 +58,34 @@ public:
     // The launch sequence.
     void didFinishLaunching();
     // Every way of quitting ends here.
-    void requestQuit();
+    void requestQuit() override;
 
-    void updateStatusItem();
-    void showStatusMenu(QPoint at);
-    void togglePopover();
-    // `size` is the content size; none keeps the window's own.
-    void showDashboard(bool activate, std::optional<QSize> size = std::nullopt);
-    // The dashboard's frame into the configuration now, while it is shown.
-    void saveFrame();
-    void zoomDashboard(double factor);
-    // What the state asks of the shell.
+    // What the state and the controllers ask of the shell.
     void openDashboard() override;
     void openSettings() override;
     void checkForUpdates() override;
-    // The application turned active.
-    void becameActive();
-
-    // The Dock asks for its menu: nothing while no app is frozen.
-    std::vector<StatusMenuEntry> dockMenu() const;
-    // Each starts a task that holds this delegate weakly and returns at once;
-    // without a name nothing happens.
-    void unfreezeFromDock(const std::optional<std::string>& name);
-    void unfreezeAllFromDock();
-    void updateDockBadge(std::size_t count);
-    // Loads the variant's icon unless it is the one applied; a missing or
-    // unreadable file changes nothing and is tried again next time.
-    void applyIconVariant(AppIconVariant variant);
-    std::optional<AppIconVariant> appliedIconVariant() const { return appliedIconVariant_; }
-    // A click on the Dock tile: the dashboard, activated.
-    void reopen();
+    void showDashboard() override;
 
     AppState& state() { return *state_; }
     const std::filesystem::path& controlSocketPath() const { return controlSocketPath_; }
-    Popover* popover() { return popover_.get(); }
-    DashboardWindow* dashboard() { return dashboard_.get(); }
+    // Null until launch made them (never in the headless install).
+    StatusItemController* statusItem() { return statusItem_.get(); }
+    DockController* dock() { return dock_.get(); }
+    // Null until the dashboard was first shown.
+    DashboardWindow* dashboard() { return dashboard_->window(); }
     // Other apps' windows and the active window; none off X11.
     X11Desktop* desktop() { return desktop_.get(); }
 
 private:
-    void perform(const StatusMenuEntry& entry);
     void startControlServer();
     // The last step of launch, a turn after the others.
     void showLaunchDashboard();
-    void makeDock();
-    // Unfreezes `name`, or everything without one, while this delegate lives.
-    static Task<void> unfreezeRun(LifetimeRef<AppDelegate> self, std::optional<std::string> name);
     void subscribe();
     void installHelperHeadless();
-    void placePopover();
-    void makeDashboard();
-    // Loaded once each: the look is updated every second of a countdown.
-    const QPixmap& picture(StatusPicture picture);
+    // The dashboard's frame into the configuration now, while it is shown.
+    void saveFrame();
+    // The application turned active.
+    void becameActive();
 
     MainExecutor& executor_;
     const LaunchMode launchMode_;
@@ -124,17 +96,13 @@ private:
     // Carries the workspace's hide, unhide and activate out on X11.
     std::unique_ptr<X11AppWindows> appWindows_;
     std::shared_ptr<AppState> state_;
-    std::unique_ptr<StatusItem> statusItem_;
-    std::unique_ptr<Dock> dock_;
-    std::optional<AppIconVariant> appliedIconVariant_;
-    std::map<StatusPicture, QPixmap> pictures_;
-    std::unique_ptr<Popover> popover_;
-    std::unique_ptr<DashboardWindow> dashboard_;
-    std::unique_ptr<DashboardPlacement> placement_;
+    std::unique_ptr<MenuCommands> commands_;
+    std::unique_ptr<StatusItemController> statusItem_;
+    std::unique_ptr<DockController> dock_;
+    std::unique_ptr<DashboardController> dashboard_;
     std::unique_ptr<AppControl> control_;
     std::unique_ptr<QuitSequence> quit_;
     std::unique_ptr<QObject> quitKey_;
-    std::unique_ptr<QObject> zoomKeys_;
     std::vector<Subscription> cancellables_;
     Lifetime lifetime_;
 };

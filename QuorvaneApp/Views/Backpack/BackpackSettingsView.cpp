@@ -8,6 +8,7 @@
 #include "QuorvaneApp/State/WorkloadControl.hpp"
 #include "QuorvaneApp/Views/Kit/Symbols.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
+#include "QuorvaneApp/Views/Kit/ExperimentalBadge.hpp"
 #include "QuorvaneApp/Views/Backpack/AppPickerView.hpp"
 #include "QuorvaneApp/Views/Backpack/FlowChips.hpp"
 #include "QuorvaneApp/Views/Kit/Card.hpp"
@@ -92,10 +93,7 @@ BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadCont
     titles->setSpacing(2);
     auto* titleRow = bareLayout<QHBoxLayout>(6);
     titleRow->addWidget(textLabel(uiString(uiKey("Backpack Mode")), 17, 600, palette::cream));
-    QLabel* badge = textLabel(uiString(uiKey("EXPERIMENTAL")), 8, 700, palette::orange);
-    badge->setContentsMargins(5, 2, 5, 2);
-    badge->setStyleSheet(QStringLiteral("background: rgba(232,147,90,31); border-radius: 4px;"));
-    titleRow->addWidget(badge);
+    titleRow->addWidget(experimentalBadge(ExperimentalBadge::tag));
     titleRow->addStretch();
     titles->addLayout(titleRow);
     titles->addWidget(textLabel(uiString(uiKey("What happens while the lid is closed and the Mac stays awake")), 11,

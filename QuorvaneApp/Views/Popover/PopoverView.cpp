@@ -12,6 +12,7 @@
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitRootBinding.hpp"
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
+#include "QuorvaneApp/Views/Kit/SessionFields.hpp"
 #include "QuorvaneApp/Views/Kit/StatusDot.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
 #include "QuorvaneApp/Views/Timer/CountdownRing.hpp"
@@ -86,13 +87,8 @@ PopoverView::PopoverView(SessionControl& session, WorkloadControl& workload, std
     ring_->setSnapshot(built_);
 
     const auto later = [this](const auto&) { scheduleRebuild(); };
-    subscriptions_.push_back(
-        session_.snapshot().subscribe([this](const SessionSnapshot& snapshot) { followSnapshot(snapshot); }));
-    subscriptions_.push_back(session_.config().subscribe(later));
-    subscriptions_.push_back(session_.helperError().subscribe(later));
-    subscriptions_.push_back(session_.powerSnapshot().subscribe(later));
-    subscriptions_.push_back(session_.lowPowerMode().subscribe(later));
-    subscriptions_.push_back(session_.context().busy().keys().subscribe(later));
+    subscriptions_ = followSessionFields(
+        session_, [this](const SessionSnapshot& snapshot) { followSnapshot(snapshot); }, [this] { scheduleRebuild(); });
     subscriptions_.push_back(session_.context().banner().subscribe(later));
     subscriptions_.push_back(workload_.frozenNames().subscribe(later));
     rebuild();

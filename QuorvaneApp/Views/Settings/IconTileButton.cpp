@@ -15,7 +15,7 @@ namespace qvn {
 namespace {
 
 constexpr int kWidth = 62;
-constexpr int kPadding = 7;
+constexpr int kTilePadding = 7;
 constexpr int kPreview = 42;
 
 QPixmap picture(const IconTile& tile, qreal ratio) {
@@ -35,7 +35,7 @@ IconTileButton::IconTileButton(const IconTile& tile, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, kPadding, 0, kPadding);
+    column->setContentsMargins(0, kTilePadding, 0, kTilePadding);
     column->setSpacing(5);
     auto* preview = new QLabel;
     preview->setFixedSize(kPreview, kPreview);

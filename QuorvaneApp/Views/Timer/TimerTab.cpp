@@ -15,9 +15,11 @@
 #include "QuorvaneApp/Views/Kit/Card.hpp"
 #include "QuorvaneApp/Views/Kit/ChoiceChip.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
+#include "QuorvaneApp/Views/Kit/ExperimentalBadge.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/SessionFields.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidSegmentedControl.hpp"
 #include "QuorvaneApp/Views/Kit/SectionTitle.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
@@ -85,15 +87,9 @@ TimerTab::TimerTab(SessionControl& session, BackpackControl& backpack, SheetPres
     built_ = session_.snapshot().value();
     ring_->setSnapshot(built_);
 
-    const auto later = [this](const auto&) { scheduleRebuild(); };
-    subscriptions_.push_back(
-        session_.snapshot().subscribe([this](const SessionSnapshot& snapshot) { followSnapshot(snapshot); }));
-    subscriptions_.push_back(session_.config().subscribe(later));
-    subscriptions_.push_back(session_.helperError().subscribe(later));
-    subscriptions_.push_back(session_.powerSnapshot().subscribe(later));
-    subscriptions_.push_back(session_.lowPowerMode().subscribe(later));
-    subscriptions_.push_back(session_.context().busy().keys().subscribe(later));
-    subscriptions_.push_back(backpack_.backpackStatus().subscribe(later));
+    subscriptions_ = followSessionFields(
+        session_, [this](const SessionSnapshot& snapshot) { followSnapshot(snapshot); }, [this] { scheduleRebuild(); });
+    subscriptions_.push_back(backpack_.backpackStatus().subscribe([this](const auto&) { scheduleRebuild(); }));
     rebuild();
 }
 
@@ -359,10 +355,7 @@ QWidget* TimerTab::backpackCard() {
     titles->setSpacing(2);
     auto* titleRow = bareLayout<QHBoxLayout>(6);
     titleRow->addWidget(textLabel(uiString(uiKey("Backpack Mode")), 12, 500, palette::cream));
-    QLabel* badge = textLabel(uiString(uiKey("EXPERIMENTAL")), 8, 700, palette::orange);
-    badge->setContentsMargins(5, 2, 5, 2);
-    badge->setStyleSheet(QStringLiteral("background: rgba(232,147,90,31); border-radius: 4px;"));
-    titleRow->addWidget(badge);
+    titleRow->addWidget(experimentalBadge(ExperimentalBadge::tag));
     titleRow->addStretch();
     titles->addLayout(titleRow);
     titles->addWidget(textLabel(
@@ -414,7 +407,7 @@ QWidget* TimerTab::backpackCard() {
         autoPause->addWidget(autoSwitch);
         autoPause->addSpacing(4);
         autoPause->addWidget(textLabel(uiString(uiKey("Pause apps automatically")), 10, 500, palette::cream));
-        autoPause->addWidget(textLabel(uiString(uiKey("EXPERIMENTAL")), 7, 700, palette::orange));
+        autoPause->addWidget(experimentalBadge(ExperimentalBadge::plain));
         autoPause->addStretch();
         layout->addLayout(autoPause);
 

@@ -104,7 +104,7 @@ protected:
         turn();
     }
     bool resumed() {
-        return driveUntil([&] { return processState(appPid()) == 'S' && delegate->dockMenu().empty(); });
+        return driveUntil([&] { return processState(appPid()) == 'S' && delegate->dock()->menu().empty(); });
     }
 
     SimulatedDock* dock = nullptr;
@@ -129,7 +129,7 @@ TEST_F(DockTest, EachNewVariantAppliesItsIconOnce) {
     addIcon(AppIconVariant::light);
     launchOnSimulatedDock();
     ASSERT_NE(dock, nullptr);
-    EXPECT_EQ(delegate->appliedIconVariant(), AppIconVariant::dark);
+    EXPECT_EQ(delegate->dock()->appliedIconVariant(), AppIconVariant::dark);
 
     deliver(AppIconVariant::light);
     deliver(AppIconVariant::light);
@@ -138,29 +138,29 @@ TEST_F(DockTest, EachNewVariantAppliesItsIconOnce) {
     EXPECT_EQ(comparable(dock->icons()[0]), builtIcon(AppIconVariant::dark));
     EXPECT_EQ(comparable(dock->icons()[1]), builtIcon(AppIconVariant::light));
     EXPECT_EQ(comparable(dock->icons()[2]), builtIcon(AppIconVariant::dark));
-    EXPECT_EQ(delegate->appliedIconVariant(), AppIconVariant::dark);
+    EXPECT_EQ(delegate->dock()->appliedIconVariant(), AppIconVariant::dark);
 }
 
 TEST_F(DockTest, AMissingIconChangesNothingAndIsTriedAgainWithTheNextConfiguration) {
     launchOnSimulatedDock();
-    EXPECT_EQ(delegate->appliedIconVariant(), std::nullopt);
+    EXPECT_EQ(delegate->dock()->appliedIconVariant(), std::nullopt);
 
     addIcon(AppIconVariant::dark);
     deliver(AppIconVariant::dark);
-    EXPECT_EQ(delegate->appliedIconVariant(), AppIconVariant::dark);
+    EXPECT_EQ(delegate->dock()->appliedIconVariant(), AppIconVariant::dark);
 
     deliver(AppIconVariant::light);
-    EXPECT_EQ(delegate->appliedIconVariant(), AppIconVariant::dark);
+    EXPECT_EQ(delegate->dock()->appliedIconVariant(), AppIconVariant::dark);
     // A file that is there but is no image is missing too.
     { std::ofstream(appIconFile(resources(), AppIconVariant::light)) << "not a picture"; }
     deliver(AppIconVariant::light);
-    EXPECT_EQ(delegate->appliedIconVariant(), AppIconVariant::dark);
+    EXPECT_EQ(delegate->dock()->appliedIconVariant(), AppIconVariant::dark);
     EXPECT_EQ(dock->icons().size(), 1U);
 
     fs::remove(appIconFile(resources(), AppIconVariant::light));
     addIcon(AppIconVariant::light);
     deliver(AppIconVariant::light);
-    EXPECT_EQ(delegate->appliedIconVariant(), AppIconVariant::light);
+    EXPECT_EQ(delegate->dock()->appliedIconVariant(), AppIconVariant::light);
     ASSERT_EQ(dock->icons().size(), 2U);
     EXPECT_EQ(comparable(dock->icons()[1]), builtIcon(AppIconVariant::light));
 }

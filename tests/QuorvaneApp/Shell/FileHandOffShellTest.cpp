@@ -40,7 +40,7 @@ protected:
 
     // Chooses the entry of the status menu's Files submenu.
     void chooseFilesEntry(const QString& title) {
-        delegate->showStatusMenu(QPoint(0, 0));
+        delegate->statusItem()->showMenu(QPoint(0, 0));
         auto* menu = qobject_cast<QMenu*>(visibleTopLevel("statusMenu"));
         ASSERT_NE(menu, nullptr);
         for (QAction* entry : menu->actions()) {

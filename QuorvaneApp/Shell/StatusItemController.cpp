@@ -1,0 +1,90 @@
+#include "QuorvaneApp/Shell/StatusItemController.hpp"
+
+#include "QuorvaneApp/Shell/StatusMenu.hpp"
+#include "QuorvaneApp/Shell/StatusPictures.hpp"
+#include "QuorvaneApp/State/PopoverSize.hpp"
+#include "QuorvaneApp/Views/Popover/PopoverView.hpp"
+
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+
+#include <algorithm>
+#include <utility>
+
+namespace qvn {
+
+StatusItemController::StatusItemController(AppState& state, std::optional<std::filesystem::path> resourcesFolder,
+                                           bool preferTray, MenuCommands& commands, ShellActions& shell)
+    : state_(state), resourcesFolder_(std::move(resourcesFolder)), commands_(commands), shell_(shell) {
+    StatusItem::Actions actions;
+    actions.leftClick = [this] { togglePopover(); };
+    actions.rightClick = [this](QPoint at) { showMenu(at); };
+    item_ = StatusItem::make(std::move(actions), preferTray);
+    update();
+}
+
+void StatusItemController::update() {
+    const SessionControl& session = state_.session();
+    const StatusItemLook look = statusItemLook(session.snapshot().value(), session.statusTitle(),
+                                               state_.workload().frozenNames().value(), state_.context().appDisplayName());
+    item_->setLook(look, picture(look.picture));
+}
+
+const QPixmap& StatusItemController::picture(StatusPicture picture) {
+    auto found = pictures_.find(picture);
+    if (found == pictures_.end()) found = pictures_.emplace(picture, statusPicture(picture, resourcesFolder_)).first;
+    return found->second;
+}
+
+void StatusItemController::showMenu(QPoint at) {
+    auto* menu = new QMenu;
+    menu->setObjectName("statusMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillStatusMenu(*menu,
+                   statusMenuEntries(state_.session().snapshot().value(), state_.session().config().value(),
+                                     state_.session().statusTitle(), state_.workload().frozenNames().value()),
+                   [self = lifetime_.ref(*this)](const StatusMenuEntry& entry) {
+                       if (const auto controller = self.lock()) controller->commands_.perform(entry);
+                   });
+    menu->popup(at);
+}
+
+void StatusItemController::togglePopover() {
+    if (popover_ && popover_->isVisible()) {
+        popover_->dismiss();
+        return;
+    }
+    // The press that just closed it was on the item: that click only closes.
+    if (popover_ && popover_->justClosedFromOutside()) return;
+    if (!popover_) {
+        popover_ = std::make_unique<Popover>(new PopoverView(state_.session(), state_.workload(), popoverPresets(),
+                                                             [this] { shell_.requestQuit(); }));
+    }
+    // The content's height as it is now, within what the screen leaves.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const std::optional<double> screenHeight =
+        screen ? std::optional<double>(screen->availableGeometry().height()) : std::nullopt;
+    const PopoverSize size = popoverSize(popover_->sizeHint().height(), screenHeight);
+    popover_->setFixedSize(static_cast<int>(size.width), static_cast<int>(size.height));
+    placePopover();
+    popover_->show();
+}
+
+void StatusItemController::dismissPopover() {
+    if (popover_) popover_->dismiss();
+}
+
+void StatusItemController::placePopover() {
+    const QRect anchor = item_->anchor();
+    int x = anchor.center().x() - popover_->width() / 2;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - popover_->width()));
+    }
+    popover_->move(x, anchor.bottom() + 1);
+}
+
+void StatusItemController::showMessage(const QString& title, const QString& body) { item_->showMessage(title, body); }
+
+} // namespace qvn

@@ -105,11 +105,11 @@ Task<void> AgentLeases::leaseRun(Self self) {
     if (const auto live = self.lock()) {
         summary = live->summarize();
         live->leaseSummary_.setIfChanged(summary);
-        SessionStore& store = live->session_.store();
-        wanted = summary.shouldKeepAwake() && !store.leasesOverriddenUntilNextManualStart();
+        SessionControl& session = live->session_;
+        wanted = summary.shouldKeepAwake() && !session.leasesOverriddenUntilNextManualStart();
         if (wanted == live->agentLeaseActive_.value()) co_return;
         if (wanted && !live->context_.shuttingDown().isOpen()) co_return;
-        asking = store.setAgentLeaseActive(wanted);
+        asking = session.setAgentLeaseActive(wanted);
     } else {
         co_return;
     }
@@ -201,7 +201,7 @@ Task<void> AgentLeases::restoreRun(Self self) {
 
 void AgentLeases::setAgentNativeRules(bool value) {
     if (value == session_.config().value().agentNativeRules) return;
-    session_.store().setAgentNativeRules(value);
+    session_.setAgentNativeRules(value);
     refresh();
     if (!value) {
         spawn(context_.executor(), restoreAgentRules());
@@ -212,11 +212,11 @@ void AgentLeases::setAgentNativeRules(bool value) {
 
 Task<void> AgentLeases::sleepRun(Self self) {
     Task<void> stopping;
-    if (const auto live = self.lock()) stopping = live->session_.store().stop("sleep now");
+    if (const auto live = self.lock()) stopping = live->session_.stop("sleep now");
     if (!stopping.valid()) co_return;
     co_await std::move(stopping);
     Task<AgentLeaseOutcome> releasing;
-    if (const auto live = self.lock()) releasing = live->session_.store().setAgentLeaseActive(false);
+    if (const auto live = self.lock()) releasing = live->session_.setAgentLeaseActive(false);
     if (!releasing.valid()) co_return;
     co_await std::move(releasing);
     const auto live = self.lock();

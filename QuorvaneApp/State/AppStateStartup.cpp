@@ -48,8 +48,7 @@ void AppState::startTimers() {
 // failures.
 Task<void> AppState::startupTask() {
     const std::weak_ptr<AppState> weak = weak_from_this();
-    const std::shared_ptr<SessionStore> store = session_.store().shared_from_this();
-    co_await store->resumeIfNeeded();
+    co_await session_.resumeIfNeeded();
     if (weak.expired()) co_return;
     refresh();
     const FeedbackStore outbox = feedback;

@@ -370,8 +370,7 @@ void BackpackControl::publish(const Round& round) {
 
 void BackpackControl::setBackpack(BackpackSettings settings) {
     const bool enabled = settings.enabled;
-    session_.store().setBackpack(std::move(settings));
-    session_.refresh();
+    session_.setBackpack(std::move(settings));
     if (enabled) {
         startBackpackTimer();
     } else {

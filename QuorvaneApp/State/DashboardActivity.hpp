@@ -64,10 +64,16 @@ public:
     // The dashboard content's tab: it opens on initialTab and reports to
     // setVisibleTab.
     DashboardNavigation& navigation() { return navigation_; }
-    // Each presents its sheet; dismissing the sheet sets it back to false.
-    Published<bool>& setupVisible() { return setupVisible_; }
-    Published<bool>& tourVisible() { return tourVisible_; }
-    Published<bool>& feedbackVisible() { return feedbackVisible_; }
+    // Each presents its sheet while true; dismissing the sheet hides it.
+    const Published<bool>& setupVisible() const { return setupVisible_; }
+    const Published<bool>& tourVisible() const { return tourVisible_; }
+    const Published<bool>& feedbackVisible() const { return feedbackVisible_; }
+    void showSetup() { setupVisible_.set(true); }
+    void hideSetup() { setupVisible_.setIfChanged(false); }
+    void showTour() { tourVisible_.set(true); }
+    void hideTour() { tourVisible_.setIfChanged(false); }
+    void showFeedback() { feedbackVisible_.set(true); }
+    void hideFeedback() { feedbackVisible_.setIfChanged(false); }
     CoreLoadModel& coreLoad() { return coreLoad_; }
     const CoreLoadModel& coreLoad() const { return coreLoad_; }
     bool hasUITimer() const { return uiTimer_.has_value(); }

@@ -111,7 +111,7 @@ Task<void> Nuclear::giveBack(Self self) {
         {"ice", [](Nuclear& part) { return closeAllIce(part.workload_.frost()); }},
         {"app rules", [](Nuclear& part) { return part.workload_.rules().restoreAll(); }},
         {"agent rules", [](Nuclear& part) { return part.leases_.agentRules()->restoreAll(); }},
-        {"sleep", [](Nuclear& part) { return part.session_.store().stop("nuclear"); }},
+        {"sleep", [](Nuclear& part) { return part.session_.stop("nuclear"); }},
     };
     for (const auto& [name, start] : steps) {
         Task<void> work = next(start);

@@ -155,14 +155,9 @@ void SessionControl::noteSaveOutcome() {
     saveFailing_ = warning.has_value();
 }
 
-void SessionControl::setKeepDisplayAwake(bool value) {
-    store_->setKeepDisplayAwake(value);
-    refresh();
-}
-
-void SessionControl::setWindowBounds(const WindowBounds& frame) {
-    store_->setWindowBounds(frame);
-    refresh();
+Task<void> SessionControl::resumeIfNeeded() {
+    const std::shared_ptr<SessionStore> store = store_;
+    co_await store->resumeIfNeeded();
 }
 
 // The store keeps 3 to 99; 100 is let through here and dropped there.

@@ -70,20 +70,17 @@ FrostOverlay& WorkloadControl::frost() {
 }
 
 void WorkloadControl::setFrostEffect(FrostEffect effect) {
-    session_.store().setFrostEffect(effect);
-    session_.refresh();
+    session_.setFrostEffect(effect);
     matchIceToSettings();
 }
 
 void WorkloadControl::setFrostOverlay(bool on) {
-    session_.store().setFrostOverlay(on);
-    session_.refresh();
+    session_.setFrostOverlay(on);
     if (!on || memory_.value()) matchIceToSettings();
 }
 
 void WorkloadControl::setFrostVisibility(FrostVisibility visibility) {
-    session_.store().setFrostVisibility(visibility);
-    session_.refresh();
+    session_.setFrostVisibility(visibility);
     frost().reapplySettings();
 }
 

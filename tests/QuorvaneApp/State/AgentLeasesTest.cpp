@@ -172,7 +172,7 @@ TEST_F(AgentLeasesTest, SleepNowWhileIdleWritesExactlyItsEntry) {
     finish(leases().sleepNow());
     const Json sleepNow = user({{"action", "sleep.now"}, {"reason", "manual"}});
     EXPECT_EQ(logged(), std::vector<Json>{sleepNow});
-    EXPECT_TRUE(session().store().leasesOverriddenUntilNextManualStart());
+    EXPECT_TRUE(session().leasesOverriddenUntilNextManualStart());
 }
 
 TEST_F(AgentLeasesTest, AgentRuleChangesAreLoggedAsTheCallerSpeltThem) {

@@ -136,8 +136,7 @@ protected:
     void setEnabled(bool enabled) {
         BackpackSettings settings = session().config().value().backpack;
         settings.enabled = enabled;
-        session().store().setBackpack(settings);
-        session().refresh();
+        session().setBackpack(settings);
     }
     static std::vector<platform::NotificationRequest> notices() { return platform::deliveredUserNotifications(); }
 

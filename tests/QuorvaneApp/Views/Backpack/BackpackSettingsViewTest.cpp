@@ -49,7 +49,7 @@ protected:
         PlatformFixture::TearDown();
     }
     BackpackSettingsView& open() {
-        presenter->visible(DashboardSheet::backpackSettings).set(true);
+        presenter->show(DashboardSheet::backpackSettings);
         settle();
         sheet = presenter->dialog(DashboardSheet::backpackSettings)->findChild<BackpackSettingsView*>();
         return *sheet;
@@ -94,8 +94,7 @@ protected:
     void storeBackpack(const nlohmann::json& members) {
         nlohmann::json merged = state->session().config().value().backpack;
         merged.update(members);
-        state->session().store().setBackpack(merged.get<BackpackSettings>());
-        state->session().refresh();
+        state->session().setBackpack(merged.get<BackpackSettings>());
     }
     // A few edits of every kind.
     void edit() {

@@ -196,18 +196,18 @@ TEST_F(DashboardViewTest, SheetsClearTheirFlagOnEscapeUnlessTheyRefuse) {
         QTest::keyClick(dialog, Qt::Key_Escape);
         settle();
     };
-    state->dashboard().feedbackVisible().set(true);
+    state->dashboard().showFeedback();
     ASSERT_NE(view->sheets().dialog(DashboardSheet::feedback), nullptr);
     EXPECT_TRUE(view->sheets().dialog(DashboardSheet::feedback)->isVisible());
     escape(DashboardSheet::feedback);
     EXPECT_FALSE(state->dashboard().feedbackVisible().value());
 
-    state->dashboard().setupVisible().set(true);
+    state->dashboard().showSetup();
     escape(DashboardSheet::setup);
     view->sheets().dialog(DashboardSheet::setup)->close();
     settle();
     EXPECT_TRUE(state->dashboard().setupVisible().value()) << "the setup sheet refuses Escape and closing";
-    state->dashboard().setupVisible().set(false);
+    state->dashboard().hideSetup();
     settle();
     EXPECT_TRUE(!view->sheets().dialog(DashboardSheet::setup) || !view->sheets().dialog(DashboardSheet::setup)->isVisible());
 }

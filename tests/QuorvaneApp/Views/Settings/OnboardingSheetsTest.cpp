@@ -80,7 +80,7 @@ protected:
 
 TEST_F(OnboardingSheetsTest, SkipOnTheFirstSetupStepCompletesItAndLeavesTheChoices) {
     show({{"setupCompleted", false}, {"tourSeenVersion", "2.1"}, {"language", "en"}, {"uiStyle", "technical"}});
-    state->dashboard().setupVisible().set(true);
+    state->dashboard().showSetup();
     settle();
     auto* setup = content<SetupView>(DashboardSheet::setup, "setup");
     ASSERT_NE(setup, nullptr);
@@ -99,7 +99,7 @@ TEST_F(OnboardingSheetsTest, SkipOnTheFirstSetupStepCompletesItAndLeavesTheChoic
 
 TEST_F(OnboardingSheetsTest, TheSetupRefusesEscapeAndCloseAndFinishesWithReturnOnTheLastStep) {
     show({{"setupCompleted", false}});
-    state->dashboard().setupVisible().set(true);
+    state->dashboard().showSetup();
     settle();
     QDialog* open = dialog(DashboardSheet::setup);
     ASSERT_NE(open, nullptr);
@@ -132,7 +132,7 @@ TEST_F(OnboardingSheetsTest, TheSetupRefusesEscapeAndCloseAndFinishesWithReturnO
 TEST_F(OnboardingSheetsTest, ClosingASeenTourLeavesTheFileAsItWasAndClearsTheFlag) {
     show({{"setupCompleted", true}, {"tourSeenVersion", "3.0"}});
     const std::string before = configText();
-    state->dashboard().tourVisible().set(true);
+    state->dashboard().showTour();
     settle();
     QDialog* open = dialog(DashboardSheet::tour);
     ASSERT_NE(open, nullptr);
@@ -148,7 +148,7 @@ TEST_F(OnboardingSheetsTest, EscapeOrSkipMarksANewTourSeen) {
     for (const bool skip : {false, true}) {
         SCOPED_TRACE(skip ? "Skip on page 2" : "Escape on page 1");
         show({{"setupCompleted", true}, {"tourSeenVersion", "2.1"}});
-        state->dashboard().tourVisible().set(true);
+        state->dashboard().showTour();
         settle();
         auto* tour = content<WhatsNewView>(DashboardSheet::tour, "tour");
         ASSERT_NE(tour, nullptr);
@@ -171,7 +171,7 @@ TEST_F(OnboardingSheetsTest, EscapeOrSkipMarksANewTourSeen) {
 
 TEST_F(OnboardingSheetsTest, ReturnTurnsTheTourPageWhichAnimatesUnlessLowMotion) {
     show({{"setupCompleted", true}, {"tourSeenVersion", "3.0"}});
-    state->dashboard().tourVisible().set(true);
+    state->dashboard().showTour();
     settle();
     auto* tour = content<WhatsNewView>(DashboardSheet::tour, "tour");
     ASSERT_NE(tour, nullptr);

@@ -141,9 +141,8 @@ TEST_F(SettingsTabViewTest, ALanguageIsWrittenForTheNextLaunchAndTheScreenKeepsI
 
 TEST_F(SettingsTabViewTest, CaptionsAndTilesFollowTheConfigurationChangedElsewhere) {
     show({{"uiStyle", "friendly"}, {"appIconVariant", "dark"}});
-    state->session().store().setUIWritingStyle(UIWritingStyle::technical);
-    state->session().store().setAppIconVariant(AppIconVariant::light);
-    state->session().refresh();
+    state->session().setUIWritingStyle(UIWritingStyle::technical);
+    state->session().setAppIconVariant(AppIconVariant::light);
     settle();
     EXPECT_EQ(labelText("styleCaption").toStdString(), *enumDetail(UIWritingStyle::technical));
     EXPECT_EQ(named<SegmentedControl>("style")->selectedIndex(), 1U);

@@ -77,9 +77,9 @@ protected:
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    Published<bool>& flag() { return view->sheets().visible(DashboardSheet::decisionLog); }
+    const Published<bool>& flag() { return view->sheets().visible(DashboardSheet::decisionLog); }
     QDialog* open() {
-        flag().set(true);
+        view->sheets().show(DashboardSheet::decisionLog);
         settle();
         QDialog* dialog = view->sheets().dialog(DashboardSheet::decisionLog);
         return dialog && dialog->isVisible() ? dialog : nullptr;

@@ -145,8 +145,7 @@ TEST_F(TimerTabTest, ReminderChipsToggleTheStoredPercents) {
 }
 
 TEST_F(TimerTabTest, ForceSleepOffTakesGraceWithIt) {
-    state->session().store().setForceSleep(true);
-    state->session().refresh();
+    state->session().setForceSleep(true);
     show();
     ASSERT_TRUE(find<SwitchToggle>("One-minute grace")->isEnabled());
     click("Force sleep at ≤2%");
@@ -217,8 +216,8 @@ TEST_F(TimerTabTest, OneHourDisablesSleepUntilTheCancelLink) {
     const testing::PrivateHelper helper(*this, socket());
     show();
     click("1 hour");
-    ASSERT_TRUE(waitFor([&] { return state->session().store().snapshot().isActive() && !sessionBusy(); }));
-    const SessionSnapshot snapshot = state->session().store().snapshot();
+    ASSERT_TRUE(waitFor([&] { return state->session().snapshot().value().isActive() && !sessionBusy(); }));
+    const SessionSnapshot snapshot = state->session().snapshot().value();
     EXPECT_EQ(snapshot.kind, SessionKind::timed);
     EXPECT_EQ(snapshot.totalDuration, 3600);
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
@@ -226,7 +225,7 @@ TEST_F(TimerTabTest, OneHourDisablesSleepUntilTheCancelLink) {
     EXPECT_TRUE(find<QAbstractButton>("2 hours")->findChildren<QLabel*>().isEmpty());
 
     click("Cancel timer and restore sleep");
-    ASSERT_TRUE(waitFor([&] { return !state->session().store().snapshot().isActive() && !sessionBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return !state->session().snapshot().value().isActive() && !sessionBusy(); }));
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
     EXPECT_EQ(find<QAbstractButton>("Cancel timer and restore sleep"), nullptr);
 }
@@ -243,7 +242,7 @@ TEST_F(TimerTabTest, SessionControlsWaitForASlowStart) {
 
     ASSERT_TRUE(waitFor([&] { return !sessionBusy(); }));
     EXPECT_TRUE(sessionControlsEnabled());
-    EXPECT_EQ(state->session().store().snapshot().totalDuration, 7200);
+    EXPECT_EQ(state->session().snapshot().value().totalDuration, 7200);
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
 }
 
@@ -254,7 +253,7 @@ TEST_F(TimerTabTest, TwoQuickClicksSendOneDisable) {
     ASSERT_NE(twoHours, nullptr);
     twoHours->click();
     twoHours->click(); // before the tab rebuilds
-    ASSERT_TRUE(waitFor([&] { return state->session().store().snapshot().isActive() && !sessionBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return state->session().snapshot().value().isActive() && !sessionBusy(); }));
     const auto requests = helper.requests();
     EXPECT_EQ(std::ranges::count(requests, std::string("DISABLE")), 1);
 }
@@ -263,7 +262,7 @@ TEST_F(TimerTabTest, StoppedHelperFailsTheStartAndShowsTheBannerUntilItAnswers) 
     show();
     click("1 hour");
     ASSERT_TRUE(waitFor([&] { return !sessionBusy(); }));
-    EXPECT_FALSE(state->session().store().snapshot().isActive());
+    EXPECT_FALSE(state->session().snapshot().value().isActive());
     EXPECT_TRUE(sessionControlsEnabled());
 
     refreshHelperStatus();

@@ -51,9 +51,9 @@ protected:
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    Published<bool>& guideShown() { return view->sheets().visible(DashboardSheet::workloadGuide); }
+    const Published<bool>& guideShown() { return view->sheets().visible(DashboardSheet::workloadGuide); }
     WorkloadGuideView& open() {
-        guideShown().set(true);
+        view->sheets().show(DashboardSheet::workloadGuide);
         settle();
         QDialog* dialog = view->sheets().dialog(DashboardSheet::workloadGuide);
         EXPECT_NE(dialog, nullptr);
@@ -100,8 +100,7 @@ TEST_F(WorkloadGuideViewTest, OpensOnTheConfiguredStyleAndThePickerWritesNothing
 
 TEST_F(WorkloadGuideViewTest, AConfigurationChangeLeavesTheOpenGuideAlone) {
     WorkloadGuideView& guide = open();
-    state->session().store().setUIWritingStyle(UIWritingStyle::friendly);
-    state->session().refresh();
+    state->session().setUIWritingStyle(UIWritingStyle::friendly);
     settle();
     EXPECT_EQ(guide.mode(), UIWritingStyle::technical);
     EXPECT_TRUE(shows(guide, "The Core column"));

@@ -47,7 +47,13 @@ AgentLeases::AgentLeases(AppContext& context, SessionControl& session, const App
       session_(session),
       clock_(environment.clock),
       agentRules_(makeAgentRulesStore(context.executor(), environment)),
-      decisionLog_(environment.besideConfig(DecisionLog::defaultURL())) {}
+      decisionLog_(environment.besideConfig(DecisionLog::defaultURL())) {
+    // The store's operations may outlive this part; then nothing is front.
+    agentRules_->setFrontmostBundle([self = lifetime_.ref(*this)]() -> std::optional<std::string> {
+        const auto live = self.lock();
+        return live ? live->context_.frontmostBundleId() : std::nullopt;
+    });
+}
 
 Task<void> AgentLeases::tickAgentRules() { return tickRun(lifetime_.ref(*this)); }
 Task<void> AgentLeases::updateWakeLeases() { return leaseRun(lifetime_.ref(*this)); }
@@ -205,8 +211,8 @@ void AgentLeases::setAgentNativeRules(bool value) {
     refresh();
     if (!value) {
         spawn(context_.executor(), restoreAgentRules());
-    } else if (hooks_.tickRules && context_.shuttingDown().isOpen()) {
-        spawn(context_.executor(), hooks_.tickRules());
+    } else if (above_ && context_.shuttingDown().isOpen()) {
+        spawn(context_.executor(), above_->tickRules());
     }
 }
 
@@ -225,12 +231,12 @@ Task<void> AgentLeases::sleepRun(Self self) {
     live->leaseRejectionReason_.set(std::nullopt);
     live->record(decision("user", "sleep.now", "manual"));
     live->refresh();
-    if (live->hooks_.updateUITimer) live->hooks_.updateUITimer();
+    if (live->above_) live->above_->updateUITimer();
 }
 
 void AgentLeases::refresh() {
-    if (hooks_.refresh) {
-        hooks_.refresh();
+    if (above_) {
+        above_->refresh();
     } else {
         session_.refresh();
     }

@@ -58,7 +58,7 @@ Task<void> AppState::startupTask() {
     if (weak.expired()) co_return;
     co_await session_.refreshPower();
     if (weak.expired()) co_return;
-    syncHealth();
+    backpack_.syncHealth();
     co_await session_.checkShutdownRule();
     if (weak.expired()) co_return;
     workload_.readRunningApps();
@@ -76,12 +76,7 @@ Task<void> AppState::healthTick() {
     if (weak.expired()) co_return;
     co_await workload_.refreshFrozenNames();
     if (weak.expired()) co_return;
-    syncHealth();
-}
-
-void AppState::syncHealth() {
-    backpack_.syncThermalLevel();
-    backpack_.readSensors();
+    backpack_.syncHealth();
 }
 
 void AppState::refresh() {

@@ -60,6 +60,12 @@ public:
     const Published<std::optional<bool>>& lidClosed() const { return lidClosed_; }
     // Reads both again, publishing each when it differs.
     void readSensors();
+    // The thermal level, then the temperature and lid readings, each
+    // published when it differs.
+    void syncHealth() {
+        syncThermalLevel();
+        readSensors();
+    }
 
     // Opened on first use and kept: the machine's sensor, or one that never
     // gives a reading when the sensor cannot be opened.

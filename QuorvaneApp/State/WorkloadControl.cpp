@@ -109,7 +109,7 @@ Task<void> WorkloadControl::publishFrozenNames(LifetimeRef<WorkloadControl> self
 }
 
 Task<void> WorkloadControl::refreshMemory(bool force) {
-    if (!force && !(hooks_.memoryOnScreen && hooks_.memoryOnScreen())) co_return;
+    if (!force && !(above_ && above_->memoryOnScreen())) co_return;
     const auto self = lifetime_.ref(*this);
     const std::shared_ptr<Sampler> sampler = sampler_;
     SampleSnapshot sample = co_await sampler->snapshot();
@@ -118,7 +118,7 @@ Task<void> WorkloadControl::refreshMemory(bool force) {
 }
 
 Task<void> WorkloadControl::offerSample(SampleSnapshot sample) {
-    if (!(hooks_.memoryOnScreen && hooks_.memoryOnScreen())) return Task<void>();
+    if (!(above_ && above_->memoryOnScreen())) return Task<void>();
     return publishSample(lifetime_.ref(*this), sampler_, std::move(sample));
 }
 
@@ -132,7 +132,7 @@ Task<void> WorkloadControl::publishSample(Self self, std::shared_ptr<Sampler> sa
     const auto live = self.lock();
     if (!live) co_return;
     live->frozenNames_.setIfChanged(std::move(names));
-    if (live->hooks_.memorySampled) live->hooks_.memorySampled();
+    if (live->above_) live->above_->memorySampled();
     if (live->frostOn()) live->pruneIce();
 }
 
@@ -140,19 +140,19 @@ void WorkloadControl::pruneIce() { frost().prune(stillFrozen(memory_.value())); 
 
 Task<void> WorkloadControl::tickRules() {
     const auto self = lifetime_.ref(*this);
-    std::optional<std::string> front = hooks_.frontBundleId ? hooks_.frontBundleId() : context_.frontmostBundleId();
+    std::optional<std::string> front = above_ ? above_->frontBundleId() : context_.frontmostBundleId();
     co_await rules_.tick(std::move(front));
     if (self.expired()) co_return;
     rulesState_.setIfChanged(rules_.state());
-    if (hooks_.rulesTicked) hooks_.rulesTicked();
-    Task<void> agents = hooks_.tickAgentRules ? hooks_.tickAgentRules() : Task<void>();
+    if (above_) above_->rulesTicked();
+    Task<void> agents = above_ ? above_->tickAgentRules() : Task<void>();
     if (agents.valid()) co_await std::move(agents);
 }
 
 Task<void> WorkloadControl::tickRulesIfNeeded() {
     const bool idle = rulesState_.value().activeCount() == 0 && rules_.controlled().empty() &&
                       !session_.config().value().agentNativeRules &&
-                      !(hooks_.agentRulesControlling && hooks_.agentRulesControlling());
+                      !(above_ && above_->agentRulesControlling());
     if (idle) co_return;
     co_await tickRules();
 }

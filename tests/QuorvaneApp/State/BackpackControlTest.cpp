@@ -5,6 +5,7 @@
 // sampler on an app the test started.
 
 #include "AppStateFixture.hpp"
+#include "WorkloadAloneAbove.hpp"
 
 #include "QuorvaneApp/State/BackpackInputs.hpp"
 #include "QVNCore/Async/Sleep.hpp"
@@ -98,6 +99,7 @@ protected:
         lidState = lid;
     }
     void TearDown() override {
+        above_.reset();
         backpack_.reset();
         workload_.reset();
         AppStateFixture::TearDown();
@@ -109,6 +111,7 @@ protected:
         nlohmann::json backpack = {{"enabled", true}, {"temperatureThreshold", 80}, {"freezeApps", true}};
         backpack.update(members);
         writeConfig({{"backpack", backpack}});
+        above_.reset();
         backpack_.reset();
         workload_.reset();
         makeSession();
@@ -123,9 +126,8 @@ protected:
         environment.openTemperatureSensor = [this] { return std::make_unique<ScriptedTemperature>(temperature); };
         workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
         backpack_ = std::make_unique<BackpackControl>(context(), session(), *workload_, environment);
-        WorkloadControl::Hooks hooks;
-        hooks.backpackFrozen = [this] { return backpack_->backpackFrozen(); };
-        workload_->setHooks(std::move(hooks));
+        above_ = std::make_unique<testing::WorkloadAloneAbove>(context(), *workload_);
+        above_->paused = [this] { return backpack_->backpackFrozen(); };
         return *backpack_;
     }
     BackpackControl& backpack() { return *backpack_; }
@@ -152,6 +154,7 @@ private:
     std::unique_ptr<testing::FakeAppBundle> bundle_;
     std::unique_ptr<WorkloadControl> workload_;
     std::unique_ptr<BackpackControl> backpack_;
+    std::unique_ptr<testing::WorkloadAloneAbove> above_;
 };
 
 TEST_F(BackpackControlTest, ACoolIdleMacPublishesTheReasonAndNothingElse) {

@@ -1,6 +1,5 @@
 #include "QuorvaneApp/State/AgentLeases.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QVNCore/Async/Detached.hpp"
 
 #include <chrono>
@@ -11,17 +10,6 @@ namespace qvn {
 namespace {
 
 constexpr const char* kBusyKey = "agentRules";
-
-std::shared_ptr<AgentRulesStore> makeAgentRulesStore(MainExecutor& executor, const AppEnvironment& environment) {
-    AgentRulesStore::Dependencies dependencies;
-    dependencies.rulesURL = environment.besideConfig(AgentRulesStore::defaultRulesURL());
-    dependencies.intentsURL = environment.besideConfig(AgentRulesStore::defaultIntentsURL());
-    dependencies.reader = environment.agentSessions;
-    dependencies.tree = environment.processTree;
-    dependencies.runner = environment.taskpolicy;
-    dependencies.clock = environment.clock;
-    return AgentRulesStore::create(executor, std::move(dependencies));
-}
 
 DecisionEntry decision(std::string actor, std::string action, std::optional<std::string> reason) {
     DecisionEntry entry;
@@ -42,12 +30,13 @@ DecisionEntry ruleDecision(std::string action, const AgentRuleTarget& target, st
 
 } // namespace
 
-AgentLeases::AgentLeases(AppContext& context, SessionControl& session, const AppEnvironment& environment)
+AgentLeases::AgentLeases(AppContext& context, SessionControl& session, AgentRulesStore::Dependencies rules,
+                         std::filesystem::path decisionsURL)
     : context_(context),
       session_(session),
-      clock_(environment.clock),
-      agentRules_(makeAgentRulesStore(context.executor(), environment)),
-      decisionLog_(environment.besideConfig(DecisionLog::defaultURL())) {
+      clock_(rules.clock),
+      agentRules_(AgentRulesStore::create(context.executor(), std::move(rules))),
+      decisionLog_(std::move(decisionsURL)) {
     // The store's operations may outlive this part; then nothing is front.
     agentRules_->setFrontmostBundle([self = lifetime_.ref(*this)]() -> std::optional<std::string> {
         const auto live = self.lock();

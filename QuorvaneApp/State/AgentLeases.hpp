@@ -20,13 +20,12 @@
 #include "QVNCore/KeepAwake/WakeLeaseSummary.hpp"
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace qvn {
-
-struct AppEnvironment;
 
 class AgentLeases {
 public:
@@ -45,7 +44,10 @@ public:
         ~Above() = default;
     };
 
-    AgentLeases(AppContext& context, SessionControl& session, const AppEnvironment& environment);
+    // `rules` builds the agent rules store, whose clock the summaries also
+    // follow; `decisionsURL` is the decision log's file.
+    AgentLeases(AppContext& context, SessionControl& session, AgentRulesStore::Dependencies rules,
+                std::filesystem::path decisionsURL);
     AgentLeases(const AgentLeases&) = delete;
     AgentLeases& operator=(const AgentLeases&) = delete;
 

@@ -27,14 +27,14 @@ std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
 
 AppState::AppState(Private, AppEnvironment environment)
     : context_(environment),
-      session_(context_, environment),
-      workload_(context_, session_, environment),
-      leases_(context_, session_, environment),
-      focusControl_(context_, workload_, environment),
-      backpack_(context_, session_, workload_, environment),
-      blockers_(context_, workload_, environment),
-      nuclear_(context_, session_, workload_, leases_, environment),
-      dashboard_(context_, session_, workload_, blockers_, backpack_, focusControl_, environment),
+      session_(context_, environment.sessionUses()),
+      workload_(context_, session_, environment.workloadUses()),
+      leases_(context_, session_, environment.agentRules(), environment.decisionsURL()),
+      focusControl_(context_, workload_, environment.focusSetup()),
+      backpack_(context_, session_, workload_, environment.backpackUses()),
+      blockers_(context_, workload_, environment.assertionReader, environment.diskUsage),
+      nuclear_(context_, session_, workload_, leases_, environment.runningApplications),
+      dashboard_(context_, session_, workload_, blockers_, backpack_, focusControl_, environment.coreLoadReaders),
       feedback(context_.executor(), std::nullopt, environment.besideConfig(FeedbackStore::defaultOutboxURL()),
                secondsSince1970(environment.clock), environment.feedbackTransport) {
     workload_.setAbove(this);

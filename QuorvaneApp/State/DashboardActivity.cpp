@@ -1,23 +1,24 @@
 #include "QuorvaneApp/State/DashboardActivity.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/WhileAlive.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/Sleep.hpp"
+
+#include <utility>
 
 namespace qvn {
 
 DashboardActivity::DashboardActivity(AppContext& context, SessionControl& session, WorkloadControl& workload,
                                      BlockersAndDisk& blockers, BackpackControl& backpack, FocusControl& focus,
-                                     const AppEnvironment& environment)
+                                     CoreLoadModel::ReaderFactory coreLoadReaders)
     : context_(context),
       session_(session),
       workload_(workload),
       blockers_(blockers),
       backpack_(backpack),
       focus_(focus),
-      coreLoad_(context.executor(), environment.coreLoadReaders),
-      navigation_(context.executor(), *this, initialTab(environment.variables),
+      coreLoad_(context.executor(), std::move(coreLoadReaders)),
+      navigation_(context.executor(), *this, initialTab(context.variables()),
                   [this](DashboardTab tab) { setVisibleTab(tab); }),
       sessionWatch_(session.snapshot().subscribe([this](const SessionSnapshot&) { updateUITimer(); })) {}
 

@@ -26,8 +26,6 @@
 
 namespace qvn {
 
-struct AppEnvironment;
-
 class DashboardActivity final : public TabRequests {
 public:
     static constexpr Duration kUIInterval = std::chrono::seconds(1);
@@ -35,7 +33,7 @@ public:
 
     DashboardActivity(AppContext& context, SessionControl& session, WorkloadControl& workload,
                       BlockersAndDisk& blockers, BackpackControl& backpack, FocusControl& focus,
-                      const AppEnvironment& environment);
+                      CoreLoadModel::ReaderFactory coreLoadReaders);
     DashboardActivity(const DashboardActivity&) = delete;
     DashboardActivity& operator=(const DashboardActivity&) = delete;
 

@@ -30,11 +30,23 @@
 
 namespace qvn {
 
-struct AppEnvironment;
-
 class SessionControl {
 public:
-    SessionControl(AppContext& context, const AppEnvironment& environment);
+    // What the part works through besides the context.
+    struct Uses {
+        std::string helperSocketPath;
+        double helperTimeoutSeconds = 5.0;
+        std::filesystem::path configURL;
+        std::shared_ptr<PowerReading> power;
+        SessionStore::WallClock clock = SessionStore::systemClock;
+        // Off where the session store's ticks are driven by hand.
+        bool sessionTicks = true;
+        HelperInstaller::Parts installer;
+        // The operating system's own Low Power Mode switch.
+        std::function<bool()> systemLowPowerMode;
+    };
+
+    SessionControl(AppContext& context, Uses uses);
     SessionControl(const SessionControl&) = delete;
     SessionControl& operator=(const SessionControl&) = delete;
 

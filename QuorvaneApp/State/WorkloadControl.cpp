@@ -1,6 +1,5 @@
 #include "QuorvaneApp/State/WorkloadControl.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/WhileAlive.hpp"
 #include "QVNCore/Async/Detached.hpp"
 
@@ -11,13 +10,13 @@ namespace qvn {
 namespace {
 
 // Thaws on creation what "frozen.json" still lists.
-std::shared_ptr<Sampler> makeSampler(MainExecutor& executor, const AppEnvironment& environment) {
-    SamplerReaders readers = environment.samplerReaders;
-    readers.clock = environment.clock;
+std::shared_ptr<Sampler> makeSampler(MainExecutor& executor, const WorkloadControl::Uses& uses) {
+    SamplerReaders readers = uses.samplerReaders;
+    readers.clock = uses.clock;
     SamplerActions actions;
-    actions.frozenURL = environment.besideConfig(Sampler::defaultFrozenURL());
+    actions.frozenURL = uses.frozenURL;
     actions.thawOnInit = true;
-    return Sampler::create(executor, *environment.samplerContextBase, std::move(readers), std::move(actions));
+    return Sampler::create(executor, *uses.samplerContextBase, std::move(readers), std::move(actions));
 }
 
 // The apps whose ice stays: those frozen whole or in part. No sample keeps
@@ -33,17 +32,15 @@ std::set<std::string> stillFrozen(const std::optional<SampleSnapshot>& sample) {
 
 } // namespace
 
-WorkloadControl::WorkloadControl(AppContext& context, SessionControl& session, const AppEnvironment& environment)
+WorkloadControl::WorkloadControl(AppContext& context, SessionControl& session, Uses uses)
     : context_(context),
       session_(session),
-      workspaceListing_(environment.appListing),
-      processListing_(environment.samplerReaders.listing),
-      rules_(context.executor(), environment.besideConfig(RulesStore::defaultRulesURL()),
-             environment.besideConfig(RulesStore::defaultAppliedURL()), environment.taskpolicy,
-             environment.processTree, environment.appListing),
-      samplerContextBase_(environment.samplerContextBase),
-      sampler_(makeSampler(context.executor(), environment)),
-      frostFactory_(environment.frostFactory),
+      workspaceListing_(uses.appListing),
+      processListing_(uses.samplerReaders.listing),
+      rules_(context.executor(), uses.rulesURL, uses.appliedURL, uses.taskpolicy, uses.processTree, uses.appListing),
+      samplerContextBase_(uses.samplerContextBase),
+      sampler_(makeSampler(context.executor(), uses)),
+      frostFactory_(std::move(uses.frostFactory)),
       rulesState_(rules_.state()) {}
 
 FrostOverlay& WorkloadControl::frost() {

@@ -26,6 +26,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,8 +35,6 @@
 #include <vector>
 
 namespace qvn {
-
-struct AppEnvironment;
 
 class WorkloadControl {
 public:
@@ -69,7 +68,23 @@ public:
     };
     using Cooldowns = std::map<std::string, TimePoint>;
 
-    WorkloadControl(AppContext& context, SessionControl& session, const AppEnvironment& environment);
+    // What the part works through besides the parts below it.
+    struct Uses {
+        // The rules store's two files and the sampler's list of frozen apps.
+        std::filesystem::path rulesURL;
+        std::filesystem::path appliedURL;
+        std::filesystem::path frozenURL;
+        std::shared_ptr<RunningAppListing> appListing;
+        SamplerReaders samplerReaders;
+        // The sampler's serial context runs on it: worker threads in the app.
+        std::shared_ptr<Executor> samplerContextBase;
+        std::shared_ptr<TaskpolicyRunning> taskpolicy;
+        std::shared_ptr<const ProcessTreeReading> processTree;
+        SessionStore::WallClock clock = SessionStore::systemClock;
+        FrostOverlay::Factory frostFactory = WindowlessFrostOverlay::factory();
+    };
+
+    WorkloadControl(AppContext& context, SessionControl& session, Uses uses);
     WorkloadControl(const WorkloadControl&) = delete;
     WorkloadControl& operator=(const WorkloadControl&) = delete;
 

@@ -43,7 +43,7 @@ protected:
         makeSession();
         AppEnvironment environment = this->environment();
         environment.agentSessions = agents;
-        leases_ = std::make_unique<AgentLeases>(context(), session(), environment);
+        leases_ = std::make_unique<AgentLeases>(context(), session(), environment.agentRules(), environment.decisionsURL());
         return *leases_;
     }
     AgentLeases& leases() { return *leases_; }

@@ -124,8 +124,8 @@ protected:
         if (thermalState) environment.thermalState = thermalState;
         environment.systemLoad = std::make_shared<NoBusyFraction>();
         environment.openTemperatureSensor = [this] { return std::make_unique<ScriptedTemperature>(temperature); };
-        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
-        backpack_ = std::make_unique<BackpackControl>(context(), session(), *workload_, environment);
+        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment.workloadUses());
+        backpack_ = std::make_unique<BackpackControl>(context(), session(), *workload_, environment.backpackUses());
         above_ = std::make_unique<testing::WorkloadAloneAbove>(context(), *workload_);
         above_->paused = [this] { return backpack_->backpackFrozen(); };
         return *backpack_;

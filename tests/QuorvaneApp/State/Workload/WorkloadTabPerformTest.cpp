@@ -38,8 +38,8 @@ protected:
     }
 
     void makeParts(AppEnvironment environment) {
-        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
-        leases_ = std::make_unique<AgentLeases>(context(), session(), environment);
+        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment.workloadUses());
+        leases_ = std::make_unique<AgentLeases>(context(), session(), environment.agentRules(), environment.decisionsURL());
     }
     void makeParts() {
         makeSession();

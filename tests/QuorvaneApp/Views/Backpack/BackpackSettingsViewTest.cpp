@@ -12,8 +12,8 @@
 #include "QuorvaneApp/Views/Kit/ChoiceChip.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
 #include "State/StateTestEnvironment.hpp"
-#include "support/PlatformFixture.hpp"
 #include "QVNCore/Support/FileReading.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,10 +30,10 @@
 namespace qvn {
 namespace {
 
-class BackpackSettingsViewTest : public testing::PlatformFixture {
+class BackpackSettingsViewTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
         window.resize(900, 800);
         window.show();
@@ -46,7 +46,7 @@ protected:
     void TearDown() override {
         presenter.reset();
         state.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     BackpackSettingsView& open() {
         presenter->show(DashboardSheet::backpackSettings);
@@ -55,22 +55,6 @@ protected:
         return *sheet;
     }
     bool isOpen() const { return presenter->visible(DashboardSheet::backpackSettings).value(); }
-    void settle() {
-        for (int pass = 0; pass < 3; ++pass) {
-            executor.runUntilIdle();
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    template <class Widget = QAbstractButton>
-    Widget* find(QWidget& in, const QString& name) const {
-        for (QAbstractButton* button : in.findChildren<QAbstractButton*>()) {
-            auto* widget = dynamic_cast<Widget*>(button);
-            const QString shown = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
-            if (widget && shown == name) return widget;
-        }
-        return nullptr;
-    }
     void click(const QString& name) {
         QAbstractButton* button = find(*sheet, name);
         ASSERT_NE(button, nullptr) << name.toStdString();
@@ -103,7 +87,6 @@ protected:
         click("Only while the lid is closed");
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     QWidget window;
     std::unique_ptr<SheetPresenter> presenter;

@@ -14,7 +14,7 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "ShownText.hpp"
 #include "State/StateTestEnvironment.hpp"
-#include "support/PlatformFixture.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,11 +30,11 @@
 namespace qvn {
 namespace {
 
-class OnboardingSheetsTest : public testing::PlatformFixture {
+class OnboardingSheetsTest : public testing::ViewFixture {
 protected:
     void TearDown() override {
         window.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
 
     // The dashboard with its real sheets over a configuration written first.
@@ -47,11 +47,6 @@ protected:
         layout->addWidget(view);
         window->resize(900, 640);
         window->show();
-    }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QDialog* dialog(DashboardSheet sheet) const {
         QDialog* open = view->sheets().dialog(sheet);
@@ -72,7 +67,6 @@ protected:
     std::string configText() const { return readWholeFile(configDir() / "config.json"); }
     nlohmann::json saved() const { return nlohmann::json::parse(configText()); }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     DashboardView* view = nullptr;

@@ -8,7 +8,7 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "State/StateTestEnvironment.hpp"
-#include "support/PlatformFixture.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -56,12 +56,12 @@ TEST(DecisionLogView, RowsFollowTheGivenOrderAndOnlyADetailMakesASecondLine) {
     EXPECT_EQ(detail(rows[1]), nullptr);
 }
 
-class DecisionLogSheetTest : public testing::PlatformFixture {
+class DecisionLogSheetTest : public testing::ViewFixture {
 protected:
     void TearDown() override {
         window.reset();
         state.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     void show() {
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
@@ -72,11 +72,6 @@ protected:
         window->resize(900, 640);
         window->show();
     }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     const Published<bool>& flag() { return view->sheets().visible(DashboardSheet::decisionLog); }
     QDialog* open() {
         view->sheets().show(DashboardSheet::decisionLog);
@@ -85,7 +80,6 @@ protected:
         return dialog && dialog->isVisible() ? dialog : nullptr;
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     DashboardView* view = nullptr;

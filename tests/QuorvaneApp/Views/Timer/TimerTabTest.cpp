@@ -15,10 +15,10 @@
 #include "State/StateTestEnvironment.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
-#include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
 #include "support/ScriptedHelper.hpp"
 #include "support/TextFile.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -36,10 +36,10 @@
 namespace qvn {
 namespace {
 
-class TimerTabTest : public testing::PlatformFixture {
+class TimerTabTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         makeState();
     }
     void makeState(std::map<std::string, std::string> variables = {}) {
@@ -50,7 +50,7 @@ protected:
     void TearDown() override {
         tab.reset();
         state.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     TimerTab& show() {
         tab = std::make_unique<TimerTab>(state->session(), state->backpack(), nullptr);
@@ -59,21 +59,9 @@ protected:
         settle();
         return *tab;
     }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    // Our widgets have no meta-object: found by a Qt class, then cast. A
-    // button is named by its accessible name or, without one, its text.
     template <class Widget>
     Widget* find(const QString& name) const {
-        for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
-            auto* widget = dynamic_cast<Widget*>(button);
-            const QString shown = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
-            if (widget && shown == name) return widget;
-        }
-        return nullptr;
+        return ViewFixture::find<Widget>(*tab, name);
     }
     bool sessionControlsEnabled() const {
         return std::ranges::all_of(kSessionControls, [&](const char* name) { return find<QAbstractButton>(name)->isEnabled(); });
@@ -121,7 +109,6 @@ protected:
         return label ? label->text() : QString();
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<TimerTab> tab;
 };

@@ -10,7 +10,7 @@
 #include "QuorvaneApp/Views/Kit/SegmentButton.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "State/StateTestEnvironment.hpp"
-#include "support/PlatformFixture.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,10 +28,10 @@
 namespace qvn {
 namespace {
 
-class WorkloadGuideViewTest : public testing::PlatformFixture {
+class WorkloadGuideViewTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         std::ofstream(configDir() / "config.json") << R"({"uiStyle": "technical"})";
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
         window = std::make_unique<QWidget>();
@@ -44,12 +44,7 @@ protected:
     void TearDown() override {
         window.reset();
         state.reset();
-        PlatformFixture::TearDown();
-    }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ViewFixture::TearDown();
     }
     const Published<bool>& guideShown() { return view->sheets().visible(DashboardSheet::workloadGuide); }
     WorkloadGuideView& open() {
@@ -70,7 +65,6 @@ protected:
     }
     std::string configBytes() const { return readWholeFile(configDir() / "config.json"); }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     DashboardView* view = nullptr;

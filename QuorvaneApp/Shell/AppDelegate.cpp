@@ -132,9 +132,10 @@ void AppDelegate::didFinishLaunching() {
 
     const LaunchSheets sheets = launchSheets(launchMode_, state_->session().config().value());
     DashboardActivity& dashboard = state_->dashboard();
-    if (sheets.setupVisible) dashboard.setupVisible().set(*sheets.setupVisible);
-    if (sheets.raiseTour) dashboard.tourVisible().set(true);
-    if (sheets.raiseFeedback) dashboard.feedbackVisible().set(true);
+    if (sheets.setupVisible == true) dashboard.showSetup();
+    if (sheets.setupVisible == false) dashboard.hideSetup();
+    if (sheets.raiseTour) dashboard.showTour();
+    if (sheets.raiseFeedback) dashboard.showFeedback();
 
     // The headless install pass is a throwaway instance: it must neither
     // answer on the control socket nor show a status item.

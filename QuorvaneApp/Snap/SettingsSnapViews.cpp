@@ -28,13 +28,13 @@ QWidget* atStep(View* view, const nlohmann::json& viewState, const std::string& 
 std::map<std::string, FixtureKind> setupSnapKeys() { return {{"setupStep", FixtureKind::number}}; }
 
 QWidget* makeSetupSnap(AppState& state, const nlohmann::json& viewState) {
-    return atStep(new SetupView(state.session(), state.dashboard().setupVisible(), {}), viewState, "setupStep");
+    return atStep(new SetupView(state.session(), state.dashboard(), {}), viewState, "setupStep");
 }
 
 std::map<std::string, FixtureKind> tourSnapKeys() { return {{"tourStep", FixtureKind::number}}; }
 
 QWidget* makeTourSnap(AppState& state, const nlohmann::json& viewState) {
-    return atStep(new WhatsNewView(state.session(), state.dashboard().tourVisible(), {}), viewState, "tourStep");
+    return atStep(new WhatsNewView(state.session(), state.dashboard(), {}), viewState, "tourStep");
 }
 
 } // namespace qvn

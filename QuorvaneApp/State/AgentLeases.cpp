@@ -1,6 +1,5 @@
 #include "QuorvaneApp/State/AgentLeases.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QVNCore/Async/Detached.hpp"
 
 #include <chrono>
@@ -11,17 +10,6 @@ namespace qvn {
 namespace {
 
 constexpr const char* kBusyKey = "agentRules";
-
-std::shared_ptr<AgentRulesStore> makeAgentRulesStore(MainExecutor& executor, const AppEnvironment& environment) {
-    AgentRulesStore::Dependencies dependencies;
-    dependencies.rulesURL = environment.besideConfig(AgentRulesStore::defaultRulesURL());
-    dependencies.intentsURL = environment.besideConfig(AgentRulesStore::defaultIntentsURL());
-    dependencies.reader = environment.agentSessions;
-    dependencies.tree = environment.processTree;
-    dependencies.runner = environment.taskpolicy;
-    dependencies.clock = environment.clock;
-    return AgentRulesStore::create(executor, std::move(dependencies));
-}
 
 DecisionEntry decision(std::string actor, std::string action, std::optional<std::string> reason) {
     DecisionEntry entry;
@@ -42,12 +30,19 @@ DecisionEntry ruleDecision(std::string action, const AgentRuleTarget& target, st
 
 } // namespace
 
-AgentLeases::AgentLeases(AppContext& context, SessionControl& session, const AppEnvironment& environment)
+AgentLeases::AgentLeases(AppContext& context, SessionControl& session, AgentRulesStore::Dependencies rules,
+                         std::filesystem::path decisionsURL)
     : context_(context),
       session_(session),
-      clock_(environment.clock),
-      agentRules_(makeAgentRulesStore(context.executor(), environment)),
-      decisionLog_(environment.besideConfig(DecisionLog::defaultURL())) {}
+      clock_(rules.clock),
+      agentRules_(AgentRulesStore::create(context.executor(), std::move(rules))),
+      decisionLog_(std::move(decisionsURL)) {
+    // The store's operations may outlive this part; then nothing is front.
+    agentRules_->setFrontmostBundle([self = lifetime_.ref(*this)]() -> std::optional<std::string> {
+        const auto live = self.lock();
+        return live ? live->context_.frontmostBundleId() : std::nullopt;
+    });
+}
 
 Task<void> AgentLeases::tickAgentRules() { return tickRun(lifetime_.ref(*this)); }
 Task<void> AgentLeases::updateWakeLeases() { return leaseRun(lifetime_.ref(*this)); }
@@ -105,11 +100,11 @@ Task<void> AgentLeases::leaseRun(Self self) {
     if (const auto live = self.lock()) {
         summary = live->summarize();
         live->leaseSummary_.setIfChanged(summary);
-        SessionStore& store = live->session_.store();
-        wanted = summary.shouldKeepAwake() && !store.leasesOverriddenUntilNextManualStart();
+        SessionControl& session = live->session_;
+        wanted = summary.shouldKeepAwake() && !session.leasesOverriddenUntilNextManualStart();
         if (wanted == live->agentLeaseActive_.value()) co_return;
         if (wanted && !live->context_.shuttingDown().isOpen()) co_return;
-        asking = store.setAgentLeaseActive(wanted);
+        asking = session.setAgentLeaseActive(wanted);
     } else {
         co_return;
     }
@@ -201,22 +196,22 @@ Task<void> AgentLeases::restoreRun(Self self) {
 
 void AgentLeases::setAgentNativeRules(bool value) {
     if (value == session_.config().value().agentNativeRules) return;
-    session_.store().setAgentNativeRules(value);
+    session_.setAgentNativeRules(value);
     refresh();
     if (!value) {
         spawn(context_.executor(), restoreAgentRules());
-    } else if (hooks_.tickRules && context_.shuttingDown().isOpen()) {
-        spawn(context_.executor(), hooks_.tickRules());
+    } else if (above_ && context_.shuttingDown().isOpen()) {
+        spawn(context_.executor(), above_->tickRules());
     }
 }
 
 Task<void> AgentLeases::sleepRun(Self self) {
     Task<void> stopping;
-    if (const auto live = self.lock()) stopping = live->session_.store().stop("sleep now");
+    if (const auto live = self.lock()) stopping = live->session_.stop("sleep now");
     if (!stopping.valid()) co_return;
     co_await std::move(stopping);
     Task<AgentLeaseOutcome> releasing;
-    if (const auto live = self.lock()) releasing = live->session_.store().setAgentLeaseActive(false);
+    if (const auto live = self.lock()) releasing = live->session_.setAgentLeaseActive(false);
     if (!releasing.valid()) co_return;
     co_await std::move(releasing);
     const auto live = self.lock();
@@ -225,12 +220,12 @@ Task<void> AgentLeases::sleepRun(Self self) {
     live->leaseRejectionReason_.set(std::nullopt);
     live->record(decision("user", "sleep.now", "manual"));
     live->refresh();
-    if (live->hooks_.updateUITimer) live->hooks_.updateUITimer();
+    if (live->above_) live->above_->updateUITimer();
 }
 
 void AgentLeases::refresh() {
-    if (hooks_.refresh) {
-        hooks_.refresh();
+    if (above_) {
+        above_->refresh();
     } else {
         session_.refresh();
     }

@@ -20,33 +20,39 @@
 #include "QVNCore/KeepAwake/WakeLeaseSummary.hpp"
 
 #include <cstddef>
-#include <functional>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace qvn {
 
-struct AppEnvironment;
-
 class AgentLeases {
 public:
-    // What the parts around this one do; an empty hook does nothing, except
-    // where said.
-    struct Hooks {
-        // Copies the configuration for every part; the session's own
-        // refresh when empty.
-        std::function<void()> refresh;
+    // What the parts around this one do for it. Without one, a refresh is
+    // the session's own and nothing else is asked.
+    class Above {
+    public:
+        // Copies the configuration for every part.
+        virtual void refresh() = 0;
         // The whole rules tick, whose last step is tickAgentRules.
-        std::function<Task<void>()> tickRules;
-        std::function<void()> updateUITimer;
+        virtual Task<void> tickRules() = 0;
+        // The dashboard's countdown timer follows the session.
+        virtual void updateUITimer() = 0;
+
+    protected:
+        ~Above() = default;
     };
 
-    AgentLeases(AppContext& context, SessionControl& session, const AppEnvironment& environment);
+    // `rules` builds the agent rules store, whose clock the summaries also
+    // follow; `decisionsURL` is the decision log's file.
+    AgentLeases(AppContext& context, SessionControl& session, AgentRulesStore::Dependencies rules,
+                std::filesystem::path decisionsURL);
     AgentLeases(const AgentLeases&) = delete;
     AgentLeases& operator=(const AgentLeases&) = delete;
 
-    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // Null detaches: the part then acts alone.
+    void setAbove(Above* above) { above_ = above; }
 
     const Published<AgentRulesState>& agentRulesState() const { return agentRulesState_; }
     const Published<WakeLeaseSummary>& leaseSummary() const { return leaseSummary_; }
@@ -104,7 +110,7 @@ private:
     SessionStore::WallClock clock_;
     std::shared_ptr<AgentRulesStore> agentRules_;
     DecisionLog decisionLog_;
-    Hooks hooks_;
+    Above* above_ = nullptr;
 
     Published<AgentRulesState> agentRulesState_;
     Published<WakeLeaseSummary> leaseSummary_;

@@ -54,6 +54,7 @@ public:
     const std::shared_ptr<SystemNotifier>& notifier() const { return notifier_; }
     // An environment variable of the process; nothing when it is not set.
     std::optional<std::string> variable(const std::string& name) const;
+    const EnvironmentLookup& variables() const { return variables_; }
     // The user's Reduce motion and Reduce transparency, read afresh.
     platform::AccessibilityDisplay accessibilityDisplay() const;
     const std::optional<MainBundle>& mainBundle() const { return mainBundle_; }

@@ -11,6 +11,8 @@
 #include "QVNCore/Workload/SMCTemperature.hpp"
 #include "platform/LowPowerMode.hpp"
 
+#include <chrono>
+
 namespace qvn {
 namespace {
 
@@ -46,6 +48,48 @@ AppEnvironment AppEnvironment::system(MainExecutor& executor) {
     environment.feedbackTransport = liveFeedbackTransport(executor);
     environment.mainBundle = MainBundle::ofRunningExecutable();
     return environment;
+}
+
+SessionControl::Uses AppEnvironment::sessionUses() const {
+    return {helperSocketPath, helperTimeoutSeconds, configURL, power, clock, sessionTicks, installer,
+            systemLowPowerMode};
+}
+
+WorkloadControl::Uses AppEnvironment::workloadUses() const {
+    return {besideConfig(RulesStore::defaultRulesURL()),
+            besideConfig(RulesStore::defaultAppliedURL()),
+            besideConfig(Sampler::defaultFrozenURL()),
+            appListing,
+            samplerReaders,
+            samplerContextBase,
+            taskpolicy,
+            processTree,
+            clock,
+            frostFactory};
+}
+
+AgentRulesStore::Dependencies AppEnvironment::agentRules() const {
+    AgentRulesStore::Dependencies dependencies;
+    dependencies.rulesURL = besideConfig(AgentRulesStore::defaultRulesURL());
+    dependencies.intentsURL = besideConfig(AgentRulesStore::defaultIntentsURL());
+    dependencies.reader = agentSessions;
+    dependencies.tree = processTree;
+    dependencies.runner = taskpolicy;
+    dependencies.clock = clock;
+    return dependencies;
+}
+
+FocusController::Setup AppEnvironment::focusSetup() const {
+    FocusController::Setup setup;
+    setup.directory = configURL.parent_path();
+    setup.now = [clock = clock] { return std::chrono::duration<double>(clock().time_since_epoch()).count(); };
+    setup.makeChallenge = challengeFactory;
+    if (mainBundle) setup.ownBundleId = mainBundle->identifier();
+    return setup;
+}
+
+BackpackControl::Uses AppEnvironment::backpackUses() const {
+    return {backpackFreezer, systemLoad, clock, openTemperatureSensor, lidState, thermalState};
 }
 
 std::shared_ptr<const AgentSessionReading> AppEnvironment::libprocAgentSessions() {

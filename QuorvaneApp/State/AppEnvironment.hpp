@@ -1,19 +1,26 @@
 #pragma once
 // What the application state would otherwise take from the machine. The
 // app uses system(executor); tests replace readers with fakes and point the
-// folders and the helper socket at private places.
+// folders and the helper socket at private places. Each part takes only its
+// own share, which the functions at the end hand out.
 
+#include "QuorvaneApp/State/BackpackControl.hpp"
 #include "QuorvaneApp/State/CoreLoadModel.hpp"
 #include "QuorvaneApp/State/ChallengePresenting.hpp"
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
 #include "QuorvaneApp/State/Files/FilePicker.hpp"
 #include "QuorvaneApp/State/Files/Pasteboard.hpp"
+#include "QuorvaneApp/State/FocusController.hpp"
 #include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/MainBundle.hpp"
+#include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/State/SystemNotifier.hpp"
+#include "QuorvaneApp/State/WorkloadControl.hpp"
 #include "QuorvaneApp/State/WorkspaceOpener.hpp"
+#include "QVNCore/Agents/AgentRulesStore.hpp"
 #include "QVNCore/Agents/AgentSessionReader.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
+#include "QVNCore/KeepAwake/DecisionLog.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/KeepAwake/IOPMLidState.hpp"
 #include "QVNCore/KeepAwake/PowerReading.hpp"
@@ -114,6 +121,14 @@ struct AppEnvironment {
     // worker threads for the sampler, taskpolicy, the workspace, the live
     // feedback transport and the bundle around the running executable.
     static AppEnvironment system(MainExecutor& executor);
+
+    // Each part's share.
+    SessionControl::Uses sessionUses() const;
+    WorkloadControl::Uses workloadUses() const;
+    AgentRulesStore::Dependencies agentRules() const;
+    std::filesystem::path decisionsURL() const { return besideConfig(DecisionLog::defaultURL()); }
+    FocusController::Setup focusSetup() const;
+    BackpackControl::Uses backpackUses() const;
 
     // The session reader over the process table, owning what it reads through.
     static std::shared_ptr<const AgentSessionReading> libprocAgentSessions();

@@ -1,8 +1,6 @@
 #include "QuorvaneApp/State/AppState.hpp"
 
-#include "QuorvaneApp/State/WhileAlive.hpp"
-#include "QVNCore/Async/Detached.hpp"
-
+#include <chrono>
 #include <utility>
 
 namespace qvn {
@@ -24,84 +22,31 @@ Task<void> tickRulesWhileAlive(std::weak_ptr<AppState> weak) {
 } // namespace
 
 std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
-    auto state = std::make_shared<AppState>(Private{}, std::move(environment));
-    state->connectParts();
-    return state;
-}
-
-// Where a lower part's work reaches up: the watcher's front app, the agent
-// rules, the health readings and the Focus tab. A hook that finds this
-// state gone answers as the part would alone.
-void AppState::connectParts() {
-    const std::weak_ptr<AppState> weak = weak_from_this();
-    WorkloadControl::Hooks workload;
-    workload.frontBundleId = [weak]() -> std::optional<std::string> {
-        const auto live = weak.lock();
-        return live ? live->focusControl_.frontBundleId() : std::nullopt;
-    };
-    workload.agentRulesControlling = [weak] {
-        const auto live = weak.lock();
-        return live && !live->leases_.agentRules()->controlled().empty();
-    };
-    workload.tickAgentRules = [weak] {
-        const auto live = weak.lock();
-        return live ? live->leases_.tickAgentRules() : Task<void>();
-    };
-    const auto refresh = [weak] {
-        if (const auto live = weak.lock()) live->refresh();
-    };
-    workload.refresh = refresh;
-    workload.rulesTicked = [weak] {
-        if (const auto live = weak.lock()) live->focusControl_.updateFocusWatcher();
-    };
-    const auto syncThermalLevel = [weak] {
-        if (const auto live = weak.lock()) live->backpack_.syncThermalLevel();
-    };
-    workload.memorySampled = syncThermalLevel;
-    workload.memoryOnScreen = [weak] {
-        const auto live = weak.lock();
-        return live && live->dashboard_.memoryOnScreen();
-    };
-    workload.backpackFrozen = [weak] {
-        const auto live = weak.lock();
-        return live ? live->backpack_.backpackFrozen() : std::set<std::string>();
-    };
-    workload_.setHooks(std::move(workload));
-
-    leases_.agentRules()->setFrontmostBundle([weak]() -> std::optional<std::string> {
-        const auto live = weak.lock();
-        return live ? live->context_.frontmostBundleId() : std::nullopt;
-    });
-
-    AgentLeases::Hooks leases;
-    leases.refresh = refresh;
-    leases.tickRules = [weak] { return tickRulesWhileAlive(weak); };
-    leases.updateUITimer = [weak] {
-        if (const auto live = weak.lock()) live->dashboard_.updateUITimer();
-    };
-    leases_.setHooks(std::move(leases));
-
-    DashboardActivity::Hooks dashboard;
-    dashboard.syncHealth = [weak] {
-        if (const auto live = weak.lock()) live->syncHealth();
-    };
-    dashboard.syncThermalLevel = syncThermalLevel;
-    // The dashboard ends before the Focus part it calls.
-    dashboard.showFocusTab = [&focus = focusControl_] { return focus.showFocusTab(); };
-    dashboard_.setHooks(std::move(dashboard));
+    return std::make_shared<AppState>(Private{}, std::move(environment));
 }
 
 AppState::AppState(Private, AppEnvironment environment)
     : context_(environment),
-      session_(context_, environment),
-      workload_(context_, session_, environment),
-      leases_(context_, session_, environment),
-      focusControl_(context_, workload_, environment),
-      backpack_(context_, session_, workload_, environment),
-      blockers_(context_, workload_, environment),
-      nuclear_(context_, session_, workload_, leases_, environment),
-      dashboard_(context_, session_, workload_, blockers_, environment),
+      session_(context_, environment.sessionUses()),
+      workload_(context_, session_, environment.workloadUses()),
+      leases_(context_, session_, environment.agentRules(), environment.decisionsURL()),
+      focusControl_(context_, workload_, environment.focusSetup()),
+      backpack_(context_, session_, workload_, environment.backpackUses()),
+      blockers_(context_, workload_, environment.assertionReader, environment.diskUsage),
+      nuclear_(context_, session_, workload_, leases_, environment.runningApplications),
+      dashboard_(context_, session_, workload_, blockers_, backpack_, focusControl_, environment.coreLoadReaders),
       feedback(context_.executor(), std::nullopt, environment.besideConfig(FeedbackStore::defaultOutboxURL()),
-               secondsSince1970(environment.clock), environment.feedbackTransport) {}
+               secondsSince1970(environment.clock), environment.feedbackTransport) {
+    workload_.setAbove(this);
+    leases_.setAbove(this);
+}
+
+// From here on the parts answer alone, as they would without this state.
+AppState::~AppState() {
+    leases_.setAbove(nullptr);
+    workload_.setAbove(nullptr);
+}
+
+Task<void> AppState::tickRules() { return tickRulesWhileAlive(weak_from_this()); }
 
 } // namespace qvn

@@ -1,9 +1,9 @@
 #pragma once
 // The application's one observable state: it owns the parts (the shared
 // context, session, workload, agent-lease, Focus, Backpack, blockers-and-disk,
-// Nuclear and dashboard parts, and the feedback store),
-// connects their hooks, starts them and
-// orders their quit. make() builds every store and reader,
+// Nuclear and dashboard parts, and the feedback store), answers what the
+// workload and agent-lease parts ask of the parts above them, starts them
+// and orders their quit. make() builds every store and reader,
 // starts no timer and sends nothing to the helper; its one effect outside
 // the process is resuming what a previous run left frozen. Start-up work
 // begins with the actions. Main executor only. Whatever it hands to a
@@ -24,16 +24,18 @@
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/Services/FeedbackStore.hpp"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace qvn {
 
-class AppState : public std::enable_shared_from_this<AppState> {
+class AppState : public std::enable_shared_from_this<AppState>,
+                 private WorkloadControl::Above,
+                 private AgentLeases::Above {
     struct Private {};
 
     // The parts come first, in floor order: every member below may use
@@ -56,6 +58,7 @@ public:
     AppState(Private, AppEnvironment environment);
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
+    ~AppState();
 
     AppContext& context() { return context_; }
     const AppContext& context() const { return context_; }
@@ -84,21 +87,28 @@ public:
     // Copies the configuration and the rules state from their stores,
     // notifying even when nothing changed, and starts or stops the front-app
     // watcher for the rules now in force.
-    void refresh();
+    void refresh() override;
     // The countdown mirror, then the rules and health timers; once, from
     // start().
     void startTimers();
-    // The helper's flags, the power state and the frozen apps, then
-    // syncHealth; each step only while this state lives.
+    // The helper's flags, the power state and the frozen apps, then the
+    // Backpack part's health readings; each step only while this state
+    // lives.
     Task<void> healthTick();
-    // The thermal level, then the Backpack part's temperature and lid
-    // readings, each published when it differs.
-    void syncHealth();
 
 private:
-    // The callbacks handed to the parts' hooks and the agent rules; each
+    // What the workload part asks of the parts above it.
+    std::optional<std::string> frontBundleId() const override { return focusControl_.frontBundleId(); }
+    bool agentRulesControlling() const override { return !leases_.agentRules()->controlled().empty(); }
+    void rulesTicked() override { focusControl_.updateFocusWatcher(); }
+    void memorySampled() override { backpack_.syncThermalLevel(); }
+    bool memoryOnScreen() const override { return dashboard_.memoryOnScreen(); }
+    Task<void> tickAgentRules() override { return leases_.tickAgentRules(); }
+    std::set<std::string> backpackFrozen() const override { return backpack_.backpackFrozen(); }
+    // What the agent-lease part asks of the parts around it. The tick
     // holds this state weakly.
-    void connectParts();
+    Task<void> tickRules() override;
+    void updateUITimer() override { dashboard_.updateUITimer(); }
 
     std::optional<RepeatingTimer> healthTimer_;
 

@@ -48,8 +48,7 @@ void AppState::startTimers() {
 // failures.
 Task<void> AppState::startupTask() {
     const std::weak_ptr<AppState> weak = weak_from_this();
-    const std::shared_ptr<SessionStore> store = session_.store().shared_from_this();
-    co_await store->resumeIfNeeded();
+    co_await session_.resumeIfNeeded();
     if (weak.expired()) co_return;
     refresh();
     const FeedbackStore outbox = feedback;
@@ -59,7 +58,7 @@ Task<void> AppState::startupTask() {
     if (weak.expired()) co_return;
     co_await session_.refreshPower();
     if (weak.expired()) co_return;
-    syncHealth();
+    backpack_.syncHealth();
     co_await session_.checkShutdownRule();
     if (weak.expired()) co_return;
     workload_.readRunningApps();
@@ -77,12 +76,7 @@ Task<void> AppState::healthTick() {
     if (weak.expired()) co_return;
     co_await workload_.refreshFrozenNames();
     if (weak.expired()) co_return;
-    syncHealth();
-}
-
-void AppState::syncHealth() {
-    backpack_.syncThermalLevel();
-    backpack_.readSensors();
+    backpack_.syncHealth();
 }
 
 void AppState::refresh() {

@@ -1,6 +1,5 @@
 #include "QuorvaneApp/State/BackpackControl.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/BackpackInputs.hpp"
 #include "QuorvaneApp/State/WhileAlive.hpp"
 #include "QVNCore/Async/Detached.hpp"
@@ -52,28 +51,28 @@ struct BackpackControl::Round {
     bool acted = false;
 };
 
-BackpackControl::BackpackControl(AppContext& context, SessionControl& session, WorkloadControl& workload,
-                                 const AppEnvironment& environment)
+BackpackControl::BackpackControl(AppContext& context, SessionControl& session, WorkloadControl& workload, Uses uses)
     : context_(context),
       session_(session),
       workload_(workload),
-      freezer_(environment.backpackFreezer ? environment.backpackFreezer : workload.sampler()),
-      systemLoad_(environment.systemLoad),
-      clock_(environment.clock),
-      openTemperatureSensor_(environment.openTemperatureSensor),
-      lidState_(environment.lidState),
+      freezer_(uses.freezer ? uses.freezer : workload.sampler()),
+      systemLoad_(std::move(uses.systemLoad)),
+      clock_(std::move(uses.clock)),
+      openTemperatureSensor_(std::move(uses.openTemperatureSensor)),
+      lidState_(std::move(uses.lidState)),
       status_(BackpackStatus{}),
-      thermal_(context.executor(), thermalGuardDependencies(environment)),
+      thermal_(context.executor(), thermalGuardDependencies(std::move(uses.thermalState))),
       thermalLevel_(thermal_.level()) {}
 
 // The guard reads the front app of the workspace and holds back the apps a
 // rule already governs.
-ThermalGuard::Dependencies BackpackControl::thermalGuardDependencies(const AppEnvironment& environment) {
+ThermalGuard::Dependencies BackpackControl::thermalGuardDependencies(
+    std::shared_ptr<ThermalStateProviding> thermalState) {
     MainExecutor& executor = context_.executor();
     return {
         workload_.rules(),
         workload_.sampler(),
-        environment.thermalState,
+        std::move(thermalState),
         context_.notifier(),
         [this] { return thermalGuardEnabled(); },
         [&context = context_] { return context.frontmostBundleId(); },
@@ -370,8 +369,7 @@ void BackpackControl::publish(const Round& round) {
 
 void BackpackControl::setBackpack(BackpackSettings settings) {
     const bool enabled = settings.enabled;
-    session_.store().setBackpack(std::move(settings));
-    session_.refresh();
+    session_.setBackpack(std::move(settings));
     if (enabled) {
         startBackpackTimer();
     } else {

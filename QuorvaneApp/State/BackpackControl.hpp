@@ -41,16 +41,26 @@
 
 namespace qvn {
 
-struct AppEnvironment;
-
 class BackpackControl {
 public:
     static constexpr Duration kInterval = std::chrono::seconds(5);
     // The "Backpack Mode active" notice comes at most this often.
     static constexpr Duration kNotifyInterval = std::chrono::seconds(300);
 
-    BackpackControl(AppContext& context, SessionControl& session, WorkloadControl& workload,
-                    const AppEnvironment& environment);
+    // What the part reads and acts through besides the parts below it.
+    struct Uses {
+        // What the mode samples, pauses and resumes through; the workload's
+        // sampler when empty.
+        std::shared_ptr<AppFreezing> freezer;
+        std::shared_ptr<SystemLoadReading> systemLoad;
+        SessionStore::WallClock clock = SessionStore::systemClock;
+        // Nothing when the machine's sensor cannot be opened.
+        std::function<std::unique_ptr<TemperatureReading>()> openTemperatureSensor;
+        std::shared_ptr<const LidStateReading> lidState;
+        std::shared_ptr<ThermalStateProviding> thermalState;
+    };
+
+    BackpackControl(AppContext& context, SessionControl& session, WorkloadControl& workload, Uses uses);
     BackpackControl(const BackpackControl&) = delete;
     BackpackControl& operator=(const BackpackControl&) = delete;
 
@@ -60,6 +70,12 @@ public:
     const Published<std::optional<bool>>& lidClosed() const { return lidClosed_; }
     // Reads both again, publishing each when it differs.
     void readSensors();
+    // The thermal level, then the temperature and lid readings, each
+    // published when it differs.
+    void syncHealth() {
+        syncThermalLevel();
+        readSensors();
+    }
 
     // Opened on first use and kept: the machine's sensor, or one that never
     // gives a reading when the sensor cannot be opened.
@@ -127,7 +143,7 @@ private:
     static Task<void> notifyActive(Self self, const Round& round);
     static Task<void> post(std::shared_ptr<SystemNotifier> notifier, std::string title, std::string body);
 
-    ThermalGuard::Dependencies thermalGuardDependencies(const AppEnvironment& environment);
+    ThermalGuard::Dependencies thermalGuardDependencies(std::shared_ptr<ThermalStateProviding> thermalState);
     const BackpackSettings& settings() const { return session_.config().value().backpack; }
     // The mode is on and the gate open.
     bool mayAct() const;

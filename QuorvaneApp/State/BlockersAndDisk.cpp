@@ -3,7 +3,6 @@
 
 #include "QuorvaneApp/State/BlockersAndDisk.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/BlockerAction.hpp"
 #include "QVNCore/Async/OffMain.hpp"
 #include "QVNCore/Async/Sleep.hpp"
@@ -43,9 +42,10 @@ void actOn(const SleepAssertion& blocker) {
 
 } // namespace
 
-BlockersAndDisk::BlockersAndDisk(AppContext& context, WorkloadControl& workload, const AppEnvironment& environment)
-    : context_(context), workload_(workload), assertionReader_(environment.assertionReader),
-      diskUsage_(environment.diskUsage) {}
+BlockersAndDisk::BlockersAndDisk(AppContext& context, WorkloadControl& workload,
+                                 std::shared_ptr<SleepAssertionReading> assertionReader, DiskUsageMeter diskUsage)
+    : context_(context), workload_(workload), assertionReader_(std::move(assertionReader)),
+      diskUsage_(std::move(diskUsage)) {}
 
 Task<void> BlockersAndDisk::refreshAssertions() { return readAssertions(lifetime_.ref(*this), assertionReader_); }
 

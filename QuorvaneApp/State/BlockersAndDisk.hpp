@@ -24,14 +24,15 @@
 
 namespace qvn {
 
-struct AppEnvironment;
-
 class BlockersAndDisk {
 public:
     // How long a stopped blocker gets before the list is read again.
     static constexpr Duration kEndSettle = std::chrono::milliseconds(300);
 
-    BlockersAndDisk(AppContext& context, WorkloadControl& workload, const AppEnvironment& environment);
+    // `assertionReader` reads the power assertions; `diskUsage` measures a
+    // folder for the Disk tab's scans.
+    BlockersAndDisk(AppContext& context, WorkloadControl& workload,
+                    std::shared_ptr<SleepAssertionReading> assertionReader, DiskUsageMeter diskUsage);
     BlockersAndDisk(const BlockersAndDisk&) = delete;
     BlockersAndDisk& operator=(const BlockersAndDisk&) = delete;
 

@@ -40,8 +40,7 @@ public:
 
     BusyKeys();
 
-    // The published set the views observe.
-    Published<Keys>& keys() { return *keys_; }
+    // The published set the views observe; only holds change it.
     const Published<Keys>& keys() const { return *keys_; }
     bool contains(const std::string& key) const { return keys_->value().contains(key); }
 
@@ -49,6 +48,8 @@ public:
     std::optional<Hold> tryHold(const std::string& key);
 
 private:
+    // The snapshot tool's fixtures set the keys as they stand.
+    friend class PartFixtureAccess;
     std::shared_ptr<Published<Keys>> keys_;
 };
 

@@ -1,20 +1,24 @@
 #include "QuorvaneApp/State/DashboardActivity.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/WhileAlive.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/Sleep.hpp"
 
+#include <utility>
+
 namespace qvn {
 
 DashboardActivity::DashboardActivity(AppContext& context, SessionControl& session, WorkloadControl& workload,
-                                     BlockersAndDisk& blockers, const AppEnvironment& environment)
+                                     BlockersAndDisk& blockers, BackpackControl& backpack, FocusControl& focus,
+                                     CoreLoadModel::ReaderFactory coreLoadReaders)
     : context_(context),
       session_(session),
       workload_(workload),
       blockers_(blockers),
-      coreLoad_(context.executor(), environment.coreLoadReaders),
-      navigation_(context.executor(), *this, initialTab(environment.variables),
+      backpack_(backpack),
+      focus_(focus),
+      coreLoad_(context.executor(), std::move(coreLoadReaders)),
+      navigation_(context.executor(), *this, initialTab(context.variables()),
                   [this](DashboardTab tab) { setVisibleTab(tab); }),
       sessionWatch_(session.snapshot().subscribe([this](const SessionSnapshot&) { updateUITimer(); })) {}
 
@@ -112,7 +116,7 @@ void DashboardActivity::updateTabActivity() {
         spawnWhileAlive(&DashboardActivity::workloadTabWork);
         break;
     case DashboardTab::focus:
-        if (hooks_.showFocusTab) spawn(context_.executor(), hooks_.showFocusTab());
+        spawn(context_.executor(), focus_.showFocusTab());
         break;
     case DashboardTab::disk:
         spawnWhileAlive(&DashboardActivity::diskTabWork);
@@ -128,7 +132,7 @@ void DashboardActivity::updateTabActivity() {
 Task<void> DashboardActivity::statusTabWork() {
     const auto self = lifetime_.ref(*this);
     co_await session_.refreshPower();
-    if (const auto live = self.lock()) live->syncHealth();
+    if (const auto live = self.lock()) live->backpack_.syncHealth();
 }
 
 Task<void> DashboardActivity::timerTabWork() { co_await session_.refreshPower(); }
@@ -148,11 +152,7 @@ Task<void> DashboardActivity::diskTabWork() {
 }
 
 Task<void> DashboardActivity::focusTabWork() {
-    if (hooks_.showFocusTab) co_await hooks_.showFocusTab();
-}
-
-void DashboardActivity::syncHealth() {
-    if (hooks_.syncHealth) hooks_.syncHealth();
+    co_await focus_.showFocusTab();
 }
 
 // The lifetime is taken before the task starts: a spawned refresh starts
@@ -208,7 +208,7 @@ void DashboardActivity::updateUITimer() {
 
 void DashboardActivity::uiTick() {
     session_.mirrorCountdown();
-    if (hooks_.syncThermalLevel) hooks_.syncThermalLevel();
+    backpack_.syncThermalLevel();
     if (session_.snapshot().value().kind != SessionKind::timed) uiTimer_.reset();
 }
 

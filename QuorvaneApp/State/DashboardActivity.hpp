@@ -3,16 +3,16 @@
 // visible and requested tab, the navigation of its content, the flags that
 // present its sheets, the per-core load model, the countdown mirror
 // (the UI timer) and the tab activity that starts the costly readers only
-// for the tab on screen. The work of the parts above the floors it stands
-// on (the health readings, the Focus tab's apps) comes through hooks that
-// the application state connects. A firing or a delayed tab task holds
+// for the tab on screen. A firing or a delayed tab task holds
 // this part through its lifetime. Main executor only.
 
 #include "QuorvaneApp/State/AppContext.hpp"
+#include "QuorvaneApp/State/BackpackControl.hpp"
 #include "QuorvaneApp/State/BlockersAndDisk.hpp"
 #include "QuorvaneApp/State/CoreLoadModel.hpp"
 #include "QuorvaneApp/State/DashboardNavigation.hpp"
 #include "QuorvaneApp/State/DashboardTab.hpp"
+#include "QuorvaneApp/State/FocusControl.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/State/WorkloadControl.hpp"
 #include "QVNCore/Async/Lifetime.hpp"
@@ -22,35 +22,20 @@
 #include "QVNCore/Async/Task.hpp"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace qvn {
-
-struct AppEnvironment;
 
 class DashboardActivity final : public TabRequests {
 public:
     static constexpr Duration kUIInterval = std::chrono::seconds(1);
     static constexpr Duration kTabSettleDelay = std::chrono::milliseconds(80);
 
-    // An empty hook does nothing.
-    struct Hooks {
-        // Thermal level, temperature and lid.
-        std::function<void()> syncHealth;
-        // The thermal level alone, for the countdown mirror.
-        std::function<void()> syncThermalLevel;
-        // The Focus tab came on screen: its immediate work, and the task
-        // that reads its apps.
-        std::function<Task<void>()> showFocusTab;
-    };
-
     DashboardActivity(AppContext& context, SessionControl& session, WorkloadControl& workload,
-                      BlockersAndDisk& blockers, const AppEnvironment& environment);
+                      BlockersAndDisk& blockers, BackpackControl& backpack, FocusControl& focus,
+                      CoreLoadModel::ReaderFactory coreLoadReaders);
     DashboardActivity(const DashboardActivity&) = delete;
     DashboardActivity& operator=(const DashboardActivity&) = delete;
-
-    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     const Published<bool>& dashboardVisible() const { return dashboardVisible_; }
     bool dashboardOccluded() const { return dashboardOccluded_; }
@@ -64,10 +49,16 @@ public:
     // The dashboard content's tab: it opens on initialTab and reports to
     // setVisibleTab.
     DashboardNavigation& navigation() { return navigation_; }
-    // Each presents its sheet; dismissing the sheet sets it back to false.
-    Published<bool>& setupVisible() { return setupVisible_; }
-    Published<bool>& tourVisible() { return tourVisible_; }
-    Published<bool>& feedbackVisible() { return feedbackVisible_; }
+    // Each presents its sheet while true; dismissing the sheet hides it.
+    const Published<bool>& setupVisible() const { return setupVisible_; }
+    const Published<bool>& tourVisible() const { return tourVisible_; }
+    const Published<bool>& feedbackVisible() const { return feedbackVisible_; }
+    void showSetup() { setupVisible_.set(true); }
+    void hideSetup() { setupVisible_.setIfChanged(false); }
+    void showTour() { tourVisible_.set(true); }
+    void hideTour() { tourVisible_.setIfChanged(false); }
+    void showFeedback() { feedbackVisible_.set(true); }
+    void hideFeedback() { feedbackVisible_.setIfChanged(false); }
     CoreLoadModel& coreLoad() { return coreLoad_; }
     const CoreLoadModel& coreLoad() const { return coreLoad_; }
     bool hasUITimer() const { return uiTimer_.has_value(); }
@@ -105,13 +96,13 @@ private:
     Task<void> workloadTabWork();
     Task<void> focusTabWork();
     Task<void> diskTabWork();
-    void syncHealth();
 
     AppContext& context_;
     SessionControl& session_;
     WorkloadControl& workload_;
     BlockersAndDisk& blockers_;
-    Hooks hooks_;
+    BackpackControl& backpack_;
+    FocusControl& focus_;
     CoreLoadModel coreLoad_;
 
     Published<bool> dashboardVisible_{false};

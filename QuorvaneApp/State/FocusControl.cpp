@@ -1,6 +1,5 @@
 #include "QuorvaneApp/State/FocusControl.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/WhileAlive.hpp"
 #include "QVNCore/Async/Detached.hpp"
 
@@ -8,25 +7,11 @@
 #include <utility>
 
 namespace qvn {
-namespace {
 
-FocusController::Setup focusSetup(const AppContext& context, const AppEnvironment& environment) {
-    FocusController::Setup setup;
-    setup.directory = environment.configURL.parent_path();
-    setup.now = [clock = environment.clock] {
-        return std::chrono::duration<double>(clock().time_since_epoch()).count();
-    };
-    setup.makeChallenge = environment.challengeFactory;
-    if (context.mainBundle()) setup.ownBundleId = context.mainBundle()->identifier();
-    return setup;
-}
-
-} // namespace
-
-FocusControl::FocusControl(AppContext& context, WorkloadControl& workload, const AppEnvironment& environment)
+FocusControl::FocusControl(AppContext& context, WorkloadControl& workload, FocusController::Setup setup)
     : context_(context),
       workload_(workload),
-      focus_(context.executor(), focusSetup(context, environment)),
+      focus_(context.executor(), std::move(setup)),
       installedApps_(context.executor()),
       focusState_(focus_.snapshot.value()) {
     snapshotDelivery_ = focus_.snapshot.subscribeOn(

@@ -26,13 +26,12 @@
 
 namespace qvn {
 
-struct AppEnvironment;
-
 class FocusControl {
 public:
     static constexpr Duration kWatcherPollInterval = std::chrono::milliseconds(700);
 
-    FocusControl(AppContext& context, WorkloadControl& workload, const AppEnvironment& environment);
+    // `setup` places and clocks the Focus controller.
+    FocusControl(AppContext& context, WorkloadControl& workload, FocusController::Setup setup);
     FocusControl(const FocusControl&) = delete;
     FocusControl& operator=(const FocusControl&) = delete;
 

@@ -24,8 +24,7 @@ void applyLanguagePreference(AppLanguage language, platform::UserDefaults& defau
 }
 
 void chooseLanguage(SessionControl& session, AppLanguage language) {
-    session.store().setLanguage(language);
-    session.refresh();
+    session.setLanguage(language);
     platform::UserDefaults defaults = appUserDefaults();
     applyLanguagePreference(language, defaults);
 }

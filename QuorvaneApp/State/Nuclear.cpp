@@ -1,6 +1,5 @@
 #include "QuorvaneApp/State/Nuclear.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/GivingBackStep.hpp"
 #include "QVNCore/Async/OffMain.hpp"
 #include "QVNCore/Async/Sleep.hpp"
@@ -45,12 +44,12 @@ CommandResult shutDown(const HelperInstaller& installer, bool restart) {
 } // namespace
 
 Nuclear::Nuclear(AppContext& context, SessionControl& session, WorkloadControl& workload, AgentLeases& leases,
-                 const AppEnvironment& environment)
+                 std::function<Apps()> runningApplications)
     : context_(context),
       session_(session),
       workload_(workload),
       leases_(leases),
-      runningApplications_(environment.runningApplications) {}
+      runningApplications_(std::move(runningApplications)) {}
 
 Task<void> Nuclear::runNuclear(NuclearMode mode) { return run(lifetime_.ref(*this), mode); }
 
@@ -111,7 +110,7 @@ Task<void> Nuclear::giveBack(Self self) {
         {"ice", [](Nuclear& part) { return closeAllIce(part.workload_.frost()); }},
         {"app rules", [](Nuclear& part) { return part.workload_.rules().restoreAll(); }},
         {"agent rules", [](Nuclear& part) { return part.leases_.agentRules()->restoreAll(); }},
-        {"sleep", [](Nuclear& part) { return part.session_.store().stop("nuclear"); }},
+        {"sleep", [](Nuclear& part) { return part.session_.stop("nuclear"); }},
     };
     for (const auto& [name, start] : steps) {
         Task<void> work = next(start);

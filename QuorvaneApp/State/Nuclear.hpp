@@ -26,8 +26,6 @@
 
 namespace qvn {
 
-struct AppEnvironment;
-
 class Nuclear {
 public:
     static constexpr Duration kQuitLimit = std::chrono::seconds(5);
@@ -35,8 +33,12 @@ public:
     static constexpr Duration kCommandPause = std::chrono::milliseconds(500);
     static constexpr const char* kBusyKey = "nuclear";
 
+    using Apps = std::vector<platform::RunningApplication>;
+
+    // `runningApplications` lists the desktop's apps, as the sequence asks
+    // them to quit.
     Nuclear(AppContext& context, SessionControl& session, WorkloadControl& workload, AgentLeases& leases,
-            const AppEnvironment& environment);
+            std::function<Apps()> runningApplications);
     Nuclear(const Nuclear&) = delete;
     Nuclear& operator=(const Nuclear&) = delete;
 
@@ -46,7 +48,6 @@ public:
 
 private:
     using Self = LifetimeRef<Nuclear>;
-    using Apps = std::vector<platform::RunningApplication>;
 
     static Task<void> run(Self self, NuclearMode mode);
     // Installs the rule when it is missing; false, with the installer's

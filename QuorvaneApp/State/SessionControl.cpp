@@ -3,7 +3,6 @@
 
 #include "QuorvaneApp/State/SessionControl.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/SessionTexts.hpp"
 #include "QVNCore/KeepAwake/DisplayAssertion.hpp"
 #include "QVNCore/KeepAwake/MacStatus.hpp"
@@ -18,18 +17,17 @@ namespace {
 constexpr const char* kSessionKey = "session";
 constexpr double kBatteryGraceSeconds = 60;
 
-std::shared_ptr<SessionStore> makeSessionStore(MainExecutor& executor, const AppEnvironment& environment,
+std::shared_ptr<SessionStore> makeSessionStore(MainExecutor& executor, const SessionControl::Uses& uses,
                                                std::shared_ptr<SystemNotifier> notifier) {
     SessionStore::Dependencies dependencies;
-    dependencies.helper = std::make_shared<HelperClient>(executor, environment.helperSocketPath,
-                                                         environment.helperTimeoutSeconds);
-    dependencies.configURL = environment.configURL;
-    dependencies.power = environment.power;
+    dependencies.helper = std::make_shared<HelperClient>(executor, uses.helperSocketPath, uses.helperTimeoutSeconds);
+    dependencies.configURL = uses.configURL;
+    dependencies.power = uses.power;
     dependencies.display = std::make_shared<DisplayAssertion>();
     dependencies.notifier = std::move(notifier);
-    dependencies.clock = environment.clock;
+    dependencies.clock = uses.clock;
     dependencies.graceDuration = kBatteryGraceSeconds;
-    dependencies.automaticallyTicks = environment.sessionTicks;
+    dependencies.automaticallyTicks = uses.sessionTicks;
     return SessionStore::create(executor, std::move(dependencies));
 }
 
@@ -43,13 +41,13 @@ std::string settingsNotSavedText(const std::string& error) {
 
 } // namespace
 
-SessionControl::SessionControl(AppContext& context, const AppEnvironment& environment)
+SessionControl::SessionControl(AppContext& context, Uses uses)
     : context_(context),
-      helper_(context.executor(), environment.helperSocketPath, environment.helperTimeoutSeconds),
-      power_(environment.power),
-      store_(makeSessionStore(context.executor(), environment, context.notifier())),
-      installer_(environment.installer),
-      systemLowPowerMode_(environment.systemLowPowerMode),
+      helper_(context.executor(), uses.helperSocketPath, uses.helperTimeoutSeconds),
+      power_(uses.power),
+      store_(makeSessionStore(context.executor(), uses, context.notifier())),
+      installer_(std::move(uses.installer)),
+      systemLowPowerMode_(std::move(uses.systemLowPowerMode)),
       snapshot_(store_->snapshot()),
       config_(store_->currentConfig()) {
     store_->setOnChange([self = lifetime_.ref(*this)](const SessionSnapshot& snapshot) {
@@ -155,14 +153,9 @@ void SessionControl::noteSaveOutcome() {
     saveFailing_ = warning.has_value();
 }
 
-void SessionControl::setKeepDisplayAwake(bool value) {
-    store_->setKeepDisplayAwake(value);
-    refresh();
-}
-
-void SessionControl::setWindowBounds(const WindowBounds& frame) {
-    store_->setWindowBounds(frame);
-    refresh();
+Task<void> SessionControl::resumeIfNeeded() {
+    const std::shared_ptr<SessionStore> store = store_;
+    co_await store->resumeIfNeeded();
 }
 
 // The store keeps 3 to 99; 100 is let through here and dropped there.

@@ -25,15 +25,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qvn {
 
-struct AppEnvironment;
-
 class SessionControl {
 public:
-    SessionControl(AppContext& context, const AppEnvironment& environment);
+    // What the part works through besides the context.
+    struct Uses {
+        std::string helperSocketPath;
+        double helperTimeoutSeconds = 5.0;
+        std::filesystem::path configURL;
+        std::shared_ptr<PowerReading> power;
+        SessionStore::WallClock clock = SessionStore::systemClock;
+        // Off where the session store's ticks are driven by hand.
+        bool sessionTicks = true;
+        HelperInstaller::Parts installer;
+        // The operating system's own Low Power Mode switch.
+        std::function<bool()> systemLowPowerMode;
+    };
+
+    SessionControl(AppContext& context, Uses uses);
     SessionControl(const SessionControl&) = delete;
     SessionControl& operator=(const SessionControl&) = delete;
 
@@ -46,7 +59,6 @@ public:
     const Published<bool>& nuclearReady() const { return nuclearReady_; }
 
     AppContext& context() const { return context_; }
-    SessionStore& store() const { return *store_; }
     const HelperClient& helper() const { return helper_; }
     const HelperInstaller& installer() const { return installer_; }
 
@@ -60,6 +72,8 @@ public:
     std::optional<std::string> saveWarning() const;
     // A status read of the helper is under way.
     bool refreshingHelper() const { return statusReads_.contains(kStatusReadKey); }
+    // A manual stop set agent leases aside until the next manual start.
+    bool leasesOverriddenUntilNextManualStart() const { return store_->leasesOverriddenUntilNextManualStart(); }
 
     // Keep-awake sessions. A start returns at once while another session
     // action runs or the app is shutting down; a failure becomes the banner.
@@ -69,6 +83,13 @@ public:
     Task<RestoreSleepOutcome> restoreSleep();
     // Gives sleep back when a session holds it, for the quit.
     Task<void> shutdown() { return store_->shutdown(); }
+    // Ends the session for a reason of the app's own (the agents' sleep
+    // request, the Nuclear sequence), past the busy keys and the gate.
+    Task<void> stop(std::string reason) { return store_->stop(std::move(reason)); }
+    // Takes or releases the agents' hold on sleep.
+    Task<AgentLeaseOutcome> setAgentLeaseActive(bool active) { return store_->setAgentLeaseActive(active); }
+    // Picks up the session a previous run left, once at start-up.
+    Task<void> resumeIfNeeded();
     // The session store's change callback.
     void handleSessionChange(const SessionSnapshot& snapshot);
     // Copies the store's countdown (kind, remaining, total) when it changed.
@@ -77,11 +98,31 @@ public:
     // Copies the configuration from the store, notifying even when nothing
     // changed.
     void refresh();
+    // The settings: each saves the configuration and publishes it.
     // For the status menu and session.start: the next session's display
     // assertion follows it.
-    void setKeepDisplayAwake(bool value);
-    // The dashboard's frame, saved when it moves or resizes and at quit.
-    void setWindowBounds(const WindowBounds& frame);
+    void setKeepDisplayAwake(bool value) { save(&SessionStore::setKeepDisplayAwake, value); }
+    void setBatteryProtect(bool value) { save(&SessionStore::setBatteryProtect, value); }
+    void setSleepGrace(bool value) { save(&SessionStore::setSleepGrace, value); }
+    void setForceSleep(bool value) { save(&SessionStore::setForceSleep, value); }
+    void setBatteryNotify(bool value) { save(&SessionStore::setBatteryNotify, value); }
+    void setLowMotionInLowPower(bool value) { save(&SessionStore::setLowMotionInLowPower, value); }
+    void setThermalGuard(bool value) { save(&SessionStore::setThermalGuard, value); }
+    void setAgentNativeRules(bool value) { save(&SessionStore::setAgentNativeRules, value); }
+    void setRestoreWindow(bool value) { save(&SessionStore::setRestoreWindow, value); }
+    void setPinWindow(bool value) { save(&SessionStore::setPinWindow, value); }
+    void setFrostOverlay(bool value) { save(&SessionStore::setFrostOverlay, value); }
+    void setFrostEffect(FrostEffect value) { save(&SessionStore::setFrostEffect, value); }
+    void setFrostVisibility(FrostVisibility value) { save(&SessionStore::setFrostVisibility, value); }
+    void setFrostAnimation(FrostAnimation value) { save(&SessionStore::setFrostAnimation, value); }
+    void setSetupCompleted(bool value) { save(&SessionStore::setSetupCompleted, value); }
+    void setLanguage(AppLanguage value) { save(&SessionStore::setLanguage, value); }
+    void setUIWritingStyle(UIWritingStyle value) { save(&SessionStore::setUIWritingStyle, value); }
+    void setAppIconVariant(AppIconVariant value) { save(&SessionStore::setAppIconVariant, value); }
+    void setBackpack(BackpackSettings value) { save(&SessionStore::setBackpack, std::move(value)); }
+    // The dashboard's frame, saved when it moves or resizes and at quit;
+    // nothing forgets it.
+    void setWindowBounds(std::optional<WindowBounds> frame) { save(&SessionStore::setWindowBounds, frame); }
     // The battery levels that warn: 3 to 99, each once, ascending, whatever
     // the list holds.
     void setBatteryWarnPercents(std::vector<std::int64_t> percents);
@@ -121,6 +162,11 @@ private:
     static Task<void> refreshPower(Ref self, std::shared_ptr<PowerReading> reader);
     static Task<void> checkShutdownRule(Ref self, HelperInstaller probe);
     void noteSaveOutcome();
+    template <class Value>
+    void save(void (SessionStore::*setter)(Value), Value value) {
+        ((*store_).*setter)(std::move(value));
+        refresh();
+    }
 
     AppContext& context_;
     HelperClient helper_;

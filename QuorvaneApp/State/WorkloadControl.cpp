@@ -1,6 +1,5 @@
 #include "QuorvaneApp/State/WorkloadControl.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/WhileAlive.hpp"
 #include "QVNCore/Async/Detached.hpp"
 
@@ -11,13 +10,13 @@ namespace qvn {
 namespace {
 
 // Thaws on creation what "frozen.json" still lists.
-std::shared_ptr<Sampler> makeSampler(MainExecutor& executor, const AppEnvironment& environment) {
-    SamplerReaders readers = environment.samplerReaders;
-    readers.clock = environment.clock;
+std::shared_ptr<Sampler> makeSampler(MainExecutor& executor, const WorkloadControl::Uses& uses) {
+    SamplerReaders readers = uses.samplerReaders;
+    readers.clock = uses.clock;
     SamplerActions actions;
-    actions.frozenURL = environment.besideConfig(Sampler::defaultFrozenURL());
+    actions.frozenURL = uses.frozenURL;
     actions.thawOnInit = true;
-    return Sampler::create(executor, *environment.samplerContextBase, std::move(readers), std::move(actions));
+    return Sampler::create(executor, *uses.samplerContextBase, std::move(readers), std::move(actions));
 }
 
 // The apps whose ice stays: those frozen whole or in part. No sample keeps
@@ -33,17 +32,15 @@ std::set<std::string> stillFrozen(const std::optional<SampleSnapshot>& sample) {
 
 } // namespace
 
-WorkloadControl::WorkloadControl(AppContext& context, SessionControl& session, const AppEnvironment& environment)
+WorkloadControl::WorkloadControl(AppContext& context, SessionControl& session, Uses uses)
     : context_(context),
       session_(session),
-      workspaceListing_(environment.appListing),
-      processListing_(environment.samplerReaders.listing),
-      rules_(context.executor(), environment.besideConfig(RulesStore::defaultRulesURL()),
-             environment.besideConfig(RulesStore::defaultAppliedURL()), environment.taskpolicy,
-             environment.processTree, environment.appListing),
-      samplerContextBase_(environment.samplerContextBase),
-      sampler_(makeSampler(context.executor(), environment)),
-      frostFactory_(environment.frostFactory),
+      workspaceListing_(uses.appListing),
+      processListing_(uses.samplerReaders.listing),
+      rules_(context.executor(), uses.rulesURL, uses.appliedURL, uses.taskpolicy, uses.processTree, uses.appListing),
+      samplerContextBase_(uses.samplerContextBase),
+      sampler_(makeSampler(context.executor(), uses)),
+      frostFactory_(std::move(uses.frostFactory)),
       rulesState_(rules_.state()) {}
 
 FrostOverlay& WorkloadControl::frost() {
@@ -70,20 +67,17 @@ FrostOverlay& WorkloadControl::frost() {
 }
 
 void WorkloadControl::setFrostEffect(FrostEffect effect) {
-    session_.store().setFrostEffect(effect);
-    session_.refresh();
+    session_.setFrostEffect(effect);
     matchIceToSettings();
 }
 
 void WorkloadControl::setFrostOverlay(bool on) {
-    session_.store().setFrostOverlay(on);
-    session_.refresh();
+    session_.setFrostOverlay(on);
     if (!on || memory_.value()) matchIceToSettings();
 }
 
 void WorkloadControl::setFrostVisibility(FrostVisibility visibility) {
-    session_.store().setFrostVisibility(visibility);
-    session_.refresh();
+    session_.setFrostVisibility(visibility);
     frost().reapplySettings();
 }
 
@@ -112,7 +106,7 @@ Task<void> WorkloadControl::publishFrozenNames(LifetimeRef<WorkloadControl> self
 }
 
 Task<void> WorkloadControl::refreshMemory(bool force) {
-    if (!force && !(hooks_.memoryOnScreen && hooks_.memoryOnScreen())) co_return;
+    if (!force && !(above_ && above_->memoryOnScreen())) co_return;
     const auto self = lifetime_.ref(*this);
     const std::shared_ptr<Sampler> sampler = sampler_;
     SampleSnapshot sample = co_await sampler->snapshot();
@@ -121,7 +115,7 @@ Task<void> WorkloadControl::refreshMemory(bool force) {
 }
 
 Task<void> WorkloadControl::offerSample(SampleSnapshot sample) {
-    if (!(hooks_.memoryOnScreen && hooks_.memoryOnScreen())) return Task<void>();
+    if (!(above_ && above_->memoryOnScreen())) return Task<void>();
     return publishSample(lifetime_.ref(*this), sampler_, std::move(sample));
 }
 
@@ -135,7 +129,7 @@ Task<void> WorkloadControl::publishSample(Self self, std::shared_ptr<Sampler> sa
     const auto live = self.lock();
     if (!live) co_return;
     live->frozenNames_.setIfChanged(std::move(names));
-    if (live->hooks_.memorySampled) live->hooks_.memorySampled();
+    if (live->above_) live->above_->memorySampled();
     if (live->frostOn()) live->pruneIce();
 }
 
@@ -143,19 +137,19 @@ void WorkloadControl::pruneIce() { frost().prune(stillFrozen(memory_.value())); 
 
 Task<void> WorkloadControl::tickRules() {
     const auto self = lifetime_.ref(*this);
-    std::optional<std::string> front = hooks_.frontBundleId ? hooks_.frontBundleId() : context_.frontmostBundleId();
+    std::optional<std::string> front = above_ ? above_->frontBundleId() : context_.frontmostBundleId();
     co_await rules_.tick(std::move(front));
     if (self.expired()) co_return;
     rulesState_.setIfChanged(rules_.state());
-    if (hooks_.rulesTicked) hooks_.rulesTicked();
-    Task<void> agents = hooks_.tickAgentRules ? hooks_.tickAgentRules() : Task<void>();
+    if (above_) above_->rulesTicked();
+    Task<void> agents = above_ ? above_->tickAgentRules() : Task<void>();
     if (agents.valid()) co_await std::move(agents);
 }
 
 Task<void> WorkloadControl::tickRulesIfNeeded() {
     const bool idle = rulesState_.value().activeCount() == 0 && rules_.controlled().empty() &&
                       !session_.config().value().agentNativeRules &&
-                      !(hooks_.agentRulesControlling && hooks_.agentRulesControlling());
+                      !(above_ && above_->agentRulesControlling());
     if (idle) co_return;
     co_await tickRules();
 }

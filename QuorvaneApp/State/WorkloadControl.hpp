@@ -8,8 +8,8 @@
 // once and a task that finds the gate closed after a wait stops there.
 // Only this part sets its published fields. What the rules tick needs of
 // the parts above it (the front app, the watcher, the agent rules) and what
-// a memory refresh asks of the dashboard come through hooks that the
-// application state connects. A timer firing only spawns a task that holds
+// a memory refresh asks of the dashboard come through its Above interface,
+// which the application state implements. A timer firing only spawns a task that holds
 // this part through its lifetime; with the shutting-down gate closed it
 // starts nothing. Main executor only.
 
@@ -26,7 +26,7 @@
 
 #include <sys/types.h>
 
-#include <functional>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,42 +36,60 @@
 
 namespace qvn {
 
-struct AppEnvironment;
-
 class WorkloadControl {
 public:
     static constexpr Duration kRulesInterval = std::chrono::seconds(2);
     static constexpr Duration kMemoryInterval = std::chrono::seconds(10);
 
-    // What the parts above this one answer; an empty hook answers nothing,
-    // false, or does nothing.
-    struct Hooks {
-        // The front app the rules follow; the workspace's frontmost app when
-        // empty.
-        std::function<std::optional<std::string>()> frontBundleId;
+    // What the parts above this one answer for it. Without one, the rules
+    // follow the workspace's frontmost app, a refresh publishes the rules
+    // state alone, and nothing else is asked or told.
+    class Above {
+    public:
+        // The front app the rules follow.
+        virtual std::optional<std::string> frontBundleId() const = 0;
         // The agent rules hold a session under control.
-        std::function<bool()> agentRulesControlling;
+        virtual bool agentRulesControlling() const = 0;
         // After the rules tick published the rules state.
-        std::function<void()> rulesTicked;
+        virtual void rulesTicked() = 0;
         // After a memory refresh published its sample.
-        std::function<void()> memorySampled;
+        virtual void memorySampled() = 0;
         // The dashboard shows what a memory refresh reads.
-        std::function<bool()> memoryOnScreen;
+        virtual bool memoryOnScreen() const = 0;
         // The last step of the rules tick: the agent rules and wake leases.
-        std::function<Task<void>()> tickAgentRules;
-        // Copies the configuration and the rules state for every part; the
-        // rules state alone when empty.
-        std::function<void()> refresh;
+        virtual Task<void> tickAgentRules() = 0;
+        // Copies the configuration and the rules state for every part.
+        virtual void refresh() = 0;
         // The apps Backpack Mode paused and has not released.
-        std::function<std::set<std::string>()> backpackFrozen;
+        virtual std::set<std::string> backpackFrozen() const = 0;
+
+    protected:
+        ~Above() = default;
     };
     using Cooldowns = std::map<std::string, TimePoint>;
 
-    WorkloadControl(AppContext& context, SessionControl& session, const AppEnvironment& environment);
+    // What the part works through besides the parts below it.
+    struct Uses {
+        // The rules store's two files and the sampler's list of frozen apps.
+        std::filesystem::path rulesURL;
+        std::filesystem::path appliedURL;
+        std::filesystem::path frozenURL;
+        std::shared_ptr<RunningAppListing> appListing;
+        SamplerReaders samplerReaders;
+        // The sampler's serial context runs on it: worker threads in the app.
+        std::shared_ptr<Executor> samplerContextBase;
+        std::shared_ptr<TaskpolicyRunning> taskpolicy;
+        std::shared_ptr<const ProcessTreeReading> processTree;
+        SessionStore::WallClock clock = SessionStore::systemClock;
+        FrostOverlay::Factory frostFactory = WindowlessFrostOverlay::factory();
+    };
+
+    WorkloadControl(AppContext& context, SessionControl& session, Uses uses);
     WorkloadControl(const WorkloadControl&) = delete;
     WorkloadControl& operator=(const WorkloadControl&) = delete;
 
-    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // Null detaches: the part then answers alone.
+    void setAbove(Above* above) { above_ = above; }
     // Where the views start this part's actions.
     MainExecutor& executor() const { return context_.executor(); }
 
@@ -190,7 +208,7 @@ private:
     std::shared_ptr<Sampler> sampler_;
     FrostOverlay::Factory frostFactory_;
     std::unique_ptr<FrostOverlay> frost_;
-    Hooks hooks_;
+    Above* above_ = nullptr;
 
     Published<std::optional<SampleSnapshot>> memory_;
     Published<RulesState> rulesState_;

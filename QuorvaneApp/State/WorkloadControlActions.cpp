@@ -86,8 +86,8 @@ Task<void> WorkloadControl::refreshAfterAction(Self self) {
 Task<void> WorkloadControl::refreshAfterRuleChange(Self self) {
     Task<void> tick;
     if (const auto live = self.lock()) {
-        if (live->hooks_.refresh) {
-            live->hooks_.refresh();
+        if (live->above_) {
+            live->above_->refresh();
         } else {
             live->publishRulesState();
         }
@@ -169,7 +169,7 @@ Task<void> WorkloadControl::unfreezeAllRun(Self self) {
                     if (app.frozen || app.partial) names.insert(app.name);
                 }
             }
-            if (live->hooks_.backpackFrozen) names.merge(live->hooks_.backpackFrozen());
+            if (live->above_) names.merge(live->above_->backpackFrozen());
             thawing = live->sampler_->thawAll(liveApps(live->memory_.value()));
         }
     }

@@ -34,6 +34,7 @@ public:
             session.nuclearReady_.set(value.get<bool>());
         }
     }
+    static void setBusy(BusyKeys& busy, BusyKeys::Keys keys) { busy.keys_->set(std::move(keys)); }
     static void setBackpackStatus(BackpackControl& backpack, BackpackStatus status) {
         backpack.status_.set(std::move(status));
     }
@@ -188,25 +189,24 @@ void applyConfig(AppState& state, const nlohmann::json& value) {
         nlohmann::json merged = config;
         merged.update(value);
         config = merged.get<AppConfig>();
-        SessionStore& store = state.session().store();
-        store.setForceSleep(config.forceSleep);
-        store.setSleepGrace(config.sleepGrace);
-        store.setBatteryProtect(config.batteryProtect);
-        store.setBatteryNotify(config.batteryNotify);
-        store.setKeepDisplayAwake(config.keepDisplayAwake);
-        store.setLowMotionInLowPower(config.lowMotionInLowPower);
-        store.setBatteryWarnPercents(config.batteryWarnPercents);
-        store.setBackpack(config.backpack);
-        store.setFrostEffect(config.frostEffect);
-        store.setFrostVisibility(config.frostVisibility);
-        store.setFrostAnimation(config.frostAnimation);
-        store.setThermalGuard(config.thermalGuard);
-        store.setAgentNativeRules(config.agentNativeRules);
-        store.setUIWritingStyle(config.uiStyle);
-        store.setLanguage(config.language);
-        store.setRestoreWindow(config.restoreWindow);
-        store.setAppIconVariant(config.appIconVariant);
-        state.session().refresh();
+        SessionControl& session = state.session();
+        session.setForceSleep(config.forceSleep);
+        session.setSleepGrace(config.sleepGrace);
+        session.setBatteryProtect(config.batteryProtect);
+        session.setBatteryNotify(config.batteryNotify);
+        session.setKeepDisplayAwake(config.keepDisplayAwake);
+        session.setLowMotionInLowPower(config.lowMotionInLowPower);
+        session.setBatteryWarnPercents(config.batteryWarnPercents);
+        session.setBackpack(config.backpack);
+        session.setFrostEffect(config.frostEffect);
+        session.setFrostVisibility(config.frostVisibility);
+        session.setFrostAnimation(config.frostAnimation);
+        session.setThermalGuard(config.thermalGuard);
+        session.setAgentNativeRules(config.agentNativeRules);
+        session.setUIWritingStyle(config.uiStyle);
+        session.setLanguage(config.language);
+        session.setRestoreWindow(config.restoreWindow);
+        session.setAppIconVariant(config.appIconVariant);
     });
 }
 
@@ -272,7 +272,7 @@ void applyDiskItems(AppState& state, const nlohmann::json& value) {
 }
 
 void applyBusy(AppState& state, const nlohmann::json& value) {
-    decoding("busy", [&] { state.context().busy().keys().set(value.get<std::set<std::string>>()); });
+    decoding("busy", [&] { PartFixtureAccess::setBusy(state.context().busy(), value.get<BusyKeys::Keys>()); });
 }
 
 std::optional<Tone> parseTone(const std::string& text) {

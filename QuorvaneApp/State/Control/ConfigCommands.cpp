@@ -29,7 +29,7 @@ using ConfigChange = std::function<void(AppState&)>;
 // Checks the value given for `key` against the state as it is and returns
 // the change, or throws ControlFailure without changing anything.
 using ConfigRow = std::function<ConfigChange(const json& value, std::string_view key, const AppState& state)>;
-using SessionFlagSetter = void (SessionStore::*)(bool);
+using SessionFlagSetter = void (SessionControl::*)(bool);
 
 ConfigRow flag(std::function<void(AppState&, bool)> apply) {
     return [apply = std::move(apply)](const json& value, std::string_view key, const AppState&) -> ConfigChange {
@@ -38,12 +38,9 @@ ConfigRow flag(std::function<void(AppState&, bool)> apply) {
     };
 }
 
-// A setter of the session store, then the refresh that publishes it.
+// One of the session part's settings.
 ConfigChange storeFlag(SessionFlagSetter setter, bool on) {
-    return [setter, on](AppState& state) {
-        (state.session().store().*setter)(on);
-        state.refresh();
-    };
+    return [setter, on](AppState& state) { (state.session().*setter)(on); };
 }
 
 ConfigRow storedFlag(SessionFlagSetter setter) {
@@ -63,11 +60,8 @@ ConfigRow text(std::function<void(AppState&, Enum)> apply) {
 }
 
 template <class Enum>
-ConfigRow storedText(void (SessionStore::*setter)(Enum)) {
-    return text<Enum>([setter](AppState& state, Enum chosen) {
-        (state.session().store().*setter)(chosen);
-        state.refresh();
-    });
+ConfigRow storedText(void (SessionControl::*setter)(Enum)) {
+    return text<Enum>([setter](AppState& state, Enum chosen) { (state.session().*setter)(chosen); });
 }
 
 // The grace only means something while forceSleep is on; switching it off
@@ -77,23 +71,21 @@ ConfigChange sleepGrace(const json& value, std::string_view key, const AppState&
     if (on && !state.session().config().value().forceSleep) {
         throw ControlFailure("dependency", "Enable forceSleep before sleepGrace.");
     }
-    return storeFlag(&SessionStore::setSleepGrace, on);
+    return storeFlag(&SessionControl::setSleepGrace, on);
 }
 
 // The guard steps once at the new setting, after the reply.
 void setThermalGuard(AppState& state, bool on) {
-    state.session().store().setThermalGuard(on);
-    state.refresh();
+    state.session().setThermalGuard(on);
     spawn(state.context().executor(), state.backpack().stepThermalGuard());
 }
 
 // As finishing the setup sheet does: the sheet closes and the tour counts
 // as seen.
 void setSetupCompleted(AppState& state, bool completed) {
-    state.session().store().setSetupCompleted(completed);
-    state.refresh();
+    state.session().setSetupCompleted(completed);
     if (!completed) return;
-    state.dashboard().setupVisible().setIfChanged(false);
+    state.dashboard().hideSetup();
     state.session().markTourSeen();
 }
 
@@ -134,29 +126,26 @@ ConfigChange batteryWarnPercents(const json& value, std::string_view, const AppS
 // The keys as a bridge writes them, exactly.
 const std::map<std::string, ConfigRow, std::less<>>& configRows() {
     static const std::map<std::string, ConfigRow, std::less<>> rows = {
-        {"keepDisplayAwake", flag([](AppState& state, bool on) {
-             state.session().setKeepDisplayAwake(on);
-             state.refresh();
-         })},
-        {"batteryProtect", storedFlag(&SessionStore::setBatteryProtect)},
-        {"batteryNotify", storedFlag(&SessionStore::setBatteryNotify)},
-        {"lowMotionInLowPower", storedFlag(&SessionStore::setLowMotionInLowPower)},
-        {"forceSleep", storedFlag(&SessionStore::setForceSleep)},
+        {"keepDisplayAwake", storedFlag(&SessionControl::setKeepDisplayAwake)},
+        {"batteryProtect", storedFlag(&SessionControl::setBatteryProtect)},
+        {"batteryNotify", storedFlag(&SessionControl::setBatteryNotify)},
+        {"lowMotionInLowPower", storedFlag(&SessionControl::setLowMotionInLowPower)},
+        {"forceSleep", storedFlag(&SessionControl::setForceSleep)},
         {"sleepGrace", sleepGrace},
         {"thermalGuard", flag(setThermalGuard)},
-        {"restoreWindow", storedFlag(&SessionStore::setRestoreWindow)},
+        {"restoreWindow", storedFlag(&SessionControl::setRestoreWindow)},
         {"agentNativeRules", flag([](AppState& state, bool on) { state.leases().setAgentNativeRules(on); })},
         {"language", text<AppLanguage>([](AppState& state, AppLanguage language) {
              chooseLanguage(state.session(), language);
          })},
-        {"uiStyle", storedText(&SessionStore::setUIWritingStyle)},
-        {"appIconVariant", storedText(&SessionStore::setAppIconVariant)},
+        {"uiStyle", storedText(&SessionControl::setUIWritingStyle)},
+        {"appIconVariant", storedText(&SessionControl::setAppIconVariant)},
         {"setupCompleted", flag(setSetupCompleted)},
         {"backpack", backpack},
         {"backpackEnabled", flag([](AppState& state, bool on) {
              state.backpack().setBackpack(withBackpackEnabled(state.session().config().value().backpack, on));
          })},
-        {"pinned", storedFlag(&SessionStore::setPinWindow)},
+        {"pinned", storedFlag(&SessionControl::setPinWindow)},
         {"frostOverlay", flag([](AppState& state, bool on) { state.workload().setFrostOverlay(on); })},
         {"frostEffect", text<FrostEffect>([](AppState& state, FrostEffect effect) {
              state.workload().setFrostEffect(effect);
@@ -164,7 +153,7 @@ const std::map<std::string, ConfigRow, std::less<>>& configRows() {
         {"frostVisibility", text<FrostVisibility>([](AppState& state, FrostVisibility visibility) {
              state.workload().setFrostVisibility(visibility);
          })},
-        {"frostAnimation", storedText(&SessionStore::setFrostAnimation)},
+        {"frostAnimation", storedText(&SessionControl::setFrostAnimation)},
         {"batteryWarnPercents", batteryWarnPercents},
     };
     return rows;

@@ -32,7 +32,7 @@ Task<json> leaseStatus(std::weak_ptr<AppState> weak) {
         {"should_keep_awake", summary.shouldKeepAwake()},
         {"active", leases.agentLeaseActive().value()},
         {"manual_session", state->session().snapshot().value().isActive()},
-        {"overridden_until_manual_start", state->session().store().leasesOverriddenUntilNextManualStart()},
+        {"overridden_until_manual_start", state->session().leasesOverriddenUntilNextManualStart()},
         {"holder_count", summary.holders().size()},
         {"holders", intentList(summary.holders(), now)},
         {"waiting_for_user", intentList(summary.waitingForUser(), now)},

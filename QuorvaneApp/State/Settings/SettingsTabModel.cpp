@@ -88,25 +88,22 @@ UIText SettingsTabModel::version() const { return verbatim(session_.context().ap
 void SettingsTabModel::installHelper() { spawn(session_.context().executor(), session_.installHelper()); }
 
 void SettingsTabModel::setRestoreWindow(bool value) {
-    session_.store().setRestoreWindow(value);
-    session_.refresh();
+    session_.setRestoreWindow(value);
 }
 
 void SettingsTabModel::chooseLanguage(AppLanguage language) { qvn::chooseLanguage(session_, language); }
 
 void SettingsTabModel::chooseStyle(UIWritingStyle style) {
-    session_.store().setUIWritingStyle(style);
-    session_.refresh();
+    session_.setUIWritingStyle(style);
 }
 
 void SettingsTabModel::chooseIcon(AppIconVariant variant) {
-    session_.store().setAppIconVariant(variant);
-    session_.refresh();
+    session_.setAppIconVariant(variant);
 }
 
-void SettingsTabModel::showTour() { dashboard_.tourVisible().set(true); }
+void SettingsTabModel::showTour() { dashboard_.showTour(); }
 
-void SettingsTabModel::runSetupAgain() { dashboard_.setupVisible().set(true); }
+void SettingsTabModel::runSetupAgain() { dashboard_.showSetup(); }
 
 void SettingsTabModel::chooseFrostEffect(FrostEffect effect) { workload_.setFrostEffect(effect); }
 
@@ -133,7 +130,7 @@ void SettingsTabModel::runNuclear(NuclearMode mode) {
     spawn(session_.context().executor(), nuclear_.runNuclear(mode));
 }
 
-void SettingsTabModel::sendFeedback() { dashboard_.feedbackVisible().set(true); }
+void SettingsTabModel::sendFeedback() { dashboard_.showFeedback(); }
 
 void SettingsTabModel::openTip() { session_.context().workspaceOpener().openURL(FeedbackLinks::tipURL); }
 

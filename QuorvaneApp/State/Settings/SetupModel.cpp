@@ -34,8 +34,8 @@ UIText helperExplanation() {
     return uiKey("macOS only lets a root-owned helper turn sleep off. Installing it asks for an administrator password once and writes a narrow sudoers rule for `pmset` and `shutdown`.");
 }
 
-SetupModel::SetupModel(SessionControl& session, Published<bool>& setupVisible, std::function<void()> dismiss)
-    : session_(session), setupVisible_(setupVisible), dismiss_(std::move(dismiss)) {}
+SetupModel::SetupModel(SessionControl& session, std::function<void()> hide, std::function<void()> dismiss)
+    : session_(session), hide_(std::move(hide)), dismiss_(std::move(dismiss)) {}
 
 UIText SetupModel::primaryTitle() const {
     return steps_.onLast() ? uiKey("Start Using Quorvane") : uiKey("Continue");
@@ -46,9 +46,8 @@ void SetupModel::advance() {
 }
 
 void SetupModel::finish() {
-    session_.store().setSetupCompleted(true);
-    session_.refresh();
-    setupVisible_.setIfChanged(false);
+    session_.setSetupCompleted(true);
+    if (hide_) hide_();
     session_.markTourSeen();
     if (dismiss_) dismiss_();
 }
@@ -60,8 +59,7 @@ UIWritingStyle SetupModel::style() const { return session_.config().value().uiSt
 void SetupModel::chooseLanguage(AppLanguage language) { qvn::chooseLanguage(session_, language); }
 
 void SetupModel::chooseStyle(UIWritingStyle style) {
-    session_.store().setUIWritingStyle(style);
-    session_.refresh();
+    session_.setUIWritingStyle(style);
 }
 
 UIText SetupModel::styleDescription() const { return verbatim(std::string(enumDetail(style()).value_or(""))); }

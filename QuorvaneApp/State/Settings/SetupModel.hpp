@@ -8,7 +8,6 @@
 
 #include "QuorvaneApp/State/Settings/StepSequence.hpp"
 #include "QuorvaneApp/State/UIText.hpp"
-#include "QVNCore/Async/Published.hpp"
 #include "QVNCore/KeepAwake/ConfigEnums.hpp"
 
 #include <functional>
@@ -54,8 +53,8 @@ UIText helperExplanation();
 
 class SetupModel {
 public:
-    // `setupVisible` presents the sheet; `dismiss` closes it.
-    SetupModel(SessionControl& session, Published<bool>& setupVisible, std::function<void()> dismiss);
+    // `hide` clears the flag that presents the sheet; `dismiss` closes it.
+    SetupModel(SessionControl& session, std::function<void()> hide, std::function<void()> dismiss);
 
     SetupStep step() const { return static_cast<SetupStep>(steps_.current()); }
     const StepSequence& steps() const { return steps_; }
@@ -86,7 +85,7 @@ public:
 
 private:
     SessionControl& session_;
-    Published<bool>& setupVisible_;
+    std::function<void()> hide_;
     std::function<void()> dismiss_;
     StepSequence steps_{3};
 };

@@ -17,8 +17,8 @@ const std::vector<TourPage>& tourPages() {
     return pages;
 }
 
-TourModel::TourModel(SessionControl& session, Published<bool>& tourVisible, std::function<void()> dismiss)
-    : session_(session), tourVisible_(tourVisible), dismiss_(std::move(dismiss)) {}
+TourModel::TourModel(SessionControl& session, std::function<void()> hide, std::function<void()> dismiss)
+    : session_(session), hide_(std::move(hide)), dismiss_(std::move(dismiss)) {}
 
 UIText TourModel::primaryTitle() const { return steps_.onLast() ? uiKey("Start exploring") : uiKey("Continue"); }
 
@@ -33,7 +33,7 @@ void TourModel::finish() {
 
 void TourModel::markSeen() {
     session_.markTourSeen();
-    tourVisible_.setIfChanged(false);
+    if (hide_) hide_();
 }
 
 } // namespace qvn

@@ -6,7 +6,6 @@
 
 #include "QuorvaneApp/State/Settings/StepSequence.hpp"
 #include "QuorvaneApp/State/UIText.hpp"
-#include "QVNCore/Async/Published.hpp"
 
 #include <chrono>
 #include <functional>
@@ -34,8 +33,8 @@ inline bool animatesPageChange(bool lowMotion) { return !lowMotion; }
 
 class TourModel {
 public:
-    // `tourVisible` presents the sheet; `dismiss` closes it.
-    TourModel(SessionControl& session, Published<bool>& tourVisible, std::function<void()> dismiss);
+    // `hide` clears the flag that presents the sheet; `dismiss` closes it.
+    TourModel(SessionControl& session, std::function<void()> hide, std::function<void()> dismiss);
 
     const StepSequence& steps() const { return steps_; }
     const TourPage& page() const { return tourPages().at(steps_.current()); }
@@ -53,7 +52,7 @@ public:
 
 private:
     SessionControl& session_;
-    Published<bool>& tourVisible_;
+    std::function<void()> hide_;
     std::function<void()> dismiss_;
     StepSequence steps_{3};
 };

@@ -5,28 +5,14 @@
 namespace qvn {
 
 void setProtection(SessionControl& session, ProtectionSetting setting, bool value) {
-    SessionStore& store = session.store();
     switch (setting) {
-    case ProtectionSetting::lowMotionInLowPower:
-        store.setLowMotionInLowPower(value);
-        break;
-    case ProtectionSetting::keepDisplayAwake:
-        store.setKeepDisplayAwake(value);
-        break;
-    case ProtectionSetting::batteryProtect:
-        store.setBatteryProtect(value);
-        break;
-    case ProtectionSetting::forceSleep:
-        store.setForceSleep(value);
-        break;
-    case ProtectionSetting::sleepGrace:
-        store.setSleepGrace(value);
-        break;
-    case ProtectionSetting::batteryNotify:
-        store.setBatteryNotify(value);
-        break;
+    case ProtectionSetting::lowMotionInLowPower: return session.setLowMotionInLowPower(value);
+    case ProtectionSetting::keepDisplayAwake: return session.setKeepDisplayAwake(value);
+    case ProtectionSetting::batteryProtect: return session.setBatteryProtect(value);
+    case ProtectionSetting::forceSleep: return session.setForceSleep(value);
+    case ProtectionSetting::sleepGrace: return session.setSleepGrace(value);
+    case ProtectionSetting::batteryNotify: return session.setBatteryNotify(value);
     }
-    session.refresh();
 }
 
 } // namespace qvn

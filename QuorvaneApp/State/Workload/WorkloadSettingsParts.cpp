@@ -9,8 +9,7 @@
 namespace qvn {
 
 void AppWorkloadSettingsParts::setThermalGuard(bool on) {
-    session_.store().setThermalGuard(on);
-    session_.refresh();
+    session_.setThermalGuard(on);
 }
 
 void AppWorkloadSettingsParts::stepThermalGuard() {
@@ -24,8 +23,7 @@ void AppWorkloadSettingsParts::setFrostVisibility(FrostVisibility visibility) {
 }
 
 void AppWorkloadSettingsParts::setFrostAnimation(FrostAnimation animation) {
-    session_.store().setFrostAnimation(animation);
-    session_.refresh();
+    session_.setFrostAnimation(animation);
 }
 
 void AppWorkloadSettingsParts::setAgentNativeRules(bool on) { leases_.setAgentNativeRules(on); }

@@ -47,9 +47,9 @@ QWidget* tabPane(AppState& state, DashboardTab tab, SheetPresenter& sheets) {
 SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::function<void()>& dismiss) {
     switch (sheet) {
     case DashboardSheet::setup:
-        return {new SetupView(state.session(), state.dashboard().setupVisible(), dismiss), true};
+        return {new SetupView(state.session(), state.dashboard(), dismiss), true};
     case DashboardSheet::tour:
-        return {new WhatsNewView(state.session(), state.dashboard().tourVisible(), dismiss)};
+        return {new WhatsNewView(state.session(), state.dashboard(), dismiss)};
     case DashboardSheet::feedback:
         return {new FeedbackView(state.context(), state.feedback,
                                  [&state] { return feedbackDiagnostics(appDiagnostics(state), MachineFacts()); },

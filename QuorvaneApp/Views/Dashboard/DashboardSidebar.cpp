@@ -205,7 +205,7 @@ QWidget* DashboardSidebar::footer() {
         layout->addWidget(button);
         connect(button, &QAbstractButton::clicked, this, [this, action = entry.action] {
             if (action == FooterAction::sendFeedback) {
-                dashboard_.feedbackVisible().set(true);
+                dashboard_.showFeedback();
             } else {
                 session_.context().shell().checkForUpdates();
             }

@@ -121,11 +121,10 @@ void DashboardView::perform(HeaderAction action, HeaderButton& button) {
     switch (action) {
     case HeaderAction::togglePin:
         // The window follows through the configuration's delivery.
-        session_.store().setPinWindow(!session_.config().value().pinWindow);
-        session_.refresh();
+        session_.setPinWindow(!session_.config().value().pinWindow);
         break;
     case HeaderAction::showWorkloadGuide:
-        sheets_->visible(DashboardSheet::workloadGuide).set(true);
+        sheets_->show(DashboardSheet::workloadGuide);
         break;
     case HeaderAction::toggleWorkloadSettings:
         toggleWorkloadSettings(button);

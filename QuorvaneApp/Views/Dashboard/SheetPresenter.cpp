@@ -44,12 +44,30 @@ SheetPresenter::SheetPresenter(QWidget& window, DashboardActivity& dashboard, Sh
     }
 }
 
-Published<bool>& SheetPresenter::visible(DashboardSheet sheet) {
+const Published<bool>& SheetPresenter::visible(DashboardSheet sheet) const {
     switch (sheet) {
     case DashboardSheet::setup: return dashboard_.setupVisible();
     case DashboardSheet::tour: return dashboard_.tourVisible();
     case DashboardSheet::feedback: return dashboard_.feedbackVisible();
     default: return viewState_[index(sheet) - 3];
+    }
+}
+
+void SheetPresenter::show(DashboardSheet sheet) {
+    switch (sheet) {
+    case DashboardSheet::setup: return dashboard_.showSetup();
+    case DashboardSheet::tour: return dashboard_.showTour();
+    case DashboardSheet::feedback: return dashboard_.showFeedback();
+    default: return viewState_[index(sheet) - 3].set(true);
+    }
+}
+
+void SheetPresenter::hide(DashboardSheet sheet) {
+    switch (sheet) {
+    case DashboardSheet::setup: return dashboard_.hideSetup();
+    case DashboardSheet::tour: return dashboard_.hideTour();
+    case DashboardSheet::feedback: return dashboard_.hideFeedback();
+    default: viewState_[index(sheet) - 3].setIfChanged(false);
     }
 }
 
@@ -81,7 +99,7 @@ void SheetPresenter::present(DashboardSheet sheet) {
     dialog->setWindowTitle(window_.window()->windowTitle());
     dialog->layout()->addWidget(content.widget);
     dialogs_[index(sheet)] = dialog;
-    QObject::connect(dialog, &QDialog::finished, dialog, [this, sheet] { visible(sheet).setIfChanged(false); });
+    QObject::connect(dialog, &QDialog::finished, dialog, [this, sheet] { hide(sheet); });
     dialog->open();
 }
 

@@ -46,7 +46,9 @@ public:
     SheetPresenter(const SheetPresenter&) = delete;
     SheetPresenter& operator=(const SheetPresenter&) = delete;
 
-    Published<bool>& visible(DashboardSheet sheet);
+    const Published<bool>& visible(DashboardSheet sheet) const;
+    void show(DashboardSheet sheet);
+    void hide(DashboardSheet sheet);
     // The open dialog of a sheet, or null.
     QDialog* dialog(DashboardSheet sheet) const { return dialogs_[index(sheet)]; }
     // Presents what was flagged while the window was hidden, once the

@@ -1,6 +1,6 @@
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 
-#include "QuorvaneApp/Views/Kit/PlainText.hpp"
+#include "QuorvaneApp/State/DashboardActivity.hpp"
 #include "QuorvaneApp/State/KeyedEnumTexts.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/State/Settings/InlineCode.hpp"
@@ -55,9 +55,9 @@ QWidget* featureTile(const FeatureTile& tile, QWidget* parent) {
 
 } // namespace
 
-SetupView::SetupView(SessionControl& session, Published<bool>& setupVisible, std::function<void()> dismiss,
+SetupView::SetupView(SessionControl& session, DashboardActivity& dashboard, std::function<void()> dismiss,
                      QWidget* parent)
-    : QWidget(parent), model_(session, setupVisible, std::move(dismiss)),
+    : QWidget(parent), model_(session, [&dashboard] { dashboard.hideSetup(); }, std::move(dismiss)),
       sheet_(new StepSheet({symbolName("moon.zzz.fill"), 22, uiKey("Welcome to Quorvane"),
                             uiKey("A minute of setup. Everything can be changed later."), QSize(720, 620)},
                            model_.steps().count(), this)),

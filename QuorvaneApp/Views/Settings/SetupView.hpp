@@ -20,13 +20,14 @@ class QScrollArea;
 
 namespace qvn {
 
+class DashboardActivity;
 class KitButton;
 class StatusDot;
 class StepSheet;
 
 class SetupView final : public QWidget {
 public:
-    SetupView(SessionControl& session, Published<bool>& setupVisible, std::function<void()> dismiss,
+    SetupView(SessionControl& session, DashboardActivity& dashboard, std::function<void()> dismiss,
               QWidget* parent = nullptr);
 
     const SetupModel& model() const { return model_; }

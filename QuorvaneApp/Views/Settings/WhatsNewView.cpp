@@ -1,5 +1,6 @@
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 
+#include "QuorvaneApp/State/DashboardActivity.hpp"
 #include "QuorvaneApp/State/SymbolName.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
@@ -14,9 +15,9 @@
 
 namespace qvn {
 
-WhatsNewView::WhatsNewView(SessionControl& session, Published<bool>& tourVisible, std::function<void()> dismiss,
+WhatsNewView::WhatsNewView(SessionControl& session, DashboardActivity& dashboard, std::function<void()> dismiss,
                            QWidget* parent)
-    : QWidget(parent), model_(session, tourVisible, std::move(dismiss)),
+    : QWidget(parent), model_(session, [&dashboard] { dashboard.hideTour(); }, std::move(dismiss)),
       sheet_(new StepSheet({symbolName("sparkles"), 19, uiKey("What's new"), uiKey("A quick tour of Quorvane"),
                             QSize(560, 480)},
                            model_.steps().count(), this)),

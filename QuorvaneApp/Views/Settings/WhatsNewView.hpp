@@ -17,12 +17,13 @@ class QVariantAnimation;
 
 namespace qvn {
 
+class DashboardActivity;
 class StepSheet;
 class SymbolTile;
 
 class WhatsNewView final : public QWidget {
 public:
-    WhatsNewView(SessionControl& session, Published<bool>& tourVisible, std::function<void()> dismiss,
+    WhatsNewView(SessionControl& session, DashboardActivity& dashboard, std::function<void()> dismiss,
                  QWidget* parent = nullptr);
 
     const TourModel& model() const { return model_; }

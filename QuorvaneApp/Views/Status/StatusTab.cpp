@@ -371,7 +371,7 @@ QWidget* StatusTab::titleRow() {
     why->setObjectName("why");
     why->setToolTip(uiString(texts.whyHelp));
     QObject::connect(why, &QAbstractButton::clicked, this, [this] {
-        if (sheets_) sheets_->visible(DashboardSheet::decisionLog).set(true);
+        if (sheets_) sheets_->show(DashboardSheet::decisionLog);
     });
     layout->addWidget(why);
     return widget;

@@ -98,7 +98,8 @@ bool TimerTab::showBackpackSettings() const {
 }
 
 void TimerTab::setShowBackpackSettings(bool shown) {
-    if (sheets_) sheets_->visible(DashboardSheet::backpackSettings).set(shown);
+    if (sheets_ && shown) sheets_->show(DashboardSheet::backpackSettings);
+    if (sheets_ && !shown) sheets_->hide(DashboardSheet::backpackSettings);
     showBackpackSettings_ = shown;
 }
 

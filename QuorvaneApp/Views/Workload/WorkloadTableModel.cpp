@@ -85,12 +85,10 @@ void WorkloadTableModel::deliver(WorkloadLines lines, const ColumnLayout& layout
     };
     if (sameIds(lines.rows, lines_.rows)) {
         take();
-        ++changes_;
         if (!cells_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kWorkloadColumnCount - 1));
     } else {
         beginResetModel();
         take();
-        ++resets_;
         endResetModel();
     }
     if (headerChanged) Q_EMIT headerDataChanged(Qt::Horizontal, 0, kWorkloadColumnCount - 1);

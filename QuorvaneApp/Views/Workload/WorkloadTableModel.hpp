@@ -63,9 +63,6 @@ public:
     const WorkloadTab::ColumnLayout& layout() const { return layout_; }
     // The line of the row with this id, or -1.
     int lineOf(const std::string& id) const;
-    // Resets and in-place changes since the model was made.
-    int resets() const { return resets_; }
-    int changes() const { return changes_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -78,8 +75,6 @@ private:
     WorkloadLines lines_{std::make_shared<const WorkloadTab::RowCache::Delivery>(), {}, {}, {}};
     mutable std::vector<std::unique_ptr<const WorkloadCells>> cells_;
     WorkloadTab::ColumnLayout layout_ = WorkloadTab::columnLayout(0, false);
-    int resets_ = 0;
-    int changes_ = 0;
 };
 
 } // namespace qvn

@@ -61,7 +61,7 @@ protected:
     void settle() {
         executor.advance(seconds(1));
         turn();
-        delegate->state().session().store().setWindowBounds(std::nullopt);
+        delegate->state().session().setWindowBounds(std::nullopt);
     }
 
     void press(int key, Qt::KeyboardModifiers modifiers) {
@@ -142,8 +142,7 @@ TEST_F(DashboardWindowTest, PinSwitchedOnKeepsTheShownWindowOnTopAtOnce) {
     EXPECT_FALSE(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 
     for (const bool pinned : {true, false}) {
-        delegate->state().session().store().setPinWindow(pinned);
-        delegate->state().session().refresh();
+        delegate->state().session().setPinWindow(pinned);
         turn();
         EXPECT_EQ(bool(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint), pinned);
         EXPECT_EQ(bool(window.windowFlags() & Qt::WindowStaysOnTopHint), pinned);

@@ -66,8 +66,7 @@ protected:
     }
     // The configuration delivered again, with the variant.
     void deliver(AppIconVariant variant) {
-        delegate->state().session().store().setAppIconVariant(variant);
-        delegate->state().session().refresh();
+        delegate->state().session().setAppIconVariant(variant);
         turn();
     }
 

@@ -43,7 +43,7 @@ protected:
         makeSession();
         AppEnvironment environment = this->environment();
         environment.agentSessions = agents;
-        leases_ = std::make_unique<AgentLeases>(context(), session(), environment);
+        leases_ = std::make_unique<AgentLeases>(context(), session(), environment.agentRules(), environment.decisionsURL());
         return *leases_;
     }
     AgentLeases& leases() { return *leases_; }
@@ -172,7 +172,7 @@ TEST_F(AgentLeasesTest, SleepNowWhileIdleWritesExactlyItsEntry) {
     finish(leases().sleepNow());
     const Json sleepNow = user({{"action", "sleep.now"}, {"reason", "manual"}});
     EXPECT_EQ(logged(), std::vector<Json>{sleepNow});
-    EXPECT_TRUE(session().store().leasesOverriddenUntilNextManualStart());
+    EXPECT_TRUE(session().leasesOverriddenUntilNextManualStart());
 }
 
 TEST_F(AgentLeasesTest, AgentRuleChangesAreLoggedAsTheCallerSpeltThem) {

@@ -127,7 +127,8 @@ protected:
 
 private:
     struct SessionParts {
-        explicit SessionParts(const AppEnvironment& environment) : context(environment), session(context, environment) {}
+        explicit SessionParts(const AppEnvironment& environment)
+            : context(environment), session(context, environment.sessionUses()) {}
         AppContext context;
         SessionControl session;
     };

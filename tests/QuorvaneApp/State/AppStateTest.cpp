@@ -157,11 +157,9 @@ TEST_F(AppStateTest, AMachineWithoutASensorIsAskedOnce) {
 
 TEST_F(AppStateTest, TheThermalGuardActsOnlyWithTheSettingOnAndTheGateOpen) {
     const auto state = AppState::make(environment());
-    state->session().store().setThermalGuard(false);
-    state->session().refresh();
+    state->session().setThermalGuard(false);
     EXPECT_FALSE(state->backpack().thermalGuardEnabled());
-    state->session().store().setThermalGuard(true);
-    state->session().refresh();
+    state->session().setThermalGuard(true);
     EXPECT_TRUE(state->backpack().thermalGuardEnabled());
     {
         const ShutdownGate::Hold hold = state->context().shuttingDown().hold();
@@ -303,11 +301,10 @@ TEST_F(AppStateTest, FrostIsBuiltOnceAndItsHooksFallBackOnceTheStateIsGone) {
     EXPECT_EQ(&state->workload().frost(), &frost);
     EXPECT_EQ(built, 1);
 
-    SessionStore& store = state->session().store();
-    store.setFrostEffect(FrostEffect::glass);
-    store.setFrostVisibility(FrostVisibility::frontmost);
-    store.setFrostAnimation(FrostAnimation::fade);
-    state->session().refresh();
+    SessionControl& session = state->session();
+    session.setFrostEffect(FrostEffect::glass);
+    session.setFrostVisibility(FrostVisibility::frontmost);
+    session.setFrostAnimation(FrostAnimation::fade);
     EXPECT_EQ(hooks->effect(), FrostEffect::glass);
     EXPECT_EQ(hooks->visibility(), FrostVisibility::frontmost);
     EXPECT_EQ(hooks->animation(), FrostAnimation::fade);

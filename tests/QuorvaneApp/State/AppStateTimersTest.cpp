@@ -185,14 +185,12 @@ TEST_F(AppStateTimers, AMemoryRefreshPrunesTheIceOnlyWhileTheFrostEffectIsOn) {
     chat.name = "Chat-" + testing::uniqueSuffix();
     workload.frost().show(chat);
 
-    state().session().store().setFrostEffect(FrostEffect::off);
-    state().session().refresh();
+    state().session().setFrostEffect(FrostEffect::off);
     finish(workload.refreshMemory(true));
     EXPECT_TRUE(workload.memory().value()) << "forced, it samples with the dashboard closed";
     EXPECT_EQ(workload.frost().groupNames(), std::vector<std::string>{chat.name});
 
-    state().session().store().setFrostEffect(FrostEffect::frost);
-    state().session().refresh();
+    state().session().setFrostEffect(FrostEffect::frost);
     finish(workload.refreshMemory(true));
     EXPECT_TRUE(workload.frost().groupNames().empty()) << "no frozen app of that name in the sample";
 }

@@ -5,6 +5,7 @@
 // sampler on an app the test started.
 
 #include "AppStateFixture.hpp"
+#include "WorkloadAloneAbove.hpp"
 
 #include "QuorvaneApp/State/BackpackInputs.hpp"
 #include "QVNCore/Async/Sleep.hpp"
@@ -98,6 +99,7 @@ protected:
         lidState = lid;
     }
     void TearDown() override {
+        above_.reset();
         backpack_.reset();
         workload_.reset();
         AppStateFixture::TearDown();
@@ -109,6 +111,7 @@ protected:
         nlohmann::json backpack = {{"enabled", true}, {"temperatureThreshold", 80}, {"freezeApps", true}};
         backpack.update(members);
         writeConfig({{"backpack", backpack}});
+        above_.reset();
         backpack_.reset();
         workload_.reset();
         makeSession();
@@ -121,11 +124,10 @@ protected:
         if (thermalState) environment.thermalState = thermalState;
         environment.systemLoad = std::make_shared<NoBusyFraction>();
         environment.openTemperatureSensor = [this] { return std::make_unique<ScriptedTemperature>(temperature); };
-        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
-        backpack_ = std::make_unique<BackpackControl>(context(), session(), *workload_, environment);
-        WorkloadControl::Hooks hooks;
-        hooks.backpackFrozen = [this] { return backpack_->backpackFrozen(); };
-        workload_->setHooks(std::move(hooks));
+        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment.workloadUses());
+        backpack_ = std::make_unique<BackpackControl>(context(), session(), *workload_, environment.backpackUses());
+        above_ = std::make_unique<testing::WorkloadAloneAbove>(context(), *workload_);
+        above_->paused = [this] { return backpack_->backpackFrozen(); };
         return *backpack_;
     }
     BackpackControl& backpack() { return *backpack_; }
@@ -136,8 +138,7 @@ protected:
     void setEnabled(bool enabled) {
         BackpackSettings settings = session().config().value().backpack;
         settings.enabled = enabled;
-        session().store().setBackpack(settings);
-        session().refresh();
+        session().setBackpack(settings);
     }
     static std::vector<platform::NotificationRequest> notices() { return platform::deliveredUserNotifications(); }
 
@@ -153,6 +154,7 @@ private:
     std::unique_ptr<testing::FakeAppBundle> bundle_;
     std::unique_ptr<WorkloadControl> workload_;
     std::unique_ptr<BackpackControl> backpack_;
+    std::unique_ptr<testing::WorkloadAloneAbove> above_;
 };
 
 TEST_F(BackpackControlTest, ACoolIdleMacPublishesTheReasonAndNothingElse) {

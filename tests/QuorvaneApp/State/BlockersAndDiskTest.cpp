@@ -32,8 +32,9 @@ protected:
     BlockersAndDisk& make() {
         makeSession();
         const AppEnvironment environment = this->environment();
-        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
-        blockers_ = std::make_unique<BlockersAndDisk>(context(), *workload_, environment);
+        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment.workloadUses());
+        blockers_ = std::make_unique<BlockersAndDisk>(context(), *workload_, environment.assertionReader,
+                                                      environment.diskUsage);
         return *blockers_;
     }
     BlockersAndDisk& blockers() { return *blockers_; }

@@ -6,6 +6,7 @@
 #include "QuorvaneApp/State/Control/AppControlServer.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/Async/Subscription.hpp"
 #include "platform/Descriptors.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
@@ -94,7 +95,7 @@ protected:
     // Each traced event with the session and the frozen apps as they stood
     // then.
     void note(const std::string& event) {
-        std::string standing = state->session().store().snapshot().isActive() ? "awake" : "sleep normal";
+        std::string standing = state->session().snapshot().value().isActive() ? "awake" : "sleep normal";
         const std::size_t frozen = frozenCount(configDir());
         if (frozen > 0) standing += ", " + std::to_string(frozen) + " frozen";
         trace.push_back(event + " (" + standing + ")");
@@ -119,7 +120,7 @@ protected:
     }
 
     void startSession() {
-        auto started = spawn(executor, state->session().store().start(1800));
+        auto started = spawn(executor, state->session().start(1800));
         ASSERT_TRUE(executor.runUntil([&] { return started.isDone(); }, seconds(15)));
         ASSERT_EQ(testing::pmsetSleepDisabled(), "1");
     }
@@ -148,9 +149,7 @@ TEST_F(QuitSequenceTest, GivesBackInOrderAndLeavesOnlyAfterSleepIsRestored) {
     ASSERT_TRUE(executor.runUntil([&] { return freezing.isDone(); }, seconds(15)));
     ASSERT_TRUE(freezing.result().ok) << freezing.result().error.value_or("");
     ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(app->pid()) == 'T'; }));
-    const SessionStore::ChangeHandler published = state->session().store().onChange();
-    state->session().store().setOnChange([&](const SessionSnapshot& snapshot) {
-        if (published) published(snapshot);
+    const Subscription ending = state->session().snapshot().subscribe([&](const SessionSnapshot& snapshot) {
         if (!snapshot.isActive()) note("session ended");
     });
     QuitSequence quit(state, tracingHooks());
@@ -207,9 +206,9 @@ TEST_F(QuitSequenceTest, ASessionStartAcceptedBeforeTheQuitLeavesSleepRestored) 
 
     ASSERT_TRUE(executor.runUntil([&] { return finished && starting.isDone() && late.isDone(); }, seconds(30)));
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
-    EXPECT_FALSE(state->session().store().snapshot().isActive());
+    EXPECT_FALSE(state->session().snapshot().value().isActive());
     // Nothing of the session is left to resume at the next launch.
-    EXPECT_EQ(state->session().store().currentConfig().isAwake, false);
+    EXPECT_EQ(state->session().config().value().isAwake, false);
 }
 
 TEST_F(QuitSequenceTest, ControlSocketIsGoneEvenWhenTheServerNeverListened) {

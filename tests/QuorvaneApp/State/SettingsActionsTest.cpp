@@ -32,7 +32,7 @@ protected:
             overlay_ = overlay.get();
             return overlay;
         };
-        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
+        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment.workloadUses());
         return *workload_;
     }
     WorkloadControl& workload() { return *workload_; }

@@ -31,7 +31,7 @@ protected:
             overlayHooks = hooks;
             return std::make_unique<WindowlessFrostOverlay>(std::move(hooks));
         };
-        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
+        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment.workloadUses());
         return *workload_;
     }
     WorkloadControl& workload() { return *workload_; }

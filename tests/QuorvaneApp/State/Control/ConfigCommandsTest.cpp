@@ -165,7 +165,7 @@ TEST_F(ConfigCommandsTest, BatteryWarnPercentsTakesWholeNumbersFromThreeToNinety
 }
 
 TEST_F(ConfigCommandsTest, SetupCompletedClosesTheSetupSheetAndMarksTheTourSeen) {
-    state().dashboard().setupVisible().set(true);
+    state().dashboard().showSetup();
     result("config.set", {{"key", "setupCompleted"}, {"value", true}});
     EXPECT_FALSE(state().dashboard().setupVisible().value());
     EXPECT_EQ(savedAt("/tourSeenVersion"), std::string(Onboarding::currentTourVersion));

@@ -320,7 +320,7 @@ TEST_F(ControlResultsOfState, StatusHoldsEveryMemberBeforeAnyReading) {
     finish(state().workload().refreshMemory(true));
     thermal->level = ThermalLevel::serious;
     finish(state().backpack().stepThermalGuard());
-    state().syncHealth();
+    state().backpack().syncHealth();
     for (const char* folder : {".colima", ".ollama"}) std::filesystem::create_directories(home() / folder);
     finish(state().blockers().scanDisk());
     const json later = statusObject(state());

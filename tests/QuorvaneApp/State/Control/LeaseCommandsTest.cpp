@@ -62,8 +62,7 @@ TEST_F(LeaseCommandsTest, ADeclaredAgentHoldsTheLeaseAfterOneRulesTick) {
                       {"ttlSeconds", 600},   {"createdAt", nowSeconds()}, {"state", "running"},
                       {"wakeLease", true},   {"reason", "building"}};
     testing::writeTextFile(configDir() / "agent-intents.json", json{{"intents", {intent}}}.dump());
-    state().session().store().setAgentNativeRules(true);
-    state().session().refresh();
+    state().session().setAgentNativeRules(true);
 
     finish(state().leases().tickAgentRules());
     const json lease = result("lease.status");

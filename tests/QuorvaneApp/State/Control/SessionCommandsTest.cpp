@@ -139,7 +139,7 @@ TEST_F(SessionCommandsTest, RefusedSecondsChangeNothing) {
         SCOPED_TRACE(test.args.dump());
         EXPECT_EQ(error("session.start", test.args), (json{{"code", "bad_request"}, {"message", test.message}}));
         EXPECT_EQ(state().session().snapshot().value(), SessionSnapshot{});
-        EXPECT_TRUE(state().session().store().currentConfig().keepDisplayAwake);
+        EXPECT_TRUE(state().session().config().value().keepDisplayAwake);
     }
 }
 

@@ -30,8 +30,7 @@ TEST_F(StatusCommandsTest, StatusReportsTheStateAsItStandsAndIgnoresArguments) {
 }
 
 TEST_F(StatusCommandsTest, ConfigGetAnswersWhatConfigJsonHolds) {
-    state().session().store().setPinWindow(true);
-    state().session().refresh();
+    state().session().setPinWindow(true);
     std::ifstream saved(configDir() / "config.json");
     ASSERT_TRUE(saved);
     const json configuration = result("config.get");

@@ -116,7 +116,7 @@ TEST_F(SettingsTabModelTest, SetupAndTourButtonsSetOnlyTheirFlags) {
     model().runSetupAgain();
     EXPECT_TRUE(dashboard.setupVisible().value());
     EXPECT_FALSE(dashboard.tourVisible().value());
-    dashboard.setupVisible().set(false);
+    dashboard.hideSetup();
     model().showTour();
     EXPECT_TRUE(dashboard.tourVisible().value());
     EXPECT_FALSE(dashboard.setupVisible().value());

@@ -21,11 +21,11 @@ namespace {
 class SetupModelTest : public testing::AppStateFixture {
 protected:
     SetupModel& model() {
-        if (!model_) model_.emplace(makeSession(), setupVisible, [this] { dismissals.push_back(savedConfig()); });
+        if (!model_) model_.emplace(makeSession(), [this] { setupVisible = false; }, [this] { dismissals.push_back(savedConfig()); });
         return *model_;
     }
 
-    Published<bool> setupVisible{true};
+    bool setupVisible = true;
     // The saved configuration as each dismissal found it.
     std::vector<nlohmann::json> dismissals;
     std::optional<SetupModel> model_;
@@ -66,7 +66,7 @@ TEST_F(SetupModelTest, TheLastStepFinishesAndDismissesOnlyOnceEverythingIsSaved)
     ASSERT_EQ(dismissals.size(), 1u);
     EXPECT_EQ(dismissals[0]["setupCompleted"], true);
     EXPECT_EQ(dismissals[0]["tourSeenVersion"], "3.0");
-    EXPECT_FALSE(setupVisible.value());
+    EXPECT_FALSE(setupVisible);
     EXPECT_TRUE(session().config().value().setupCompleted);
     EXPECT_EQ(session().config().value().tourSeenVersion, "3.0");
 }

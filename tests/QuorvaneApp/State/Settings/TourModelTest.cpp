@@ -19,11 +19,11 @@ namespace {
 class TourModelTest : public testing::AppStateFixture {
 protected:
     TourModel& model() {
-        if (!model_) model_.emplace(makeSession(), tourVisible, [this] { ++dismissals; });
+        if (!model_) model_.emplace(makeSession(), [this] { tourVisible = false; }, [this] { ++dismissals; });
         return *model_;
     }
 
-    Published<bool> tourVisible{true};
+    bool tourVisible = true;
     int dismissals = 0;
     std::optional<TourModel> model_;
 };
@@ -61,7 +61,7 @@ TEST_F(TourModelTest, TheLastPageMarksTheTourSeenThenDismisses) {
     EXPECT_EQ(dismissals, 1);
     EXPECT_EQ(savedConfig()["tourSeenVersion"], "3.0");
     EXPECT_EQ(session().config().value().tourSeenVersion, "3.0");
-    EXPECT_FALSE(tourVisible.value());
+    EXPECT_FALSE(tourVisible);
 }
 
 TEST_F(TourModelTest, LeavingWhenTheTourWasSeenSavesNothingAndOnlyClearsTheFlag) {
@@ -74,7 +74,7 @@ TEST_F(TourModelTest, LeavingWhenTheTourWasSeenSavesNothingAndOnlyClearsTheFlag)
     tour.finish();
     EXPECT_EQ(readWholeFile(configDir() / "config.json"), before);
     EXPECT_EQ(published, 0);
-    EXPECT_FALSE(tourVisible.value());
+    EXPECT_FALSE(tourVisible);
 }
 
 } // namespace

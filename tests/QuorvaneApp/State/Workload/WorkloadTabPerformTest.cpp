@@ -10,6 +10,7 @@
 #include "QuorvaneApp/State/Workload/WorkloadTable.hpp"
 
 #include "../AppStateFixture.hpp"
+#include "../WorkloadAloneAbove.hpp"
 
 #include "QuorvaneApp/State/AgentLeases.hpp"
 #include "QVNCore/Agents/AgentRulesStore.hpp"
@@ -37,8 +38,8 @@ protected:
     }
 
     void makeParts(AppEnvironment environment) {
-        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment);
-        leases_ = std::make_unique<AgentLeases>(context(), session(), environment);
+        workload_ = std::make_unique<WorkloadControl>(context(), session(), environment.workloadUses());
+        leases_ = std::make_unique<AgentLeases>(context(), session(), environment.agentRules(), environment.decisionsURL());
     }
     void makeParts() {
         makeSession();
@@ -172,9 +173,8 @@ TEST_F(WorkloadTabPerform, RefreshSamplesWhileTheTabIsOnScreen) {
     act(toolbar().refresh);
     finishAll();
     EXPECT_FALSE(workload().memory().value()) << "not on screen";
-    WorkloadControl::Hooks hooks;
-    hooks.memoryOnScreen = [] { return true; };
-    workload().setHooks(hooks);
+    testing::WorkloadAloneAbove above(context(), workload());
+    above.onScreen = true;
     act(toolbar().refresh);
     EXPECT_TRUE(runUntil([&] { return workload().memory().value().has_value(); }));
 }

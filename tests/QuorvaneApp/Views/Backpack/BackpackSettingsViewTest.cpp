@@ -12,8 +12,8 @@
 #include "QuorvaneApp/Views/Kit/ChoiceChip.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
 #include "State/StateTestEnvironment.hpp"
-#include "support/PlatformFixture.hpp"
 #include "QVNCore/Support/FileReading.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,10 +30,10 @@
 namespace qvn {
 namespace {
 
-class BackpackSettingsViewTest : public testing::PlatformFixture {
+class BackpackSettingsViewTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
         window.resize(900, 800);
         window.show();
@@ -46,31 +46,15 @@ protected:
     void TearDown() override {
         presenter.reset();
         state.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     BackpackSettingsView& open() {
-        presenter->visible(DashboardSheet::backpackSettings).set(true);
+        presenter->show(DashboardSheet::backpackSettings);
         settle();
         sheet = presenter->dialog(DashboardSheet::backpackSettings)->findChild<BackpackSettingsView*>();
         return *sheet;
     }
     bool isOpen() const { return presenter->visible(DashboardSheet::backpackSettings).value(); }
-    void settle() {
-        for (int pass = 0; pass < 3; ++pass) {
-            executor.runUntilIdle();
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
-    template <class Widget = QAbstractButton>
-    Widget* find(QWidget& in, const QString& name) const {
-        for (QAbstractButton* button : in.findChildren<QAbstractButton*>()) {
-            auto* widget = dynamic_cast<Widget*>(button);
-            const QString shown = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
-            if (widget && shown == name) return widget;
-        }
-        return nullptr;
-    }
     void click(const QString& name) {
         QAbstractButton* button = find(*sheet, name);
         ASSERT_NE(button, nullptr) << name.toStdString();
@@ -94,8 +78,7 @@ protected:
     void storeBackpack(const nlohmann::json& members) {
         nlohmann::json merged = state->session().config().value().backpack;
         merged.update(members);
-        state->session().store().setBackpack(merged.get<BackpackSettings>());
-        state->session().refresh();
+        state->session().setBackpack(merged.get<BackpackSettings>());
     }
     // A few edits of every kind.
     void edit() {
@@ -104,7 +87,6 @@ protected:
         click("Only while the lid is closed");
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     QWidget window;
     std::unique_ptr<SheetPresenter> presenter;

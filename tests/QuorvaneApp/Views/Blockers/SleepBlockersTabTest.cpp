@@ -13,7 +13,7 @@
 #include "ShownText.hpp"
 #include "State/StateTestEnvironment.hpp"
 #include "support/ChildGroup.hpp"
-#include "support/PlatformFixture.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QPushButton>
@@ -32,10 +32,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SleepBlockersTabTest : public testing::PlatformFixture {
+class SleepBlockersTabTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
         reads = state->blockers().assertionsUpdated().subscribe([this](const auto&) { ++readCount; });
     }
@@ -44,7 +44,7 @@ protected:
         reads = {};
         state.reset();
         holder.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     SleepBlockersTab& show(BlockerActionFor actionFor = blockerAction) {
         window = std::make_unique<QWidget>();
@@ -54,11 +54,6 @@ protected:
         window->show();
         settle();
         return *tab;
-    }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     template <class Condition>
     bool waitFor(Condition condition) {
@@ -111,7 +106,6 @@ protected:
         return tab->question();
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     SleepBlockersTab* tab = nullptr;

@@ -12,8 +12,8 @@
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "State/RecordingShell.hpp"
 #include "State/StateTestEnvironment.hpp"
-#include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,10 +32,10 @@
 namespace qvn {
 namespace {
 
-class DashboardViewTest : public testing::PlatformFixture {
+class DashboardViewTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         makeState(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
     }
     void makeState(AppEnvironment environment) {
@@ -47,7 +47,7 @@ protected:
     void TearDown() override {
         window.reset();
         state->context().setShell(nullptr);
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
 
     DashboardView& show(DashboardContent content = {}) {
@@ -58,11 +58,6 @@ protected:
         window->resize(900, 640);
         window->show();
         return *view;
-    }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void select(DashboardTab tab) {
         view->findChild<QAbstractButton*>(toString(tab).data())->click();
@@ -98,7 +93,6 @@ protected:
         return label ? label->text() : QString();
     }
 
-    ManualExecutor executor;
     testing::RecordingShell shell;
     std::shared_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
@@ -198,18 +192,18 @@ TEST_F(DashboardViewTest, SheetsClearTheirFlagOnEscapeUnlessTheyRefuse) {
         QTest::keyClick(dialog, Qt::Key_Escape);
         settle();
     };
-    state->dashboard().feedbackVisible().set(true);
+    state->dashboard().showFeedback();
     ASSERT_NE(view->sheets().dialog(DashboardSheet::feedback), nullptr);
     EXPECT_TRUE(view->sheets().dialog(DashboardSheet::feedback)->isVisible());
     escape(DashboardSheet::feedback);
     EXPECT_FALSE(state->dashboard().feedbackVisible().value());
 
-    state->dashboard().setupVisible().set(true);
+    state->dashboard().showSetup();
     escape(DashboardSheet::setup);
     view->sheets().dialog(DashboardSheet::setup)->close();
     settle();
     EXPECT_TRUE(state->dashboard().setupVisible().value()) << "the setup sheet refuses Escape and closing";
-    state->dashboard().setupVisible().set(false);
+    state->dashboard().hideSetup();
     settle();
     EXPECT_TRUE(!view->sheets().dialog(DashboardSheet::setup) || !view->sheets().dialog(DashboardSheet::setup)->isVisible());
 }

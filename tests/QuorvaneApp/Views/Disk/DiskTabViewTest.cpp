@@ -10,7 +10,7 @@
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "State/StateTestEnvironment.hpp"
-#include "support/PlatformFixture.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,10 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class DiskTabViewTest : public testing::PlatformFixture {
+class DiskTabViewTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         plant(".npm/_cacache/index", 2048 * 1024);
         plant(".npm/_logs/debug.log", 10);
         plant(".ollama/models/blob", 4096);
@@ -52,7 +52,7 @@ protected:
     void TearDown() override {
         tab.reset();
         state.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     // While this file exists, scans wait before they measure.
     fs::path held() const { return home() / "hold-scans"; }
@@ -65,11 +65,6 @@ protected:
         auto handle = spawn(executor, std::move(task));
         ASSERT_TRUE(executor.runUntil([&] { return handle.isDone(); }, 20s));
         settle();
-    }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // A button of one row, by its accessible name or else its text.
     QAbstractButton* button(const std::string& row, const QString& name) const {
@@ -94,7 +89,6 @@ protected:
         return dynamic_cast<RecordingWorkspaceOpener&>(state->context().workspaceOpener());
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<DiskTabView> tab;
 };

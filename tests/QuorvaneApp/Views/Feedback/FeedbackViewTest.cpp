@@ -17,7 +17,7 @@
 #include "QVNCore/Support/Json.hpp"
 #include "State/StateTestEnvironment.hpp"
 #include "support/LoopbackHttpServer.hpp"
-#include "support/PlatformFixture.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,16 +36,16 @@ using namespace std::chrono_literals;
 
 constexpr const char* kIssue = "https://github.com/quorvane/feedback/issues/7";
 
-class FeedbackViewTest : public testing::PlatformFixture {
+class FeedbackViewTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
     }
     void TearDown() override {
         sheet.reset();
         state.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     fs::path outbox() const { return configDir() / "feedback-outbox.json"; }
     // The sheet sending to `endpoint`; its diagnostics are one scripted value.
@@ -57,10 +57,6 @@ protected:
         sheet->show();
         settle();
         return *sheet;
-    }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
     }
     QAbstractButton* button(const QString& name) const {
         for (QAbstractButton* each : sheet->findChildren<QAbstractButton*>()) {
@@ -119,7 +115,6 @@ protected:
         return dynamic_cast<RecordingWorkspaceOpener&>(state->context().workspaceOpener());
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<FeedbackView> sheet;
 };

@@ -17,8 +17,8 @@
 #include "State/StateTestEnvironment.hpp"
 #include "support/ChildGroup.hpp"
 #include "support/FakeAppBundle.hpp"
-#include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QListView>
@@ -46,10 +46,10 @@ struct FocusTestApp {
     std::unique_ptr<testing::FakeAppBundle> bundle;
 };
 
-class FocusTabViewTest : public testing::PlatformFixture {
+class FocusTabViewTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         for (const char* stem : {"Chat", "Game", "Notes"}) apps.push_back(makeApp(stem));
         children.push_back(apps[0].bundle->launch());
         AppEnvironment environment = testing::stateTestEnvironment(executor, *this, home() / "helper.sock");
@@ -67,7 +67,7 @@ protected:
         tab.reset();
         state.reset();
         children.clear();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     FocusTestApp makeApp(const std::string& stem) const {
         const std::string name = stem + "-" + testing::uniqueSuffix();
@@ -80,11 +80,6 @@ protected:
     }
     FocusControl& focus() { return state->focusControl(); }
     const FocusSnapshot& snapshot() const { return state->focusControl().focusState().value(); }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     int rowOf(const FocusTestApp& app) const {
         const auto& rows = tab->listModel().rows();
         const auto found = std::ranges::find(rows, app.id, &FocusTab::AppRow::bundleId);
@@ -121,7 +116,6 @@ protected:
         return nullptr;
     }
 
-    ManualExecutor executor;
     std::vector<FocusTestApp> apps;
     std::vector<std::unique_ptr<testing::ChildGroup>> children;
     std::shared_ptr<AppState> state;

@@ -32,8 +32,7 @@ TEST_F(KitRootBindingTest, TheRootCarriesTheAppsLowMotionAndFollowsTheSetting) {
     // Low Power Mode is on and the setting follows it.
     EXPECT_EQ(kitEnvironment(*child), (KitEnvironment{true, true, false}));
 
-    state->session().store().setLowMotionInLowPower(false);
-    state->session().refresh();
+    state->session().setLowMotionInLowPower(false);
     EXPECT_FALSE(kitEnvironment(*child).lowMotion);
 }
 

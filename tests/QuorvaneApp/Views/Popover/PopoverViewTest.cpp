@@ -11,8 +11,8 @@
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
 #include "State/StateTestEnvironment.hpp"
 #include "support/FakeAppBundle.hpp"
-#include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -29,17 +29,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class PopoverViewTest : public testing::PlatformFixture {
+class PopoverViewTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
     }
     void TearDown() override {
         view.reset();
         processes.clear();
         state.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     PopoverView& show(int height = 900) {
         view = std::make_unique<PopoverView>(state->session(), state->workload(), popoverPresets(), [] {});
@@ -47,13 +47,6 @@ protected:
         view->show();
         settle();
         return *view;
-    }
-    void settle() {
-        for (int pass = 0; pass < 3; ++pass) {
-            executor.runUntilIdle();
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
     void apply(const nlohmann::json& fields) {
         applyPartFields(*state, fields);
@@ -86,7 +79,6 @@ protected:
         {"banner", {{"text", "Resumed Orca."}, {"tone", "info"}}},
         {"frozenNames", {"A", "B", "C", "D", "E"}}};
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<PopoverView> view;
     std::vector<std::unique_ptr<testing::ChildGroup>> processes;

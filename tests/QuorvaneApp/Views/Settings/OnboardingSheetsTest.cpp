@@ -14,7 +14,7 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "ShownText.hpp"
 #include "State/StateTestEnvironment.hpp"
-#include "support/PlatformFixture.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -30,11 +30,11 @@
 namespace qvn {
 namespace {
 
-class OnboardingSheetsTest : public testing::PlatformFixture {
+class OnboardingSheetsTest : public testing::ViewFixture {
 protected:
     void TearDown() override {
         window.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
 
     // The dashboard with its real sheets over a configuration written first.
@@ -47,11 +47,6 @@ protected:
         layout->addWidget(view);
         window->resize(900, 640);
         window->show();
-    }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QDialog* dialog(DashboardSheet sheet) const {
         QDialog* open = view->sheets().dialog(sheet);
@@ -72,7 +67,6 @@ protected:
     std::string configText() const { return readWholeFile(configDir() / "config.json"); }
     nlohmann::json saved() const { return nlohmann::json::parse(configText()); }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     DashboardView* view = nullptr;
@@ -80,7 +74,7 @@ protected:
 
 TEST_F(OnboardingSheetsTest, SkipOnTheFirstSetupStepCompletesItAndLeavesTheChoices) {
     show({{"setupCompleted", false}, {"tourSeenVersion", "2.1"}, {"language", "en"}, {"uiStyle", "technical"}});
-    state->dashboard().setupVisible().set(true);
+    state->dashboard().showSetup();
     settle();
     auto* setup = content<SetupView>(DashboardSheet::setup, "setup");
     ASSERT_NE(setup, nullptr);
@@ -99,7 +93,7 @@ TEST_F(OnboardingSheetsTest, SkipOnTheFirstSetupStepCompletesItAndLeavesTheChoic
 
 TEST_F(OnboardingSheetsTest, TheSetupRefusesEscapeAndCloseAndFinishesWithReturnOnTheLastStep) {
     show({{"setupCompleted", false}});
-    state->dashboard().setupVisible().set(true);
+    state->dashboard().showSetup();
     settle();
     QDialog* open = dialog(DashboardSheet::setup);
     ASSERT_NE(open, nullptr);
@@ -132,7 +126,7 @@ TEST_F(OnboardingSheetsTest, TheSetupRefusesEscapeAndCloseAndFinishesWithReturnO
 TEST_F(OnboardingSheetsTest, ClosingASeenTourLeavesTheFileAsItWasAndClearsTheFlag) {
     show({{"setupCompleted", true}, {"tourSeenVersion", "3.0"}});
     const std::string before = configText();
-    state->dashboard().tourVisible().set(true);
+    state->dashboard().showTour();
     settle();
     QDialog* open = dialog(DashboardSheet::tour);
     ASSERT_NE(open, nullptr);
@@ -148,7 +142,7 @@ TEST_F(OnboardingSheetsTest, EscapeOrSkipMarksANewTourSeen) {
     for (const bool skip : {false, true}) {
         SCOPED_TRACE(skip ? "Skip on page 2" : "Escape on page 1");
         show({{"setupCompleted", true}, {"tourSeenVersion", "2.1"}});
-        state->dashboard().tourVisible().set(true);
+        state->dashboard().showTour();
         settle();
         auto* tour = content<WhatsNewView>(DashboardSheet::tour, "tour");
         ASSERT_NE(tour, nullptr);
@@ -171,7 +165,7 @@ TEST_F(OnboardingSheetsTest, EscapeOrSkipMarksANewTourSeen) {
 
 TEST_F(OnboardingSheetsTest, ReturnTurnsTheTourPageWhichAnimatesUnlessLowMotion) {
     show({{"setupCompleted", true}, {"tourSeenVersion", "3.0"}});
-    state->dashboard().tourVisible().set(true);
+    state->dashboard().showTour();
     settle();
     auto* tour = content<WhatsNewView>(DashboardSheet::tour, "tour");
     ASSERT_NE(tour, nullptr);

@@ -16,8 +16,8 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "State/StateTestEnvironment.hpp"
 #include "support/FakeAppBundle.hpp"
-#include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,13 +37,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SettingsTabViewTest : public testing::PlatformFixture {
+class SettingsTabViewTest : public testing::ViewFixture {
 protected:
     void TearDown() override {
         tab.reset();
         state.reset();
         apps.clear();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
 
     void show(const nlohmann::json& config = nlohmann::json::object()) {
@@ -54,11 +54,6 @@ protected:
         tab->resize(760, 1200);
         tab->show();
         settle();
-    }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     template <class T>
     void finish(Task<T> task) {
@@ -118,7 +113,6 @@ protected:
         return text ? nlohmann::json::parse(*text).value("requests", nlohmann::json::array()) : nlohmann::json::array();
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<SettingsTabView> tab;
     std::vector<std::unique_ptr<testing::FakeAppBundle>> bundles;
@@ -141,9 +135,8 @@ TEST_F(SettingsTabViewTest, ALanguageIsWrittenForTheNextLaunchAndTheScreenKeepsI
 
 TEST_F(SettingsTabViewTest, CaptionsAndTilesFollowTheConfigurationChangedElsewhere) {
     show({{"uiStyle", "friendly"}, {"appIconVariant", "dark"}});
-    state->session().store().setUIWritingStyle(UIWritingStyle::technical);
-    state->session().store().setAppIconVariant(AppIconVariant::light);
-    state->session().refresh();
+    state->session().setUIWritingStyle(UIWritingStyle::technical);
+    state->session().setAppIconVariant(AppIconVariant::light);
     settle();
     EXPECT_EQ(labelText("styleCaption").toStdString(), *enumDetail(UIWritingStyle::technical));
     EXPECT_EQ(named<SegmentedControl>("style")->selectedIndex(), 1U);

@@ -8,7 +8,7 @@
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "State/StateTestEnvironment.hpp"
-#include "support/PlatformFixture.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -56,12 +56,12 @@ TEST(DecisionLogView, RowsFollowTheGivenOrderAndOnlyADetailMakesASecondLine) {
     EXPECT_EQ(detail(rows[1]), nullptr);
 }
 
-class DecisionLogSheetTest : public testing::PlatformFixture {
+class DecisionLogSheetTest : public testing::ViewFixture {
 protected:
     void TearDown() override {
         window.reset();
         state.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     void show() {
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
@@ -72,20 +72,14 @@ protected:
         window->resize(900, 640);
         window->show();
     }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    Published<bool>& flag() { return view->sheets().visible(DashboardSheet::decisionLog); }
+    const Published<bool>& flag() { return view->sheets().visible(DashboardSheet::decisionLog); }
     QDialog* open() {
-        flag().set(true);
+        view->sheets().show(DashboardSheet::decisionLog);
         settle();
         QDialog* dialog = view->sheets().dialog(DashboardSheet::decisionLog);
         return dialog && dialog->isVisible() ? dialog : nullptr;
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     DashboardView* view = nullptr;

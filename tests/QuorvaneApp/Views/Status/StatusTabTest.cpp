@@ -15,7 +15,7 @@
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
 #include "State/StateTestEnvironment.hpp"
-#include "support/PlatformFixture.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -32,10 +32,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class StatusTabTest : public testing::PlatformFixture {
+class StatusTabTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
         window = std::make_unique<QWidget>();
         window->resize(720, 900);
@@ -45,7 +45,7 @@ protected:
         presenter.reset();
         window.reset();
         state.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     StatusTab& show() {
         tab = new StatusTab({state->session(), state->leases(), state->backpack(), state->workload(), state->dashboard()},
@@ -54,13 +54,6 @@ protected:
         window->show();
         settle();
         return *tab;
-    }
-    void settle() {
-        for (int pass = 0; pass < 3; ++pass) {
-            executor.runUntilIdle();
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
     void set(const char* fields) {
         applyPartFields(*state, nlohmann::json::parse(fields));
@@ -87,7 +80,6 @@ protected:
         return actions;
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<SheetPresenter> presenter;

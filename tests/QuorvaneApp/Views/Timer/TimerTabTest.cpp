@@ -15,10 +15,10 @@
 #include "State/StateTestEnvironment.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
-#include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
 #include "support/ScriptedHelper.hpp"
 #include "support/TextFile.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -36,10 +36,10 @@
 namespace qvn {
 namespace {
 
-class TimerTabTest : public testing::PlatformFixture {
+class TimerTabTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         makeState();
     }
     void makeState(std::map<std::string, std::string> variables = {}) {
@@ -50,7 +50,7 @@ protected:
     void TearDown() override {
         tab.reset();
         state.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     TimerTab& show() {
         tab = std::make_unique<TimerTab>(state->session(), state->backpack(), nullptr);
@@ -59,21 +59,9 @@ protected:
         settle();
         return *tab;
     }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    // Our widgets have no meta-object: found by a Qt class, then cast. A
-    // button is named by its accessible name or, without one, its text.
     template <class Widget>
     Widget* find(const QString& name) const {
-        for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
-            auto* widget = dynamic_cast<Widget*>(button);
-            const QString shown = button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
-            if (widget && shown == name) return widget;
-        }
-        return nullptr;
+        return ViewFixture::find<Widget>(*tab, name);
     }
     bool sessionControlsEnabled() const {
         return std::ranges::all_of(kSessionControls, [&](const char* name) { return find<QAbstractButton>(name)->isEnabled(); });
@@ -121,7 +109,6 @@ protected:
         return label ? label->text() : QString();
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<TimerTab> tab;
 };
@@ -145,8 +132,7 @@ TEST_F(TimerTabTest, ReminderChipsToggleTheStoredPercents) {
 }
 
 TEST_F(TimerTabTest, ForceSleepOffTakesGraceWithIt) {
-    state->session().store().setForceSleep(true);
-    state->session().refresh();
+    state->session().setForceSleep(true);
     show();
     ASSERT_TRUE(find<SwitchToggle>("One-minute grace")->isEnabled());
     click("Force sleep at ≤2%");
@@ -217,8 +203,8 @@ TEST_F(TimerTabTest, OneHourDisablesSleepUntilTheCancelLink) {
     const testing::PrivateHelper helper(*this, socket());
     show();
     click("1 hour");
-    ASSERT_TRUE(waitFor([&] { return state->session().store().snapshot().isActive() && !sessionBusy(); }));
-    const SessionSnapshot snapshot = state->session().store().snapshot();
+    ASSERT_TRUE(waitFor([&] { return state->session().snapshot().value().isActive() && !sessionBusy(); }));
+    const SessionSnapshot snapshot = state->session().snapshot().value();
     EXPECT_EQ(snapshot.kind, SessionKind::timed);
     EXPECT_EQ(snapshot.totalDuration, 3600);
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
@@ -226,7 +212,7 @@ TEST_F(TimerTabTest, OneHourDisablesSleepUntilTheCancelLink) {
     EXPECT_TRUE(find<QAbstractButton>("2 hours")->findChildren<QLabel*>().isEmpty());
 
     click("Cancel timer and restore sleep");
-    ASSERT_TRUE(waitFor([&] { return !state->session().store().snapshot().isActive() && !sessionBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return !state->session().snapshot().value().isActive() && !sessionBusy(); }));
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
     EXPECT_EQ(find<QAbstractButton>("Cancel timer and restore sleep"), nullptr);
 }
@@ -243,7 +229,7 @@ TEST_F(TimerTabTest, SessionControlsWaitForASlowStart) {
 
     ASSERT_TRUE(waitFor([&] { return !sessionBusy(); }));
     EXPECT_TRUE(sessionControlsEnabled());
-    EXPECT_EQ(state->session().store().snapshot().totalDuration, 7200);
+    EXPECT_EQ(state->session().snapshot().value().totalDuration, 7200);
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
 }
 
@@ -254,7 +240,7 @@ TEST_F(TimerTabTest, TwoQuickClicksSendOneDisable) {
     ASSERT_NE(twoHours, nullptr);
     twoHours->click();
     twoHours->click(); // before the tab rebuilds
-    ASSERT_TRUE(waitFor([&] { return state->session().store().snapshot().isActive() && !sessionBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return state->session().snapshot().value().isActive() && !sessionBusy(); }));
     const auto requests = helper.requests();
     EXPECT_EQ(std::ranges::count(requests, std::string("DISABLE")), 1);
 }
@@ -263,7 +249,7 @@ TEST_F(TimerTabTest, StoppedHelperFailsTheStartAndShowsTheBannerUntilItAnswers) 
     show();
     click("1 hour");
     ASSERT_TRUE(waitFor([&] { return !sessionBusy(); }));
-    EXPECT_FALSE(state->session().store().snapshot().isActive());
+    EXPECT_FALSE(state->session().snapshot().value().isActive());
     EXPECT_TRUE(sessionControlsEnabled());
 
     refreshHelperStatus();

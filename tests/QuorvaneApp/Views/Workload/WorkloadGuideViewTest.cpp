@@ -10,7 +10,7 @@
 #include "QuorvaneApp/Views/Kit/SegmentButton.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "State/StateTestEnvironment.hpp"
-#include "support/PlatformFixture.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,10 +28,10 @@
 namespace qvn {
 namespace {
 
-class WorkloadGuideViewTest : public testing::PlatformFixture {
+class WorkloadGuideViewTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         std::ofstream(configDir() / "config.json") << R"({"uiStyle": "technical"})";
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
         window = std::make_unique<QWidget>();
@@ -44,16 +44,11 @@ protected:
     void TearDown() override {
         window.reset();
         state.reset();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    Published<bool>& guideShown() { return view->sheets().visible(DashboardSheet::workloadGuide); }
+    const Published<bool>& guideShown() { return view->sheets().visible(DashboardSheet::workloadGuide); }
     WorkloadGuideView& open() {
-        guideShown().set(true);
+        view->sheets().show(DashboardSheet::workloadGuide);
         settle();
         QDialog* dialog = view->sheets().dialog(DashboardSheet::workloadGuide);
         EXPECT_NE(dialog, nullptr);
@@ -70,7 +65,6 @@ protected:
     }
     std::string configBytes() const { return readWholeFile(configDir() / "config.json"); }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     DashboardView* view = nullptr;
@@ -100,8 +94,7 @@ TEST_F(WorkloadGuideViewTest, OpensOnTheConfiguredStyleAndThePickerWritesNothing
 
 TEST_F(WorkloadGuideViewTest, AConfigurationChangeLeavesTheOpenGuideAlone) {
     WorkloadGuideView& guide = open();
-    state->session().store().setUIWritingStyle(UIWritingStyle::friendly);
-    state->session().refresh();
+    state->session().setUIWritingStyle(UIWritingStyle::friendly);
     settle();
     EXPECT_EQ(guide.mode(), UIWritingStyle::technical);
     EXPECT_TRUE(shows(guide, "The Core column"));

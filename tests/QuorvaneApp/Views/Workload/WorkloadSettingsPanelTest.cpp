@@ -21,8 +21,8 @@
 #include "State/StateTestEnvironment.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/OwnProcesses.hpp"
-#include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -49,7 +49,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class WorkloadSettingsPanelTest : public testing::PlatformFixture {
+class WorkloadSettingsPanelTest : public testing::ViewFixture {
 protected:
     void TearDown() override {
         dashboard.reset();
@@ -57,7 +57,7 @@ protected:
         state.reset();
         apps.clear();
         bundles.clear();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
 
     AppEnvironment environment() { return testing::stateTestEnvironment(executor, *this, home() / "helper.sock"); }
@@ -73,11 +73,6 @@ protected:
         dashboard->show();
         settle();
         return *panel;
-    }
-    void settle() {
-        executor.runUntilIdle();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Waits for real for processes and child programs, bounded.
     bool runUntil(const std::function<bool()>& condition) {
@@ -131,7 +126,6 @@ protected:
         return nullptr;
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::shared_ptr<WorkloadSettingsHost> host;
     std::unique_ptr<QWidget> dashboard;

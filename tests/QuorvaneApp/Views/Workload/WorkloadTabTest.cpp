@@ -17,8 +17,8 @@
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 #include "State/StateTestEnvironment.hpp"
 #include "support/FakeAppBundle.hpp"
-#include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
+#include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
@@ -60,10 +61,10 @@ nlohmann::json sample(const std::vector<nlohmann::json>& apps) {
     return {{"apps", apps}, {"cpuExact", true}, {"system", {{"totalRAMMB", 16384}}}};
 }
 
-class WorkloadTabTest : public testing::PlatformFixture {
+class WorkloadTabTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
+        ViewFixture::SetUp();
         state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
     }
     // Rules reach real processes: the taskpolicy stand-in, and the running
@@ -78,7 +79,7 @@ protected:
         tab.reset();
         state.reset();
         processes_.clear();
-        PlatformFixture::TearDown();
+        ViewFixture::TearDown();
     }
     // With `sampling`, the dashboard shows the Workload tab, so Refresh
     // samples; without, a fixture's fields stay as published.
@@ -92,13 +93,6 @@ protected:
         tab->show();
         settle();
         return *tab;
-    }
-    void settle() {
-        for (int pass = 0; pass < 3; ++pass) {
-            executor.runUntilIdle();
-            QApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
     }
     template <class Condition>
     bool waitFor(Condition condition) {
@@ -249,7 +243,6 @@ protected:
         return tab->table().horizontalHeader()->sectionSize(static_cast<int>(column));
     }
 
-    ManualExecutor executor;
     std::shared_ptr<AppState> state;
     std::unique_ptr<WorkloadTabView> tab;
 
@@ -337,10 +330,10 @@ TEST_F(WorkloadTabTest, AThousandRowsPaintOnlyWhatIsOnScreenAndANewSampleKeepsTh
     EXPECT_GE(top.y(), 0);
 
     const int position = bar.value();
-    const int resets = tab->model().resets();
+    const QSignalSpy resets(&tab->model(), &QAbstractItemModel::modelReset);
     apps[0]["cpu"] = 80.0;
     publish({{"memory", sample(apps)}});
-    EXPECT_EQ(tab->model().resets(), resets);
+    EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(bar.value(), position);
     EXPECT_EQ(tab->model().cells(0).cpu.text, "80.0%");
 }
@@ -349,15 +342,15 @@ TEST_F(WorkloadTabTest, CountdownTicksRebuildNothing) {
     publish({{"memory", sample({sampledApp("Orca", 100)})}});
     show();
     const int rebuilds = tab->rebuilds();
-    const int resets = tab->model().resets();
-    const int changes = tab->model().changes();
+    const QSignalSpy resets(&tab->model(), &QAbstractItemModel::modelReset);
+    const QSignalSpy changes(&tab->model(), &QAbstractItemModel::dataChanged);
     for (int tick = 0; tick < 10; ++tick) {
         state->session().handleSessionChange({SessionKind::timed, 600 - tick, 600});
         settle();
     }
     EXPECT_EQ(tab->rebuilds(), rebuilds);
-    EXPECT_EQ(tab->model().resets(), resets);
-    EXPECT_EQ(tab->model().changes(), changes);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(changes.count(), 0);
 }
 
 // Cells are computed when a line is first shown: a later rule, freeze or
@@ -373,7 +366,7 @@ TEST_F(WorkloadTabTest, ALineShownBeforeTakesALaterRuleFreezeAndBusyKey) {
     };
     ASSERT_EQ(selectedChip(), "Default");
     ASSERT_EQ(firstButtonTitle(0), "Freeze");
-    const int resets = tab->model().resets();
+    const QSignalSpy resets(&tab->model(), &QAbstractItemModel::modelReset);
 
     publish({{"rulesState",
               {{"rules", {{{"bundleId", "com.example.Orca"}, {"name", "Orca"}, {"mode", "eco"}, {"addedAt", 1}}}}}}});
@@ -382,7 +375,7 @@ TEST_F(WorkloadTabTest, ALineShownBeforeTakesALaterRuleFreezeAndBusyKey) {
     EXPECT_EQ(firstButtonTitle(0), "Unfreeze");
     publish({{"busy", {"rules"}}});
     EXPECT_TRUE(std::ranges::none_of(cells(0).chips, [](const auto& chip) { return chip.enabled; }));
-    EXPECT_EQ(tab->model().resets(), resets) << "the ids stayed: every change was in place";
+    EXPECT_EQ(resets.count(), 0) << "the ids stayed: every change was in place";
 }
 
 TEST_F(WorkloadTabTest, AMarkedUpNameIsShownAsWrittenInTheCellTheTooltipAndTheAlert) {

@@ -1,5 +1,6 @@
 // One full Sampler snapshot set beside `ps` and `top` reading the same
-// machine, as it is and again with 500 extra sleeping children. Rounds are
+// machine, as it is, again with 500 extra sleeping children, and again with
+// 1 000 sleeping apps, each in a bundle of its own. Rounds are
 // interleaved (snapshot, ps, top, ...) so that a loaded machine weighs on
 // all three alike; the figures are medians. Prints the ratios to `ps`, the
 // cost per extra process, allocations per sample, and the first sample of
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -53,6 +55,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kExtraChildren = 500;
+constexpr int kBundledApps = 1000;
 constexpr const char* kPs = "ps -e -o pid,ppid,stat,rss,time,args";
 constexpr const char* kTop = "top -b -n 1";
 
@@ -155,20 +158,21 @@ Figures measure(const fs::path& folder, int rounds) {
     return figures;
 }
 
-// Sleeping children in one process group of their own, ended with it.
+// Sleeping children in one process group of their own, ended with it; each
+// runs one of `programs`, all /bin/sleep by another name.
 class SleepingChildren {
 public:
-    explicit SleepingChildren(int count) {
-        for (int index = 0; index < count; ++index) {
+    explicit SleepingChildren(const std::vector<std::string>& programs) {
+        for (const std::string& path : programs) {
             posix_spawnattr_t attributes;
             posix_spawnattr_init(&attributes);
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
             posix_spawnattr_setpgroup(&attributes, group_);
-            char program[] = "/bin/sleep";
+            std::string program = path;
             char seconds[] = "3600";
-            char* argv[] = {program, seconds, nullptr};
+            char* argv[] = {program.data(), seconds, nullptr};
             pid_t pid = 0;
-            const int failed = ::posix_spawn(&pid, program, nullptr, &attributes, argv, environ);
+            const int failed = ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ);
             posix_spawnattr_destroy(&attributes);
             if (failed != 0) break;
             if (group_ == 0) group_ = pid;
@@ -188,6 +192,30 @@ private:
     pid_t group_ = 0;
     std::vector<pid_t> pids_;
 };
+
+// `count` app bundles in the home folder, each with an Info.plist and its
+// main executable: one copy of /bin/sleep, hard-linked so that every
+// process shows its own bundle's path.
+std::vector<std::string> plantBundles(const fs::path& home, int count) {
+    const fs::path folder = home / "Applications";
+    fs::create_directories(folder);
+    const fs::path sleeper = folder / "sleep";
+    fs::copy_file("/bin/sleep", sleeper, fs::copy_options::overwrite_existing);
+    std::vector<std::string> programs;
+    for (int index = 0; index < count; ++index) {
+        const std::string name = "Bench App " + std::to_string(index);
+        const fs::path bundle = folder / (name + ".app");
+        fs::create_directories(bundle / "Contents" / "MacOS");
+        std::ofstream(bundle / "Contents" / "Info.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+            << "<key>CFBundleIdentifier</key><string>com.example.bench.app" << index << "</string>\n"
+            << "<key>CFBundleExecutable</key><string>" << name << "</string>\n</dict>\n</plist>\n";
+        const fs::path executable = bundle / "Contents" / "MacOS" / name;
+        fs::create_hard_link(sleeper, executable);
+        programs.push_back(executable.string());
+    }
+    return programs;
+}
 
 void printFigures(const char* title, const Figures& figures) {
     std::printf("%-22s %6zu processes | snapshot first %8.2f ms, later %8.2f ms | ps %8.2f ms | top %8.2f ms\n",
@@ -219,13 +247,19 @@ int main(int argc, char** argv) {
         const Figures base = measure(folder, rounds);
         Figures loaded;
         {
-            const SleepingChildren children(kExtraChildren);
+            const SleepingChildren children(std::vector<std::string>(kExtraChildren, "/bin/sleep"));
             loaded = measure(folder, rounds);
+        }
+        Figures bundled;
+        {
+            const SleepingChildren apps(plantBundles(folder / "home", kBundledApps));
+            bundled = measure(folder, rounds);
         }
         const std::size_t extra = loaded.processes > base.processes ? loaded.processes - base.processes : 0;
         std::printf("median of %d interleaved rounds\n", rounds);
         printFigures("machine as it is", base);
         printFigures("with sleeping children", loaded);
+        printFigures("with 1 000 sleeping apps", bundled);
         std::printf("per extra process (%zu): snapshot first %.1f us, later %.1f us | ps %.1f us | top %.1f us\n",
                     extra, slopeMicroseconds(base.first, loaded.first, extra),
                     slopeMicroseconds(base.later, loaded.later, extra), slopeMicroseconds(base.ps, loaded.ps, extra),

@@ -19,15 +19,25 @@ std::optional<std::string> nonEmptyText(const platform::PropertyList& dictionary
 
 } // namespace
 
-std::optional<std::string> bundlePath(std::string_view processPath) {
-    const std::vector<std::string_view> components = pathComponents(processPath);
-    const auto bundle = std::find_if(components.begin(), components.end(), isBundleComponent);
-    if (bundle == components.end()) return std::nullopt;
-    std::string path;
-    for (auto component = components.begin(); component != std::next(bundle); ++component) {
-        path += '/';
-        path += *component;
+bool bundlePath(std::string_view processPath, std::string& into) {
+    into.clear();
+    for (std::size_t start = 0; start < processPath.size();) {
+        const std::size_t end = std::min(processPath.find('/', start), processPath.size());
+        const std::string_view component = processPath.substr(start, end - start);
+        if (!component.empty()) {
+            into += '/';
+            into += component;
+            if (isBundleComponent(component)) return true;
+        }
+        start = end + 1;
     }
+    into.clear();
+    return false;
+}
+
+std::optional<std::string> bundlePath(std::string_view processPath) {
+    std::string path;
+    if (!bundlePath(processPath, path)) return std::nullopt;
     return path;
 }
 

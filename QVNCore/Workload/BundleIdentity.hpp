@@ -21,6 +21,9 @@ namespace BundleIdentity {
 // The outermost "Name.app" folder on the path, so a helper app nested inside
 // another bundle belongs to the outer one.
 std::optional<std::string> bundlePath(std::string_view processPath);
+// The same into `into`, whose room is reused; false (and `into` empty) when
+// the path is in no bundle.
+bool bundlePath(std::string_view processPath, std::string& into);
 
 // Both fields absent when Info.plist cannot be read or parsed.
 BundleMetadata metadata(std::string_view bundlePath);

@@ -37,23 +37,17 @@ bool isHidden(std::string_view path) {
 
 // The first bundle component decides, so a helper app nested in another
 // bundle carries the outer app's name.
-std::optional<ProcessLabel> labelFromComponents(std::string_view path) {
+std::optional<ProcessLabel::Kind> labelFromComponents(std::string_view path, std::string& name) {
     const std::string_view bundle = firstBundleComponent(path);
-    if (bundle.empty()) {
-        const std::string_view last = lastPathComponent(path);
-        if (last.empty()) return std::nullopt;
-        return ProcessLabel{std::string(last), ProcessLabel::Kind::binary};
-    }
-    const std::string_view name = bundle.substr(0, bundle.size() - 4);
-    if (name.empty()) return std::nullopt;
-    return ProcessLabel{std::string(name), ProcessLabel::Kind::app};
+    const std::string_view found = bundle.empty() ? lastPathComponent(path) : bundle.substr(0, bundle.size() - 4);
+    if (found.empty() || neverNames().contains(found)) return std::nullopt;
+    name.assign(found);
+    return bundle.empty() ? ProcessLabel::Kind::binary : ProcessLabel::Kind::app;
 }
 
-std::optional<ProcessLabel> labelOfComposed(std::string_view path) {
+std::optional<ProcessLabel::Kind> labelOfComposed(std::string_view path, std::string& name) {
     if (!path.starts_with('/') || isHidden(path)) return std::nullopt;
-    std::optional<ProcessLabel> found = labelFromComponents(path);
-    if (!found || neverNames().contains(found->name)) return std::nullopt;
-    return found;
+    return labelFromComponents(path, name);
 }
 
 } // namespace
@@ -66,9 +60,17 @@ const std::set<std::string, std::less<>>& neverNames() {
     return names;
 }
 
+std::optional<ProcessLabel::Kind> label(std::string_view path, std::string& name) {
+    if (isAscii(path)) return labelOfComposed(path, name);
+    return labelOfComposed(composed(path), name);
+}
+
 std::optional<ProcessLabel> label(std::string_view path) {
-    if (isAscii(path)) return labelOfComposed(path);
-    return labelOfComposed(composed(path));
+    ProcessLabel found;
+    const std::optional<ProcessLabel::Kind> kind = label(path, found.name);
+    if (!kind) return std::nullopt;
+    found.kind = *kind;
+    return found;
 }
 
 } // namespace qvn::ProcessFilter

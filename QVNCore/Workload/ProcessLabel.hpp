@@ -44,6 +44,8 @@ const std::set<std::string, std::less<>>& neverNames();
 // Nothing when the process is not shown. Canonically equivalent spellings
 // of a path get the same label; the name comes back composed.
 std::optional<ProcessLabel> label(std::string_view path);
+// The same, with the name written into `name`, whose room is reused.
+std::optional<ProcessLabel::Kind> label(std::string_view path, std::string& name);
 
 } // namespace ProcessFilter
 

@@ -12,23 +12,29 @@ namespace qvn {
 
 namespace {
 
-struct AncestorName {
-    std::string name;
-    std::string kind;
-};
-
-AncestorName nameOf(const ProcessRecord& record) {
-    if (const auto label = ProcessFilter::label(record.path)) {
-        return {label->name, std::string(toString(label->kind))};
-    }
+// Writes the ancestor's name into `name`; answers its kind.
+std::string_view nameOf(const ProcessRecord& record, std::string& name) {
+    if (const auto kind = ProcessFilter::label(record.path, name)) return toString(*kind);
     const std::string_view last = lastPathComponent(record.path);
-    if (last.empty()) return {"unknown", "system"};
-    return {std::string(last), "system"};
+    name.assign(last.empty() ? std::string_view("unknown") : last);
+    return "system";
 }
 
-ProcessOrigin withChain(ProcessOrigin origin, std::vector<std::string> chain) {
-    origin.chain = std::move(chain);
-    return origin;
+// The origin a walk settles on; its name is an entry of the chain, or a
+// fixed text.
+struct Found {
+    std::string_view name;
+    std::string_view kind;
+    std::optional<pid_t> pid;
+};
+
+void settle(ProcessOrigin& into, const Found& found, std::vector<std::string>& chain, std::size_t length) {
+    into.name.assign(found.name);
+    into.kind.assign(found.kind);
+    into.count = 1;
+    into.pids.clear();
+    if (found.pid) into.pids.push_back(*found.pid);
+    chain.resize(length);
 }
 
 // The pids of one walk: the process and at most maxOriginAncestors more.
@@ -59,44 +65,74 @@ std::optional<pid_t> ParentCache::parent(pid_t pid) {
 }
 
 ProcessOrigin originOf(pid_t pid, const RecordTable& records, ParentCache& parents) {
+    ProcessOrigin origin;
+    originOf(pid, records, parents, origin);
+    return origin;
+}
+
+void originOf(pid_t pid, const RecordTable& records, ParentCache& parents, ProcessOrigin& into) {
     Visited visited(pid);
-    std::vector<std::string> chain;
-    std::optional<ProcessOrigin> fallback;
+    std::vector<std::string>& chain = into.chain;
+    std::size_t length = 0;
+    // The chain keeps its texts' room: an entry is reused before one is added.
+    const auto next = [&]() -> std::string& {
+        if (length == chain.size()) chain.emplace_back();
+        return chain[length++];
+    };
+    std::optional<std::size_t> fallback; // the chain entry of the nearest named process
+    std::string_view fallbackKind;
+    pid_t fallbackPid = 0;
     std::optional<pid_t> ancestor = parents.parent(pid);
     for (int examined = 0; ancestor;) {
         if (*ancestor < 2) {
-            chain.emplace_back("launchd");
-            return withChain(fallback.value_or(ProcessOrigin{"launchd", "system", {}, 1, {}}), std::move(chain));
+            next() = "launchd";
+            const Found found = fallback ? Found{chain[*fallback], fallbackKind, fallbackPid}
+                                         : Found{"launchd", "system", std::nullopt};
+            return settle(into, found, chain, length);
         }
         const ProcessRecord* record = records.find(*ancestor);
         if (visited.contains(*ancestor) || record == nullptr) break;
         visited.add(*ancestor);
-        AncestorName named = nameOf(*record);
-        chain.push_back(named.name);
-        if (named.kind == "app") return ProcessOrigin{std::move(named.name), "app", std::move(chain), 1, {*ancestor}};
-        if (!fallback && named.name != "launchd") {
-            fallback = ProcessOrigin{named.name, named.kind, {}, 1, {*ancestor}};
+        std::string& name = next();
+        const std::string_view kind = nameOf(*record, name);
+        if (kind == "app") return settle(into, {name, kind, *ancestor}, chain, length);
+        if (!fallback && name != "launchd") {
+            fallback = length - 1;
+            fallbackKind = kind;
+            fallbackPid = *ancestor;
         }
         if (++examined == maxOriginAncestors) break;
         ancestor = parents.parent(*ancestor);
     }
-    if (fallback) return withChain(std::move(*fallback), std::move(chain));
-    std::string last = chain.empty() ? "unknown" : chain.back();
-    return ProcessOrigin{std::move(last), "system", std::move(chain), 1, {}};
+    if (fallback) return settle(into, {chain[*fallback], fallbackKind, fallbackPid}, chain, length);
+    const std::string_view last = length == 0 ? std::string_view("unknown") : std::string_view(chain[length - 1]);
+    settle(into, {last, "system", std::nullopt}, chain, length);
 }
 
 std::vector<ProcessOrigin> mergeOrigins(const std::vector<ProcessOrigin>& origins) {
     std::vector<ProcessOrigin> merged;
-    for (const ProcessOrigin& origin : origins) {
-        auto same = std::find_if(merged.begin(), merged.end(),
-                                 [&](const ProcessOrigin& known) { return known.name == origin.name; });
-        if (same == merged.end()) {
-            merged.push_back(ProcessOrigin{origin.name, origin.kind, origin.chain, 0, {}});
-            same = std::prev(merged.end());
+    mergeOrigins(origins, origins.size(), merged);
+    return merged;
+}
+
+void mergeOrigins(const std::vector<ProcessOrigin>& origins, std::size_t count, std::vector<ProcessOrigin>& merged) {
+    std::size_t used = 0;
+    for (auto origin = origins.begin(); origin != origins.begin() + static_cast<std::ptrdiff_t>(count); ++origin) {
+        const auto end = merged.begin() + static_cast<std::ptrdiff_t>(used);
+        auto same = std::find_if(merged.begin(), end, [&](const ProcessOrigin& known) { return known.name == origin->name; });
+        if (same == end) {
+            if (used == merged.size()) merged.emplace_back();
+            same = merged.begin() + static_cast<std::ptrdiff_t>(used++);
+            same->name = origin->name;
+            same->kind = origin->kind;
+            same->chain = origin->chain;
+            same->count = 0;
+            same->pids.clear();
         }
-        same->count += origin.count;
-        same->pids.insert(same->pids.end(), origin.pids.begin(), origin.pids.end());
+        same->count += origin->count;
+        same->pids.insert(same->pids.end(), origin->pids.begin(), origin->pids.end());
     }
+    merged.resize(used);
     for (ProcessOrigin& origin : merged) {
         std::sort(origin.pids.begin(), origin.pids.end());
         origin.pids.erase(std::unique(origin.pids.begin(), origin.pids.end()), origin.pids.end());
@@ -105,7 +141,6 @@ std::vector<ProcessOrigin> mergeOrigins(const std::vector<ProcessOrigin>& origin
         if (a.count != b.count) return a.count > b.count;
         return a.name < b.name;
     });
-    return merged;
 }
 
 } // namespace qvn

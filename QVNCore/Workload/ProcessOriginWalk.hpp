@@ -32,9 +32,14 @@ inline constexpr int maxOriginAncestors = 12;
 
 // An origin with a count of 1.
 ProcessOrigin originOf(pid_t pid, const RecordTable& records, ParentCache& parents);
+// The same into `into`, whose texts keep their room.
+void originOf(pid_t pid, const RecordTable& records, ParentCache& parents, ProcessOrigin& into);
 
 // One origin per name, the first of a name giving its kind and chain;
 // largest count first, then by name.
 std::vector<ProcessOrigin> mergeOrigins(const std::vector<ProcessOrigin>& origins);
+// The same of the first `count` origins, into `merged`, whose entries keep
+// their room.
+void mergeOrigins(const std::vector<ProcessOrigin>& origins, std::size_t count, std::vector<ProcessOrigin>& merged);
 
 } // namespace qvn

@@ -56,8 +56,37 @@ void Accumulator::add(const ProcessRecord& record, double cpuPercent) {
     }
 }
 
+void Accumulator::restart(std::string_view startKind) {
+    kind.assign(startKind);
+    pids.clear();
+    memBytes = 0;
+    cpu = 0;
+    total = 0;
+    stopped = 0;
+    knownPriority = 0;
+    eco = 0;
+    mainPriority.reset();
+    sampled = true;
+    bundleIdSeen = false;
+}
+
+void Accumulator::noteBundleId(const std::optional<std::string>& identifier) {
+    if (bundleIdSeen || !identifier) return;
+    bundleIdSeen = true;
+    if (bundleId) {
+        *bundleId = *identifier;
+    } else {
+        bundleId = identifier;
+    }
+}
+
 SampledApp Accumulator::sampledApp(std::int64_t ramMB) const {
     SampledApp app;
+    fill(app, ramMB);
+    return app;
+}
+
+void Accumulator::fill(SampledApp& app, std::int64_t ramMB) const {
     app.name = name;
     app.bundleId = bundleId;
     app.kind = kind;
@@ -71,7 +100,6 @@ SampledApp Accumulator::sampledApp(std::int64_t ramMB) const {
     app.partial = stopped > 0 && stopped < total;
     app.core = coreState(*this);
     app.origins = origins;
-    return app;
 }
 
 } // namespace qvn

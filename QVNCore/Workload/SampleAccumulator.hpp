@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,10 +43,21 @@ struct Accumulator {
     std::int64_t eco = 0;
     std::optional<std::int32_t> mainPriority; // the bundle's main executable
     std::vector<ProcessOrigin> origins;
+    // A sampler keeps its groups from one sample to the next, so that their
+    // texts and lists keep their room: whether this sample has seen the
+    // group, and a bundle identifier for it.
+    bool sampled = false;
+    bool bundleIdSeen = false;
 
+    // Empties the figures for a new sample, keeping the name.
+    void restart(std::string_view startKind);
+    // The first identifier a process of the group names is the group's.
+    void noteBundleId(const std::optional<std::string>& identifier);
     void add(const ProcessRecord& record, double cpuPercent);
     // `ramMB` is at least 1.
     SampledApp sampledApp(std::int64_t ramMB) const;
+    // The same into `app`, whose texts and lists keep their room.
+    void fill(SampledApp& app, std::int64_t ramMB) const;
 };
 
 } // namespace qvn

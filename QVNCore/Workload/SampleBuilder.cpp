@@ -9,13 +9,6 @@ namespace qvn::SampleBuilder {
 
 namespace {
 
-Accumulator startGroup(const ProcessLabel& label) {
-    Accumulator group;
-    group.name = label.name;
-    group.kind = label.kind == ProcessLabel::Kind::binary ? "bin" : "app";
-    return group;
-}
-
 bool isMainExecutable(std::string_view path, std::string_view bundlePath, std::string_view executable) {
     constexpr std::string_view executables = "/Contents/MacOS/";
     if (!path.starts_with(bundlePath)) return false;
@@ -25,24 +18,45 @@ bool isMainExecutable(std::string_view path, std::string_view bundlePath, std::s
 
 // Bundle identifier and main-executable priority, from the process's own
 // bundle; the app's other processes (helpers, renderers) do not count as main.
-void noteBundle(Accumulator& group, const ProcessRecord& record, const MetadataLookup& lookup) {
-    const std::optional<std::string> bundlePath = BundleIdentity::bundlePath(record.path);
-    if (!bundlePath) return;
-    const BundleMetadata metadata = lookup(*bundlePath);
-    if (!group.bundleId) group.bundleId = metadata.identifier;
-    if (metadata.executable && isMainExecutable(record.path, *bundlePath, *metadata.executable)) {
+void noteBundle(Accumulator& group, const ProcessRecord& record, const MetadataLookup& lookup, std::string& bundlePath) {
+    if (!BundleIdentity::bundlePath(record.path, bundlePath)) return;
+    const BundleMetadata& metadata = lookup(bundlePath);
+    group.noteBundleId(metadata.identifier);
+    if (metadata.executable && isMainExecutable(record.path, bundlePath, *metadata.executable)) {
         group.mainPriority = record.priority;
     }
 }
 
-void addOrigins(std::map<std::string, Accumulator>& groups, const RecordTable& records, const ProcessListing& listing) {
+Accumulator& groupNamed(Groups& groups, std::string_view name, ProcessLabel::Kind kind) {
+    auto found = groups.byName.find(name);
+    if (found == groups.byName.end()) {
+        found = groups.byName.emplace(std::string(name), Accumulator{}).first;
+        found->second.name = name;
+    }
+    Accumulator& group = found->second;
+    if (!group.sampled) group.restart(kind == ProcessLabel::Kind::binary ? "bin" : "app");
+    return group;
+}
+
+// A group this sample did not see is gone; one whose processes named no
+// bundle identifier has none.
+void dropUnsampled(Groups& groups) {
+    std::erase_if(groups.byName, [](const auto& entry) { return !entry.second.sampled; });
+    for (auto& [name, group] : groups.byName) {
+        if (!group.bundleIdSeen) group.bundleId.reset();
+    }
+}
+
+void addOrigins(Groups& groups, const RecordTable& records, const ProcessListing& listing) {
     ParentCache parents(listing, records);
-    for (auto& [name, group] : groups) {
+    std::vector<ProcessOrigin>& walked = groups.walked;
+    for (auto& [name, group] : groups.byName) {
         if (group.kind != "bin") continue;
-        std::vector<ProcessOrigin> origins;
-        origins.reserve(group.pids.size());
-        for (const pid_t pid : group.pids) origins.push_back(originOf(pid, records, parents));
-        group.origins = mergeOrigins(origins);
+        if (walked.size() < group.pids.size()) walked.resize(group.pids.size());
+        for (std::size_t index = 0; index < group.pids.size(); ++index) {
+            originOf(group.pids[index], records, parents, walked[index]);
+        }
+        mergeOrigins(walked, group.pids.size(), group.origins);
     }
 }
 
@@ -52,35 +66,30 @@ void readRecords(const ProcessListing& listing, const std::set<pid_t>& protected
     records.fill(listing, listing.allPids(), [&](pid_t pid) { return pid >= 2 && !protectedPids.contains(pid); });
 }
 
-Groups group(const RecordTable& records, const ProcessListing& listing, const std::optional<PreviousSample>& previous,
-             std::chrono::system_clock::time_point now, const MetadataLookup& metadata) {
-    Groups groups;
+void group(const RecordTable& records, const ProcessListing& listing, const std::optional<PreviousSample>& previous,
+           std::chrono::system_clock::time_point now, const MetadataLookup& metadata, Groups& groups) {
+    for (auto& [name, group] : groups.byName) group.sampled = false;
+    groups.cpuByPid.clear();
     groups.cpuByPid.reserve(records.size());
     for (const ProcessRecord& record : records) {
         if (record.path.empty()) continue;
-        std::optional<ProcessLabel> label = ProcessFilter::label(record.path);
-        if (!label) continue;
+        const std::optional<ProcessLabel::Kind> kind = ProcessFilter::label(record.path, groups.labelName);
+        if (!kind) continue;
         groups.cpuByPid.emplace_back(record.pid, record.cpuTimeNanos); // records come in pid order
-        auto found = groups.byName.find(label->name);
-        if (found == groups.byName.end()) {
-            Accumulator started = startGroup(*label);
-            found = groups.byName.emplace(std::move(label->name), std::move(started)).first;
-        }
-        Accumulator& group = found->second;
-        if (label->kind == ProcessLabel::Kind::app) noteBundle(group, record, metadata);
+        Accumulator& group = groupNamed(groups, groups.labelName, *kind);
+        if (*kind == ProcessLabel::Kind::app) noteBundle(group, record, metadata, groups.bundlePath);
         group.add(record, cpuPercent(record, previous, now));
     }
-    addOrigins(groups.byName, records, listing);
-    return groups;
+    dropUnsampled(groups);
+    addOrigins(groups, records, listing);
 }
 
-std::vector<SampledApp> sampledApps(const std::map<std::string, Accumulator>& groups, std::int64_t ramMB) {
-    std::vector<SampledApp> apps;
-    apps.reserve(groups.size());
-    for (const auto& [name, group] : groups) apps.push_back(group.sampledApp(std::max<std::int64_t>(ramMB, 1)));
+void sampledApps(const Groups& groups, std::int64_t ramMB, std::vector<SampledApp>& apps) {
+    apps.resize(groups.byName.size());
+    auto app = apps.begin();
+    for (const auto& [name, group] : groups.byName) group.fill(*app++, std::max<std::int64_t>(ramMB, 1));
     std::stable_sort(apps.begin(), apps.end(),
                      [](const SampledApp& a, const SampledApp& b) { return a.memMB > b.memMB; });
-    return apps;
 }
 
 } // namespace qvn::SampleBuilder

@@ -7,9 +7,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvn {
@@ -40,8 +44,43 @@ struct SampledApp {
     bool operator==(const SampledApp&) const = default;
 };
 
+// The apps of a sample. Copies share one list, since a sample is handed
+// around whole (published, copied into the views), and a sampler whose
+// table did not change hands out the list it made before. Reading never
+// copies; edit() copies the list first while another holder shares it.
+class SampledApps {
+public:
+    using value_type = SampledApp;
+    using const_iterator = std::vector<SampledApp>::const_iterator;
+    using iterator = const_iterator;
+
+    SampledApps() = default;
+    SampledApps(std::vector<SampledApp> apps)
+        : apps_(std::make_shared<std::vector<SampledApp>>(std::move(apps))) {}
+    SampledApps(std::initializer_list<SampledApp> apps) : SampledApps(std::vector<SampledApp>(apps)) {}
+
+    const std::vector<SampledApp>& list() const;
+    operator const std::vector<SampledApp>&() const { return list(); }
+    const_iterator begin() const { return list().begin(); }
+    const_iterator end() const { return list().end(); }
+    std::size_t size() const { return list().size(); }
+    bool empty() const { return list().empty(); }
+    const SampledApp& operator[](std::size_t index) const { return list()[index]; }
+
+    std::vector<SampledApp>& edit();
+    void push_back(SampledApp app) { edit().push_back(std::move(app)); }
+    // Whether both hold the very same list, not merely an equal one.
+    bool shares(const SampledApps& other) const { return apps_ == other.apps_; }
+
+    friend bool operator==(const SampledApps& a, const SampledApps& b) { return a.shares(b) || a.list() == b.list(); }
+    friend bool operator==(const SampledApps& a, const std::vector<SampledApp>& b) { return a.list() == b; }
+
+private:
+    std::shared_ptr<std::vector<SampledApp>> apps_;
+};
+
 struct SampleSnapshot {
-    std::vector<SampledApp> apps; // largest memMB first
+    SampledApps apps; // largest memMB first
     // The CPU figures are rates since this sampler's previous sample
     // (lifetime averages where that sample is too close or lacks the pid).
     bool cpuExact = false;

@@ -118,19 +118,29 @@ SampleSnapshot Sampler::takeSample() {
     const auto now = readers_.clock();
     const ProcessListing& listing = *readers_.listing;
     SampleBuilder::readRecords(listing, SelfProtection::pids(listing), records_);
-    SampleBuilder::Groups groups = SampleBuilder::group(
-        records_, listing, previous_, now, [this](const std::string& path) { return cachedMetadata(path); });
+    SampleBuilder::group(
+        records_, listing, previous_, now,
+        [this](const std::string& path) -> const BundleMetadata& { return cachedMetadata(path); }, groups_);
     const bool cpuExact = previous_.has_value();
-    previous_ = PreviousSample{now, std::move(groups.cpuByPid)};
+    // The figures just read become the previous ones; the block they replace
+    // keeps its room for the next sample.
+    if (previous_) {
+        previous_->date = now;
+        previous_->cpuByPid.swap(groups_.cpuByPid);
+    } else {
+        previous_ = PreviousSample{now, groups_.cpuByPid};
+    }
     SampleSnapshot sample;
     sample.system = readers_.metrics->metrics();
-    sample.apps = SampleBuilder::sampledApps(groups.byName, sample.system.totalRAMMB);
+    SampleBuilder::sampledApps(groups_, sample.system.totalRAMMB, apps_);
+    if (!(published_ == apps_)) published_ = SampledApps(apps_);
+    sample.apps = published_;
     sample.cpuExact = cpuExact;
     sample.timestamp = now;
     return sample;
 }
 
-BundleMetadata Sampler::cachedMetadata(const std::string& bundlePath) {
+const BundleMetadata& Sampler::cachedMetadata(const std::string& bundlePath) {
     const auto cached = bundleMetadataCache_.find(bundlePath);
     if (cached != bundleMetadataCache_.end()) return cached->second;
     return bundleMetadataCache_.emplace(bundlePath, readers_.bundleMetadata(bundlePath)).first->second;

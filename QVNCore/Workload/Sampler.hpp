@@ -22,6 +22,7 @@
 #include "QVNCore/Workload/ProcessListing.hpp"
 #include "QVNCore/Workload/RecordTable.hpp"
 #include "QVNCore/Workload/SampleAccumulator.hpp"
+#include "QVNCore/Workload/SampleBuilder.hpp"
 #include "QVNCore/Workload/SystemMetrics.hpp"
 
 #include <sys/types.h>
@@ -136,7 +137,7 @@ private:
     bool stillWaiting(const KillPlan& plan) const;
     KillOutcome finishKill(const std::string& name, const KillPlan& plan);
 
-    BundleMetadata cachedMetadata(const std::string& bundlePath);
+    const BundleMetadata& cachedMetadata(const std::string& bundlePath);
     void thawOnStart();
     void saveFrozenApps() const;
     // The roots of a freeze or kill: the app's live processes, else the
@@ -168,6 +169,11 @@ private:
     // The latest sample's reading: what tells a reused pid by its start
     // time, and the room the next sample fills again.
     RecordTable records_;
+    SampleBuilder::Groups groups_;
+    // The apps of the latest sample, filled in place, and the list last
+    // handed out, handed out again while they are equal.
+    std::vector<SampledApp> apps_;
+    SampledApps published_;
     FrozenApps frozen_;
     // Read once per bundle for the sampler's life.
     std::map<std::string, BundleMetadata> bundleMetadataCache_;

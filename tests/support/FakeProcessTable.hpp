@@ -17,6 +17,11 @@ public:
     void add(const ProcessRecord& record, std::optional<pid_t> parent);
     // Listed, but gone before its record is read.
     void addVanished(pid_t pid) { vanished_.insert(pid); }
+    // The process ended and was reaped.
+    void remove(pid_t pid) {
+        records_.erase(pid);
+        parents_.erase(pid);
+    }
     // Changes the run state of a listed process, as a signal would.
     void setStatus(pid_t pid, std::int32_t status) { records_.at(pid).status = status; }
 

@@ -27,10 +27,15 @@ KitEnvironment paintedEnvironment(const QPainter& painter) {
 
 void paintChoiceChip(QPainter& painter, const QRectF& rect, const QString& text, bool selected, bool hovered,
                      double points) {
+    paintChoiceChip(painter, rect, text, selected, hovered, paintedEnvironment(painter), points);
+}
+
+void paintChoiceChip(QPainter& painter, const QRectF& rect, const QString& text, bool selected, bool hovered,
+                     const KitEnvironment& environment, double points) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     ShadowCache shadows;
-    GlassRecipe recipe = choiceBackgroundRecipe(selected, paintedEnvironment(painter));
+    GlassRecipe recipe = choiceBackgroundRecipe(selected, environment);
     recipe.shadow.reset();
     paintGlass(painter, rect, kCapsule, recipe, shadows);
     if (hovered && !selected) {

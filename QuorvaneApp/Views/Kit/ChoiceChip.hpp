@@ -3,6 +3,8 @@
 // selected and slate otherwise, the whole capsule clickable. Item delegates
 // paint the same chip with paintChoiceChip.
 
+#include "QuorvaneApp/State/Kit/GlassLook.hpp"
+
 #include <QAbstractButton>
 
 class QPainter;
@@ -13,6 +15,9 @@ namespace qvn {
 // pass a smaller text size.
 void paintChoiceChip(QPainter& painter, const QRectF& rect, const QString& text, bool selected, bool hovered,
                      double points = 10);
+// The same into a picture, in the environment of the widget it will show in.
+void paintChoiceChip(QPainter& painter, const QRectF& rect, const QString& text, bool selected, bool hovered,
+                     const KitEnvironment& environment, double points = 10);
 QSize choiceChipSize(const QString& text, bool selected);
 
 class ChoiceChip final : public QAbstractButton {

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 
 #include "QuorvaneApp/State/DashboardActivity.hpp"
+#include "QuorvaneApp/Views/Kit/PlainText.hpp"
 #include "QuorvaneApp/State/KeyedEnumTexts.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
 #include "QuorvaneApp/State/Settings/InlineCode.hpp"

@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/Views/Kit/PlainText.hpp"
+#include "QuorvaneApp/State/Kit/GlassLook.hpp"
 #include "QuorvaneApp/State/Kit/SharedViewLooks.hpp"
 #include "QuorvaneApp/State/SymbolName.hpp"
 #include "QuorvaneApp/Views/Kit/Symbols.hpp"
@@ -16,6 +17,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qvn {
 namespace {
@@ -73,6 +77,29 @@ QRectF cellArea(WorkloadColumn column, const QRect& rect) {
 }
 
 const RowButton& pairButton(const ActionPair& pair, int index) { return index == 0 ? pair.freezeOrUnfreeze : pair.kill; }
+
+KitEnvironment environmentOf(const QPainter& painter) {
+    const auto* view = dynamic_cast<const QWidget*>(painter.device());
+    return view ? kitEnvironment(*view) : KitEnvironment{};
+}
+
+// What a picture's look depends on besides its own state.
+QString lookOf(const KitEnvironment& environment, const QSizeF& size, qreal ratio) {
+    return QStringLiteral("%1%2%3%4 %5x%6@%7")
+        .arg(environment.lowMotion)
+        .arg(environment.reduceTransparency)
+        .arg(environment.systemGlass)
+        .arg(environment.reduceMotion)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(ratio);
+}
+
+// Room around a button for the shadow its surface may cast.
+double shadowMargin(const ButtonLook& look, const KitEnvironment& environment) {
+    const std::optional<Shadow> shadow = buttonSurfaceRecipe(look.tint, true, environment).shadow;
+    return shadow ? std::ceil(shadow->radius + std::max(std::abs(shadow->dx), std::abs(shadow->dy))) + 1 : 0;
+}
 
 } // namespace
 
@@ -193,8 +220,8 @@ void WorkloadCellDelegate::paintName(QPainter& painter, const QRectF& rect, cons
         if (x + width > line.right()) break;
         const QColor colour = toQColor(tag.colour);
         if (tag.kind == NameTag::Kind::wakeLease) {
-            const QPixmap sun = symbolPixmap(symbolName("sun.max.fill"), 8, colour, painter.device()->devicePixelRatioF());
-            painter.drawPixmap(QPointF(x, line.center().y() - 4), sun);
+            painter.drawPixmap(QPointF(x, line.center().y() - 4),
+                               symbol(symbolName("sun.max.fill"), 8, colour, painter.device()->devicePixelRatioF()));
         } else {
             const QFontMetricsF metrics(tagFont(tag.kind));
             QRectF box(x, line.center().y() - metrics.height() / 2, width, metrics.height());
@@ -248,8 +275,16 @@ void WorkloadCellDelegate::paintCore(QPainter& painter, const QRectF& rect, cons
         painter.setOpacity(part.enabled ? 1.0 : kDisabledOpacity);
         if (part.kind == CellPart::Kind::chip) {
             const RuleChip& chip = cells.chips[static_cast<std::size_t>(part.index)];
-            paintChoiceChip(painter, part.rect, uiString(chip.text), chip.selected,
-                            hovered(cells, WorkloadColumn::core, part));
+            const QString text = uiString(chip.text);
+            const bool hover = hovered(cells, WorkloadColumn::core, part);
+            const KitEnvironment environment = environmentOf(painter);
+            const qreal ratio = painter.device()->devicePixelRatioF();
+            const QString look = QStringLiteral("chip %1 %2 %3 ").arg(text).arg(chip.selected).arg(hover) +
+                                 lookOf(environment, part.rect.size(), ratio);
+            painter.drawPixmap(part.rect.topLeft(),
+                               picture(look, part.rect.size(), 0, ratio, [&](QPainter& into, const QRectF& rect) {
+                                   paintChoiceChip(into, rect, text, chip.selected, hover, environment);
+                               }));
         } else {
             const QColor colour = toQColor(cells.menu->labelColour);
             const QRectF text = part.rect.adjusted(0, 0, -(kControlGap + kChevronPoints), 0);
@@ -258,10 +293,9 @@ void WorkloadCellDelegate::paintCore(QPainter& painter, const QRectF& rect, cons
             painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
                              QFontMetricsF(menuFont()).elidedText(menuLabelText(*cells.menu), Qt::ElideRight,
                                                                   text.width()));
-            const QPixmap chevron = symbolPixmap(symbolName("chevron.down"), static_cast<int>(kChevronPoints), colour,
-                                                 painter.device()->devicePixelRatioF());
             painter.drawPixmap(QPointF(part.rect.right() - kChevronPoints, part.rect.center().y() - kChevronPoints / 2),
-                               chevron);
+                               symbol(symbolName("chevron.down"), static_cast<int>(kChevronPoints), colour,
+                                      painter.device()->devicePixelRatioF()));
         }
     }
     painter.setOpacity(1);
@@ -276,23 +310,57 @@ void WorkloadCellDelegate::paintCore(QPainter& painter, const QRectF& rect, cons
 
 void WorkloadCellDelegate::paintActions(QPainter& painter, const QRectF& rect, const WorkloadCells& cells) const {
     static const ButtonLook look = buttonLook(ButtonRole::secondary);
-    const auto* view = dynamic_cast<const QWidget*>(painter.device());
-    const KitEnvironment environment = view ? kitEnvironment(*view) : KitEnvironment{};
-    ShadowCache shadows;
+    const KitEnvironment environment = environmentOf(painter);
+    const double margin = shadowMargin(look, environment);
+    const qreal ratio = painter.device()->devicePixelRatioF();
     for (const CellPart& part : cellParts(cells, WorkloadColumn::actions, rect)) {
-        const RowButton& button = pairButton(*cells.actions, part.index);
+        const QString title = uiString(pairButton(*cells.actions, part.index).title);
+        const bool hover = hovered(cells, WorkloadColumn::actions, part) && part.enabled;
+        const QString key =
+            QStringLiteral("button %1 %2 ").arg(title).arg(hover) + lookOf(environment, part.rect.size(), ratio);
+        const QPixmap& button = picture(key, part.rect.size(), margin, ratio, [&](QPainter& into, const QRectF& at) {
+            ShadowCache shadows;
+            paintLiquidButtonSurface(into, at, look.cornerRadius, look.tint, true, environment, shadows);
+            if (hover) {
+                into.setPen(Qt::NoPen);
+                into.setBrush(toQColor(palette::white, 0.06));
+                into.drawRoundedRect(at, look.cornerRadius, look.cornerRadius);
+            }
+            into.setFont(uiFont(FontDesign::rounded, 11, look.weight));
+            into.setPen(toQColor(look.label));
+            into.drawText(at, Qt::AlignCenter, title);
+        });
         painter.setOpacity(part.enabled ? 1.0 : kDisabledOpacity);
-        paintLiquidButtonSurface(painter, part.rect, look.cornerRadius, look.tint, true, environment, shadows);
-        if (hovered(cells, WorkloadColumn::actions, part) && part.enabled) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(toQColor(palette::white, 0.06));
-            painter.drawRoundedRect(part.rect, look.cornerRadius, look.cornerRadius);
-        }
-        painter.setFont(uiFont(FontDesign::rounded, 11, look.weight));
-        painter.setPen(toQColor(look.label));
-        painter.drawText(part.rect, Qt::AlignCenter, uiString(button.title));
+        painter.drawPixmap(part.rect.topLeft() - QPointF(margin, margin), button);
     }
     painter.setOpacity(1);
+}
+
+const QPixmap& WorkloadCellDelegate::symbol(std::string_view name, int points, const QColor& colour,
+                                            qreal ratio) const {
+    const QString look = QStringLiteral("symbol %1 %2 %3 %4")
+                             .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
+                             .arg(points)
+                             .arg(colour.rgba())
+                             .arg(ratio);
+    if (const auto found = pictures_.constFind(look); found != pictures_.cend()) return *found;
+    return *pictures_.insert(look, symbolPixmap(name, points, colour, ratio));
+}
+
+const QPixmap& WorkloadCellDelegate::picture(const QString& look, const QSizeF& size, double margin, qreal ratio,
+                                             const std::function<void(QPainter&, const QRectF&)>& paint) const {
+    if (const auto found = pictures_.constFind(look); found != pictures_.cend()) return *found;
+    const QSizeF whole = size + QSizeF(2 * margin, 2 * margin);
+    QPixmap pixmap(static_cast<int>(std::ceil(whole.width() * ratio)), static_cast<int>(std::ceil(whole.height() * ratio)));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        paint(painter, QRectF(QPointF(margin, margin), size));
+    }
+    return *pictures_.insert(look, pixmap);
 }
 
 bool WorkloadCellDelegate::hovered(const WorkloadCells& cells, WorkloadColumn column, const CellPart& part) const {

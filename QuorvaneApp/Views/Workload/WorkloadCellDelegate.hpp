@@ -8,13 +8,16 @@
 #include "QuorvaneApp/State/Workload/WorkloadAction.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadTableModel.hpp"
 
+#include <QHash>
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 
@@ -69,6 +72,13 @@ private:
     bool hovered(const WorkloadCells& cells, WorkloadColumn column, const CellPart& part) const;
     QString partHelp(const WorkloadCells& cells, const CellPart& part) const;
     void openRuleMenu(const WorkloadCells& cells, const QRectF& anchor, QWidget* viewport);
+    // The picture of a chip or button of this look, painted on first use
+    // with `margin` of room around `size` for its shadow: every line shows
+    // the same few, and painting them afresh was most of a line's cost.
+    const QPixmap& picture(const QString& look, const QSizeF& size, double margin, qreal ratio,
+                           const std::function<void(QPainter&, const QRectF&)>& paint) const;
+    // A symbol's pixmap, drawn once per size and colour.
+    const QPixmap& symbol(std::string_view name, int points, const QColor& colour, qreal ratio) const;
 
     const WorkloadTableModel& model_;
     Perform perform_;
@@ -77,6 +87,7 @@ private:
     int hoverColumn_ = -1;
     int hoverPart_ = -1;
     mutable std::set<int> painted_;
+    mutable QHash<QString, QPixmap> pictures_;
     QPointer<QMenu> menu_;
 };
 

@@ -133,14 +133,19 @@ QWidget* WorkloadTabView::memoryStrip() {
 }
 
 void WorkloadTabView::showStrip(const Inputs& inputs) {
+    // Made again only when it reads otherwise: new labels lay the card out
+    // anew, and most samples leave RAM, pressure and swap as they were.
+    MemoryStrip strip = WorkloadTab::memoryStrip(inputs);
+    if (strip == shownStrip_) return;
+    shownStrip_ = std::move(strip);
     QLayout* layout = stripContent_->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const MemoryStrip strip = WorkloadTab::memoryStrip(inputs);
-    if (strip.sampling) layout->addWidget(label(uiString(*strip.sampling), 12, 400, palette::slate));
-    for (const MemoryFigure& figure : strip.figures) {
+    const MemoryStrip& shown = *shownStrip_;
+    if (shown.sampling) layout->addWidget(label(uiString(*shown.sampling), 12, 400, palette::slate));
+    for (const MemoryFigure& figure : shown.figures) {
         auto* column = new QWidget;
         auto* stack = new QVBoxLayout(column);
         stack->setContentsMargins(0, 0, 0, 0);

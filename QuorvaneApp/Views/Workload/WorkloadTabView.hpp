@@ -8,6 +8,7 @@
 // for it; Freeze and Kill ask first.
 
 #include "QuorvaneApp/State/Workload/WorkloadAction.hpp"
+#include "QuorvaneApp/State/Workload/WorkloadFrame.hpp"
 #include "QuorvaneApp/State/Workload/WorkloadRows.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -84,6 +86,7 @@ private:
 
     QScrollArea* scroll_;
     QWidget* stripContent_ = nullptr;
+    std::optional<WorkloadTab::MemoryStrip> shownStrip_;
     BannerView* diskBanner_ = nullptr;
     std::unique_ptr<LiquidSegmentedControl<WorkloadSort>> sortControl_;
     QLineEdit* search_ = nullptr;

@@ -167,7 +167,10 @@ QVariant WorkloadTableModel::headerData(int section, Qt::Orientation orientation
     case Qt::TextAlignmentRole: return QVariant::fromValue(alignmentOf(column.alignment));
     case Qt::ToolTipRole: return core ? plainToolTip(uiString(coreColumnHelp())) : QVariant();
     case Qt::DecorationRole:
-        return core ? symbolPixmap(symbolName("info.circle"), 8, toQColor(palette::slate)) : QVariant();
+        // Asked for at every paint and size hint of the header: drawn once.
+        if (!core) return {};
+        if (infoSymbol_.isNull()) infoSymbol_ = symbolPixmap(symbolName("info.circle"), 8, toQColor(palette::slate));
+        return infoSymbol_;
     default: return {};
     }
 }

@@ -10,6 +10,7 @@
 #include "QuorvaneApp/State/Workload/WorkloadTable.hpp"
 
 #include <QAbstractTableModel>
+#include <QPixmap>
 
 #include <memory>
 #include <optional>
@@ -75,6 +76,7 @@ private:
     WorkloadLines lines_{std::make_shared<const WorkloadTab::RowCache::Delivery>(), {}, {}, {}};
     mutable std::vector<std::unique_ptr<const WorkloadCells>> cells_;
     WorkloadTab::ColumnLayout layout_ = WorkloadTab::columnLayout(0, false);
+    mutable QPixmap infoSymbol_;
 };
 
 } // namespace qvn

@@ -162,6 +162,30 @@ TEST_F(SamplerWithFakes, ReadsEachBundleOnceForItsLife) {
     EXPECT_EQ(metadataReads_, (std::map<std::string, int>{{kEditorBundle, 1}}));
 }
 
+// A sampler keeps its groups between samples to reuse their room: what a
+// later sample shows must still be the table as it is now.
+TEST_F(SamplerWithFakes, ALaterSampleShowsTheTableAsAFreshSamplerWould) {
+    table_->add(process(100, kEditor, 0, 4), 1);
+    table_->add(process(101, kEditorHelper, 0, 31), 100);
+    table_->add(process(102, kTool, 0), 100);
+    table_->add(process(110, "/Applications/Gone.app/Contents/MacOS/Gone", 0), 1);
+    const auto sampler = makeSampler(16384);
+    const SampleSnapshot first = sample(sampler);
+    ASSERT_EQ(app(first, "Editor").core, "eco");
+    ASSERT_EQ(app(first, "tool").origins.front().name, "Editor");
+
+    table_->remove(100); // the main executable ends: its helper and the tool stay
+    table_->remove(110);
+    table_->add(process(102, kTool, 0), 1);
+    table_->add(process(103, kTool, 0), 1);
+    const SampleSnapshot later = sample(sampler);
+
+    EXPECT_EQ(later.apps, sample(makeSampler(16384)).apps);
+    EXPECT_EQ(later.apps.size(), 2u) << "Gone ended";
+    EXPECT_EQ(app(later, "Editor").core, "full");
+    EXPECT_EQ(app(later, "tool").origins, (std::vector<ProcessOrigin>{{"launchd", "system", {"launchd"}, 2, {}}}));
+}
+
 TEST(Sampler, SeesARealAppOffTheMainThread) {
     const testing::TempDir folder;
     const testing::FakeAppBundle bundle(

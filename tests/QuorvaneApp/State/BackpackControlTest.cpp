@@ -46,7 +46,7 @@ public:
         if (onSample) onSample();
         SampleSnapshot sample;
         sample.apps = apps;
-        for (SampledApp& each : sample.apps) each.frozen = paused.contains(each.name);
+        for (SampledApp& each : sample.apps.edit()) each.frozen = paused.contains(each.name);
         co_return sample;
     }
     Task<std::vector<std::string>> frozenNames() override {

@@ -47,8 +47,8 @@ TEST(WorkloadTabFrame, MemoryStripAndDiskWarning) {
 
 TEST(WorkloadTabFrame, NotesAndSummary) {
     Inputs inputs = withSample({sampledApp("A"), sampledApp("B")});
-    inputs.memory->apps[0].cpu = 150;
-    inputs.memory->apps[1].cpu = 5;
+    inputs.memory->apps.edit()[0].cpu = 150;
+    inputs.memory->apps.edit()[1].cpu = 5;
     EXPECT_EQ(coresBusy(inputs), 1.55);
     EXPECT_TRUE(cpuNote(inputs));
     inputs.memory->cpuExact = true;
@@ -70,7 +70,7 @@ TEST(WorkloadTabFrame, UnfreezeAllCountsNamesButNeedsAStoppedApp) {
     EXPECT_EQ(button.title, uiKey("Unfreeze All (%1)", {"2"}));
     EXPECT_FALSE(button.enabled) << "nothing sampled is frozen";
 
-    inputs.memory->apps[0].partial = true;
+    inputs.memory->apps.edit()[0].partial = true;
     EXPECT_TRUE(unfreezeAllButton(inputs, {}).enabled);
     EXPECT_FALSE(unfreezeAllButton(inputs, {"memory"}).enabled);
     inputs.frozenNames.clear();

@@ -107,9 +107,9 @@ TEST(WorkloadTabRows, SampledAppsBinariesAndRuledApps) {
 TEST(WorkloadTabRows, AgentRowsOnlyWithAgentNativeRules) {
     Inputs inputs = sampled({app("Terminal", "com.example.terminal", 100, 5, {100, 202}),
                              app("node", std::nullopt, 80, 5, {201, 300})});
-    inputs.memory->apps[0].core = "eco";
-    inputs.memory->apps[1].core = "partial";
-    inputs.memory->apps[1].partial = true;
+    inputs.memory->apps.edit()[0].core = "eco";
+    inputs.memory->apps.edit()[1].core = "partial";
+    inputs.memory->apps.edit()[1].partial = true;
     inputs.agentRulesState.sessions = {session("201:1700000000", AgentHarness::codex, "shop", {201, 202}, 1000)};
     inputs.agentRulesState.sessions[0].match = AgentRuleMatch{AgentRuleTarget::project("/work/shop"), RuleMode::eco};
     EXPECT_EQ(rows(inputs).size(), 2u) << "agent-native rules are off";
@@ -187,7 +187,7 @@ TEST(WorkloadTabRows, Orders) {
     Inputs inputs = sampled({app("App 10", "com.example.ten", 100, 10), app("App 9", "com.example.nine", 100, 10),
                              app("Big", "com.example.big", 900, 1),
                              app("helper", std::nullopt, 50, 90, {5})});
-    inputs.memory->apps[3].origins = {origin("launcher")};
+    inputs.memory->apps.edit()[3].origins = {origin("launcher")};
     inputs.runningApps = {{"com.example.launcher", "Launcher", 2, "/Applications/Launcher.app"}};
     addRule(inputs, "com.example.launcher", "Launcher", RuleMode::eco);
     addRule(inputs, "com.example.ten", "App 10", RuleMode::full);

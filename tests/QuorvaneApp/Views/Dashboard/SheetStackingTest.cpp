@@ -78,7 +78,7 @@ protected:
         launch({});
         ASSERT_TRUE(turnUntil([&] { return setupInFront(); })) << seen();
         EXPECT_EQ(shownSheet()->windowTitle(), "Quorvane");
-        delegate->showDashboard(true);
+        delegate->showDashboard();
         EXPECT_TRUE(turnUntil([&] { return setupInFront(); })) << "after the dashboard came up again: " << seen();
     }
 

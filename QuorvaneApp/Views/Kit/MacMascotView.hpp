@@ -2,7 +2,8 @@
 // Pellwick in the Mac's condition: the state's picture from the bundle's
 // Pellwick folder, drawn whole (letterboxed) in a frame `size` wide and 156
 // high and clipped to it. Each time the state is set the file is read
-// again; nothing is cached between states. Without a folder, a file or a
+// again; nothing is cached between states, and within one the picture is
+// scaled once for the frame. Without a folder, a file or a
 // picture that decodes, the slate laptop symbol at 54 stands centred in
 // the same frame, and nothing is logged. The picture is decoration: it has
 // no accessible name or description for assistive technologies to read.
@@ -10,6 +11,7 @@
 #include "QVNCore/KeepAwake/MacStatus.hpp"
 
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <filesystem>
@@ -36,10 +38,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const QPixmap& fittedPicture(const QSizeF& fitted, double pixelRatio);
+
     std::optional<std::filesystem::path> resourcesFolder_;
     MascotState state_;
     int size_;
     QImage picture_;
+    QPixmap fitted_;
 };
 
 } // namespace qvn

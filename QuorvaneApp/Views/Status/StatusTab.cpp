@@ -345,7 +345,8 @@ void StatusTab::buildPage(const StatusView& view) {
 void StatusTab::refresh() {
     const StatusView view = currentView();
     const StatusView& was = *shown_;
-    mascot_->setState(view.mascot);
+    // Setting the state reads the picture again.
+    if (view.mascot != was.mascot) mascot_->setState(view.mascot);
     if (view.headline != was.headline) headline_->setText(uiString(view.headline));
     if (view.subtitle != was.subtitle) subtitle_->setText(uiString(view.subtitle));
     if (view.chips != was.chips) replace(chips_, chipsRow(view.chips));

@@ -1,23 +1,31 @@
-// The app at rest beside a bare Qt label app started the same way: how long
-// each takes from its start to its first answer (the median of a few
-// starts; the app's `status` on control.sock, the bare app's "ready"),
-// then the CPU share and thread wake-ups per second each spends over a
-// window with no session, the dashboard hidden and no rule active. A wake-up is a thread's voluntary
-// context switch (it slept until something woke it); preemptions, which
-// other load on the machine causes, are counted apart, and the app's
-// wake-ups are also given by thread. Both run on the X server in DISPLAY
-// (one that lets any local client in: the private /tmp hides its
-// authority file), on a home, configuration folder and
-// platform root of their own, in a mount namespace whose /tmp is private,
-// so the helper socket the app looks for is its own (and absent, as for a
-// new user). Needs root for the namespace. The app opens its dashboard at
-// launch, as designed; the bench then closes it as a user's click on its
-// close button does (the window manager's WM_DELETE_WINDOW) and waits until
-// `status` says it is hidden, so the window is the app as a user leaves it.
-// The bare app keeps its label shown.
+// The app as a user has it, beside a bare Qt label app and `sleep` measured
+// in the same windows: how long each Qt program takes from its start to its
+// first answer (the median of a few starts; the app's `status` on
+// control.sock, the bare app's "ready"), then, window after window, the CPU
+// share and the thread wake-ups per second of the app with its helper
+// running: the dashboard closed, the Status, Focus and Workload tabs open,
+// and a timed session counting down with the dashboard closed.
 //
-// Usage: xvfb-run -a -s -ac AppIdleBench [seconds] [app executable]
-//        (default 60, the built bundle)
+// CPU is the kernel's accounting in clock ticks: each process's own time and
+// the time of the children it has reaped (a `pmset` the app ran, a `sudo`
+// and the `pmset` under it that the helper ran), so "everything" is all the
+// app causes. A wake-up is a thread's voluntary context switch (it slept
+// until something woke it); preemptions, which other load on the machine
+// causes, are counted apart, and the app's and the helper's wake-ups are
+// also given by thread.
+//
+// Everything runs on the X server in DISPLAY (one that lets any local client
+// in: the private /tmp hides its authority file), on a home, configuration
+// folder and platform root of its own (with the account's pmset rule, as the
+// installer leaves it), in a mount namespace whose /tmp is private, so the
+// helper socket the app uses is the helper's started here. Needs root for
+// the namespace. The app opens its dashboard at launch, as designed; the
+// bench closes it as a user's click on its close button does (the window
+// manager's WM_DELETE_WINDOW), opens tabs and starts the session through
+// control.sock, and waits until `status` says the dashboard shows or hides.
+//
+// Usage: xvfb-run -a -s -ac AppIdleBench [seconds per window] [bundle] [platform root]
+//        (default 60, the built bundle and the built platform root)
 
 #include "QVNCore/Support/SocketSend.hpp"
 
@@ -25,6 +33,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -41,6 +50,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,7 +58,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -60,20 +69,44 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLaunchLimit = std::chrono::seconds(60);
 constexpr auto kSettle = std::chrono::seconds(5);
 constexpr int kLaunchRuns = 7;
+constexpr const char* kHelperSocket = "/tmp/com.qvn.helper.sock";
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A program started in a process group and a private /tmp of its own,
-// headless, with `folder` as its home, configuration folder and platform
-// root; its standard output comes back through a pipe.
+// Every program of the run sees this /tmp only: the helper socket and the
+// app's other /tmp files are the run's own.
+void privateTmp() {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
+        throw std::runtime_error(std::string("private /tmp: ") + std::strerror(errno));
+    }
+}
+
+// A home, configuration folder and platform root of their own, the root
+// with the account's pmset rule.
+void prepareFolder(const fs::path& folder, const fs::path& platformRoot) {
+    fs::remove_all(folder);
+    fs::create_directories(folder / "home");
+    fs::create_directories(folder / "config");
+    fs::copy(platformRoot, folder / "root", fs::copy_options::recursive);
+    fs::create_directories(folder / "root/etc/sudoers.d");
+    std::ofstream(folder / "root/etc/sudoers.d/quorvane-app-native-pmset")
+        << ::getpwuid(::getuid())->pw_name << " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n";
+    fs::permissions(folder / "root/etc/sudoers.d/quorvane-app-native-pmset",
+                    fs::perms::owner_read | fs::perms::group_read);
+}
+
+// A program started in a process group of its own, headless, on `folder`'s
+// home, configuration folder and platform root; its standard output comes
+// back through a pipe.
 class Started {
 public:
-    Started(const std::string& program, const fs::path& folder) {
+    Started(const std::vector<std::string>& command, const fs::path& folder) {
         int output[2];
         if (::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
         if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) runChild(program, folder, output[1]);
+        if (pid_ == 0) runChild(command, folder, output[1]);
         ::close(output[1]);
         output_ = output[0];
     }
@@ -87,30 +120,29 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // Waits for a line on standard output, at most `limit`.
+    // Waits for a line on standard output, at most `limit`; false also once
+    // the program has gone.
     bool printed(std::chrono::milliseconds limit) const {
         pollfd readable{output_, POLLIN, 0};
         char byte = 0;
         return ::poll(&readable, 1, static_cast<int>(limit.count())) == 1 && ::read(output_, &byte, 1) == 1;
     }
 
+    bool running() const { return ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+
 private:
-    [[noreturn]] static void runChild(const std::string& program, const fs::path& folder, int output) {
+    [[noreturn]] static void runChild(const std::vector<std::string>& command, const fs::path& folder, int output) {
         ::setpgid(0, 0);
-        const bool privateTmp = ::unshare(CLONE_NEWNS) == 0 &&
-                                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                                ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0;
-        if (!privateTmp) {
-            std::perror("private /tmp");
-            ::_exit(126);
-        }
         ::dup2(output, STDOUT_FILENO);
         ::setenv("HOME", (folder / "home").c_str(), 1);
         ::setenv("QVN_CONFIG_DIR", (folder / "config").c_str(), 1);
         ::setenv("QVN_PLATFORM_ROOT", (folder / "root").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("QVN_SKIP_SETUP", "1", 1);
-        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> arguments;
+        for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        ::execv(arguments[0], arguments.data());
         ::_exit(127);
     }
 
@@ -118,15 +150,17 @@ private:
     int output_ = -1;
 };
 
-// The whole reply to one request line, or nothing when no server answers.
-std::optional<std::string> ask(const fs::path& socketPath, const std::string& line) {
+// The whole reply to one request, or nothing when no server answers. The
+// helper reads until the client half-closes; the app reads a line.
+std::optional<std::string> ask(const fs::path& socketPath, const std::string& request, bool halfClose = false) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
     std::optional<std::string> reply;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        qvn::sendAll(fd, line)) {
+        qvn::sendAll(fd, request)) {
+        if (halfClose) ::shutdown(fd, SHUT_WR);
         std::string text;
         char chunk[4096];
         for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(got));
@@ -134,6 +168,10 @@ std::optional<std::string> ask(const fs::path& socketPath, const std::string& li
     }
     ::close(fd);
     return reply;
+}
+
+std::string command(const std::string& name, const std::string& args = "{}") {
+    return R"({"id":"b","command":")" + name + R"(","args":)" + args + "}\n";
 }
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name) {
@@ -193,19 +231,12 @@ bool dashboardShown(pid_t pid, const fs::path& socketPath, bool shown, bool clos
     const std::string wanted = std::string(R"("dashboard_visible":)") + (shown ? "true" : "false");
     const auto start = Clock::now();
     while (Clock::now() - start < kLaunchLimit) {
-        const auto reply = ask(socketPath, R"({"id":"2","command":"status"})" "\n");
+        const auto reply = ask(socketPath, command("status"));
         if (reply && reply->find(wanted) != std::string::npos) return true;
         if (closing) closeWindowsOf(pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
-}
-
-// The dashboard appears a turn after launch; closes it once it has.
-void closeDashboard(pid_t pid, const fs::path& socketPath) {
-    if (!dashboardShown(pid, socketPath, true, false) || !dashboardShown(pid, socketPath, false, true)) {
-        throw std::runtime_error("the dashboard did not open and close");
-    }
 }
 
 // A thread's switches so far: each voluntary one is a sleep that a later
@@ -217,7 +248,9 @@ struct Switches {
 };
 
 struct Usage {
-    double cpuSeconds = 0;
+    long long ownTicks = 0;
+    // Of the children it has waited for, and theirs.
+    long long childTicks = 0;
     // By thread id: a pool thread may end within the window and take its
     // counts with it.
     std::map<std::string, Switches> switches;
@@ -228,22 +261,24 @@ long long numberAfter(const std::string& text, const std::string& key) {
     return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + key.size());
 }
 
+std::string fileText(const fs::path& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), {});
+}
+
 Usage usageOf(pid_t pid) {
     Usage usage;
     const fs::path process = fs::path("/proc") / std::to_string(pid);
-    std::ifstream statFile(process / "stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    const std::string stat = fileText(process / "stat");
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
-    long long ticks = 0;
-    for (int index = 3; fields >> field && index <= 15; ++index) {
-        if (index == 14 || index == 15) ticks += std::atoll(field.c_str()); // utime, stime
+    for (int index = 3; fields >> field && index <= 17; ++index) {
+        if (index == 14 || index == 15) usage.ownTicks += std::atoll(field.c_str());   // utime, stime
+        if (index == 16 || index == 17) usage.childTicks += std::atoll(field.c_str()); // cutime, cstime
     }
-    usage.cpuSeconds = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
     std::error_code error;
     for (const auto& task : fs::directory_iterator(process / "task", error)) {
-        std::ifstream statusFile(task.path() / "status");
-        const std::string status((std::istreambuf_iterator<char>(statusFile)), {});
+        const std::string status = fileText(task.path() / "status");
         const auto nameAt = status.find("Name:\t");
         const std::string name =
             nameAt == std::string::npos ? "?" : status.substr(nameAt + 6, status.find('\n', nameAt) - nameAt - 6);
@@ -254,79 +289,161 @@ Usage usageOf(pid_t pid) {
 }
 
 struct Figures {
-    // The median start (medianLaunches), apart from the idle window.
-    double launchSeconds = 0;
-    double cpuPercent = 0;
-    double wakeupsPerSecond = 0;
-    double preemptionsPerSecond = 0;
-    // Wake-ups per second by thread name.
+    long long ownTicks = 0;
+    long long childTicks = 0;
+    double wakeups = 0;
+    double preemptions = 0;
     std::map<std::string, double> wakeupsByThread;
 };
 
-// A program started on a fresh home, configuration folder and platform root,
-// and the time from its start to its first answer.
+// One process followed through a window.
+class Followed {
+public:
+    explicit Followed(pid_t pid) : pid_(pid), before_(usageOf(pid)), lastSeen_(before_.switches), after_(before_) {}
+
+    void sample() {
+        after_ = usageOf(pid_);
+        for (const auto& [thread, counts] : after_.switches) lastSeen_[thread] = counts;
+    }
+
+    Figures figures(double window) const {
+        Figures figures;
+        figures.ownTicks = after_.ownTicks - before_.ownTicks;
+        figures.childTicks = after_.childTicks - before_.childTicks;
+        for (const auto& [thread, counts] : lastSeen_) {
+            const auto found = before_.switches.find(thread);
+            const Switches start = found == before_.switches.end() ? Switches{} : found->second;
+            const double wakeups = static_cast<double>(counts.voluntary - start.voluntary) / window;
+            figures.wakeups += wakeups;
+            figures.preemptions += static_cast<double>(counts.preempted - start.preempted) / window;
+            if (wakeups > 0) figures.wakeupsByThread[counts.name] += wakeups;
+        }
+        return figures;
+    }
+
+private:
+    pid_t pid_;
+    Usage before_;
+    std::map<std::string, Switches> lastSeen_;
+    Usage after_;
+};
+
+// The processes of the run, measured over one window.
+struct Processes {
+    const Started& bare;
+    const Started& sleeper;
+    const Started& app;
+    const Started& helper;
+};
+
+struct Window {
+    double seconds = 0;
+    Figures bare, sleeper, app, helper;
+};
+
+Window measureWindow(const Processes& processes, int seconds) {
+    std::this_thread::sleep_for(kSettle);
+    std::vector<Followed> followed;
+    for (const Started* each : {&processes.bare, &processes.sleeper, &processes.app, &processes.helper}) {
+        followed.emplace_back(each->pid());
+    }
+    const auto start = Clock::now();
+    while (secondsSince(start) < seconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        for (Followed& each : followed) each.sample();
+    }
+    const double window = secondsSince(start);
+    return {window, followed[0].figures(window), followed[1].figures(window), followed[2].figures(window),
+            followed[3].figures(window)};
+}
+
+double percentOf(long long ticks, double seconds) {
+    return 100.0 * static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
+}
+
+// "n/a" when the peer used none in the window: its share rounds to 0.
+std::string ratio(double value, double base) {
+    if (base <= 0) return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value / base);
+    return text;
+}
+
+void printRow(const char* name, long long ticks, double seconds, std::optional<double> wakeups,
+              std::optional<double> preemptions) {
+    std::printf("  %-26s %7lld %14.3f", name, ticks, percentOf(ticks, seconds));
+    if (wakeups) std::printf(" %12.2f %13.2f", *wakeups, *preemptions);
+    std::printf("\n");
+}
+
+void printByThread(const char* name, const Figures& figures) {
+    std::printf("  %s wake-ups/s by thread:", name);
+    for (const auto& [thread, rate] : figures.wakeupsByThread) std::printf(" %s %.2f", thread.c_str(), rate);
+    std::printf("\n");
+}
+
+void printWindow(const std::string& title, const Window& window) {
+    const double s = window.seconds;
+    std::printf("\n%s (%.0f s)\n", title.c_str(), s);
+    std::printf("  %-26s %7s %14s %12s %13s\n", "", "ticks", "CPU (% core)", "wake-ups/s", "preempted/s");
+    printRow("bare Qt label", window.bare.ownTicks + window.bare.childTicks, s, window.bare.wakeups,
+             window.bare.preemptions);
+    printRow("sleep", window.sleeper.ownTicks, s, window.sleeper.wakeups, window.sleeper.preemptions);
+    printRow("QuorvaneApp", window.app.ownTicks, s, window.app.wakeups, window.app.preemptions);
+    printRow("  its children", window.app.childTicks, s, std::nullopt, std::nullopt);
+    printRow("qvn-helper", window.helper.ownTicks, s, window.helper.wakeups, window.helper.preemptions);
+    printRow("  its children", window.helper.childTicks, s, std::nullopt, std::nullopt);
+    const long long everything =
+        window.app.ownTicks + window.app.childTicks + window.helper.ownTicks + window.helper.childTicks;
+    const double allWakeups = window.app.wakeups + window.helper.wakeups;
+    printRow("everything", everything, s, allWakeups, window.app.preemptions + window.helper.preemptions);
+    printByThread("QuorvaneApp", window.app);
+    printByThread("qvn-helper", window.helper);
+    const double bareCpu = percentOf(window.bare.ownTicks + window.bare.childTicks, s);
+    const double sleepCpu = percentOf(window.sleeper.ownTicks, s);
+    const double appCpu = percentOf(window.app.ownTicks, s);
+    const double allCpu = percentOf(everything, s);
+    std::printf("  ratios to the bare app: app CPU %s, everything %s, wake-ups %s; to sleep: everything %s, "
+                "wake-ups %s\n",
+                ratio(appCpu, bareCpu).c_str(), ratio(allCpu, bareCpu).c_str(),
+                ratio(allWakeups, window.bare.wakeups).c_str(), ratio(allCpu, sleepCpu).c_str(),
+                ratio(allWakeups, window.sleeper.wakeups).c_str());
+}
+
+// A program started on a fresh folder, and the time from its start to its
+// first answer.
 struct Launch {
     std::unique_ptr<Started> started;
     double seconds = 0;
 };
 
-Launch launch(const std::string& program, const fs::path& folder, bool answersStatus) {
-    fs::remove_all(folder);
-    fs::create_directories(folder / "home");
-    fs::create_directories(folder / "config");
-    fs::copy(QVN_BUILT_PLATFORM_ROOT, folder / "root", fs::copy_options::recursive);
+Launch launch(const std::string& program, const fs::path& folder, const fs::path& platformRoot, bool answersStatus) {
+    prepareFolder(folder, platformRoot);
     const auto start = Clock::now();
-    Launch launched{std::make_unique<Started>(program, folder)};
+    Launch launched{std::make_unique<Started>(std::vector<std::string>{program}, folder)};
     bool ready = false;
-    while (!ready && Clock::now() - start < kLaunchLimit) {
+    while (!ready && Clock::now() - start < kLaunchLimit && launched.started->running()) {
         if (answersStatus) {
-            ready = ask(folder / "config" / "control.sock", R"({"id":"1","command":"status"})" "\n").has_value();
+            ready = ask(folder / "config" / "control.sock", command("status")).has_value();
             if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         } else {
             ready = launched.started->printed(std::chrono::milliseconds(100));
         }
     }
-    if (!ready) throw std::runtime_error(program + " did not answer");
+    if (!ready) throw std::runtime_error(program + (launched.started->running() ? " did not answer" : " ended"));
     launched.seconds = secondsSince(start);
     return launched;
 }
 
-Figures measure(const std::string& program, const fs::path& folder, bool answersStatus, int seconds) {
-    const Launch launched = launch(program, folder, answersStatus);
-    const Started& started = *launched.started;
-    Figures figures;
-    if (answersStatus) closeDashboard(started.pid(), folder / "config" / "control.sock");
-    std::this_thread::sleep_for(kSettle);
-    const Usage before = usageOf(started.pid());
-    const auto windowStart = Clock::now();
-    std::map<std::string, Switches> lastSeen = before.switches;
-    Usage after = before;
-    while (secondsSince(windowStart) < seconds) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        after = usageOf(started.pid());
-        for (const auto& [thread, counts] : after.switches) lastSeen[thread] = counts;
-    }
-    const double window = secondsSince(windowStart);
-    figures.cpuPercent = 100.0 * (after.cpuSeconds - before.cpuSeconds) / window;
-    for (const auto& [thread, counts] : lastSeen) {
-        const auto found = before.switches.find(thread);
-        const Switches start = found == before.switches.end() ? Switches{} : found->second;
-        const double wakeups = static_cast<double>(counts.voluntary - start.voluntary) / window;
-        figures.wakeupsPerSecond += wakeups;
-        figures.preemptionsPerSecond += static_cast<double>(counts.preempted - start.preempted) / window;
-        if (wakeups > 0) figures.wakeupsByThread[counts.name] += wakeups;
-    }
-    return figures;
-}
-
 // One start varies by tens of milliseconds: the median of a few, the two
 // programs taking turns.
-std::pair<double, double> medianLaunches(const std::string& bare, const std::string& app, const fs::path& folder) {
+std::pair<double, double> medianLaunches(const std::string& bare, const std::string& app, const fs::path& folder,
+                                         const fs::path& platformRoot) {
     std::vector<double> bareSeconds;
     std::vector<double> appSeconds;
     for (int run = 0; run < kLaunchRuns; ++run) {
-        bareSeconds.push_back(launch(bare, folder / "bare", false).seconds);
-        appSeconds.push_back(launch(app, folder / "app", true).seconds);
+        bareSeconds.push_back(launch(bare, folder / "bare", platformRoot, false).seconds);
+        appSeconds.push_back(launch(app, folder / "app", platformRoot, true).seconds);
     }
     const auto median = [](std::vector<double>& values) {
         std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
@@ -335,48 +452,86 @@ std::pair<double, double> medianLaunches(const std::string& bare, const std::str
     return {median(bareSeconds), median(appSeconds)};
 }
 
-// "n/a" when the bare app used none in the window: its share rounds to 0.
-std::string ratio(double value, double base) {
-    if (base <= 0) return "n/a";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value / base);
-    return text;
+// The helper as its launch agent runs it, serving the default socket.
+std::unique_ptr<Started> startHelper(const fs::path& bundle, const fs::path& folder) {
+    auto helper = std::make_unique<Started>(
+        std::vector<std::string>{(bundle / "Contents/Helpers/qvn-helper").string()}, folder);
+    const auto start = Clock::now();
+    while (!ask(kHelperSocket, "STATUS", true)) {
+        if (Clock::now() - start > kLaunchLimit || !helper->running()) throw std::runtime_error("the helper did not answer");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return helper;
+}
+
+void require(const std::optional<std::string>& reply, const char* what) {
+    if (!reply || reply->find(R"("ok":true)") == std::string::npos) {
+        throw std::runtime_error(std::string(what) + " failed: " + reply.value_or("no answer"));
+    }
+}
+
+void run(const fs::path& bundle, const fs::path& platformRoot, const fs::path& folder, int seconds) {
+    const std::string app = (bundle / "Contents/MacOS/QuorvaneApp").string();
+    double bareStart = 0;
+    double appStart = 0;
+    std::tie(bareStart, appStart) = medianLaunches(QVN_BARE_LABEL_APP, app, folder / "starts", platformRoot);
+    std::printf("start to first answer, median of %d taking turns: bare Qt label %.1f ms, QuorvaneApp %.1f ms, "
+                "ratio %s\n",
+                kLaunchRuns, bareStart * 1000, appStart * 1000, ratio(appStart, bareStart).c_str());
+    std::printf("windows of %d s after %lld s to settle; private home, configuration folder, platform root and "
+                "/tmp; CPU in clock ticks of %ld per second\n",
+                seconds, static_cast<long long>(kSettle.count()), ::sysconf(_SC_CLK_TCK));
+    std::fflush(stdout);
+
+    const Launch bare = launch(QVN_BARE_LABEL_APP, folder / "bare", platformRoot, false);
+    prepareFolder(folder / "sleep", platformRoot);
+    const Started sleeper({"/bin/sleep", "infinity"}, folder / "sleep");
+    prepareFolder(folder / "app", platformRoot);
+    const std::unique_ptr<Started> helper = startHelper(bundle, folder / "app");
+    const Launch quorvane = launch(app, folder / "app", platformRoot, true);
+    const Processes processes{*bare.started, sleeper, *quorvane.started, *helper};
+    const fs::path control = folder / "app" / "config" / "control.sock";
+    const pid_t pid = quorvane.started->pid();
+
+    const auto hide = [&] {
+        if (!dashboardShown(pid, control, false, true)) throw std::runtime_error("the dashboard did not close");
+    };
+    const auto window = [&](const std::string& title) {
+        printWindow(title, measureWindow(processes, seconds));
+        std::fflush(stdout);
+    };
+    if (!dashboardShown(pid, control, true, false)) throw std::runtime_error("the dashboard did not open");
+    hide();
+    window("dashboard closed, helper running, no session");
+    for (const char* tab : {"status", "focus", "workload"}) {
+        require(ask(control, command("ui.open", std::string(R"({"tab":")") + tab + "\"}")), "ui.open");
+        if (!dashboardShown(pid, control, true, false)) throw std::runtime_error("the dashboard did not open");
+        window(std::string("the ") + tab + " tab open");
+    }
+    hide();
+    require(ask(control, command("session.start", R"({"seconds":3600})")), "session.start");
+    window("a timed session counting down, dashboard closed");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    const std::string app = argc > 2 ? argv[2] : QVN_APP_BUNDLE "/Contents/MacOS/QuorvaneApp";
-    // Held for the whole run: an X server resets when its last client
-    // leaves, and the app would otherwise start while the server does so
-    // after the bare app ends (which made its start look up to 1.7 times
-    // slower than the same program's in the first place).
-    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> holdServer(xcb_connect(nullptr, nullptr),
-                                                                                  xcb_disconnect);
+    const fs::path bundle = argc > 2 ? argv[2] : QVN_APP_BUNDLE;
+    const fs::path platformRoot = argc > 3 ? argv[3] : QVN_BUILT_PLATFORM_ROOT;
     char pattern[] = "/var/tmp/qvn-idle-bench-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) return 1;
     const fs::path folder = pattern;
     int status = 0;
     try {
-        Figures bare = measure(QVN_BARE_LABEL_APP, folder / "bare", false, seconds);
-        Figures quorvane = measure(app, folder / "app", true, seconds);
-        std::tie(bare.launchSeconds, quorvane.launchSeconds) = medianLaunches(QVN_BARE_LABEL_APP, app, folder);
-        std::printf("start: median of %d, taking turns; idle window %d s, dashboard closed; private home, "
-                    "configuration folder, platform root and /tmp\n",
-                    kLaunchRuns, seconds);
-        std::printf("%-16s %12s %14s %12s %14s\n", "", "start (ms)", "CPU (% core)", "wake-ups/s", "preempted/s");
-        for (const auto& [name, figures] : {std::pair{"bare Qt label", bare}, std::pair{"QuorvaneApp", quorvane}}) {
-            std::printf("%-16s %12.1f %14.3f %12.2f %14.2f\n", name, figures.launchSeconds * 1000,
-                        figures.cpuPercent, figures.wakeupsPerSecond, figures.preemptionsPerSecond);
-        }
-        std::printf("QuorvaneApp wake-ups/s by thread:");
-        for (const auto& [thread, rate] : quorvane.wakeupsByThread) std::printf(" %s %.2f", thread.c_str(), rate);
-        std::printf("\n");
-        std::printf("ratios to the bare app: start to first answer %s, CPU %s, wake-ups %s\n",
-                    ratio(quorvane.launchSeconds, bare.launchSeconds).c_str(),
-                    ratio(quorvane.cpuPercent, bare.cpuPercent).c_str(),
-                    ratio(quorvane.wakeupsPerSecond, bare.wakeupsPerSecond).c_str());
+        privateTmp();
+        // Held for the whole run: an X server resets when its last client
+        // leaves, and a program would otherwise start while the server does
+        // so after the one before ended.
+        const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> holdServer(
+            xcb_connect(nullptr, nullptr), xcb_disconnect);
+        if (xcb_connection_has_error(holdServer.get()) != 0) throw std::runtime_error("no X server in DISPLAY");
+        run(bundle, platformRoot, folder, seconds);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         status = 1;

@@ -168,7 +168,6 @@ FocusTabView::FocusTabView(FocusControl& focus, WorkloadControl& workload, QWidg
     subscriptions_.push_back(focus_.installedFocusApps().subscribe(later));
     subscriptions_.push_back(focus_.focusVaultEligibility().subscribe(later));
     subscriptions_.push_back(workload_.runningApps().subscribe(later));
-    sessionTick_ = RepeatingTimer(focus_.context().executor(), std::chrono::seconds(1), [this] { redrawSessionCard(); });
     refresh();
 }
 
@@ -305,10 +304,12 @@ void FocusTabView::refreshRows() {
 }
 
 // Draws the card again for this moment: only the time when the card is
-// otherwise the same, else its whole content.
+// otherwise the same, else its whole content. Only a running session's card
+// follows the clock, so the card is drawn every second only while one runs.
 void FocusTabView::redrawSessionCard() {
     ++sessionRedraws_;
     const FocusSessionCard card = FocusTabModel(focus_.focusState().value()).sessionCard(focus_.focus().now());
+    followClock(card.running);
     if (builtCard_ && remaining_) {
         FocusSessionCard timeless = card;
         timeless.remaining = builtCard_->remaining;
@@ -318,11 +319,15 @@ void FocusTabView::redrawSessionCard() {
             return;
         }
     }
-    if (builtCard_ == card) {
-        sessionContent_->update();
-        return;
+    if (builtCard_ != card) buildSessionCard(card);
+}
+
+void FocusTabView::followClock(bool running) {
+    if (!running) {
+        sessionTick_.stop();
+    } else if (!sessionTick_.isActive()) {
+        sessionTick_ = RepeatingTimer(focus_.context().executor(), std::chrono::seconds(1), [this] { redrawSessionCard(); });
     }
-    buildSessionCard(card);
 }
 
 void FocusTabView::buildSessionCard(const FocusSessionCard& card) {

@@ -59,6 +59,8 @@ private:
     void refresh();
     void refreshRows();
     void redrawSessionCard();
+    // Ticks every second while a session runs, and not otherwise.
+    void followClock(bool running);
     void buildSessionCard(const FocusSessionCard& card);
     void rebuildVaultCard();
     void chooseMode(const FocusTab::AppRow& row, FocusAppMode mode);

@@ -1,7 +1,9 @@
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QWidget>
 
 #include <algorithm>
@@ -71,20 +73,16 @@ QPainterPath glassShape(const QRectF& rect, double cornerRadius) {
 
 QMarginsF roomBelow(const Shadow& shadow) { return {0, 0, 0, std::ceil(shadow.radius + std::max(0.0, shadow.dy))}; }
 
-const QImage& ShadowCache::shadow(const QRectF& shapeRect, double cornerRadius, const Shadow& shadow, QPointF& origin) {
-    const int blur = static_cast<int>(std::ceil(shadow.radius));
-    origin = QPointF(shadow.dx - blur, shadow.dy - blur);
-    if (!image_.isNull() && size_ == shapeRect.size() && cornerRadius_ == cornerRadius && key_ == shadow) return image_;
-    size_ = shapeRect.size();
-    cornerRadius_ = cornerRadius;
-    key_ = shadow;
-    const QSize canvas = (shapeRect.size() + QSizeF(2.0 * blur, 2.0 * blur)).toSize();
+namespace {
+
+QImage blurredShadow(const QSizeF& shapeSize, double cornerRadius, const Shadow& shadow, int blur) {
+    const QSize canvas = (shapeSize + QSizeF(2.0 * blur, 2.0 * blur)).toSize();
     QImage mask(canvas, QImage::Format_ARGB32);
     mask.fill(Qt::transparent);
     {
         QPainter painter(&mask);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(glassShape(QRectF(QPointF(blur, blur), shapeRect.size()), cornerRadius), Qt::black);
+        painter.fillPath(glassShape(QRectF(QPointF(blur, blur), shapeSize), cornerRadius), Qt::black);
     }
     // The radius is about two standard deviations; three box passes of a
     // third of it each give that spread.
@@ -93,12 +91,38 @@ const QImage& ShadowCache::shadow(const QRectF& shapeRect, double cornerRadius, 
         boxBlurAlpha(mask, reach, true);
         boxBlurAlpha(mask, reach, false);
     }
-    image_ = QImage(canvas, QImage::Format_ARGB32_Premultiplied);
-    image_.fill(toQColor(shadow.paint));
-    QPainter tint(&image_);
+    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    image.fill(toQColor(shadow.paint));
+    QPainter tint(&image);
     tint.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     tint.drawImage(0, 0, mask);
-    return image_;
+    return image;
+}
+
+} // namespace
+
+const QPixmap& ShadowCache::shadow(const QRectF& shapeRect, double cornerRadius, const Shadow& shadow, QPointF& origin) {
+    const int blur = static_cast<int>(std::ceil(shadow.radius));
+    origin = QPointF(shadow.dx - blur, shadow.dy - blur);
+    if (!picture_.isNull() && size_ == shapeRect.size() && cornerRadius_ == cornerRadius && key_ == shadow) {
+        return picture_;
+    }
+    size_ = shapeRect.size();
+    cornerRadius_ = cornerRadius;
+    key_ = shadow;
+    const QColor colour = toQColor(shadow.paint.colour);
+    const QString shared = QString("qvn-shadow %1x%2 %3 %4 %5 %6")
+                               .arg(size_.width(), 0, 'g', 17)
+                               .arg(size_.height(), 0, 'g', 17)
+                               .arg(cornerRadius, 0, 'g', 17)
+                               .arg(colour.rgb(), 0, 16)
+                               .arg(shadow.paint.opacity, 0, 'g', 17)
+                               .arg(shadow.radius, 0, 'g', 17);
+    if (!QPixmapCache::find(shared, &picture_)) {
+        picture_ = QPixmap::fromImage(blurredShadow(size_, cornerRadius, shadow, blur));
+        QPixmapCache::insert(shared, picture_);
+    }
+    return picture_;
 }
 
 void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassRecipe& recipe,
@@ -107,8 +131,8 @@ void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, cons
     painter.setRenderHint(QPainter::Antialiasing);
     if (recipe.shadow) {
         QPointF origin;
-        const QImage& image = shadows.shadow(rect, cornerRadius, *recipe.shadow, origin);
-        painter.drawImage(rect.topLeft() + origin, image);
+        const QPixmap& picture = shadows.shadow(rect, cornerRadius, *recipe.shadow, origin);
+        painter.drawPixmap(rect.topLeft() + origin, picture);
     }
     const QPainterPath shape = glassShape(rect, cornerRadius);
     for (const Gradient& fill : recipe.fills) painter.fillPath(shape, gradientBrush(fill, rect));

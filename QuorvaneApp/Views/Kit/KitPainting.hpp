@@ -8,8 +8,8 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QImage>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QRectF>
 
 #include <optional>
@@ -36,17 +36,20 @@ QPainterPath glassShape(const QRectF& rect, double cornerRadius);
 QMarginsF roomBelow(const Shadow& shadow);
 
 // The blurred shadow of a shape, kept until the size asks for another.
+// Blurring is the costly part of painting glass: pieces of one size, radius
+// and shadow (the cards of a page, the rows of a list) share one picture
+// through Qt's pixmap cache, so a piece made anew blurs nothing.
 class ShadowCache {
 public:
     // The shadow's picture and where its top-left corner goes, relative to
     // the shape's rectangle.
-    const QImage& shadow(const QRectF& shapeRect, double cornerRadius, const Shadow& shadow, QPointF& origin);
+    const QPixmap& shadow(const QRectF& shapeRect, double cornerRadius, const Shadow& shadow, QPointF& origin);
 
 private:
     QSizeF size_;
     double cornerRadius_ = 0;
     Shadow key_;
-    QImage image_;
+    QPixmap picture_;
 };
 
 // Shadow, fills and inner stroke of a recipe in one shape.

@@ -27,6 +27,8 @@ QLabel* kitLabel(const QString& text, FontDesign design, double points, int weig
     return label;
 }
 
+void setTextColour(QLabel& label, Srgb colour) { qvn::colour(label, QPalette::WindowText, toQColor(colour)); }
+
 ElidedLabel::ElidedLabel(const QString& text, FontDesign design, double points, int weight, Srgb colour,
                          QWidget* parent)
     : QLabel(parent) {

@@ -16,6 +16,9 @@ namespace qvn {
 QLabel* kitLabel(const QString& text, FontDesign design, double points, int weight, Srgb colour, bool wraps = false,
                    QWidget* parent = nullptr);
 
+// A kit label's text in another colour, as when its value changes tone.
+void setTextColour(QLabel& label, Srgb colour);
+
 // One line, however long its text: what does not fit ends in "…" (or has
 // it in the middle). It asks for its whole text's width but takes any
 // narrower one; text() stays whole.

@@ -28,6 +28,7 @@ MacMascotView::MacMascotView(std::optional<std::filesystem::path> resourcesFolde
 void MacMascotView::setState(MascotState state) {
     state_ = state;
     picture_ = QImage();
+    fitted_ = QPixmap();
     if (resourcesFolder_) {
         // QImage reads quietly: a missing or broken file just gives none.
         picture_.load(QString::fromStdString(mascotPicturePath(*resourcesFolder_, state).string()));
@@ -45,6 +46,17 @@ QRect MacMascotView::frame() const {
     return frame;
 }
 
+// Scaling the picture smoothly is most of a paint: done once per state and
+// size, each later paint only copies it.
+const QPixmap& MacMascotView::fittedPicture(const QSizeF& fitted, double pixelRatio) {
+    const QSize pixels = (fitted * pixelRatio).toSize();
+    if (fitted_.isNull() || fitted_.size() != pixels) {
+        fitted_ = QPixmap::fromImage(picture_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        fitted_.setDevicePixelRatio(pixelRatio);
+    }
+    return fitted_;
+}
+
 void MacMascotView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -55,7 +67,7 @@ void MacMascotView::paintEvent(QPaintEvent*) {
         fitted.scale(bounds.size(), Qt::KeepAspectRatio);
         QRectF target(QPointF(), fitted);
         target.moveCenter(bounds.center());
-        painter.drawImage(target, picture_);
+        painter.drawPixmap(target.topLeft(), fittedPicture(fitted, painter.paintEngine()->paintDevice()->devicePixelRatioF()));
         return;
     }
     const int side = MascotLook::fallbackSymbolSize;

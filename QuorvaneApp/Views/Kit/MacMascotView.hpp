@@ -3,14 +3,16 @@
 // Pellwick folder, drawn whole (letterboxed) in a frame `size` wide (less
 // when the view is given less) and 156 high, and clipped to it. Each time
 // the state is set the file is read again; nothing is cached between
-// states. Without a folder, a file or a picture that decodes, the slate
-// laptop symbol at 54 stands centred in the same frame, and nothing is
-// logged. The picture is decoration: it has
+// states, and within one the picture is scaled once for the frame. Without
+// a folder, a file or a picture that decodes, the slate laptop symbol at 54
+// stands centred in the same frame, and nothing is logged. The picture is
+// decoration: it has
 // no accessible name or description for assistive technologies to read.
 
 #include "QVNCore/KeepAwake/MacStatus.hpp"
 
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <filesystem>
@@ -40,10 +42,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const QPixmap& fittedPicture(const QSizeF& fitted, double pixelRatio);
+
     std::optional<std::filesystem::path> resourcesFolder_;
     MascotState state_;
     int size_;
     QImage picture_;
+    QPixmap fitted_;
 };
 
 } // namespace qvn

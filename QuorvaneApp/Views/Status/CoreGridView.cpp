@@ -17,11 +17,20 @@ QFont cellFont() { return uiFont(FontDesign::monospacedDigits, 9, 600); }
 
 } // namespace
 
-CoreGridView::CoreGridView(std::vector<CoreCell> cells, QWidget* parent) : QWidget(parent), cells_(std::move(cells)) {
+CoreGridView::CoreGridView(std::vector<CoreCell> cells, QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setCells(std::move(cells));
+}
+
+void CoreGridView::setCells(std::vector<CoreCell> cells) {
+    // Only another number of cores changes the grid's height.
+    const bool resized = cells.size() != cells_.size();
+    cells_ = std::move(cells);
     QStringList described;
     for (const CoreCell& cell : cells_) described << QString::fromStdString(cell.label + " " + cell.percent);
     setAccessibleDescription(described.join(", "));
+    if (resized) updateGeometry();
+    update();
 }
 
 int CoreGridView::cellHeight() const {

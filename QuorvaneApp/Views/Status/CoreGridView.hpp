@@ -16,6 +16,10 @@ class CoreGridView final : public QWidget {
 public:
     explicit CoreGridView(std::vector<CoreCell> cells, QWidget* parent = nullptr);
 
+    // A new sample's cells, painted in place.
+    void setCells(std::vector<CoreCell> cells);
+    const std::vector<CoreCell>& cells() const { return cells_; }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

@@ -68,6 +68,12 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
+    void show(int score, Srgb colour) {
+        score_ = score;
+        colour_ = colour;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
@@ -141,62 +147,111 @@ Card* wideCard(QWidget* content) {
 
 QWidget* cardDivider() { return dividerLine({palette::border, 0.6}); }
 
-QWidget* energyCard(const EnergyView& energy) {
-    const StatusTexts& texts = statusTexts();
-    auto* content = new QWidget;
-    QVBoxLayout* layout = bareLayout<QVBoxLayout>(content, 10);
-    layout->addWidget(new SectionTitle(texts.energy));
-    QHBoxLayout* scoreRow = statusHBox(10);
-    QLabel* score = kitLabel(QString::number(energy.score), FontDesign::monospacedDigits, 34, 600, energy.colour);
-    score->setObjectName("energyScore");
-    scoreRow->addWidget(score, 0, Qt::AlignBaseline);
-    QLabel* label = kitLabel(uiString(energy.label), FontDesign::rounded, 12, 500, palette::cream);
-    label->setObjectName("energyLabel");
-    scoreRow->addWidget(label, 0, Qt::AlignBaseline);
-    scoreRow->addStretch();
-    layout->addLayout(scoreRow);
-    layout->addWidget(new ScoreBar(energy.score, energy.colour));
-    layout->addWidget(slateNote(texts.energyNote, 10, 0));
-    auto* metrics = new QVBoxLayout;
-    metrics->setSpacing(5);
-    for (const MetricRow& metric : energy.metrics) {
-        QHBoxLayout* line = statusHBox(8);
-        line->addWidget(kitLabel(uiString(metric.title), FontDesign::rounded, 11, 400, palette::slate));
-        line->addStretch();
-        QLabel* value = kitLabel(QString::fromStdString(metric.value), FontDesign::monospacedDigits, 11, 600,
-                                 palette::cream);
-        value->setObjectName("metricValue");
-        line->addWidget(value);
-        metrics->addLayout(line);
-    }
-    layout->addLayout(metrics);
-    return wideCard(content);
-}
-
-QWidget* coresCard(const CoresView& cores) {
-    const StatusTexts& texts = statusTexts();
-    auto* content = new QWidget;
-    QVBoxLayout* layout = bareLayout<QVBoxLayout>(content, 10);
-    QHBoxLayout* header = statusHBox(8);
-    header->addWidget(new SectionTitle(texts.cores), 0, Qt::AlignBaseline);
-    header->addStretch();
-    if (cores.summary) {
-        QLabel* summary = kitLabel(uiString(*cores.summary), FontDesign::monospacedDigits, 10, 600, palette::slate);
-        summary->setObjectName("coreSummary");
-        header->addWidget(summary, 0, Qt::AlignBaseline);
-    }
-    layout->addLayout(header);
-    if (cores.cells.empty()) {
-        layout->addWidget(slateNote(texts.waitingForCores, 11, 6));
-    } else {
-        auto* grid = new CoreGridView(cores.cells);
-        grid->setObjectName("coreGrid");
-        layout->addWidget(grid);
-    }
-    return wideCard(content);
-}
-
 } // namespace
+
+// The energy card's content: the score, its label and bar and the four
+// readings, each changed in place.
+class StatusTab::EnergyPanel final : public QWidget {
+public:
+    explicit EnergyPanel(const EnergyView& energy) : titles_(titlesOf(energy)) {
+        const StatusTexts& texts = statusTexts();
+        QVBoxLayout* layout = bareLayout<QVBoxLayout>(this, 10);
+        layout->addWidget(new SectionTitle(texts.energy));
+        QHBoxLayout* scoreRow = statusHBox(10);
+        score_ = kitLabel(QString::number(energy.score), FontDesign::monospacedDigits, 34, 600, energy.colour);
+        score_->setObjectName("energyScore");
+        scoreRow->addWidget(score_, 0, Qt::AlignBaseline);
+        label_ = kitLabel(uiString(energy.label), FontDesign::rounded, 12, 500, palette::cream);
+        label_->setObjectName("energyLabel");
+        scoreRow->addWidget(label_, 0, Qt::AlignBaseline);
+        scoreRow->addStretch();
+        layout->addLayout(scoreRow);
+        bar_ = new ScoreBar(energy.score, energy.colour);
+        layout->addWidget(bar_);
+        layout->addWidget(slateNote(texts.energyNote, 10, 0));
+        auto* metrics = new QVBoxLayout;
+        metrics->setSpacing(5);
+        for (const MetricRow& metric : energy.metrics) {
+            QHBoxLayout* line = statusHBox(8);
+            line->addWidget(kitLabel(uiString(metric.title), FontDesign::rounded, 11, 400, palette::slate));
+            line->addStretch();
+            QLabel* value = kitLabel(QString::fromStdString(metric.value), FontDesign::monospacedDigits, 11, 600,
+                                     palette::cream);
+            value->setObjectName("metricValue");
+            line->addWidget(value);
+            values_.push_back(value);
+            metrics->addLayout(line);
+        }
+        layout->addLayout(metrics);
+    }
+
+    // False when the readings are other ones: the card is then made anew.
+    bool show(const EnergyView& energy) {
+        if (titlesOf(energy) != titles_) return false;
+        score_->setText(QString::number(energy.score));
+        setTextColour(*score_, energy.colour);
+        label_->setText(uiString(energy.label));
+        bar_->show(energy.score, energy.colour);
+        for (std::size_t index = 0; index < values_.size(); ++index) {
+            values_[index]->setText(QString::fromStdString(energy.metrics[index].value));
+        }
+        return true;
+    }
+
+private:
+    static std::vector<UIText> titlesOf(const EnergyView& energy) {
+        std::vector<UIText> titles;
+        for (const MetricRow& metric : energy.metrics) titles.push_back(metric.title);
+        return titles;
+    }
+
+    std::vector<UIText> titles_;
+    QLabel* score_;
+    QLabel* label_;
+    ScoreBar* bar_;
+    std::vector<QLabel*> values_;
+};
+
+// The cores card's content: the summary and the painted grid, or the note
+// that waits for the first sample.
+class StatusTab::CoresPanel final : public QWidget {
+public:
+    explicit CoresPanel(const CoresView& cores) {
+        const StatusTexts& texts = statusTexts();
+        QVBoxLayout* layout = bareLayout<QVBoxLayout>(this, 10);
+        QHBoxLayout* header = statusHBox(8);
+        header->addWidget(new SectionTitle(texts.cores), 0, Qt::AlignBaseline);
+        header->addStretch();
+        if (cores.summary) {
+            summary_ = kitLabel(uiString(*cores.summary), FontDesign::monospacedDigits, 10, 600, palette::slate);
+            summary_->setObjectName("coreSummary");
+            header->addWidget(summary_, 0, Qt::AlignBaseline);
+        }
+        layout->addLayout(header);
+        if (cores.cells.empty()) {
+            layout->addWidget(slateNote(texts.waitingForCores, 11, 6));
+        } else {
+            grid_ = new CoreGridView(cores.cells);
+            grid_->setObjectName("coreGrid");
+            layout->addWidget(grid_);
+        }
+    }
+
+    // False when a summary or the grid comes or goes: the card is then made
+    // anew.
+    bool show(const CoresView& cores) {
+        if (cores.summary.has_value() != (summary_ != nullptr) || cores.cells.empty() != (grid_ == nullptr)) {
+            return false;
+        }
+        if (summary_) summary_->setText(uiString(*cores.summary));
+        if (grid_) grid_->setCells(cores.cells);
+        return true;
+    }
+
+private:
+    QLabel* summary_ = nullptr;
+    CoreGridView* grid_ = nullptr;
+};
 
 bool StatusTab::mainDisplayAsleep() { return platform::CGDisplayIsAsleep(platform::CGMainDisplayID()); }
 
@@ -222,7 +277,7 @@ StatusTab::StatusTab(Parts parts, SheetPresenter* sheets, DisplayAsleep displayA
     badge_->setContentsMargins(0, 0, 0, 0);
     stage_->setContentsMargins(0, 0, 8, 10);
 
-    const auto later = [this](const auto&) { scheduleRebuild(); };
+    const auto later = [this](const auto&) { refreshSoon_.request(); };
     subscriptions_.push_back(parts_.session.snapshot().subscribe(later));
     subscriptions_.push_back(parts_.session.powerSnapshot().subscribe(later));
     subscriptions_.push_back(parts_.leases.leaseSummary().subscribe(later));
@@ -234,23 +289,19 @@ StatusTab::StatusTab(Parts parts, SheetPresenter* sheets, DisplayAsleep displayA
     subscriptions_.push_back(parts_.dashboard.coreLoad().sample.subscribe(later));
     subscriptions_.push_back(parts_.workload.frozenNames().subscribe([this](const auto&) {
         pulse_.pulse();
-        scheduleRebuild();
+        refreshSoon_.request();
     }));
     subscriptions_.push_back(pulse_.shown().subscribe([this](bool shown) {
         const KitEnvironment environment = kitEnvironment(*this);
         badge_->setShown(shown, !environment.lowMotion && !environment.reduceMotion);
     }));
-    rebuild();
+    buildPage(currentView());
 }
 
 // The question calls back into the tab: it goes with it, unanswered.
 StatusTab::~StatusTab() { delete question_.data(); }
 
-void StatusTab::scheduleRebuild() {
-    rebuildSoon_.request();
-}
-
-void StatusTab::rebuild() {
+StatusView StatusTab::currentView() const {
     StatusInputs inputs;
     inputs.session = parts_.session.snapshot().value();
     inputs.agentLeaseActive = parts_.leases.agentLeaseActive().value();
@@ -264,37 +315,90 @@ void StatusTab::rebuild() {
     inputs.coreLoad = parts_.dashboard.coreLoad().sample.value();
     inputs.displayAsleep = displayAsleep_();
     inputs.now = parts_.leases.now();
-    const StatusView view = statusView(inputs);
-    const StatusTexts& texts = statusTexts();
+    return statusView(inputs);
+}
 
-    // The stage outlives the page it stands on.
-    stage_->setParent(nullptr);
-    delete body_;
-    body_ = new QWidget(content_);
-    auto* page = new QVBoxLayout(body_);
-    page->setContentsMargins(20, 20, 20, 20);
-    page->setSpacing(14);
-    page->addWidget(titleRow());
+void StatusTab::buildPage(const StatusView& view) {
+    auto* body = new QWidget(content_);
+    page_ = new QVBoxLayout(body);
+    page_->setContentsMargins(20, 20, 20, 20);
+    page_->setSpacing(14);
+    page_->addWidget(titleRow());
+    page_->addWidget(heroCard(view));
+    whyCard_ = whyCard(view.whyAwake);
+    page_->addWidget(whyCard_);
+    energy_ = new EnergyPanel(view.energy);
+    energyCard_ = wideCard(energy_);
+    page_->addWidget(energyCard_);
+    cores_ = new CoresPanel(view.cores);
+    coresCard_ = wideCard(cores_);
+    page_->addWidget(coresCard_);
+    frozenCard_ = frozenCard(view.frozenNames);
+    page_->addWidget(frozenCard_);
+    page_->addStretch();
+    content_->layout()->addWidget(body);
+    shown_ = view;
+}
 
+// A core sample every 2 seconds changes only labels and the grid: the cards
+// stay, so nothing is laid out or painted afresh beyond what changed.
+void StatusTab::refresh() {
+    const StatusView view = currentView();
+    const StatusView& was = *shown_;
+    // Setting the state reads the picture again.
+    if (view.mascot != was.mascot) mascot_->setState(view.mascot);
+    if (view.headline != was.headline) headline_->setText(uiString(view.headline));
+    if (view.subtitle != was.subtitle) subtitle_->setText(uiString(view.subtitle));
+    if (view.chips != was.chips) replace(chips_, chipsRow(view.chips));
+    if (view.whyAwake != was.whyAwake) replace(whyCard_, whyCard(view.whyAwake));
+    if (view.energy != was.energy && !energy_->show(view.energy)) {
+        energy_ = new EnergyPanel(view.energy);
+        replace(energyCard_, wideCard(energy_));
+    }
+    if (view.cores != was.cores && !cores_->show(view.cores)) {
+        cores_ = new CoresPanel(view.cores);
+        replace(coresCard_, wideCard(cores_));
+    }
+    if (view.frozenNames != was.frozenNames) replace(frozenCard_, frozenCard(view.frozenNames));
+    shown_ = view;
+}
+
+void StatusTab::replace(QWidget*& card, QWidget* fresh) {
+    QWidget* parent = card->parentWidget();
+    delete parent->layout()->replaceWidget(card, fresh);
+    delete card;
+    card = fresh;
+}
+
+QWidget* StatusTab::heroCard(const StatusView& view) {
     auto* hero = new QWidget;
     QVBoxLayout* heroColumn = bareLayout<QVBoxLayout>(hero, 10);
     mascot_->setState(view.mascot);
     heroColumn->addWidget(stage_);
-    QLabel* headline = kitLabel(uiString(view.headline), FontDesign::rounded, 18, 600, palette::cream);
-    headline->setObjectName("headline");
-    heroColumn->addWidget(headline, 0, Qt::AlignHCenter);
-    QLabel* subtitle = kitLabel(uiString(view.subtitle), FontDesign::rounded, 12, 400, palette::slate);
-    subtitle->setObjectName("subtitle");
-    heroColumn->addWidget(subtitle, 0, Qt::AlignHCenter);
-    if (!view.chips.empty()) {
-        QHBoxLayout* chips = statusHBox(6);
-        chips->addStretch();
-        for (const StatusChip& chip : view.chips) chips->addWidget(new Chip(chip));
-        chips->addStretch();
-        heroColumn->addLayout(chips);
-    }
-    page->addWidget(wideCard(hero));
+    headline_ = kitLabel(uiString(view.headline), FontDesign::rounded, 18, 600, palette::cream);
+    headline_->setObjectName("headline");
+    heroColumn->addWidget(headline_, 0, Qt::AlignHCenter);
+    subtitle_ = kitLabel(uiString(view.subtitle), FontDesign::rounded, 12, 400, palette::slate);
+    subtitle_->setObjectName("subtitle");
+    heroColumn->addWidget(subtitle_, 0, Qt::AlignHCenter);
+    chips_ = chipsRow(view.chips);
+    heroColumn->addWidget(chips_);
+    return wideCard(hero);
+}
 
+// Hidden without a chip, so the column keeps no room for it.
+QWidget* StatusTab::chipsRow(const std::vector<StatusChip>& chips) {
+    auto* row = new QWidget;
+    QHBoxLayout* layout = bareLayout<QHBoxLayout>(row, 6);
+    layout->addStretch();
+    for (const StatusChip& chip : chips) layout->addWidget(new Chip(chip));
+    layout->addStretch();
+    if (chips.empty()) row->hide();
+    return row;
+}
+
+QWidget* StatusTab::whyCard(const WhyAwakeView& whyAwake) {
+    const StatusTexts& texts = statusTexts();
     auto* why = new QWidget;
     QVBoxLayout* whyColumn = bareLayout<QVBoxLayout>(why, 10);
     QHBoxLayout* whyHeader = statusHBox(8);
@@ -303,32 +407,32 @@ void StatusTab::rebuild() {
     KitButton* sleepNow = cheapButton(texts.sleepNow);
     sleepNow->setObjectName("sleepNow");
     sleepNow->setToolTip(uiString(texts.sleepNowHelp));
-    sleepNow->setEnabled(view.whyAwake.sleepNowEnabled);
+    sleepNow->setEnabled(whyAwake.sleepNowEnabled);
     QObject::connect(sleepNow, &QAbstractButton::clicked, this, [this] { askSleepNow(); });
     whyHeader->addWidget(sleepNow);
     whyColumn->addLayout(whyHeader);
-    for (const WhyAwakeSection& section : view.whyAwake.sections) {
+    for (const WhyAwakeSection& section : whyAwake.sections) {
         if (section.dividerAbove) whyColumn->addWidget(cardDivider());
         if (section.label) whyColumn->addWidget(sectionLabel(*section.label));
         for (const LeaseRow& lease : section.rows) whyColumn->addWidget(leaseRow(lease));
     }
-    if (view.whyAwake.noLeases) {
-        QLabel* none = slateNote(*view.whyAwake.noLeases, 11, 2);
+    if (whyAwake.noLeases) {
+        QLabel* none = slateNote(*whyAwake.noLeases, 11, 2);
         none->setObjectName("noLeases");
         whyColumn->addWidget(none);
     }
     whyColumn->addWidget(slateNote(texts.leaseNote, 9, 0));
-    page->addWidget(wideCard(why));
+    return wideCard(why);
+}
 
-    page->addWidget(energyCard(view.energy));
-    page->addWidget(coresCard(view.cores));
-
+QWidget* StatusTab::frozenCard(const std::vector<std::string>& frozenNames) {
+    const StatusTexts& texts = statusTexts();
     auto* frozen = new QWidget;
     QVBoxLayout* frozenColumn = bareLayout<QVBoxLayout>(frozen, 10);
     QHBoxLayout* frozenHeader = statusHBox(8);
     frozenHeader->addWidget(new SectionTitle(texts.frozen), 0, Qt::AlignBaseline);
     frozenHeader->addStretch();
-    if (!view.frozenNames.empty()) {
+    if (!frozenNames.empty()) {
         KitButton* unfreeze = cheapButton(texts.unfreezeAll);
         unfreeze->setObjectName("unfreezeAll");
         QObject::connect(unfreeze, &QAbstractButton::clicked, this, [this] {
@@ -337,10 +441,10 @@ void StatusTab::rebuild() {
         frozenHeader->addWidget(unfreeze, 0, Qt::AlignBaseline);
     }
     frozenColumn->addLayout(frozenHeader);
-    if (view.frozenNames.empty()) frozenColumn->addWidget(slateNote(texts.noFrozenApps, 11, 4));
+    if (frozenNames.empty()) frozenColumn->addWidget(slateNote(texts.noFrozenApps, 11, 4));
     auto* names = new QVBoxLayout;
     names->setSpacing(6);
-    for (const std::string& name : view.frozenNames) {
+    for (const std::string& name : frozenNames) {
         QHBoxLayout* line = statusHBox(8);
         auto* icon = new QLabel;
         icon->setPixmap(symbolPixmap(symbolName("snowflake"), 10, toQColor(palette::teal), icon->devicePixelRatioF()));
@@ -352,11 +456,7 @@ void StatusTab::rebuild() {
         names->addLayout(line);
     }
     frozenColumn->addLayout(names);
-    page->addWidget(wideCard(frozen));
-    page->addStretch();
-
-    content_->layout()->addWidget(body_);
-    body_->show();
+    return wideCard(frozen);
 }
 
 QWidget* StatusTab::titleRow() {

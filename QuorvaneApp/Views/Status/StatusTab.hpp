@@ -4,10 +4,13 @@
 // score, the cores in one painted grid, and the frozen apps. "Why?" opens
 // the decision-log sheet, "Sleep now" asks first and then ends keep-awake,
 // "Unfreeze All" resumes every frozen app. The tab reads the parts' fields
-// (and whether the display sleeps) and rebuilds once per pass of the event
-// loop after one of them was delivered; it keeps nothing else.
+// (and whether the display sleeps) and brings the page in line once per
+// pass of the event loop after one of them was delivered: a new core sample
+// changes the energy and cores cards' labels and grid in place, and a card
+// is made anew only when its rows change.
 
 #include "QuorvaneApp/State/Status/FreezePulse.hpp"
+#include "QuorvaneApp/State/Status/StatusTabModel.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/OncePerPass.hpp"
 #include "QVNCore/Async/Subscription.hpp"
@@ -16,7 +19,12 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
+
+class QLabel;
+class QVBoxLayout;
 
 namespace qvn {
 
@@ -55,9 +63,19 @@ public:
     const FreezePulse& freezePulse() const { return pulse_; }
 
 private:
-    void scheduleRebuild();
-    void rebuild();
+    class EnergyPanel;
+    class CoresPanel;
+
+    StatusView currentView() const;
+    void refresh();
+    void buildPage(const StatusView& view);
     QWidget* titleRow();
+    QWidget* heroCard(const StatusView& view);
+    QWidget* chipsRow(const std::vector<StatusChip>& chips);
+    QWidget* whyCard(const WhyAwakeView& why);
+    QWidget* frozenCard(const std::vector<std::string>& names);
+    // Puts `fresh` where `card` stands and deletes the old one.
+    void replace(QWidget*& card, QWidget* fresh);
     void askSleepNow();
 
     Parts parts_;
@@ -65,12 +83,22 @@ private:
     DisplayAsleep displayAsleep_;
     FreezePulse pulse_;
     QWidget* content_;
-    QWidget* body_ = nullptr;
-    // Kept across rebuilds, so the badge's animation runs on.
+    QVBoxLayout* page_ = nullptr;
     QWidget* stage_;
     MacMascotView* mascot_;
     FreezeBadge* badge_;
-    OncePerPass rebuildSoon_{*this, [this] { rebuild(); }};
+    QLabel* headline_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QWidget* chips_ = nullptr;
+    QWidget* whyCard_ = nullptr;
+    EnergyPanel* energy_ = nullptr;
+    QWidget* energyCard_ = nullptr;
+    CoresPanel* cores_ = nullptr;
+    QWidget* coresCard_ = nullptr;
+    QWidget* frozenCard_ = nullptr;
+    // What the page shows now.
+    std::optional<StatusView> shown_;
+    OncePerPass refreshSoon_{*this, [this] { refresh(); }};
     QPointer<ConfirmDialog> question_;
     std::vector<Subscription> subscriptions_;
 };

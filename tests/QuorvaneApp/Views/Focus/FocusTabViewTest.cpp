@@ -221,7 +221,17 @@ TEST_F(FocusTabViewTest, AClickOnTheErrorBannerClearsIt) {
     EXPECT_FALSE(tab->errorBanner().isVisible());
 }
 
-TEST_F(FocusTabViewTest, OnlyTheSessionCardFollowsTheClock) {
+TEST_F(FocusTabViewTest, OnlyTheSessionCardFollowsTheClockAndOnlyWhileASessionRuns) {
+    const auto tenSeconds = [&] {
+        for (int second = 0; second < 10; ++second) {
+            executor.advance(std::chrono::seconds(1));
+            QApplication::processEvents();
+        }
+    };
+    const int idle = tab->sessionCardRedraws();
+    tenSeconds();
+    EXPECT_EQ(tab->sessionCardRedraws(), idle) << "no session: nothing follows the clock";
+
     FocusTab::startSession(focus(), 25);
     // The refresh after the start runs on one pass, its painting on the next.
     settle();
@@ -229,10 +239,7 @@ TEST_F(FocusTabViewTest, OnlyTheSessionCardFollowsTheClock) {
     const int paints = tab->rowDelegate().paints();
     const int redraws = tab->sessionCardRedraws();
     ASSERT_GT(paints, 0);
-    for (int second = 0; second < 10; ++second) {
-        executor.advance(std::chrono::seconds(1));
-        QApplication::processEvents();
-    }
+    tenSeconds();
     EXPECT_EQ(tab->sessionCardRedraws() - redraws, 10);
     EXPECT_EQ(tab->rowDelegate().paints(), paints);
 }

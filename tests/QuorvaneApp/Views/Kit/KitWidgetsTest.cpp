@@ -51,6 +51,25 @@ QColor panelPixel(QWidget& window, const LiquidGlassPanel& panel) {
     return window.grab().toImage().pixelColor(inside);
 }
 
+// Pieces made anew (the cards of a page updated, the rows of a list) find
+// their shadow already blurred when another piece has its size.
+TEST(KitWidgets, PiecesOfOneSizeRadiusAndShadowShareOneShadowPicture) {
+    const Shadow shadow{{palette::background, 0.35}, 12, 0, 6};
+    ShadowCache first;
+    ShadowCache second;
+    ShadowCache taller;
+    ShadowCache rounder;
+    QPointF origin;
+    const qint64 picture = first.shadow(QRectF(0, 0, 300, 120), 12, shadow, origin).cacheKey();
+    EXPECT_EQ(origin, QPointF(-12, -6));
+    EXPECT_EQ(second.shadow(QRectF(40, 80, 300, 120), 12, shadow, origin).cacheKey(), picture) << "placed elsewhere";
+    EXPECT_NE(taller.shadow(QRectF(0, 0, 300, 121), 12, shadow, origin).cacheKey(), picture);
+    EXPECT_NE(rounder.shadow(QRectF(0, 0, 300, 120), 16, shadow, origin).cacheKey(), picture);
+    Shadow fainter = shadow;
+    fainter.paint.opacity = 0.2;
+    EXPECT_NE(first.shadow(QRectF(0, 0, 300, 120), 12, fainter, origin).cacheKey(), picture);
+}
+
 TEST(KitWidgets, AFlatPanelOverWhiteIsNearlyItsTintWhileATranslucentOneLetsTheWhiteThrough) {
     auto window = backdrop(Qt::white);
     auto* panel = new LiquidGlassPanel(12, palette::panel, window.get());

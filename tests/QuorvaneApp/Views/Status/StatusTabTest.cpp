@@ -14,11 +14,13 @@
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
+#include "QuorvaneApp/Views/Status/CoreGridView.hpp"
 #include "State/StateTestEnvironment.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTranslator>
 
@@ -148,6 +150,28 @@ TEST_F(StatusTabTest, ShowsTheFieldsAndTheDisplayAsTheyAreDelivered) {
     EXPECT_EQ(tab->findChildren<QWidget*>("statusChip").size(), 2);
     EXPECT_EQ(tab->findChildren<QWidget*>("leaseRow").size(), 2) << "the refusal and the holder";
     EXPECT_TRUE(texts("noLeases").empty());
+}
+
+// A core sample comes every 2 seconds while the tab shows: it changes the
+// labels and the grid, and the cards stay.
+TEST_F(StatusTabTest, ANewCoreSampleChangesLabelsAndTheGridInPlace) {
+    state->dashboard().coreLoad().sample.set(CoreLoadSample{{0.5, 0.25, 1.0}, {0, 0, 1}, {}});
+    show();
+    const QPointer<CoreGridView> grid = tab->findChild<CoreGridView*>("coreGrid");
+    const QPointer<QLabel> summary = tab->findChild<QLabel*>("coreSummary");
+    const QPointer<QLabel> score = tab->findChild<QLabel*>("energyScore");
+    const QPointer<QLabel> headline = tab->findChild<QLabel*>("headline");
+    ASSERT_TRUE(grid && summary && score && headline);
+    const QString scoreBefore = score->text();
+
+    state->dashboard().coreLoad().sample.set(CoreLoadSample{{1.0, 1.0, 1.0}, {0, 0, 1}, {}});
+    settle();
+    ASSERT_TRUE(grid && summary && score && headline) << "no card was made anew";
+    EXPECT_EQ(tab->findChild<CoreGridView*>("coreGrid"), grid.data());
+    EXPECT_EQ(summary->text(), "3 cores · avg 100%");
+    EXPECT_EQ(grid->cells().front().percent, "100%");
+    EXPECT_EQ(texts("metricValue")[1], "100%");
+    EXPECT_NE(score->text(), scoreBefore) << "the score follows the load";
 }
 
 TEST_F(StatusTabTest, AFreezeShowsTheBadgeForSevenTenthsOfASecondAndNotOnFirstAppearance) {

@@ -19,6 +19,8 @@
 #include "support/PlatformFixture.hpp"
 #include "support/ProcessWait.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>

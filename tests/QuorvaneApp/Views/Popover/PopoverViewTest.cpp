@@ -15,6 +15,7 @@
 #include "support/ProcessWait.hpp"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 

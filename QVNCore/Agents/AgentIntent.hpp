@@ -8,7 +8,7 @@
 #include "QVNCore/Support/EnumTexts.hpp"
 #include "QVNCore/Workload/RuleMode.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstdint>

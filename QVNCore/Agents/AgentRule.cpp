@@ -2,6 +2,8 @@
 
 #include "QVNCore/Support/JsonMembers.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qvn {
 void to_json(nlohmann::json& json, const AgentRule& rule) {
     json = {{"target", rule.target}, {"value", rule.value}, {"mode", toString(rule.mode)}, {"addedAt", rule.addedAt}};

@@ -9,7 +9,7 @@
 #include "QVNCore/KeepAwake/JSONValue.hpp"
 #include "QVNCore/KeepAwake/WindowBounds.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>

@@ -2,6 +2,8 @@
 
 #include "QVNCore/Support/JsonMembers.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qvn {
 
 double BackpackSettings::effectiveTemperature() const {

@@ -4,7 +4,7 @@
 // "decisions.jsonl" in the configuration folder. The file is capped in
 // entries and in bytes; the oldest entries give way first.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,10 @@
 #include "QVNCore/KeepAwake/JSONValue.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace qvn {
 namespace {
@@ -29,14 +32,21 @@ void writeWholeNumbersAsIntegers(nlohmann::json& value) {
 
 } // namespace
 
-JSONValue::JSONValue(const nlohmann::json& value) : value_(value) {
-    storeNumbersAsDoubles(value_);
+JSONValue::JSONValue(const nlohmann::json& value) {
+    auto stored = std::make_shared<nlohmann::json>(value);
+    storeNumbersAsDoubles(*stored);
+    value_ = std::move(stored);
 }
 
 nlohmann::json JSONValue::toJson() const {
-    nlohmann::json written = value_;
+    nlohmann::json written = value_ ? *value_ : nlohmann::json();
     writeWholeNumbersAsIntegers(written);
     return written;
+}
+
+bool JSONValue::operator==(const JSONValue& other) const {
+    const nlohmann::json null;
+    return (value_ ? *value_ : null) == (other.value_ ? *other.value_ : null);
 }
 
 } // namespace qvn

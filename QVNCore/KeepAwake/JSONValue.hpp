@@ -4,7 +4,9 @@
 // 64-bit floating-point value, whatever its form in the file, so an integer
 // beyond 2^53 keeps only a double's precision.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include <memory>
 
 namespace qvn {
 
@@ -19,10 +21,13 @@ public:
     nlohmann::json toJson() const;
 
     // Same kind and content; numbers compare as doubles.
-    bool operator==(const JSONValue&) const = default;
+    bool operator==(const JSONValue& other) const;
 
 private:
-    nlohmann::json value_;
+    // Never changed once made, so copies share it; held by pointer so that
+    // the configuration's users need not parse the JSON library. Empty for
+    // null.
+    std::shared_ptr<const nlohmann::json> value_;
 };
 
 } // namespace qvn

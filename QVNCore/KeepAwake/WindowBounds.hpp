@@ -2,7 +2,7 @@
 // The dashboard window's last saved frame, as the window system reports it
 // (origin and size in screen points).
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace qvn {
 

@@ -6,7 +6,7 @@
 
 #include "QVNCore/Services/FeedbackCategory.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <map>
 #include <optional>

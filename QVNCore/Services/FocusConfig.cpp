@@ -3,6 +3,8 @@
 #include "QVNCore/Support/JsonMembers.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qvn {
 namespace {
 

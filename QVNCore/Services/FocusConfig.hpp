@@ -5,7 +5,7 @@
 
 #include "QVNCore/Support/EnumTexts.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>

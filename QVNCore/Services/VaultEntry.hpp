@@ -1,7 +1,7 @@
 #pragma once
 // One app in the vault, as the vault manifest records it.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <vector>

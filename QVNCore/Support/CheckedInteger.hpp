@@ -4,7 +4,7 @@
 // finite, or one the target type cannot hold is not, so no conversion can
 // overflow. A Boolean is never an integer.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cmath>
 #include <concepts>
@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace qvn {
 
@@ -25,20 +26,30 @@ std::optional<Int> checkedInteger(double value) {
     return static_cast<Int>(value);
 }
 
+// A JSON number as it is stored (unsigned, signed or a fraction); nothing
+// for a value of another kind. Compiled once, so that the templates below
+// need only the JSON library's declarations.
+using JsonNumber = std::variant<std::uint64_t, std::int64_t, double>;
+std::optional<JsonNumber> jsonNumber(const nlohmann::json& value);
+
+template <std::integral Int>
+std::optional<Int> checkedInteger(const JsonNumber& number) {
+    if (const double* fraction = std::get_if<double>(&number)) return checkedInteger<Int>(*fraction);
+    return std::visit(
+        [](auto stored) -> std::optional<Int> {
+            if constexpr (std::integral<decltype(stored)>) {
+                if (std::in_range<Int>(stored)) return static_cast<Int>(stored);
+            }
+            return std::nullopt;
+        },
+        number);
+}
+
 template <std::integral Int>
 std::optional<Int> checkedInteger(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const auto stored = value.get<std::uint64_t>();
-        if (!std::in_range<Int>(stored)) return std::nullopt;
-        return static_cast<Int>(stored);
-    }
-    if (value.is_number_integer()) {
-        const auto stored = value.get<std::int64_t>();
-        if (!std::in_range<Int>(stored)) return std::nullopt;
-        return static_cast<Int>(stored);
-    }
-    if (value.is_number_float()) return checkedInteger<Int>(value.get<double>());
-    return std::nullopt;
+    const auto number = jsonNumber(value);
+    if (!number) return std::nullopt;
+    return checkedInteger<Int>(*number);
 }
 
 // A JSON number with any fraction dropped toward zero, as a time written
@@ -46,8 +57,10 @@ std::optional<Int> checkedInteger(const nlohmann::json& value) {
 // value that is not finite, or one the type cannot hold.
 template <std::integral Int>
 std::optional<Int> truncatedInteger(const nlohmann::json& value) {
-    if (value.is_number_float()) return checkedInteger<Int>(std::trunc(value.get<double>()));
-    return checkedInteger<Int>(value);
+    const auto number = jsonNumber(value);
+    if (!number) return std::nullopt;
+    if (const double* fraction = std::get_if<double>(&*number)) return checkedInteger<Int>(std::trunc(*fraction));
+    return checkedInteger<Int>(*number);
 }
 
 } // namespace qvn

@@ -6,20 +6,14 @@
 // read back as the same value; a fraction with no fractional part keeps its
 // kind and prints as "300.0".
 
+#include "QVNCore/Support/JsonError.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace qvn {
-
-// JSON text that cannot be parsed, or a value that does not have the shape
-// its reader expects. what() says which.
-class JsonError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Far deeper than any file of the system; a deeper text is refused before
 // anything that walks values recursively (copies, codecs) can overflow the

@@ -1,11 +1,24 @@
 #include "QVNCore/Support/JsonMembers.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qvn {
 
 const nlohmann::json* presentMember(const nlohmann::json& object, const std::string& key) {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) return nullptr;
     return &*found;
+}
+
+std::optional<std::vector<const nlohmann::json*>> optionalArrayElements(const nlohmann::json& object,
+                                                                         const std::string& key,
+                                                                         const char* expected) {
+    const nlohmann::json* value = presentMember(object, key);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_array()) throwWrongKind(key, expected);
+    std::vector<const nlohmann::json*> elements;
+    for (const nlohmann::json& element : *value) elements.push_back(&element);
+    return elements;
 }
 
 void throwWrongKind(const std::string& key, const char* expected) {

@@ -4,7 +4,9 @@
 // wrong JSON kind throws JsonError naming the member.
 
 #include "QVNCore/Support/CheckedInteger.hpp"
-#include "QVNCore/Support/Json.hpp"
+#include "QVNCore/Support/JsonError.hpp"
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>
@@ -53,15 +55,21 @@ std::optional<Int> optionalInteger(const nlohmann::json& object, const std::stri
     return integer;
 }
 
+// The elements of an array member; nothing when `object` lacks it or holds
+// null, and JsonError saying the member is not `expected` when it is no
+// array.
+std::optional<std::vector<const nlohmann::json*>> optionalArrayElements(const nlohmann::json& object,
+                                                                         const std::string& key,
+                                                                         const char* expected);
+
 // Every element must be an integer.
 template <std::integral Int>
 std::optional<std::vector<Int>> optionalIntegerArray(const nlohmann::json& object, const std::string& key) {
-    const nlohmann::json* value = presentMember(object, key);
-    if (value == nullptr) return std::nullopt;
-    if (!value->is_array()) throwWrongKind(key, "an array of integers");
+    const auto elements = optionalArrayElements(object, key, "an array of integers");
+    if (!elements) return std::nullopt;
     std::vector<Int> integers;
-    for (const nlohmann::json& element : *value) {
-        const auto integer = checkedInteger<Int>(element);
+    for (const nlohmann::json* element : *elements) {
+        const auto integer = checkedInteger<Int>(*element);
         if (!integer) throwWrongKind(key, "an array of integers");
         integers.push_back(*integer);
     }

@@ -2,6 +2,8 @@
 
 #include "support/TempDir.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

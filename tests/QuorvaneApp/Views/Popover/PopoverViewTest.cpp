@@ -15,6 +15,7 @@
 #include "Views/ViewFixture.hpp"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 

@@ -16,6 +16,8 @@
 #include "State/StateTestEnvironment.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>

@@ -7,6 +7,7 @@
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>

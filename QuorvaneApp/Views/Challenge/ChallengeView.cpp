@@ -30,7 +30,7 @@ namespace {
 constexpr int kIconSide = 44;
 constexpr int kPlaceholderPoints = 28;
 
-void setTextColour(QLabel& label, Srgb colour) {
+void styleTextColour(QLabel& label, Srgb colour) {
     label.setStyleSheet(QString("color: %1").arg(toQColor(colour).name()));
 }
 
@@ -255,7 +255,7 @@ void ChallengeView::refresh() {
     submit_->updateGeometry();
     if (waitText_) {
         waitText_->setText(uiString(model_.waitText(now)));
-        setTextColour(*waitText_, model_.waitIsOver(now) ? palette::teal : palette::slate);
+        styleTextColour(*waitText_, model_.waitIsOver(now) ? palette::teal : palette::slate);
     }
     error_->setVisible(model_.error().has_value());
     if (model_.error()) error_->setText(QString::fromStdString(*model_.error()));

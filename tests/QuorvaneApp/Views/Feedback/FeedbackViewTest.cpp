@@ -75,8 +75,12 @@ protected:
         settle();
     }
     // Presses the primary button and waits for the store's answer.
+    // The press itself starts the send: no settling between, or a quick
+    // answer could already have ended it.
     void sendAndWait(const QString& label) {
-        click(label);
+        QAbstractButton* found = button(label);
+        ASSERT_NE(found, nullptr) << label.toStdString();
+        found->click();
         ASSERT_TRUE(sheet->form().sending());
         ASSERT_TRUE(executor.runUntil([&] { return !sheet->form().sending(); }, 30s));
         settle();

@@ -16,6 +16,7 @@
 #include "QuorvaneApp/Views/Workload/WorkloadSettingsHost.hpp"
 #include "QVNCore/Agents/AgentRule.hpp"
 #include "QVNCore/Async/Detached.hpp"
+#include "QVNCore/KeepAwake/ThermalGuard.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 #include "State/CountingFrostOverlay.hpp"
 #include "State/StateTestEnvironment.hpp"
@@ -168,7 +169,11 @@ TEST_F(WorkloadSettingsPanelTest, TheGuardSwitchSavesAndOneStepSlowsOnlyTheBusyA
     click(panel->thermalGuardSwitch());
     EXPECT_EQ(saved()["thermalGuard"], true);
     EXPECT_TRUE(panel->thermalGuardSwitch().value());
-    ASSERT_TRUE(runUntil([&] { return ::sched_getscheduler(busy) == SCHED_IDLE; }));
+    // The switch steps the guard at once, but on a loaded machine that first
+    // step can come before the sampler has a rate for the busy app: then the
+    // next step, one step interval later, demotes it.
+    ASSERT_TRUE(executor.runUntil([&] { return ::sched_getscheduler(busy) == SCHED_IDLE; },
+                                  ThermalGuard::stepInterval + 20s));
     EXPECT_EQ(::sched_getscheduler(idle), SCHED_OTHER);
 }
 

@@ -16,7 +16,6 @@
 #include "QuorvaneApp/Views/Workload/WorkloadSettingsHost.hpp"
 #include "QVNCore/Agents/AgentRule.hpp"
 #include "QVNCore/Async/Detached.hpp"
-#include "QVNCore/KeepAwake/ThermalGuard.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 #include "State/CountingFrostOverlay.hpp"
 #include "State/StateTestEnvironment.hpp"
@@ -150,13 +149,12 @@ long cpuTicks(pid_t pid) {
 }
 
 TEST_F(WorkloadSettingsPanelTest, TheGuardSwitchSavesAndOneStepSlowsOnlyTheBusyApp) {
-    // An open fault, not a flake: on a quiet machine the guard now leaves the
-    // busy app as it is through two steps. Skipped, visibly, until it is found.
-    GTEST_SKIP() << "open fault: the thermal guard does not demote the busy app";
     const pid_t busy = launch("while :; do :; done");
     const pid_t idle = launch("sleep 30 & wait");
-    // Busy enough on average for the guard's first sample.
-    ASSERT_TRUE(testing::waitUntil([&] { return cpuTicks(busy) >= 20; }, 20s));
+    // The guard's step takes the sampler's first sample, which averages a
+    // process's CPU over its age once it is older than a second: past 1.2 s
+    // of CPU the busy app is both.
+    ASSERT_TRUE(testing::waitUntil([&] { return cpuTicks(busy) >= 120; }, 30s));
     writeRootFile("var/thermal.json", R"({"state": 2})");
     writeConfig({{"thermalGuard", false}});
     AppEnvironment environment = this->environment();
@@ -172,11 +170,8 @@ TEST_F(WorkloadSettingsPanelTest, TheGuardSwitchSavesAndOneStepSlowsOnlyTheBusyA
     click(panel->thermalGuardSwitch());
     EXPECT_EQ(saved()["thermalGuard"], true);
     EXPECT_TRUE(panel->thermalGuardSwitch().value());
-    // The switch steps the guard at once, but on a loaded machine that first
-    // step can come before the sampler has a rate for the busy app: then the
-    // next step, one step interval later, demotes it.
-    ASSERT_TRUE(executor.runUntil([&] { return ::sched_getscheduler(busy) == SCHED_IDLE; },
-                                  ThermalGuard::stepInterval + 20s));
+    // The switch steps the guard at once.
+    ASSERT_TRUE(executor.runUntil([&] { return ::sched_getscheduler(busy) == SCHED_IDLE; }, 20s));
     EXPECT_EQ(::sched_getscheduler(idle), SCHED_OTHER);
 }
 

@@ -128,7 +128,7 @@ protected:
 private:
     struct SessionParts {
         explicit SessionParts(const AppEnvironment& environment)
-            : context(environment), session(context, environment.sessionUses()) {}
+            : context(environment.mainExecutor(), environment.contextUses()), session(context, environment.sessionUses()) {}
         AppContext context;
         SessionControl session;
     };

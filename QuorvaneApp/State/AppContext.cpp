@@ -1,16 +1,9 @@
 #include "QuorvaneApp/State/AppContext.hpp"
 
-#include "QuorvaneApp/State/AppEnvironment.hpp"
-
-#include <stdexcept>
+#include <utility>
 
 namespace qvn {
 namespace {
-
-MainExecutor& executorOf(const AppEnvironment& environment) {
-    if (environment.executor == nullptr) throw std::invalid_argument("AppState needs a main executor");
-    return *environment.executor;
-}
 
 class NoShell final : public ShellRequests {
 public:
@@ -21,17 +14,17 @@ public:
 
 } // namespace
 
-AppContext::AppContext(const AppEnvironment& environment)
-    : executor_(executorOf(environment)),
-      clock_(environment.clock),
-      notifier_(std::make_shared<SystemNotifier>(environment.mainBundle, environment.notificationSink)),
-      variables_(environment.variables),
-      accessibilityDisplay_(environment.accessibilityDisplay),
-      mainBundle_(environment.mainBundle),
-      frontApps_(environment.frontApps),
-      pasteboard_(environment.pasteboard),
-      filePicker_(environment.filePicker),
-      workspaceOpener_(environment.workspaceOpener) {}
+AppContext::AppContext(MainExecutor& executor, Uses uses)
+    : executor_(executor),
+      clock_(std::move(uses.clock)),
+      notifier_(std::make_shared<SystemNotifier>(uses.mainBundle, std::move(uses.notificationSink))),
+      variables_(std::move(uses.variables)),
+      accessibilityDisplay_(std::move(uses.accessibilityDisplay)),
+      mainBundle_(std::move(uses.mainBundle)),
+      frontApps_(std::move(uses.frontApps)),
+      pasteboard_(std::move(uses.pasteboard)),
+      filePicker_(std::move(uses.filePicker)),
+      workspaceOpener_(std::move(uses.workspaceOpener)) {}
 
 void AppContext::showBanner(std::string text, Tone tone) { banner_.set(Banner::make(std::move(text), tone)); }
 

@@ -29,11 +29,23 @@
 
 namespace qvn {
 
-struct AppEnvironment;
-
 class AppContext {
 public:
-    explicit AppContext(const AppEnvironment& environment);
+    // What the context hands out besides the executor. Empty readers read
+    // as nothing set; the readers behind the pointers must be given.
+    struct Uses {
+        std::function<std::chrono::system_clock::time_point()> clock = std::chrono::system_clock::now;
+        std::optional<MainBundle> mainBundle;
+        SystemNotifier::Sink notificationSink;
+        EnvironmentLookup variables;
+        std::function<platform::AccessibilityDisplay()> accessibilityDisplay;
+        std::shared_ptr<FrontAppWorkspace> frontApps;
+        std::shared_ptr<Pasteboard> pasteboard;
+        std::shared_ptr<FilePicker> filePicker;
+        std::shared_ptr<WorkspaceOpener> workspaceOpener;
+    };
+
+    AppContext(MainExecutor& executor, Uses uses);
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 

@@ -12,6 +12,7 @@
 #include "platform/LowPowerMode.hpp"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace qvn {
 namespace {
@@ -48,6 +49,16 @@ AppEnvironment AppEnvironment::system(MainExecutor& executor) {
     environment.feedbackTransport = liveFeedbackTransport(executor);
     environment.mainBundle = MainBundle::ofRunningExecutable();
     return environment;
+}
+
+MainExecutor& AppEnvironment::mainExecutor() const {
+    if (executor == nullptr) throw std::invalid_argument("AppState needs a main executor");
+    return *executor;
+}
+
+AppContext::Uses AppEnvironment::contextUses() const {
+    return {clock, mainBundle, notificationSink, variables, accessibilityDisplay, frontApps, pasteboard, filePicker,
+            workspaceOpener};
 }
 
 SessionControl::Uses AppEnvironment::sessionUses() const {

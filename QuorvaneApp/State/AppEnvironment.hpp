@@ -4,6 +4,7 @@
 // folders and the helper socket at private places. Each part takes only its
 // own share, which the functions at the end hand out.
 
+#include "QuorvaneApp/State/AppContext.hpp"
 #include "QuorvaneApp/State/BackpackControl.hpp"
 #include "QuorvaneApp/State/CoreLoadModel.hpp"
 #include "QuorvaneApp/State/ChallengePresenting.hpp"
@@ -122,7 +123,10 @@ struct AppEnvironment {
     // feedback transport and the bundle around the running executable.
     static AppEnvironment system(MainExecutor& executor);
 
+    // The executor; throws when none was given.
+    MainExecutor& mainExecutor() const;
     // Each part's share.
+    AppContext::Uses contextUses() const;
     SessionControl::Uses sessionUses() const;
     WorkloadControl::Uses workloadUses() const;
     AgentRulesStore::Dependencies agentRules() const;

@@ -26,7 +26,7 @@ std::shared_ptr<AppState> AppState::make(AppEnvironment environment) {
 }
 
 AppState::AppState(Private, AppEnvironment environment)
-    : context_(environment),
+    : context_(environment.mainExecutor(), environment.contextUses()),
       session_(context_, environment.sessionUses()),
       workload_(context_, session_, environment.workloadUses()),
       leases_(context_, session_, environment.agentRules(), environment.decisionsURL()),

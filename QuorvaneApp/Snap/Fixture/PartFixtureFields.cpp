@@ -60,13 +60,13 @@ public:
     static void setAssertionsUpdated(BlockersAndDisk& blockers, std::chrono::system_clock::time_point updated) {
         blockers.assertionsUpdated_.set(updated);
     }
-    static void setWorkload(AppState& state, const std::string& field, const nlohmann::json& value) {
-        WorkloadControl& workload = state.workload();
+    static void setWorkload(FixtureParts& parts, const std::string& field, const nlohmann::json& value) {
+        WorkloadControl& workload = parts.workload();
         if (field == "memory") workload.memory_.set(sampleFromFixture(value));
         if (field == "rulesState") workload.rulesState_.set(rulesStateFromFixture(value));
         if (field == "runningApps") workload.runningApps_.set(runningAppsFromFixture(value));
         if (field == "frozenNames") workload.frozenNames_.set(frozenNamesFromFixture(value));
-        if (field == "agentRulesState") state.leases().agentRulesState_.set(agentRulesStateFromFixture(value));
+        if (field == "agentRulesState") parts.leases().agentRulesState_.set(agentRulesStateFromFixture(value));
     }
     static void setDiskItems(BlockersAndDisk& blockers, std::vector<CleanupItem> items) {
         blockers.diskItems_.set(std::move(items));
@@ -101,6 +101,22 @@ public:
 
 namespace {
 
+class StatePartsOf final : public FixtureParts {
+public:
+    explicit StatePartsOf(AppState& state) : state_(state) {}
+    AppContext& context() override { return state_.context(); }
+    SessionControl& session() override { return state_.session(); }
+    WorkloadControl& workload() override { return state_.workload(); }
+    AgentLeases& leases() override { return state_.leases(); }
+    FocusControl& focus() override { return state_.focusControl(); }
+    BackpackControl& backpack() override { return state_.backpack(); }
+    BlockersAndDisk& blockers() override { return state_.blockers(); }
+    DashboardActivity& dashboard() override { return state_.dashboard(); }
+
+private:
+    AppState& state_;
+};
+
 // A member of the wrong JSON type is the fixture's fault.
 template <class F>
 void decoding(const std::string& field, F&& decode) {
@@ -111,7 +127,7 @@ void decoding(const std::string& field, F&& decode) {
     }
 }
 
-void applySessionSnapshot(AppState& state, const nlohmann::json& value) {
+void applySessionSnapshot(FixtureParts& parts, const nlohmann::json& value) {
     decoding("sessionSnapshot", [&] {
         SessionSnapshot snapshot;
         const auto kind = parseEnum<SessionKind>(value.value("kind", "idle"));
@@ -119,11 +135,11 @@ void applySessionSnapshot(AppState& state, const nlohmann::json& value) {
         snapshot.kind = *kind;
         snapshot.remaining = value.value("remaining", std::int64_t{0});
         snapshot.totalDuration = value.value("totalDuration", std::int64_t{0});
-        state.session().handleSessionChange(snapshot);
+        parts.session().handleSessionChange(snapshot);
     });
 }
 
-void applyFocusState(AppState& state, const nlohmann::json& value) {
+void applyFocusState(FixtureParts& parts, const nlohmann::json& value) {
     decoding("focusState", [&] {
         FocusSnapshot focus;
         focus.isActive = value.value("isActive", false);
@@ -146,18 +162,18 @@ void applyFocusState(AppState& state, const nlohmann::json& value) {
         if (value.contains("loadWarning")) focus.loadWarning = value.at("loadWarning").get<std::string>();
         focus.busy = value.value("busy", false);
         focus.vaultUnavailable = value.value("vaultUnavailable", false);
-        PartFixtureAccess::setFocusState(state.focusControl(), focus);
+        PartFixtureAccess::setFocusState(parts.focus(), focus);
     });
 }
 
-void applyInstalledFocusApps(AppState& state, const nlohmann::json& value) {
+void applyInstalledFocusApps(FixtureParts& parts, const nlohmann::json& value) {
     decoding("installedFocusApps", [&] {
         std::vector<InstalledApp> apps;
         for (const nlohmann::json& app : value) {
             apps.push_back({app.at("bundleId").get<std::string>(), app.at("name").get<std::string>(),
                             app.value("path", ""), false});
         }
-        PartFixtureAccess::setInstalledFocusApps(state.focusControl(), std::move(apps));
+        PartFixtureAccess::setInstalledFocusApps(parts.focus(), std::move(apps));
     });
 }
 
@@ -169,7 +185,7 @@ std::optional<VaultEligibility> parseEligibility(const std::string& text) {
     return std::nullopt;
 }
 
-void applyFocusVaultEligibility(AppState& state, const nlohmann::json& value) {
+void applyFocusVaultEligibility(FixtureParts& parts, const nlohmann::json& value) {
     decoding("focusVaultEligibility", [&] {
         std::map<std::string, VaultEligibility> eligibility;
         for (const auto& [id, text] : value.items()) {
@@ -177,19 +193,19 @@ void applyFocusVaultEligibility(AppState& state, const nlohmann::json& value) {
             if (!parsed) throw FixtureError("\"focusVaultEligibility\" values must be eligible, systemApp, outsideApplications or missing");
             eligibility[id] = *parsed;
         }
-        PartFixtureAccess::setFocusVaultEligibility(state.focusControl(), std::move(eligibility));
+        PartFixtureAccess::setFocusVaultEligibility(parts.focus(), std::move(eligibility));
     });
 }
 
 // Only the settings the views show so far; each through its setter, as the
 // views change them.
-void applyConfig(AppState& state, const nlohmann::json& value) {
+void applyConfig(FixtureParts& parts, const nlohmann::json& value) {
     decoding("config", [&] {
-        AppConfig config = state.session().config().value();
+        AppConfig config = parts.session().config().value();
         nlohmann::json merged = config;
         merged.update(value);
         config = merged.get<AppConfig>();
-        SessionControl& session = state.session();
+        SessionControl& session = parts.session();
         session.setForceSleep(config.forceSleep);
         session.setSleepGrace(config.sleepGrace);
         session.setBatteryProtect(config.batteryProtect);
@@ -210,7 +226,7 @@ void applyConfig(AppState& state, const nlohmann::json& value) {
     });
 }
 
-void applyBackpackStatus(AppState& state, const nlohmann::json& value) {
+void applyBackpackStatus(FixtureParts& parts, const nlohmann::json& value) {
     decoding("backpackStatus", [&] {
         BackpackStatus status;
         status.enabled = value.value("enabled", true);
@@ -221,13 +237,13 @@ void applyBackpackStatus(AppState& state, const nlohmann::json& value) {
         status.frozenNames = value.value("frozenNames", std::vector<std::string>{});
         if (value.contains("lidClosed")) status.lidClosed = value.at("lidClosed").get<bool>();
         status.hasSample = value.value("hasSample", true);
-        PartFixtureAccess::setBackpackStatus(state.backpack(), std::move(status));
+        PartFixtureAccess::setBackpackStatus(parts.backpack(), std::move(status));
     });
 }
 
 // Each entry as the reader gives it: {"pid", "name", "held", "kind",
 // "reason"}, every text optional.
-void applyAssertions(AppState& state, const nlohmann::json& value) {
+void applyAssertions(FixtureParts& parts, const nlohmann::json& value) {
     decoding("assertions", [&] {
         std::vector<SleepAssertion> assertions;
         for (const nlohmann::json& entry : value) {
@@ -240,26 +256,26 @@ void applyAssertions(AppState& state, const nlohmann::json& value) {
             assertions.push_back({entry.at("pid").get<std::int32_t>(), entry.value("name", ""), entry.value("held", ""),
                                   entry.value("kind", ""), entry.value("reason", "")});
         }
-        PartFixtureAccess::setAssertions(state.blockers(), std::move(assertions));
+        PartFixtureAccess::setAssertions(parts.blockers(), std::move(assertions));
     });
 }
 
-void applyAssertionsUpdated(AppState& state, const nlohmann::json& value) {
+void applyAssertionsUpdated(FixtureParts& parts, const nlohmann::json& value) {
     const std::optional<double> seconds = parseInternetDateTime(value.get<std::string>());
     if (!seconds) throw FixtureError("\"assertionsUpdated\" must be a date-time such as \"2026-12-14T05:52:54Z\"");
     PartFixtureAccess::setAssertionsUpdated(
-        state.blockers(),
+        parts.blockers(),
         std::chrono::system_clock::time_point{} +
             std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(*seconds)));
 }
 
-void applyThermalLevel(AppState& state, const nlohmann::json& name) {
+void applyThermalLevel(FixtureParts& parts, const nlohmann::json& name) {
     const std::optional<ThermalLevel> level = parseEnum<ThermalLevel>(name.get<std::string>());
     if (!level) throw FixtureError("\"thermalLevel\" must be nominal, fair, serious or critical");
-    PartFixtureAccess::setThermalLevel(state.backpack(), *level);
+    PartFixtureAccess::setThermalLevel(parts.backpack(), *level);
 }
 
-void applyDiskItems(AppState& state, const nlohmann::json& value) {
+void applyDiskItems(FixtureParts& parts, const nlohmann::json& value) {
     decoding("diskItems", [&] {
         std::vector<CleanupItem> items;
         for (const nlohmann::json& item : value) {
@@ -267,12 +283,12 @@ void applyDiskItems(AppState& state, const nlohmann::json& value) {
                              item.at("path").get<std::string>(), item.at("kb").get<std::int64_t>(),
                              item.value("cleanable", false)});
         }
-        PartFixtureAccess::setDiskItems(state.blockers(), std::move(items));
+        PartFixtureAccess::setDiskItems(parts.blockers(), std::move(items));
     });
 }
 
-void applyBusy(AppState& state, const nlohmann::json& value) {
-    decoding("busy", [&] { PartFixtureAccess::setBusy(state.context().busy(), value.get<BusyKeys::Keys>()); });
+void applyBusy(FixtureParts& parts, const nlohmann::json& value) {
+    decoding("busy", [&] { PartFixtureAccess::setBusy(parts.context().busy(), value.get<BusyKeys::Keys>()); });
 }
 
 std::optional<Tone> parseTone(const std::string& text) {
@@ -282,37 +298,37 @@ std::optional<Tone> parseTone(const std::string& text) {
     return std::nullopt;
 }
 
-void applyBanner(AppState& state, const nlohmann::json& banner) {
+void applyBanner(FixtureParts& parts, const nlohmann::json& banner) {
     for (const auto& [name, value] : banner.items()) {
         if (name != "text" && name != "tone") throw FixtureError("unknown member \"banner." + name + "\"");
         expectKind(value, FixtureKind::text, "banner." + name);
     }
     const std::optional<Tone> tone = parseTone(banner.value("tone", "info"));
     if (!tone) throw FixtureError("\"banner.tone\" must be \"info\", \"warning\" or \"error\"");
-    state.context().showBanner(banner.value("text", ""), *tone);
+    parts.context().showBanner(banner.value("text", ""), *tone);
 }
 
 // Intents in their plain keyed form; a malformed one is the fixture's fault.
-std::function<void(AppState&, const nlohmann::json&)> leaseField(std::string field) {
-    return [field = std::move(field)](AppState& state, const nlohmann::json& value) {
+std::function<void(FixtureParts&, const nlohmann::json&)> leaseField(std::string field) {
+    return [field = std::move(field)](FixtureParts& parts, const nlohmann::json& value) {
         try {
-            decoding(field, [&] { PartFixtureAccess::setLease(state.leases(), field, value); });
+            decoding(field, [&] { PartFixtureAccess::setLease(parts.leases(), field, value); });
         } catch (const JsonError& error) {
             throw FixtureError("\"" + field + "\": " + error.what());
         }
     };
 }
 
-std::function<void(AppState&, const nlohmann::json&)> workloadField(std::string field) {
-    return [field = std::move(field)](AppState& state, const nlohmann::json& value) {
-        PartFixtureAccess::setWorkload(state, field, value);
+std::function<void(FixtureParts&, const nlohmann::json&)> workloadField(std::string field) {
+    return [field = std::move(field)](FixtureParts& parts, const nlohmann::json& value) {
+        PartFixtureAccess::setWorkload(parts, field, value);
     };
 }
 
-void applyRequestedTab(AppState& state, const nlohmann::json& name) {
+void applyRequestedTab(FixtureParts& parts, const nlohmann::json& name) {
     const std::optional<DashboardTab> tab = parseEnum<DashboardTab>(name.get<std::string>());
     if (!tab) throw FixtureError("\"requestedTab\" must name a tab, e.g. \"Disk\"");
-    state.dashboard().requestTab(*tab);
+    parts.dashboard().requestTab(*tab);
 }
 
 } // namespace
@@ -325,24 +341,24 @@ const std::vector<PartFixtureField>& partFixtureFields() {
         {"config", FixtureKind::object, applyConfig},
         {"sessionSnapshot", FixtureKind::object, applySessionSnapshot},
         {"powerSnapshot", FixtureKind::object,
-         [](AppState& state, const nlohmann::json& value) {
-             decoding("powerSnapshot", [&] { PartFixtureAccess::setHealth(state.session(), value, "powerSnapshot"); });
+         [](FixtureParts& parts, const nlohmann::json& value) {
+             decoding("powerSnapshot", [&] { PartFixtureAccess::setHealth(parts.session(), value, "powerSnapshot"); });
          }},
         {"lowPowerMode", FixtureKind::boolean,
-         [](AppState& state, const nlohmann::json& value) {
-             PartFixtureAccess::setHealth(state.session(), value, "lowPowerMode");
+         [](FixtureParts& parts, const nlohmann::json& value) {
+             PartFixtureAccess::setHealth(parts.session(), value, "lowPowerMode");
          }},
         {"helperError", FixtureKind::text,
-         [](AppState& state, const nlohmann::json& value) {
-             PartFixtureAccess::setHealth(state.session(), value, "helperError");
+         [](FixtureParts& parts, const nlohmann::json& value) {
+             PartFixtureAccess::setHealth(parts.session(), value, "helperError");
          }},
         {"helperSleepDisabled", FixtureKind::boolean,
-         [](AppState& state, const nlohmann::json& value) {
-             PartFixtureAccess::setHealth(state.session(), value, "helperSleepDisabled");
+         [](FixtureParts& parts, const nlohmann::json& value) {
+             PartFixtureAccess::setHealth(parts.session(), value, "helperSleepDisabled");
          }},
         {"nuclearReady", FixtureKind::boolean,
-         [](AppState& state, const nlohmann::json& value) {
-             PartFixtureAccess::setHealth(state.session(), value, "nuclearReady");
+         [](FixtureParts& parts, const nlohmann::json& value) {
+             PartFixtureAccess::setHealth(parts.session(), value, "nuclearReady");
          }},
         {"backpackStatus", FixtureKind::object, applyBackpackStatus},
         {"busy", FixtureKind::array, applyBusy},
@@ -355,20 +371,20 @@ const std::vector<PartFixtureField>& partFixtureFields() {
         {"frozenNames", FixtureKind::array, workloadField("frozenNames")},
         {"thermalLevel", FixtureKind::text, applyThermalLevel},
         {"temperatureC", FixtureKind::number,
-         [](AppState& state, const nlohmann::json& value) {
-             PartFixtureAccess::setHeat(state.backpack(), value.get<double>());
+         [](FixtureParts& parts, const nlohmann::json& value) {
+             PartFixtureAccess::setHeat(parts.backpack(), value.get<double>());
          }},
         {"lidClosed", FixtureKind::boolean,
-         [](AppState& state, const nlohmann::json& value) {
-             PartFixtureAccess::setLidClosed(state.backpack(), value.get<bool>());
+         [](FixtureParts& parts, const nlohmann::json& value) {
+             PartFixtureAccess::setLidClosed(parts.backpack(), value.get<bool>());
          }},
         {"leaseSummary", FixtureKind::object, leaseField("leaseSummary")},
         {"agentLeaseActive", FixtureKind::boolean, leaseField("agentLeaseActive")},
         {"leaseRejectionReason", FixtureKind::text, leaseField("leaseRejectionReason")},
         {"diskItems", FixtureKind::array, applyDiskItems},
         {"scanningDisk", FixtureKind::boolean,
-         [](AppState& state, const nlohmann::json& value) {
-             PartFixtureAccess::setScanningDisk(state.blockers(), value.get<bool>());
+         [](FixtureParts& parts, const nlohmann::json& value) {
+             PartFixtureAccess::setScanningDisk(parts.blockers(), value.get<bool>());
          }},
         {"focusState", FixtureKind::object, applyFocusState},
         {"installedFocusApps", FixtureKind::array, applyInstalledFocusApps},
@@ -384,10 +400,15 @@ const PartFixtureField* findPartFixtureField(const std::string& name) {
     return nullptr;
 }
 
-void applyPartFields(AppState& state, const nlohmann::json& partFields) {
+void applyPartFields(FixtureParts& parts, const nlohmann::json& partFields) {
     for (const PartFixtureField& field : partFixtureFields()) {
-        if (const auto value = partFields.find(field.name); value != partFields.end()) field.apply(state, *value);
+        if (const auto value = partFields.find(field.name); value != partFields.end()) field.apply(parts, *value);
     }
+}
+
+void applyPartFields(AppState& state, const nlohmann::json& partFields) {
+    StatePartsOf parts(state);
+    applyPartFields(parts, partFields);
 }
 
 } // namespace qvn

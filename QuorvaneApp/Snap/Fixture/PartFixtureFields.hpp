@@ -53,19 +53,45 @@
 
 namespace qvn {
 
+class AgentLeases;
+class AppContext;
 class AppState;
+class BackpackControl;
+class BlockersAndDisk;
+class DashboardActivity;
+class FocusControl;
+class SessionControl;
+class WorkloadControl;
+
+// The parts the fields land in: the whole state's, or in tests only those a
+// view takes, each asked for when a field of it is given.
+class FixtureParts {
+public:
+    virtual AppContext& context() = 0;
+    virtual SessionControl& session() = 0;
+    virtual WorkloadControl& workload() = 0;
+    virtual AgentLeases& leases() = 0;
+    virtual FocusControl& focus() = 0;
+    virtual BackpackControl& backpack() = 0;
+    virtual BlockersAndDisk& blockers() = 0;
+    virtual DashboardActivity& dashboard() = 0;
+
+protected:
+    ~FixtureParts() = default;
+};
 
 struct PartFixtureField {
     std::string name;
     FixtureKind kind;
     // Throws a FixtureError naming the inner member that is wrong.
-    std::function<void(AppState& state, const nlohmann::json& value)> apply;
+    std::function<void(FixtureParts& parts, const nlohmann::json& value)> apply;
 };
 
 const std::vector<PartFixtureField>& partFixtureFields();
 const PartFixtureField* findPartFixtureField(const std::string& name);
 
 // Applies every field of the fixture, in the order of the table.
+void applyPartFields(FixtureParts& parts, const nlohmann::json& partFields);
 void applyPartFields(AppState& state, const nlohmann::json& partFields);
 
 } // namespace qvn

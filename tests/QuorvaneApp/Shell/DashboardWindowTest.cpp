@@ -58,7 +58,7 @@ class DashboardWindowTest : public DashboardWindowFixture {
 protected:
     // Runs the frame save that showing the window scheduled, and forgets
     // what it wrote.
-    void settle() {
+    void saveShownFrame() {
         executor.advance(seconds(1));
         turn();
         delegate->state().session().setWindowBounds(std::nullopt);
@@ -79,7 +79,7 @@ TEST_F(DashboardWindowTest, FirstShowIsCentredAtTheMinimumSize) {
 
 TEST_F(DashboardWindowTest, MovesSaveOnceHalfASecondAfterTheLast) {
     launch();
-    settle();
+    saveShownFrame();
     for (int step = 1; step <= 5; ++step) {
         moveTo({10 * step, 0});
         executor.advance(milliseconds(60));
@@ -120,13 +120,13 @@ TEST_F(DashboardWindowTest, ShowRestoresTheSavedFrameFittedToTheScreen) {
 
 TEST_F(DashboardWindowTest, ClosingSavesOnlyWhenShownAgainWithinHalfASecond) {
     launch();
-    settle();
+    saveShownFrame();
     dashboard().close();
     executor.advance(seconds(1));
     EXPECT_EQ(savedFrame(), std::nullopt);
 
     delegate->openDashboard();
-    settle();
+    saveShownFrame();
     dashboard().close();
     executor.advance(milliseconds(300));
     delegate->openDashboard();

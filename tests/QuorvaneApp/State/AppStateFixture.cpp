@@ -1,5 +1,7 @@
 #include "AppStateFixture.hpp"
 
+#include "StateTestEnvironment.hpp"
+
 #include "platform/LowPowerMode.hpp"
 #include "platform/Workspace.hpp"
 
@@ -25,20 +27,14 @@ void AppStateFixture::TearDown() {
 }
 
 AppEnvironment AppStateFixture::environment() {
-    AppEnvironment environment;
-    environment.executor = &executor;
-    environment.helperSocketPath = helperSocket.value_or(socketPath().string());
+    AppEnvironment environment =
+        stateTestEnvironment(executor, *this, helperSocket.value_or(socketPath().string()));
     if (helperTimeoutSeconds) environment.helperTimeoutSeconds = *helperTimeoutSeconds;
-    environment.configURL = configDir() / "config.json";
     environment.sessionTicks = sessionTicks;
-    // The wall clock follows the executor's virtual time.
-    environment.clock = [this] {
-        return WallTime{} + std::chrono::seconds(1'800'000'000) +
-               std::chrono::duration_cast<WallTime::duration>(executor.now() - TimePoint{});
-    };
     environment.power = power;
     environment.appListing = appListing;
     environment.coreLoadReaders = [] { return CoreLoadModel::nativeReader(); };
+    // Read when asked, so a test may set one after the state is made.
     environment.variables = [this](const std::string& name) -> std::optional<std::string> {
         const auto value = variables.find(name);
         if (value == variables.end()) return std::nullopt;
@@ -46,7 +42,6 @@ AppEnvironment AppStateFixture::environment() {
     };
     environment.systemLowPowerMode = platform::lowPowerModeEnabled;
     environment.mainBundle = mainBundle;
-    environment.samplerContextBase = std::shared_ptr<Executor>(std::shared_ptr<Executor>(), &executor);
     environment.taskpolicy = taskpolicy;
     environment.frontApps = frontApps;
     environment.feedbackTransport = [this](HTTPRequest) -> Task<HTTPResponse> {
@@ -75,9 +70,9 @@ AppEnvironment AppStateFixture::environment() {
     return environment;
 }
 
-SessionControl& AppStateFixture::makeSession() {
-    sessionParts_ = std::make_unique<SessionParts>(environment());
-    return sessionParts_->session;
+StateParts& AppStateFixture::makeParts() {
+    parts_ = std::make_unique<StateParts>(environment());
+    return *parts_;
 }
 
 AppState& AppStateFixture::makeState() {

@@ -5,6 +5,7 @@
 // real qvn-helper, or with a scripted one.
 
 #include "QuorvaneApp/State/AppState.hpp"
+#include "StateParts.hpp"
 
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
@@ -70,15 +71,19 @@ protected:
     AppEnvironment environment();
     AppState& makeState();
     AppState& state() { return *state_; }
+    // Parts without the whole state: each built when first asked for, with
+    // those under it and nothing above.
+    StateParts& makeParts();
     // Only the parts that sessions and the helper stand on, without the
     // stores above them.
-    SessionControl& makeSession();
-    SessionControl& session() { return sessionParts_->session; }
-    AppContext& context() { return sessionParts_->context; }
+    SessionControl& makeSession() { return makeParts().session(); }
+    SessionControl& session() { return parts_->session(); }
+    AppContext& context() { return parts_->context(); }
+    StateParts& parts() { return *parts_; }
     // Drops the one owning reference, as if the app had ended.
     void dropState() {
         state_.reset();
-        sessionParts_.reset();
+        parts_.reset();
     }
     void writeConfig(const nlohmann::json& members) const;
     nlohmann::json savedConfig() const;
@@ -126,15 +131,8 @@ protected:
     bool sessionTicks = false;
 
 private:
-    struct SessionParts {
-        explicit SessionParts(const AppEnvironment& environment)
-            : context(environment), session(context, environment.sessionUses()) {}
-        AppContext context;
-        SessionControl session;
-    };
-
     std::shared_ptr<AppState> state_;
-    std::unique_ptr<SessionParts> sessionParts_;
+    std::unique_ptr<StateParts> parts_;
     std::unique_ptr<PrivateHelper> helper_;
 };
 

@@ -1,5 +1,5 @@
-// The dashboard content's tab against a real AppState on the manual
-// executor: requests made through the dashboard part, taken on screen or
+// The dashboard content's tab against the dashboard part (and those under
+// it) on the manual executor: requests made through the dashboard part, taken on screen or
 // at the nonce's next delivery, and every report the content makes.
 
 #include "AppStateFixture.hpp"
@@ -18,14 +18,14 @@ class DashboardNavigationTest : public testing::AppStateFixture {
 protected:
     void SetUp() override {
         AppStateFixture::SetUp();
-        makeState();
+        makeParts();
     }
 
     DashboardNavigation& navigation(DashboardTab first = DashboardTab::status) {
-        navigation_.emplace(executor, state().dashboard(), first, [this](DashboardTab tab) { reports.push_back(tab); });
+        navigation_.emplace(executor, dashboard(), first, [this](DashboardTab tab) { reports.push_back(tab); });
         return *navigation_;
     }
-    DashboardActivity& dashboard() { return state().dashboard(); }
+    DashboardActivity& dashboard() { return parts().dashboard(); }
 
     std::vector<DashboardTab> reports;
 
@@ -95,7 +95,7 @@ TEST_F(DashboardNavigationTest, TheDashboardPartsNavigationOpensOnTheSmokeTab) {
     for (const auto& [value, expected] : {std::pair{"Sleep blockers", DashboardTab::blockers},
                                           std::pair{"Core", DashboardTab::workload}}) {
         variables["QVN_SMOKE_TAB"] = value;
-        makeState();
+        makeParts();
         EXPECT_EQ(dashboard().navigation().tab().value(), expected) << value;
         dashboard().setDashboardVisible(true);
         dashboard().navigation().contentShown();

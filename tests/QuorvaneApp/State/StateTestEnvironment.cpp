@@ -7,6 +7,14 @@
 
 namespace qvn::testing {
 
+EnvironmentLookup fixedVariables(std::map<std::string, std::string> variables) {
+    return [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
+        const auto found = variables.find(name);
+        if (found == variables.end()) return std::nullopt;
+        return found->second;
+    };
+}
+
 AppEnvironment stateTestEnvironment(ManualExecutor& executor, const PlatformFixture& platform,
                                     const std::filesystem::path& helperSocket,
                                     std::map<std::string, std::string> variables) {
@@ -20,11 +28,7 @@ AppEnvironment stateTestEnvironment(ManualExecutor& executor, const PlatformFixt
     };
     environment.power = std::make_shared<FakePower>();
     environment.appListing = std::make_shared<NoRunningApps>();
-    environment.variables = [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
-        const auto found = variables.find(name);
-        if (found == variables.end()) return std::nullopt;
-        return found->second;
-    };
+    environment.variables = fixedVariables(std::move(variables));
     environment.systemLowPowerMode = [] { return false; };
     environment.samplerContextBase = std::shared_ptr<Executor>(std::shared_ptr<Executor>(), &executor);
     environment.taskpolicy = std::make_shared<FakeTaskpolicy>();

@@ -16,6 +16,9 @@ namespace qvn::testing {
 
 class PlatformFixture;
 
+// Looks variables up in a fixed table.
+EnvironmentLookup fixedVariables(std::map<std::string, std::string> variables);
+
 AppEnvironment stateTestEnvironment(ManualExecutor& executor, const PlatformFixture& platform,
                                     const std::filesystem::path& helperSocket,
                                     std::map<std::string, std::string> variables = {});

@@ -5,9 +5,12 @@
 // included) in turns until a turn finds neither with work, so a view that
 // answers a change by posting more work, and parts that answer the view,
 // all finish before the test looks; it gives up after kSettleTurns turns,
-// never waiting for real time.
+// never waiting for real time. parts() builds only the parts a view takes,
+// with those under them.
 
 #include "QVNCore/Async/ManualExecutor.hpp"
+#include "State/StateParts.hpp"
+#include "State/StateTestEnvironment.hpp"
 #include "support/PlatformFixture.hpp"
 
 #include <QAbstractButton>
@@ -18,11 +21,30 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 namespace qvn::testing {
 
 class ViewFixture : public PlatformFixture {
 protected:
     static constexpr int kSettleTurns = 50;
+
+    // Views go before the parts: a test's TearDown ends its views, then
+    // calls this.
+    void TearDown() override {
+        parts_.reset();
+        PlatformFixture::TearDown();
+    }
+
+    // The parts on this fixture's executor, in its root, home and
+    // configuration folder, with the helper socket unserved in the home,
+    // each made when first asked for. A test changes parts().environment
+    // before asking for the first part; dropParts() starts over.
+    StateParts& parts() {
+        if (!parts_) parts_ = std::make_unique<StateParts>(stateTestEnvironment(executor, *this, home() / "helper.sock"));
+        return *parts_;
+    }
+    void dropParts() { parts_.reset(); }
 
     void settle() {
         for (int turn = 0; turn < kSettleTurns; ++turn) {
@@ -48,6 +70,9 @@ protected:
     }
 
     ManualExecutor executor;
+
+private:
+    std::unique_ptr<StateParts> parts_;
 };
 
 } // namespace qvn::testing

@@ -1,6 +1,6 @@
 // The status menu's Files entries on the app's context, with an in-memory
-// pasteboard and a scripted picker: the banners they show, and none for a
-// cancelled pick.
+// pasteboard and a scripted picker, the context alone: the banners they
+// show, and none for a cancelled pick.
 
 #include "../AppStateFixture.hpp"
 #include "QuorvaneApp/State/Files/FileHandOff.hpp"
@@ -15,7 +15,10 @@ class FileHandOffTest : public testing::AppStateFixture {
 protected:
     void SetUp() override {
         AppStateFixture::SetUp();
-        context = std::make_shared<AppContext>(environment());
+        AppContext::Uses uses;
+        uses.pasteboard = pasteboard;
+        uses.filePicker = filePicker;
+        context = std::make_shared<AppContext>(executor, std::move(uses));
     }
 
     std::optional<std::string> bannerText() {

@@ -1,11 +1,11 @@
-// The Focus tab's actions on the real Focus controller of an AppState over
-// a temporary configuration folder, with focus-shield.json read back after
-// each one.
+// The Focus tab's actions on the real Focus controller of the Focus part,
+// built with the parts under it over a temporary configuration folder, with
+// focus-shield.json read back after each one.
 
 #include "QuorvaneApp/State/Focus/FocusTabActions.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/FocusControl.hpp"
+#include "../StateParts.hpp"
 #include "../StateTestEnvironment.hpp"
 #include "support/PlatformFixture.hpp"
 
@@ -22,15 +22,16 @@ class FocusTabActions : public testing::PlatformFixture {
 protected:
     void SetUp() override {
         PlatformFixture::SetUp();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
+        parts = std::make_unique<testing::StateParts>(
+            testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
         focus().load();
         executor.runUntilIdle();
     }
     void TearDown() override {
-        state.reset();
+        parts.reset();
         PlatformFixture::TearDown();
     }
-    FocusControl& part() { return state->focusControl(); }
+    FocusControl& part() { return parts->focus(); }
     FocusController& focus() { return part().focus(); }
     // The rules as focus-shield.json holds them; none before the first save.
     nlohmann::json shieldFile() const {
@@ -51,7 +52,7 @@ protected:
     }
 
     ManualExecutor executor;
-    std::shared_ptr<AppState> state;
+    std::unique_ptr<testing::StateParts> parts;
 };
 
 TEST_F(FocusTabActions, StartingClearsTheErrorAndStoppingKeepsIt) {

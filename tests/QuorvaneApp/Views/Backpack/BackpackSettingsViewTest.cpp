@@ -1,17 +1,15 @@
 // The Backpack settings sheet through the dashboard's sheet presenter on
-// Qt's offscreen platform, over a real AppState: what reaches config.json,
-// the app picker over it, and the chips.
+// Qt's offscreen platform, over the parts it takes (and those under them):
+// what reaches config.json, the app picker over it, and the chips.
 
 #include "QuorvaneApp/Views/Backpack/BackpackSettingsView.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/Views/Backpack/AppPickerView.hpp"
 #include "QuorvaneApp/Views/Backpack/FlowChips.hpp"
 #include "QuorvaneApp/Views/Dashboard/SheetPresenter.hpp"
 #include "QuorvaneApp/Views/Kit/ChoiceChip.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
-#include "State/StateTestEnvironment.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "Views/ViewFixture.hpp"
 
@@ -34,18 +32,16 @@ class BackpackSettingsViewTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
         ViewFixture::SetUp();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
         window.resize(900, 800);
         window.show();
         presenter = std::make_unique<SheetPresenter>(
-            window, state->dashboard(), [this](DashboardSheet, std::function<void()> dismiss) {
-                return SheetContent{new BackpackSettingsView(state->session(), state->workload(), state->backpack(),
+            window, parts().dashboard(), [this](DashboardSheet, std::function<void()> dismiss) {
+                return SheetContent{new BackpackSettingsView(parts().session(), parts().workload(), parts().backpack(),
                                                              std::move(dismiss))};
             });
     }
     void TearDown() override {
         presenter.reset();
-        state.reset();
         ViewFixture::TearDown();
     }
     BackpackSettingsView& open() {
@@ -76,9 +72,9 @@ protected:
     std::string configText() const { return readWholeFile(configDir() / "config.json"); }
     nlohmann::json saved() const { return nlohmann::json::parse(configText())["backpack"]; }
     void storeBackpack(const nlohmann::json& members) {
-        nlohmann::json merged = state->session().config().value().backpack;
+        nlohmann::json merged = parts().session().config().value().backpack;
         merged.update(members);
-        state->session().setBackpack(merged.get<BackpackSettings>());
+        parts().session().setBackpack(merged.get<BackpackSettings>());
     }
     // A few edits of every kind.
     void edit() {
@@ -87,7 +83,6 @@ protected:
         click("Only while the lid is closed");
     }
 
-    std::shared_ptr<AppState> state;
     QWidget window;
     std::unique_ptr<SheetPresenter> presenter;
     BackpackSettingsView* sheet = nullptr;
@@ -137,17 +132,17 @@ TEST_F(BackpackSettingsViewTest, DoneAndReturnWriteTheEditsAndLeaveAStoredThresh
 }
 
 TEST_F(BackpackSettingsViewTest, DoneKeepsWhatAPeerChangedWhileTheSheetWasOpen) {
-    state->backpack().setBackpack([&] {
-        BackpackSettings on = state->session().config().value().backpack;
+    parts().backpack().setBackpack([&] {
+        BackpackSettings on = parts().session().config().value().backpack;
         on.enabled = true;
         return on;
     }());
-    ASSERT_TRUE(state->backpack().hasBackpackTimer());
+    ASSERT_TRUE(parts().backpack().hasBackpackTimer());
     open();
-    BackpackSettings peer = state->session().config().value().backpack;
+    BackpackSettings peer = parts().session().config().value().backpack;
     peer.enabled = false;
     peer.manualThawCooldownSeconds = 600;
-    state->backpack().setBackpack(peer);  // as config.set does
+    parts().backpack().setBackpack(peer);  // as config.set does
     settle();
     click("Aggressive");
     click("Done");
@@ -155,12 +150,12 @@ TEST_F(BackpackSettingsViewTest, DoneKeepsWhatAPeerChangedWhileTheSheetWasOpen) 
     EXPECT_EQ(stored["enabled"], false);
     EXPECT_EQ(stored["manualThawCooldownSeconds"], 600);
     EXPECT_EQ(stored["intensity"], "aggressive");
-    EXPECT_FALSE(state->backpack().hasBackpackTimer());
+    EXPECT_FALSE(parts().backpack().hasBackpackTimer());
 }
 
 TEST_F(BackpackSettingsViewTest, ThePickerMarksTheListAndAPickAppendsAndCloses) {
     storeBackpack({{"whitelist", {"org.example.notes"}}});
-    applyPartFields(*state, {{"runningApps",
+    applyPartFields(parts(), {{"runningApps",
                               {{{"name", "Notes"}, {"bundleId", "org.example.notes"}},
                                {{"name", "Tool"}, {"bundleId", "org.example.tool"}}}}});
     open();

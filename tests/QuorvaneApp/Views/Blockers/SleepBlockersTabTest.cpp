@@ -1,17 +1,15 @@
-// The Sleep blockers tab on Qt's offscreen platform over a real AppState in
-// a temporary platform root: a caffeinate started by the test, stopped or
+// The Sleep blockers tab on Qt's offscreen platform over the
+// blockers-and-disk part (and those under it) in a temporary platform root: a caffeinate started by the test, stopped or
 // spared through the tab's question, and lists set as a fixture sets them.
 
 #include "QuorvaneApp/Views/Blockers/SleepBlockersTab.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
 #include "QVNCore/Workload/SleepAssertionReader.hpp"
 #include "ShownText.hpp"
-#include "State/StateTestEnvironment.hpp"
 #include "support/ChildGroup.hpp"
 #include "Views/ViewFixture.hpp"
 
@@ -36,19 +34,18 @@ class SleepBlockersTabTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
         ViewFixture::SetUp();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
-        reads = state->blockers().assertionsUpdated().subscribe([this](const auto&) { ++readCount; });
+        reads = parts().blockers().assertionsUpdated().subscribe([this](const auto&) { ++readCount; });
     }
     void TearDown() override {
         window.reset();
         reads = {};
-        state.reset();
+        dropParts();
         holder.reset();
         ViewFixture::TearDown();
     }
     SleepBlockersTab& show(BlockerActionFor actionFor = blockerAction) {
         window = std::make_unique<QWidget>();
-        tab = new SleepBlockersTab(state->blockers(), std::move(actionFor), window.get());
+        tab = new SleepBlockersTab(parts().blockers(), std::move(actionFor), window.get());
         tab->resize(640, 700);
         window->resize(640, 700);
         window->show();
@@ -106,7 +103,6 @@ protected:
         return tab->question();
     }
 
-    std::shared_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     SleepBlockersTab* tab = nullptr;
     std::unique_ptr<testing::ChildGroup> holder;
@@ -162,7 +158,7 @@ TEST_F(SleepBlockersTabTest, CancelSparesTheProcessAndConfirmingStopsItAndDropsI
 
 TEST_F(SleepBlockersTabTest, NamesStayOnOneLinePlainAndTheColumnsKeepTheirWidths) {
     const std::string longName(300, 'W');
-    applyPartFields(*state, nlohmann::json{{"assertions",
+    applyPartFields(parts(), nlohmann::json{{"assertions",
                                             {{{"pid", 501}, {"name", longName}, {"held", "1:00:00"}, {"kind", "NoIdleSleepAssertion"}},
                                              {{"pid", 502}, {"name", "<b>x</b>"}, {"held", "—"}, {"kind", "PreventSystemSleep"}, {"reason", "audio"}}}}});
     show([](const SleepAssertion& record) { return record.pid == 501 ? BlockerAction::quit : BlockerAction::system; });
@@ -187,7 +183,7 @@ TEST_F(SleepBlockersTabTest, NamesStayOnOneLinePlainAndTheColumnsKeepTheirWidths
 }
 
 TEST_F(SleepBlockersTabTest, QuitAsksAboutTheNamedAppInPlainText) {
-    applyPartFields(*state, nlohmann::json{{"assertions", {{{"pid", 502}, {"name", "<b>x</b>"}, {"kind", "PreventSystemSleep"}}}}});
+    applyPartFields(parts(), nlohmann::json{{"assertions", {{{"pid", 502}, {"name", "<b>x</b>"}, {"kind", "PreventSystemSleep"}}}}});
     show([](const SleepAssertion&) { return BlockerAction::quit; });
     rowButton(502, "Quit")->click();
     settle();

@@ -1,15 +1,14 @@
-// The Disk tab on Qt's offscreen platform over a real AppState: catalogue
+// The Disk tab on Qt's offscreen platform over the blockers-and-disk and
+// workload parts (and those under them): catalogue
 // folders in the test's own home, measured by the real du, deleted by the
 // real cleanup, purge through the root's osascript and purge stand-ins, and
 // the recording workspace opener.
 
 #include "QuorvaneApp/Views/Disk/DiskTabView.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QVNCore/Async/Detached.hpp"
-#include "State/StateTestEnvironment.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QAbstractButton>
@@ -35,23 +34,21 @@ protected:
         plant(".npm/_logs/debug.log", 10);
         plant(".ollama/models/blob", 4096);
         plant(".cache/pip/wheel", 4096);
-        AppEnvironment environment = testing::stateTestEnvironment(executor, *this, home() / "helper.sock");
+        AppEnvironment& environment = parts().environment;
         // du, once the test lets the scans through.
         const fs::path meter = home() / "held-du";
         std::ofstream(meter) << "#!/bin/sh\nwhile [ -e '" << held().string() << "' ]; do sleep 0.02; done\n"
                              << "exec /usr/bin/du \"$@\"\n";
         fs::permissions(meter, fs::perms::owner_all);
         environment.diskUsage.executable = meter.string();
-        state = AppState::make(std::move(environment));
-        finish(state->blockers().scanDisk());
-        tab = std::make_unique<DiskTabView>(state->blockers(), state->workload(), state->context().workspaceOpener());
+        finish(parts().blockers().scanDisk());
+        tab = std::make_unique<DiskTabView>(parts().blockers(), parts().workload(), parts().context().workspaceOpener());
         tab->resize(720, 1000);
         tab->show();
         settle();
     }
     void TearDown() override {
         tab.reset();
-        state.reset();
         ViewFixture::TearDown();
     }
     // While this file exists, scans wait before they measure.
@@ -81,15 +78,14 @@ protected:
         found->click();
         settle();
     }
-    std::optional<std::string> bannerText() const {
-        const auto& banner = state->context().banner().value();
+    std::optional<std::string> bannerText() {
+        const auto& banner = parts().context().banner().value();
         return banner ? std::optional(banner->text) : std::nullopt;
     }
-    RecordingWorkspaceOpener& opener() const {
-        return dynamic_cast<RecordingWorkspaceOpener&>(state->context().workspaceOpener());
+    RecordingWorkspaceOpener& opener() {
+        return dynamic_cast<RecordingWorkspaceOpener&>(parts().context().workspaceOpener());
     }
 
-    std::shared_ptr<AppState> state;
     std::unique_ptr<DiskTabView> tab;
 };
 
@@ -99,10 +95,10 @@ TEST_F(DiskTabViewTest, ConfirmDeletesOnlyTheCacheFolderAndRescans) {
     ASSERT_NE(button("npm", "Confirm"), nullptr);
     EXPECT_EQ(button("npm", "Delete"), nullptr);
     int scans = 0;
-    const Subscription watch = state->blockers().scanningDisk().subscribe([&](bool on) { scans += on ? 1 : 0; });
+    const Subscription watch = parts().blockers().scanningDisk().subscribe([&](bool on) { scans += on ? 1 : 0; });
     click("npm", "Confirm");
     EXPECT_FALSE(tab->model().confirming()) << "cleared before the deletion runs";
-    ASSERT_TRUE(executor.runUntil([&] { return bannerText() && !state->blockers().scanningDisk().value(); }, 20s));
+    ASSERT_TRUE(executor.runUntil([&] { return bannerText() && !parts().blockers().scanningDisk().value(); }, 20s));
     settle();
     EXPECT_TRUE(bannerText()->starts_with("Freed ")) << *bannerText();
     EXPECT_EQ(scans, 1);
@@ -116,8 +112,8 @@ TEST_F(DiskTabViewTest, ConfirmDeletesOnlyTheCacheFolderAndRescans) {
 TEST_F(DiskTabViewTest, ConfirmWhileAScanRunsDeletesNothing) {
     click("pip", "Delete");
     std::ofstream(held()) << "";
-    auto scanning = spawn(executor, state->blockers().scanDisk());
-    ASSERT_TRUE(executor.runUntil([&] { return state->blockers().scanningDisk().value(); }, 10s));
+    auto scanning = spawn(executor, parts().blockers().scanDisk());
+    ASSERT_TRUE(executor.runUntil([&] { return parts().blockers().scanningDisk().value(); }, 10s));
     settle();
     click("pip", "Confirm");
     fs::remove(held());

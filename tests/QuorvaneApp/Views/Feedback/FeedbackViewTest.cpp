@@ -1,11 +1,11 @@
 // The feedback sheet on Qt's offscreen platform, sending through a real
 // FeedbackStore with the live transport to a server on 127.0.0.1 that the
 // test started (or stopped), its outbox in the test's configuration folder,
-// and addresses handed to the recording workspace opener.
+// and addresses handed to the recording workspace opener of the app's
+// context.
 
 #include "QuorvaneApp/Views/Feedback/FeedbackView.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Feedback/SendSpinner.hpp"
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
@@ -15,7 +15,6 @@
 #include "QVNCore/Services/FeedbackLinks.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
-#include "State/StateTestEnvironment.hpp"
 #include "support/LoopbackHttpServer.hpp"
 #include "Views/ViewFixture.hpp"
 
@@ -38,13 +37,8 @@ constexpr const char* kIssue = "https://github.com/quorvane/feedback/issues/7";
 
 class FeedbackViewTest : public testing::ViewFixture {
 protected:
-    void SetUp() override {
-        ViewFixture::SetUp();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
-    }
     void TearDown() override {
         sheet.reset();
-        state.reset();
         ViewFixture::TearDown();
     }
     fs::path outbox() const { return configDir() / "feedback-outbox.json"; }
@@ -52,7 +46,7 @@ protected:
     FeedbackView& open(const std::string& endpoint, fs::path outboxURL = {}) {
         FeedbackStore store(executor, endpoint, outboxURL.empty() ? outbox() : outboxURL, [] { return 1.8e9; },
                             liveFeedbackTransport(executor));
-        sheet = std::make_unique<FeedbackView>(state->context(), store,
+        sheet = std::make_unique<FeedbackView>(parts().context(), store,
                                                [] { return FeedbackDiagnostics{{"cores", "8"}}; }, [] {});
         sheet->show();
         settle();
@@ -115,11 +109,10 @@ protected:
         }
         return entries;
     }
-    RecordingWorkspaceOpener& opener() const {
-        return dynamic_cast<RecordingWorkspaceOpener&>(state->context().workspaceOpener());
+    RecordingWorkspaceOpener& opener() {
+        return dynamic_cast<RecordingWorkspaceOpener&>(parts().context().workspaceOpener());
     }
 
-    std::shared_ptr<AppState> state;
     std::unique_ptr<FeedbackView> sheet;
 };
 

@@ -1,11 +1,11 @@
-// The Focus tab on Qt's offscreen platform over a real AppState: test apps
+// The Focus tab on Qt's offscreen platform over the Focus and workload
+// parts (and those under them): test apps
 // of their own in the platform root's Applications folder, one of them
 // running, clicks at the painted segments, the Focus rules and the vault
 // read back from the configuration folder, and virtual time.
 
 #include "QuorvaneApp/Views/Focus/FocusTabView.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/FocusControl.hpp"
 #include "QuorvaneApp/State/WorkloadControl.hpp"
 #include "QuorvaneApp/Views/Focus/FocusAppListModel.hpp"
@@ -14,7 +14,6 @@
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QVNCore/Workload/RunningAppListing.hpp"
-#include "State/StateTestEnvironment.hpp"
 #include "support/ChildGroup.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/ProcessWait.hpp"
@@ -52,20 +51,18 @@ protected:
         ViewFixture::SetUp();
         for (const char* stem : {"Chat", "Game", "Notes"}) apps.push_back(makeApp(stem));
         children.push_back(apps[0].bundle->launch());
-        AppEnvironment environment = testing::stateTestEnvironment(executor, *this, home() / "helper.sock");
-        environment.appListing = std::make_shared<WorkspaceAppListing>();
-        state = AppState::make(std::move(environment));
+        parts().environment.appListing = std::make_shared<WorkspaceAppListing>();
         focus().focus().load();
         spawn(executor, focus().showFocusTab());
         ASSERT_TRUE(executor.runUntil([&] { return focus().installedFocusApps().value().size() >= 3; }));
-        tab = std::make_unique<FocusTabView>(focus(), state->workload());
+        tab = std::make_unique<FocusTabView>(focus(), parts().workload());
         tab->resize(760, 1400);
         tab->show();
         settle();
     }
     void TearDown() override {
         tab.reset();
-        state.reset();
+        dropParts();
         children.clear();
         ViewFixture::TearDown();
     }
@@ -78,8 +75,8 @@ protected:
                     testing::plistText("CFBundleIdentifier", id) + testing::plistText("CFBundleName", name) +
                         testing::plistText("CFBundleExecutable", name))};
     }
-    FocusControl& focus() { return state->focusControl(); }
-    const FocusSnapshot& snapshot() const { return state->focusControl().focusState().value(); }
+    FocusControl& focus() { return parts().focus(); }
+    const FocusSnapshot& snapshot() { return focus().focusState().value(); }
     int rowOf(const FocusTestApp& app) const {
         const auto& rows = tab->listModel().rows();
         const auto found = std::ranges::find(rows, app.id, &FocusTab::AppRow::bundleId);
@@ -118,7 +115,6 @@ protected:
 
     std::vector<FocusTestApp> apps;
     std::vector<std::unique_ptr<testing::ChildGroup>> children;
-    std::shared_ptr<AppState> state;
     std::unique_ptr<FocusTabView> tab;
 };
 
@@ -203,7 +199,7 @@ TEST_F(FocusTabViewTest, RescanReadsRunningAppsAtOnceAndInstalledAppsLater) {
     }
     ASSERT_NE(rescan, nullptr);
     rescan->click();
-    EXPECT_TRUE(lists(state->workload().runningApps().value()));
+    EXPECT_TRUE(lists(parts().workload().runningApps().value()));
     EXPECT_FALSE(lists(focus().installedFocusApps().value()));
     ASSERT_TRUE(executor.runUntil([&] { return lists(focus().installedFocusApps().value()); }));
     settle();

@@ -1,15 +1,14 @@
-// The popover on Qt's offscreen platform over a real AppState: settings
+// The popover on Qt's offscreen platform over the session and workload
+// parts (and those under them): settings
 // read back from config.json, banners and frozen names as the parts publish
 // them, and real app processes frozen and resumed.
 
 #include "QuorvaneApp/Views/Popover/PopoverView.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/State/Popover/PopoverModel.hpp"
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
-#include "State/StateTestEnvironment.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/ProcessWait.hpp"
 #include "Views/ViewFixture.hpp"
@@ -32,25 +31,20 @@ using namespace std::chrono_literals;
 
 class PopoverViewTest : public testing::ViewFixture {
 protected:
-    void SetUp() override {
-        ViewFixture::SetUp();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
-    }
     void TearDown() override {
         view.reset();
         processes.clear();
-        state.reset();
         ViewFixture::TearDown();
     }
     PopoverView& show(int height = 900) {
-        view = std::make_unique<PopoverView>(state->session(), state->workload(), popoverPresets(), [] {});
+        view = std::make_unique<PopoverView>(parts().session(), parts().workload(), popoverPresets(), [] {});
         view->resize(static_cast<int>(kPopoverWidth), height);
         view->show();
         settle();
         return *view;
     }
     void apply(const nlohmann::json& fields) {
-        applyPartFields(*state, fields);
+        applyPartFields(parts(), fields);
         settle();
     }
     std::vector<const BannerView*> banners() const {
@@ -80,7 +74,6 @@ protected:
         {"banner", {{"text", "Resumed Orca."}, {"tone", "info"}}},
         {"frozenNames", {"A", "B", "C", "D", "E"}}};
 
-    std::shared_ptr<AppState> state;
     std::unique_ptr<PopoverView> view;
     std::vector<std::unique_ptr<testing::ChildGroup>> processes;
 };
@@ -94,13 +87,13 @@ TEST_F(PopoverViewTest, ATapOnTheResultBannerClearsOnlyIt) {
 
     QTest::mouseClick(const_cast<BannerView*>(banners()[1]), Qt::LeftButton);
     settle();
-    EXPECT_TRUE(state->context().banner().value()) << "the helper's banner stays";
+    EXPECT_TRUE(parts().context().banner().value()) << "the helper's banner stays";
 
     QTest::mouseClick(const_cast<BannerView*>(banners()[2]), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(state->context().banner().value());
+    EXPECT_FALSE(parts().context().banner().value());
     EXPECT_EQ(banners().size(), 2u);
-    EXPECT_TRUE(state->session().helperError().value());
+    EXPECT_TRUE(parts().session().helperError().value());
 }
 
 TEST_F(PopoverViewTest, KeepDisplayAwakeIsSavedAndShownAsStored) {
@@ -136,7 +129,7 @@ TEST_F(PopoverViewTest, UnfreezeButtonsResumeRealApps) {
         app.name = name;
         app.kind = "app";
         app.pids = {processes.back()->pid()};
-        const auto handle = spawn(executor, state->workload().freeze(app));
+        const auto handle = spawn(executor, parts().workload().freeze(app));
         EXPECT_TRUE(executor.runUntil([&] { return handle.isDone(); }, 20s));
         return std::pair{name, processes.back()->pid()};
     };
@@ -147,7 +140,7 @@ TEST_F(PopoverViewTest, UnfreezeButtonsResumeRealApps) {
     QAbstractButton* unfreeze = button(QStringLiteral("Unfreeze ") + QString::fromStdString(first));
     ASSERT_NE(unfreeze, nullptr);
     unfreeze->click();
-    ASSERT_TRUE(executor.runUntil([&] { return state->workload().frozenNames().value().empty(); }, 20s));
+    ASSERT_TRUE(executor.runUntil([&] { return parts().workload().frozenNames().value().empty(); }, 20s));
     settle();
     EXPECT_TRUE(testing::waitUntil([&] { return testing::processState(firstPid) == 'S'; }, 10s));
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("frozenBlock")), nullptr) << "the block goes";
@@ -158,7 +151,7 @@ TEST_F(PopoverViewTest, UnfreezeButtonsResumeRealApps) {
     QAbstractButton* all = button(QStringLiteral("Unfreeze All"));
     ASSERT_NE(all, nullptr);
     all->click();
-    ASSERT_TRUE(executor.runUntil([&] { return state->workload().frozenNames().value().empty(); }, 20s));
+    ASSERT_TRUE(executor.runUntil([&] { return parts().workload().frozenNames().value().empty(); }, 20s));
     EXPECT_TRUE(testing::waitUntil([&, p1 = secondPid, p2 = thirdPid] {
         return testing::processState(p1) == 'S' && testing::processState(p2) == 'S';
     }, 10s));

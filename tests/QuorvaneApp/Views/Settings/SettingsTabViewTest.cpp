@@ -1,12 +1,11 @@
-// The Settings tab on Qt's offscreen platform over a real AppState in a
-// temporary home, configuration folder and platform root: the language
+// The Settings tab on Qt's offscreen platform over the parts it takes (and
+// those under them) in a temporary home, configuration folder and platform root: the language
 // written for the next launch, the ice over two really frozen test apps,
 // the agent-native question, and a confirmed restart that goes through the
 // root's workspace, sudo and shutdown stand-ins, which only record it.
 
 #include "QuorvaneApp/Views/Settings/SettingsTabView.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/LanguagePreference.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/SegmentButton.hpp"
@@ -14,7 +13,6 @@
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
 #include "QuorvaneApp/Views/Settings/IconTileButton.hpp"
 #include "QVNCore/Support/FileReading.hpp"
-#include "State/StateTestEnvironment.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/ProcessWait.hpp"
 #include "Views/ViewFixture.hpp"
@@ -43,16 +41,15 @@ class SettingsTabViewTest : public testing::ViewFixture {
 protected:
     void TearDown() override {
         tab.reset();
-        state.reset();
+        dropParts();
         apps.clear();
         ViewFixture::TearDown();
     }
 
     void show(const nlohmann::json& config = nlohmann::json::object()) {
         std::ofstream(configDir() / "config.json") << config.dump();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
-        tab = std::make_unique<SettingsTabView>(state->session(), state->workload(), state->leases(), state->nuclear(),
-                                                state->dashboard());
+        tab = std::make_unique<SettingsTabView>(parts().session(), parts().workload(), parts().leases(),
+                                                parts().nuclear(), parts().dashboard());
         tab->resize(760, 1200);
         tab->show();
         settle();
@@ -104,8 +101,8 @@ protected:
         return app;
     }
     // The ice of this test's apps only: other tests stop processes too.
-    std::vector<std::string> iceOver(std::vector<std::string> names) const {
-        std::vector<std::string> covered = state->workload().frost().groupNames();
+    std::vector<std::string> iceOver(std::vector<std::string> names) {
+        std::vector<std::string> covered = parts().workload().frost().groupNames();
         std::erase_if(covered, [&](const std::string& name) { return std::ranges::find(names, name) == names.end(); });
         std::ranges::sort(covered);
         return covered;
@@ -115,7 +112,6 @@ protected:
         return text ? nlohmann::json::parse(*text).value("requests", nlohmann::json::array()) : nlohmann::json::array();
     }
 
-    std::shared_ptr<AppState> state;
     std::unique_ptr<SettingsTabView> tab;
     std::vector<std::unique_ptr<testing::FakeAppBundle>> bundles;
     std::vector<std::unique_ptr<testing::ChildGroup>> apps;
@@ -137,8 +133,8 @@ TEST_F(SettingsTabViewTest, ALanguageIsWrittenForTheNextLaunchAndTheScreenKeepsI
 
 TEST_F(SettingsTabViewTest, CaptionsAndTilesFollowTheConfigurationChangedElsewhere) {
     show({{"uiStyle", "friendly"}, {"appIconVariant", "dark"}});
-    state->session().setUIWritingStyle(UIWritingStyle::technical);
-    state->session().setAppIconVariant(AppIconVariant::light);
+    parts().session().setUIWritingStyle(UIWritingStyle::technical);
+    parts().session().setAppIconVariant(AppIconVariant::light);
     settle();
     EXPECT_EQ(labelText("styleCaption").toStdString(), *enumDetail(UIWritingStyle::technical));
     EXPECT_EQ(named<SegmentedControl>("style")->selectedIndex(), 1U);
@@ -160,12 +156,12 @@ TEST_F(SettingsTabViewTest, GlassCoversBothFrozenAppsAtOnceAndOffUncoversThemSti
     show({{"frostEffect", "off"}});
     const SampledApp first = launch();
     const SampledApp second = launch();
-    finish(state->workload().freeze(first));
-    finish(state->workload().freeze(second));
+    finish(parts().workload().freeze(first));
+    finish(parts().workload().freeze(second));
     for (const SampledApp& app : {first, second}) {
         ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(app.pids[0]) == 'T'; }, 10s));
     }
-    finish(state->workload().refreshMemory(true));
+    finish(parts().workload().refreshMemory(true));
     const std::vector<std::string> both = [&] {
         std::vector<std::string> names{first.name, second.name};
         std::ranges::sort(names);
@@ -174,7 +170,7 @@ TEST_F(SettingsTabViewTest, GlassCoversBothFrozenAppsAtOnceAndOffUncoversThemSti
     EXPECT_TRUE(iceOver(both).empty());
 
     choose("frostEffect", 3);
-    EXPECT_EQ(state->session().config().value().frostEffect, FrostEffect::glass);
+    EXPECT_EQ(parts().session().config().value().frostEffect, FrostEffect::glass);
     EXPECT_EQ(iceOver(both), both);
     EXPECT_EQ(labelText("frostCaption").toStdString(), *enumDetail(FrostEffect::glass));
 
@@ -182,8 +178,8 @@ TEST_F(SettingsTabViewTest, GlassCoversBothFrozenAppsAtOnceAndOffUncoversThemSti
     EXPECT_EQ(savedConfig()["frostEffect"], "off");
     EXPECT_TRUE(iceOver(both).empty());
     for (const SampledApp& app : {first, second}) EXPECT_EQ(testing::processState(app.pids[0]), 'T');
-    finish(state->workload().unfreeze(first.name));
-    finish(state->workload().unfreeze(second.name));
+    finish(parts().workload().unfreeze(first.name));
+    finish(parts().workload().unfreeze(second.name));
 }
 
 TEST_F(SettingsTabViewTest, TheAgentSwitchStaysOnWhileAskedAndEscapeKeepsTheRules) {
@@ -219,16 +215,16 @@ TEST_F(SettingsTabViewTest, EscapeOnTheNuclearAlertClearsItsModeAndStartsNothing
     QTest::keyClick(tab->nuclearAlert(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(tab->model().confirmNuclear());
-    EXPECT_FALSE(state->context().busy().contains(Nuclear::kBusyKey));
-    EXPECT_FALSE(state->context().banner().value());
+    EXPECT_FALSE(parts().context().busy().contains(Nuclear::kBusyKey));
+    EXPECT_FALSE(parts().context().banner().value());
 }
 
 // With the password-less rule in place the run needs no approval.
 TEST_F(SettingsTabViewTest, AConfirmedRestartQuitsTheRootsAppsThenRecordsTheRestart) {
     writeRootFile("etc/sudoers.d/quorvane-app-shutdown", HelperInstaller::shutdownRule(loginName()));
     show();
-    finish(state->session().checkShutdownRule());
-    ASSERT_TRUE(state->session().nuclearReady().value());
+    finish(parts().session().checkShutdownRule());
+    ASSERT_TRUE(parts().session().nuclearReady().value());
     EXPECT_EQ(labelText("nuclearStatus"), "Passwordless shutdown ready");
     const SampledApp app = launch();
 

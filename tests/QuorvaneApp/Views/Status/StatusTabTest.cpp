@@ -1,21 +1,20 @@
-// The Status tab on Qt's offscreen platform over a real AppState and its
-// decision log: "Sleep now" asked and answered, "Why?" through the
-// presenter, the fields a fixture sets, the freeze badge and the tab in
+// The Status tab on Qt's offscreen platform over the parts it takes (and
+// those under them) and the decision log: "Sleep now" asked and answered,
+// "Why?" through a presenter of the log sheet, the fields a fixture sets, the freeze badge and the tab in
 // Chinese.
 
 #include "QuorvaneApp/Views/Status/StatusTab.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
+#include "QuorvaneApp/State/Status/DecisionRows.hpp"
 #include "QuorvaneApp/State/Status/StatusTabModel.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
-#include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/SheetPresenter.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
 #include "QuorvaneApp/Views/Status/CoreGridView.hpp"
-#include "State/StateTestEnvironment.hpp"
+#include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
 #include "Views/ViewFixture.hpp"
 
 #include <QApplication>
@@ -38,19 +37,21 @@ class StatusTabTest : public testing::ViewFixture {
 protected:
     void SetUp() override {
         ViewFixture::SetUp();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
         window = std::make_unique<QWidget>();
         window->resize(720, 900);
-        presenter = std::make_unique<SheetPresenter>(*window, state->dashboard(), dashboardContent(*state).sheet);
+        // The one sheet the tab opens, read afresh as the dashboard reads it.
+        presenter = std::make_unique<SheetPresenter>(
+            *window, parts().dashboard(), [this](DashboardSheet, std::function<void()> dismiss) {
+                return SheetContent{new DecisionLogView(newestDecisions(parts().leases().decisionLog()), std::move(dismiss))};
+            });
     }
     void TearDown() override {
         presenter.reset();
         window.reset();
-        state.reset();
         ViewFixture::TearDown();
     }
     StatusTab& show() {
-        tab = new StatusTab({state->session(), state->leases(), state->backpack(), state->workload(), state->dashboard()},
+        tab = new StatusTab({parts().session(), parts().leases(), parts().backpack(), parts().workload(), parts().dashboard()},
                             presenter.get(), [this] { return displayAsleep; }, window.get());
         tab->resize(720, 900);
         window->show();
@@ -58,7 +59,7 @@ protected:
         return *tab;
     }
     void set(const char* fields) {
-        applyPartFields(*state, nlohmann::json::parse(fields));
+        applyPartFields(parts(), nlohmann::json::parse(fields));
         settle();
     }
     QString named(const char* name) const {
@@ -76,13 +77,12 @@ protected:
         for (QLabel* label : tab->findChildren<QLabel*>(name)) found.push_back(label->text());
         return found;
     }
-    std::vector<std::string> loggedActions() const {
+    std::vector<std::string> loggedActions() {
         std::vector<std::string> actions;
-        for (const DecisionEntry& entry : state->leases().decisionLog().recent(50)) actions.push_back(entry.action);
+        for (const DecisionEntry& entry : parts().leases().decisionLog().recent(50)) actions.push_back(entry.action);
         return actions;
     }
 
-    std::shared_ptr<AppState> state;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<SheetPresenter> presenter;
     StatusTab* tab = nullptr;
@@ -90,7 +90,7 @@ protected:
 };
 
 TEST_F(StatusTabTest, SleepNowAsksFirstCancelWritesNothingAndConfirmingIsLoggedAndListedFirst) {
-    state->leases().decisionLog().append({1, "agent", "lease.acquire", "older", "running", "tests", 1});
+    parts().leases().decisionLog().append({1, "agent", "lease.acquire", "older", "running", "tests", 1});
     show();
     EXPECT_FALSE(button("sleepNow")->isEnabled()) << "nothing keeps the Mac awake";
     set(R"({"agentLeaseActive": true})");
@@ -136,7 +136,7 @@ TEST_F(StatusTabTest, ShowsTheFieldsAndTheDisplayAsTheyAreDelivered) {
     EXPECT_EQ(button("unfreezeAll"), nullptr);
 
     displayAsleep = true;
-    state->dashboard().coreLoad().sample.set(CoreLoadSample{{0.5, 0.25, 1.0}, {0, 0, 1}, {}});
+    parts().dashboard().coreLoad().sample.set(CoreLoadSample{{0.5, 0.25, 1.0}, {0, 0, 1}, {}});
     set(R"({"lidClosed": true, "temperatureC": 52.34, "powerSnapshot": {"onAC": true, "percent": 80},
             "frozenNames": ["Orca", "Vadero"],
             "leaseSummary": {"holders": [{"id": "b1", "mode": "full", "ttlSeconds": 1800, "createdAt": 1,
@@ -155,7 +155,7 @@ TEST_F(StatusTabTest, ShowsTheFieldsAndTheDisplayAsTheyAreDelivered) {
 // A core sample comes every 2 seconds while the tab shows: it changes the
 // labels and the grid, and the cards stay.
 TEST_F(StatusTabTest, ANewCoreSampleChangesLabelsAndTheGridInPlace) {
-    state->dashboard().coreLoad().sample.set(CoreLoadSample{{0.5, 0.25, 1.0}, {0, 0, 1}, {}});
+    parts().dashboard().coreLoad().sample.set(CoreLoadSample{{0.5, 0.25, 1.0}, {0, 0, 1}, {}});
     show();
     const QPointer<CoreGridView> grid = tab->findChild<CoreGridView*>("coreGrid");
     const QPointer<QLabel> summary = tab->findChild<QLabel*>("coreSummary");
@@ -164,7 +164,7 @@ TEST_F(StatusTabTest, ANewCoreSampleChangesLabelsAndTheGridInPlace) {
     ASSERT_TRUE(grid && summary && score && headline);
     const QString scoreBefore = score->text();
 
-    state->dashboard().coreLoad().sample.set(CoreLoadSample{{1.0, 1.0, 1.0}, {0, 0, 1}, {}});
+    parts().dashboard().coreLoad().sample.set(CoreLoadSample{{1.0, 1.0, 1.0}, {0, 0, 1}, {}});
     settle();
     ASSERT_TRUE(grid && summary && score && headline) << "no card was made anew";
     EXPECT_EQ(tab->findChild<CoreGridView*>("coreGrid"), grid.data());

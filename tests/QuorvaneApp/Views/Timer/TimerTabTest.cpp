@@ -1,10 +1,10 @@
-// The Timer tab on Qt's offscreen platform over a real AppState, with the
+// The Timer tab on Qt's offscreen platform over the session and Backpack
+// parts (and those under them), with the
 // configuration read back from config.json and sessions sent to the real
 // helper (or a scripted one) on a private socket.
 
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/ChoiceChip.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
@@ -12,7 +12,6 @@
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
 #include "QuorvaneApp/Views/Timer/CountdownRing.hpp"
 #include "QVNCore/Support/Json.hpp"
-#include "State/StateTestEnvironment.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 #include "support/PrivateHelper.hpp"
@@ -38,22 +37,19 @@ namespace {
 
 class TimerTabTest : public testing::ViewFixture {
 protected:
-    void SetUp() override {
-        ViewFixture::SetUp();
-        makeState();
-    }
-    void makeState(std::map<std::string, std::string> variables = {}) {
+    // Starts over on parts that see these variables.
+    void remakeParts(std::map<std::string, std::string> variables) {
         tab.reset();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, socket(), std::move(variables)));
+        dropParts();
+        parts().environment.variables = testing::fixedVariables(std::move(variables));
     }
     std::filesystem::path socket() const { return home() / "helper.sock"; }
     void TearDown() override {
         tab.reset();
-        state.reset();
         ViewFixture::TearDown();
     }
     TimerTab& show() {
-        tab = std::make_unique<TimerTab>(state->session(), state->backpack(), nullptr);
+        tab = std::make_unique<TimerTab>(parts().session(), parts().backpack(), nullptr);
         tab->resize(720, 1400);
         tab->show();
         settle();
@@ -69,7 +65,7 @@ protected:
     bool sessionControlsDisabled() const {
         return std::ranges::none_of(kSessionControls, [&](const char* name) { return find<QAbstractButton>(name)->isEnabled(); });
     }
-    bool sessionBusy() const { return state->session().context().busy().contains("session"); }
+    bool sessionBusy() { return parts().session().context().busy().contains("session"); }
     // Runs the executor, waiting for real for the helper, until the test's
     // condition holds; then lets the tab rebuild.
     template <class Condition>
@@ -89,7 +85,7 @@ protected:
         return std::ranges::any_of(tab->findChildren<QLabel*>(), [&](const QLabel* label) { return label->text() == text; });
     }
     void refreshHelperStatus() {
-        const auto reading = spawn(executor, state->session().refreshHelperStatus());
+        const auto reading = spawn(executor, parts().session().refreshHelperStatus());
         ASSERT_TRUE(waitFor([&] { return reading.isDone(); }));
     }
 
@@ -109,7 +105,6 @@ protected:
         return label ? label->text() : QString();
     }
 
-    std::shared_ptr<AppState> state;
     std::unique_ptr<TimerTab> tab;
 };
 
@@ -132,7 +127,7 @@ TEST_F(TimerTabTest, ReminderChipsToggleTheStoredPercents) {
 }
 
 TEST_F(TimerTabTest, ForceSleepOffTakesGraceWithIt) {
-    state->session().setForceSleep(true);
+    parts().session().setForceSleep(true);
     show();
     ASSERT_TRUE(find<SwitchToggle>("One-minute grace")->isEnabled());
     click("Force sleep at ≤2%");
@@ -148,7 +143,7 @@ TEST_F(TimerTabTest, BackpackSwitchesAndTheAutoPauseQuestion) {
     show();
     click("Backpack Mode");
     EXPECT_EQ(saved()["backpack"]["enabled"], true);
-    ASSERT_TRUE(executor.runUntil([&] { return state->backpack().backpackStatus().value().hasSample; },
+    ASSERT_TRUE(executor.runUntil([&] { return parts().backpack().backpackStatus().value().hasSample; },
                                   std::chrono::seconds(20)));
     settle();
     EXPECT_FALSE(backpackLine().isEmpty());
@@ -176,25 +171,25 @@ TEST_F(TimerTabTest, BackpackSwitchesAndTheAutoPauseQuestion) {
 }
 
 TEST_F(TimerTabTest, RingAnimatesOnlyWhenTheKindChanges) {
-    state->session().handleSessionChange({SessionKind::timed, 3600, 3600});
+    parts().session().handleSessionChange({SessionKind::timed, 3600, 3600});
     show();
     CountdownRing& ring = tab->ring();
     EXPECT_FALSE(ring.animating()) << "a ring first shown during a session does not pulse";
     for (int left = 3599; left > 3589; --left) {
-        state->session().handleSessionChange({SessionKind::timed, left, 3600});
+        parts().session().handleSessionChange({SessionKind::timed, left, 3600});
         EXPECT_FALSE(ring.animating()) << left;
     }
     EXPECT_EQ(tab->statusTitle().text(), QStringLiteral("Awake 59:50"));
 
-    state->session().handleSessionChange({SessionKind::idle, 0, 0});
+    parts().session().handleSessionChange({SessionKind::idle, 0, 0});
     settle();
-    state->session().handleSessionChange({SessionKind::timed, 1800, 1800});
+    parts().session().handleSessionChange({SessionKind::timed, 1800, 1800});
     EXPECT_TRUE(ring.animating());
     EXPECT_EQ(ring.haloProgress(), 0) << "the pulse starts on the ring";
 
-    state->session().handleSessionChange({SessionKind::idle, 0, 0});
+    parts().session().handleSessionChange({SessionKind::idle, 0, 0});
     setKitEnvironment(*tab, KitEnvironment{.lowMotion = true});
-    state->session().handleSessionChange({SessionKind::timed, 1800, 1800});
+    parts().session().handleSessionChange({SessionKind::timed, 1800, 1800});
     EXPECT_EQ(ring.drawnScale(), 1);
     EXPECT_EQ(ring.model().scale, 1);
 }
@@ -203,8 +198,8 @@ TEST_F(TimerTabTest, OneHourDisablesSleepUntilTheCancelLink) {
     const testing::PrivateHelper helper(*this, socket());
     show();
     click("1 hour");
-    ASSERT_TRUE(waitFor([&] { return state->session().snapshot().value().isActive() && !sessionBusy(); }));
-    const SessionSnapshot snapshot = state->session().snapshot().value();
+    ASSERT_TRUE(waitFor([&] { return parts().session().snapshot().value().isActive() && !sessionBusy(); }));
+    const SessionSnapshot snapshot = parts().session().snapshot().value();
     EXPECT_EQ(snapshot.kind, SessionKind::timed);
     EXPECT_EQ(snapshot.totalDuration, 3600);
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
@@ -212,7 +207,7 @@ TEST_F(TimerTabTest, OneHourDisablesSleepUntilTheCancelLink) {
     EXPECT_TRUE(find<QAbstractButton>("2 hours")->findChildren<QLabel*>().isEmpty());
 
     click("Cancel timer and restore sleep");
-    ASSERT_TRUE(waitFor([&] { return !state->session().snapshot().value().isActive() && !sessionBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return !parts().session().snapshot().value().isActive() && !sessionBusy(); }));
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
     EXPECT_EQ(find<QAbstractButton>("Cancel timer and restore sleep"), nullptr);
 }
@@ -229,7 +224,7 @@ TEST_F(TimerTabTest, SessionControlsWaitForASlowStart) {
 
     ASSERT_TRUE(waitFor([&] { return !sessionBusy(); }));
     EXPECT_TRUE(sessionControlsEnabled());
-    EXPECT_EQ(state->session().snapshot().value().totalDuration, 7200);
+    EXPECT_EQ(parts().session().snapshot().value().totalDuration, 7200);
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
 }
 
@@ -240,7 +235,7 @@ TEST_F(TimerTabTest, TwoQuickClicksSendOneDisable) {
     ASSERT_NE(twoHours, nullptr);
     twoHours->click();
     twoHours->click(); // before the tab rebuilds
-    ASSERT_TRUE(waitFor([&] { return state->session().snapshot().value().isActive() && !sessionBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return parts().session().snapshot().value().isActive() && !sessionBusy(); }));
     const auto requests = helper.requests();
     EXPECT_EQ(std::ranges::count(requests, std::string("DISABLE")), 1);
 }
@@ -249,11 +244,11 @@ TEST_F(TimerTabTest, StoppedHelperFailsTheStartAndShowsTheBannerUntilItAnswers) 
     show();
     click("1 hour");
     ASSERT_TRUE(waitFor([&] { return !sessionBusy(); }));
-    EXPECT_FALSE(state->session().snapshot().value().isActive());
+    EXPECT_FALSE(parts().session().snapshot().value().isActive());
     EXPECT_TRUE(sessionControlsEnabled());
 
     refreshHelperStatus();
-    const auto error = state->session().helperError().value();
+    const auto error = parts().session().helperError().value();
     ASSERT_TRUE(error.has_value());
     const BannerView* banner = errorBanner();
     ASSERT_NE(banner, nullptr);
@@ -268,7 +263,7 @@ TEST_F(TimerTabTest, LowMotionVariableShowsTheNote) {
     const QString note = QStringLiteral("Low Motion is active — glass blur and spring animations are off.");
     show();
     EXPECT_FALSE(shows(note));
-    makeState({{"QVN_LOW_MOTION", "1"}});
+    remakeParts({{"QVN_LOW_MOTION", "1"}});
     show();
     EXPECT_TRUE(shows(note));
 }

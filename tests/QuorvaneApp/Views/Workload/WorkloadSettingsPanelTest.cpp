@@ -1,11 +1,10 @@
-// The Workload settings panel on Qt's offscreen platform over a real
-// AppState on a manual executor: the settings read back from config.json,
+// The Workload settings panel on Qt's offscreen platform over the parts it
+// takes (and those under them) on a manual executor: the settings read back from config.json,
 // the windowless frost overlay, and the scheduling of the test's own
 // processes through the root's taskpolicy.
 
 #include "QuorvaneApp/Views/Workload/WorkloadSettingsPanel.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardHeader.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QuorvaneApp/Views/Dashboard/HeaderButton.hpp"
@@ -18,7 +17,6 @@
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 #include "State/CountingFrostOverlay.hpp"
-#include "State/StateTestEnvironment.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/OwnProcesses.hpp"
 #include "support/ProcessWait.hpp"
@@ -54,22 +52,21 @@ protected:
     void TearDown() override {
         dashboard.reset();
         host.reset();
-        state.reset();
+        dropParts();
         apps.clear();
         bundles.clear();
         ViewFixture::TearDown();
     }
 
-    AppEnvironment environment() { return testing::stateTestEnvironment(executor, *this, home() / "helper.sock"); }
-    void make(AppEnvironment environment) {
-        state = AppState::make(std::move(environment));
+    // The parts from parts().environment as the test left it.
+    void make() {
         host = std::make_shared<WorkloadSettingsHost>(std::make_unique<AppWorkloadSettingsParts>(
-            state->session(), state->backpack(), state->workload(), state->leases()));
+            parts().session(), parts().backpack(), parts().workload(), parts().leases()));
     }
     // The panel on a plain window that stands for the dashboard.
     WorkloadSettingsPanel& show() {
         dashboard = std::make_unique<QWidget>();
-        panel = new WorkloadSettingsPanel(state->session(), state->backpack().thermalLevel(), host, *dashboard, dashboard.get());
+        panel = new WorkloadSettingsPanel(parts().session(), parts().backpack().thermalLevel(), host, *dashboard, dashboard.get());
         dashboard->show();
         settle();
         return *panel;
@@ -102,10 +99,10 @@ protected:
     WorkloadSettingsPanel* openPopover() {
         DashboardContent content;
         content.workloadSettings = [this](QWidget& dashboardView) -> QWidget* {
-            return new WorkloadSettingsPanel(state->session(), state->backpack().thermalLevel(), host, dashboardView);
+            return new WorkloadSettingsPanel(parts().session(), parts().backpack().thermalLevel(), host, dashboardView);
         };
         dashboard = std::make_unique<QWidget>();
-        auto* view = new DashboardView(state->dashboard(), state->session(), std::move(content));
+        auto* view = new DashboardView(parts().dashboard(), parts().session(), std::move(content));
         (new QVBoxLayout(dashboard.get()))->addWidget(view);
         dashboard->resize(900, 640);
         dashboard->show();
@@ -126,7 +123,6 @@ protected:
         return nullptr;
     }
 
-    std::shared_ptr<AppState> state;
     std::shared_ptr<WorkloadSettingsHost> host;
     std::unique_ptr<QWidget> dashboard;
     WorkloadSettingsPanel* panel = nullptr;
@@ -157,12 +153,12 @@ TEST_F(WorkloadSettingsPanelTest, TheGuardSwitchSavesAndOneStepSlowsOnlyTheBusyA
     ASSERT_TRUE(testing::waitUntil([&] { return cpuTicks(busy) >= 120; }, 30s));
     writeRootFile("var/thermal.json", R"({"state": 2})");
     writeConfig({{"thermalGuard", false}});
-    AppEnvironment environment = this->environment();
+    AppEnvironment& environment = parts().environment;
     environment.samplerReaders.listing = std::make_shared<testing::OwnProcesses>(std::set<pid_t>{busy, idle});
     environment.taskpolicy = std::make_shared<TaskpolicyRunner>(executor);
     // CPU rates are per second of the wall clock.
     environment.clock = SessionStore::systemClock;
-    make(std::move(environment));
+    make();
     show();
     EXPECT_EQ(panel->findChild<QLabel*>("thermalBadge")->text(), "Thermal Serious");
     ASSERT_FALSE(panel->thermalGuardSwitch().value());
@@ -177,18 +173,18 @@ TEST_F(WorkloadSettingsPanelTest, TheGuardSwitchSavesAndOneStepSlowsOnlyTheBusyA
 
 TEST_F(WorkloadSettingsPanelTest, FrostChoicesReachTheOverlayAndOffTakesTheExtrasAway) {
     testing::CountingFrostOverlay* overlay = nullptr;
-    AppEnvironment environment = this->environment();
+    AppEnvironment& environment = parts().environment;
     environment.frostFactory = [&overlay](FrostOverlay::Hooks hooks) {
         auto made = std::make_unique<testing::CountingFrostOverlay>(std::move(hooks));
         overlay = made.get();
         return made;
     };
-    make(std::move(environment));
+    make();
     show();
     SampledApp frozen;
     frozen.name = "Rime-" + testing::uniqueSuffix();
     frozen.kind = "app";
-    state->workload().frost().show(frozen);
+    parts().workload().frost().show(frozen);
     ASSERT_EQ(overlay->groupNames(), std::vector<std::string>{frozen.name});
 
     click(panel->visibilityControl().segment(0));
@@ -212,7 +208,7 @@ TEST_F(WorkloadSettingsPanelTest, FrostChoicesReachTheOverlayAndOffTakesTheExtra
 // square corners nor the room below kept for the card's shadow show the
 // window's background.
 TEST_F(WorkloadSettingsPanelTest, ThePopoverIsCutToItsRoundedCard) {
-    make(environment());
+    make();
     WorkloadSettingsPanel* shown = openPopover();
     ASSERT_NE(shown, nullptr);
     QWidget* popover = shown->window();
@@ -237,9 +233,9 @@ protected:
     // under an Eco project rule, and slowed by it.
     void startClaudeUnderEco() {
         writeConfig({{"agentNativeRules", true}});
-        AppEnvironment environment = this->environment();
+        AppEnvironment& environment = parts().environment;
         environment.taskpolicy = std::make_shared<TaskpolicyRunner>(executor);
-        make(std::move(environment));
+        make();
         const std::filesystem::path folder = std::filesystem::canonical(home()) / "bin";
         std::filesystem::create_directories(folder);
         std::filesystem::copy_file("/bin/sh", folder / "claude");
@@ -249,7 +245,7 @@ protected:
             std::vector<std::string>{(folder / "claude").string(), "-c", "cd \"$0\" || exit 1\nsleep 30; true",
                                      project.string()},
             std::vector<std::string>{"PATH=/usr/bin:/bin", "TERM_PROGRAM=tmux"});
-        const auto rule = spawn(executor, state->leases().setAgentRule(AgentRuleTarget::project(project.string()),
+        const auto rule = spawn(executor, parts().leases().setAgentRule(AgentRuleTarget::project(project.string()),
                                                                         RuleMode::eco));
         ASSERT_TRUE(runUntil([&] { return rule.isDone(); }));
         ASSERT_TRUE(tickUntil([&] { return ::sched_getscheduler(claude->pid()) == SCHED_IDLE; }));
@@ -257,7 +253,7 @@ protected:
     // Agent-rules ticks until the condition holds.
     bool tickUntil(const std::function<bool()>& condition) {
         return testing::waitUntil([&] {
-            const auto tick = spawn(executor, state->leases().tickAgentRules());
+            const auto tick = spawn(executor, parts().leases().tickAgentRules());
             executor.runUntil([&] { return tick.isDone(); }, 5s);
             return condition();
         }, 20s);
@@ -294,7 +290,7 @@ TEST_F(WorkloadSettingsAgentTest, TheDestructiveAnswerRestoresEveryAgent) {
     EXPECT_FALSE(asking());
     EXPECT_EQ(saved()["agentNativeRules"], false);
     EXPECT_TRUE(runUntil([&] { return ::sched_getscheduler(claude->pid()) == SCHED_OTHER; }));
-    EXPECT_TRUE(runUntil([&] { return state->leases().agentRulesState().value().sessions.empty(); }));
+    EXPECT_TRUE(runUntil([&] { return parts().leases().agentRulesState().value().sessions.empty(); }));
     EXPECT_FALSE(panel->agentRulesSwitch().value());
 }
 
@@ -302,7 +298,7 @@ TEST_F(WorkloadSettingsAgentTest, TheDestructiveAnswerRestoresEveryAgent) {
 // stands on the dashboard and stays until it is answered.
 TEST_F(WorkloadSettingsPanelTest, TheQuestionOutlivesItsPopover) {
     writeConfig({{"agentNativeRules", true}});
-    make(environment());
+    make();
     WorkloadSettingsPanel* shown = openPopover();
     ASSERT_NE(shown, nullptr);
     QPointer<QWidget> popover = shown->window();

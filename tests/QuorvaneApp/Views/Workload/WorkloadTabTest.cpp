@@ -1,11 +1,12 @@
-// The Workload tab on Qt's offscreen platform over a real AppState: samples
-// from the real sampler of apps the test starts (a shell app with one child
-// in a bundle of its own name), or published as a fixture gives them.
-// Clicks land on the viewport at the rectangles the delegate paints.
+// The Workload tab on Qt's offscreen platform over the session, workload and
+// agent-lease parts (and those under them), the workload part answering
+// alone but for a dashboard that shows its memory while the test samples:
+// samples from the real sampler of apps the test starts (a shell app with
+// one child in a bundle of its own name), or published as a fixture gives
+// them. Clicks land on the viewport at the rectangles the delegate paints.
 
 #include "QuorvaneApp/Views/Workload/WorkloadTabView.hpp"
 
-#include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadCellDelegate.hpp"
@@ -15,7 +16,7 @@
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
-#include "State/StateTestEnvironment.hpp"
+#include "State/WorkloadAloneAbove.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/ProcessWait.hpp"
 #include "Views/ViewFixture.hpp"
@@ -39,6 +40,7 @@
 #include <sched.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace qvn {
@@ -63,32 +65,26 @@ nlohmann::json sample(const std::vector<nlohmann::json>& apps) {
 
 class WorkloadTabTest : public testing::ViewFixture {
 protected:
-    void SetUp() override {
-        ViewFixture::SetUp();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
-    }
     // Rules reach real processes: the taskpolicy stand-in, and the running
     // apps as the workspace lists them.
     void applyRulesForReal() {
-        AppEnvironment environment = testing::stateTestEnvironment(executor, *this, home() / "helper.sock");
-        environment.taskpolicy = std::make_shared<TaskpolicyRunner>(executor);
-        environment.appListing = std::make_shared<WorkspaceAppListing>();
-        state = AppState::make(std::move(environment));
+        parts().environment.taskpolicy = std::make_shared<TaskpolicyRunner>(executor);
+        parts().environment.appListing = std::make_shared<WorkspaceAppListing>();
     }
     void TearDown() override {
         tab.reset();
-        state.reset();
+        above.reset();
+        dropParts();
         processes_.clear();
         ViewFixture::TearDown();
     }
-    // With `sampling`, the dashboard shows the Workload tab, so Refresh
-    // samples; without, a fixture's fields stay as published.
+    // With `sampling`, the dashboard above the workload part shows its
+    // memory, so Refresh samples; without, a fixture's fields stay as
+    // published.
     WorkloadTabView& show(int width = 1000, int height = 900, bool sampling = true) {
-        if (sampling) {
-            state->dashboard().setDashboardVisible(true);
-            state->dashboard().setVisibleTab(DashboardTab::workload);
-        }
-        tab = std::make_unique<WorkloadTabView>(state->session(), state->workload(), state->leases());
+        above.emplace(parts().context(), parts().workload());
+        above->onScreen = sampling;
+        tab = std::make_unique<WorkloadTabView>(parts().session(), parts().workload(), parts().leases());
         tab->resize(width, height);
         tab->show();
         settle();
@@ -104,7 +100,7 @@ protected:
         return held;
     }
     void publish(const nlohmann::json& fields) {
-        applyPartFields(*state, fields);
+        applyPartFields(parts(), fields);
         settle();
     }
 
@@ -129,9 +125,9 @@ protected:
     std::string fileText(const std::filesystem::path& defaultURL) const {
         return readFile(configDir() / defaultURL.filename());
     }
-    bool idle(const std::string& key) const { return !state->session().context().busy().contains(key); }
-    std::string bannerText() const {
-        const auto& shown = state->session().context().banner().value();
+    bool idle(const std::string& key) { return !parts().session().context().busy().contains(key); }
+    std::string bannerText() {
+        const auto& shown = parts().session().context().banner().value();
         return shown ? shown->text : "";
     }
     // Opens the row's context menu as a right click would.
@@ -164,7 +160,7 @@ protected:
     void refresh() {
         const int before = tab->rebuilds();
         click(*refreshButton());
-        ASSERT_TRUE(waitFor([&] { return tab->rebuilds() > before && state->workload().memory().value(); }));
+        ASSERT_TRUE(waitFor([&] { return tab->rebuilds() > before && parts().workload().memory().value(); }));
     }
     QAbstractButton* refreshButton() const {
         for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
@@ -185,7 +181,7 @@ protected:
                 const WorkloadCells& cells = tab->model().cells(row);
                 if (cells.row.name == name && cells.row.sample) line = row;
             }
-            if (line < 0) spawn(executor, state->workload().refreshMemory(false));
+            if (line < 0) spawn(executor, parts().workload().refreshMemory(false));
             return line >= 0;
         });
         return line;
@@ -243,7 +239,7 @@ protected:
         return tab->table().horizontalHeader()->sectionSize(static_cast<int>(column));
     }
 
-    std::shared_ptr<AppState> state;
+    std::optional<testing::WorkloadAloneAbove> above;
     std::unique_ptr<WorkloadTabView> tab;
 
 private:
@@ -253,9 +249,9 @@ private:
 
 TEST_F(WorkloadTabTest, ColumnsFollowTheMeasuredWidthOfTheTableCard) {
     publish(nlohmann::json::parse(readFile(QVN_FIXTURES_DIR "/busy-table.json")));
-    ASSERT_TRUE(state->session().config().value().agentNativeRules);
-    ASSERT_EQ(state->leases().agentRulesState().value().sessions.size(), 2u);
-    WorkloadTabView unshown(state->session(), state->workload(), state->leases());
+    ASSERT_TRUE(parts().session().config().value().agentNativeRules);
+    ASSERT_EQ(parts().leases().agentRulesState().value().sessions.size(), 2u);
+    WorkloadTabView unshown(parts().session(), parts().workload(), parts().leases());
     EXPECT_EQ(unshown.model().layout(), WorkloadTab::columnLayout(0, false));
     EXPECT_EQ(unshown.model().layout().memory, 58);
     EXPECT_EQ(unshown.model().layout().core, 92);
@@ -345,7 +341,7 @@ TEST_F(WorkloadTabTest, CountdownTicksRebuildNothing) {
     const QSignalSpy resets(&tab->model(), &QAbstractItemModel::modelReset);
     const QSignalSpy changes(&tab->model(), &QAbstractItemModel::dataChanged);
     for (int tick = 0; tick < 10; ++tick) {
-        state->session().handleSessionChange({SessionKind::timed, 600 - tick, 600});
+        parts().session().handleSessionChange({SessionKind::timed, 600 - tick, 600});
         settle();
     }
     EXPECT_EQ(tab->rebuilds(), rebuilds);
@@ -497,7 +493,7 @@ TEST_F(WorkloadTabTest, ABareBinaryFollowsItsAppAndItsMenuRulesThatApp) {
     const std::string binary = "pip" + testing::uniqueSuffix();
     const std::string name = launch(bareCopy(binary).string());
     const std::string bundleId = "com.example." + name;
-    state->workload().readRunningApps();
+    parts().workload().readRunningApps();
     show();
     const int line = lineOf(binary);
     ASSERT_GE(line, 0);
@@ -546,9 +542,9 @@ TEST_F(WorkloadTabTest, AnAgentRowTakesAProjectRuleAndThawsExactlyItsProcesses) 
     ASSERT_GE(tab->viewState().tableWidth, 960);
     // Found by id: a sample delivered while the wait settles may move rows.
     std::string id;
-    auto tick = spawn(executor, state->leases().tickAgentRules());
+    auto tick = spawn(executor, parts().leases().tickAgentRules());
     ASSERT_TRUE(waitFor([&] {
-        if (tick.isDone()) tick = spawn(executor, state->leases().tickAgentRules());
+        if (tick.isDone()) tick = spawn(executor, parts().leases().tickAgentRules());
         id.clear();
         for (int row = 0; row < tab->model().rowCount(); ++row) {
             const auto& agent = cells(row).row.agent;

@@ -54,6 +54,8 @@
 namespace qvn {
 
 class AppState;
+class CoreLoadModel;
+struct CoreLoadSample;
 
 struct PartFixtureField {
     std::string name;
@@ -67,5 +69,9 @@ const PartFixtureField* findPartFixtureField(const std::string& name);
 
 // Applies every field of the fixture, in the order of the table.
 void applyPartFields(AppState& state, const nlohmann::json& partFields);
+
+// The core grid's reading, which the Status tab's fixture gives as a view
+// member.
+void setCoreLoadSample(CoreLoadModel& model, CoreLoadSample sample);
 
 } // namespace qvn

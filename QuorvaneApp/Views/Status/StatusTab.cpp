@@ -286,7 +286,7 @@ StatusTab::StatusTab(Parts parts, SheetPresenter* sheets, DisplayAsleep displayA
     subscriptions_.push_back(parts_.backpack.thermalLevel().subscribe(later));
     subscriptions_.push_back(parts_.backpack.temperatureC().subscribe(later));
     subscriptions_.push_back(parts_.backpack.lidClosed().subscribe(later));
-    subscriptions_.push_back(parts_.dashboard.coreLoad().sample.subscribe(later));
+    subscriptions_.push_back(parts_.dashboard.coreLoad().sample().subscribe(later));
     subscriptions_.push_back(parts_.workload.frozenNames().subscribe([this](const auto&) {
         pulse_.pulse();
         refreshSoon_.request();
@@ -312,7 +312,7 @@ StatusView StatusTab::currentView() const {
     inputs.lidClosed = parts_.backpack.lidClosed().value();
     inputs.power = parts_.session.powerSnapshot().value();
     inputs.frozenNames = parts_.workload.frozenNames().value();
-    inputs.coreLoad = parts_.dashboard.coreLoad().sample.value();
+    inputs.coreLoad = parts_.dashboard.coreLoad().sample().value();
     inputs.displayAsleep = displayAsleep_();
     inputs.now = parts_.leases.now();
     return statusView(inputs);

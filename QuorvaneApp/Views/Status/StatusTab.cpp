@@ -15,7 +15,6 @@
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
-#include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
 #include "QuorvaneApp/Views/Kit/MacMascotView.hpp"
 #include "QuorvaneApp/Views/Kit/SectionTitle.hpp"
@@ -291,10 +290,7 @@ StatusTab::StatusTab(Parts parts, SheetPresenter* sheets, DisplayAsleep displayA
         pulse_.pulse();
         refreshSoon_.request();
     }));
-    subscriptions_.push_back(pulse_.shown().subscribe([this](bool shown) {
-        const KitEnvironment environment = kitEnvironment(*this);
-        badge_->setShown(shown, !environment.lowMotion && !environment.reduceMotion);
-    }));
+    subscriptions_.push_back(pulse_.shown().subscribe([this](bool shown) { badge_->setShown(shown); }));
     buildPage(currentView());
 }
 

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/Snap/StatusSnapViews.hpp"
 
+#include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/Status/DecisionRows.hpp"
 #include "QuorvaneApp/Views/Blockers/SleepBlockersTab.hpp"
@@ -41,7 +42,7 @@ QWidget* makeStatusSnap(AppState& state, const nlohmann::json& viewState) {
         } catch (const nlohmann::json::exception& error) {
             throw FixtureError(std::string("\"view.coreLoad\": ") + error.what());
         }
-        state.dashboard().coreLoad().sample.set(std::move(sample));
+        setCoreLoadSample(state.dashboard().coreLoad(), std::move(sample));
     }
     const bool asleep = viewState.value("displayAsleep", false);
     return new StatusTab({state.session(), state.leases(), state.backpack(), state.workload(), state.dashboard()},

@@ -25,7 +25,7 @@ void CoreLoadModel::stop() { timer_.stop(); }
 void CoreLoadModel::tick() {
     std::optional<CoreLoadSample> next = reader_->sample();
     if (!next) return;
-    sample.setIfChanged(std::move(next));
+    sample_.setIfChanged(std::move(next));
 }
 
 } // namespace qvn

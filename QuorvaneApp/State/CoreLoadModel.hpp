@@ -24,7 +24,7 @@ public:
     // default.
     explicit CoreLoadModel(MainExecutor& executor, ReaderFactory makeReader = nativeReader);
 
-    Published<std::optional<CoreLoadSample>> sample;
+    const Published<std::optional<CoreLoadSample>>& sample() const { return sample_; }
 
     // Starts with a fresh reader primed with one reading, so the first tick
     // already has a baseline. Does nothing while started.
@@ -35,11 +35,14 @@ public:
     static std::unique_ptr<CoreLoadReading> nativeReader();
 
 private:
+    friend class PartFixtureAccess;
+
     void tick();
 
     MainExecutor& executor_;
     ReaderFactory makeReader_;
     std::unique_ptr<CoreLoadReading> reader_;
+    Published<std::optional<CoreLoadSample>> sample_;
     RepeatingTimer timer_;
 };
 

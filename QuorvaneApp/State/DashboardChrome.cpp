@@ -64,6 +64,4 @@ FooterLook footerLook(bool helperReady) {
              {FooterAction::checkForUpdates, symbolName("arrow.triangle.2.circlepath"), uiKey("Check for updates"), 2}}};
 }
 
-bool animatesSelection(bool reduceMotion, bool lowMotion) { return !reduceMotion && !lowMotion; }
-
 } // namespace qvn

@@ -73,8 +73,4 @@ struct FooterLook {
 
 FooterLook footerLook(bool helperReady);
 
-// The highlight travels with liquidSpring unless either motion setting is
-// on; then it is drawn in the new row at once.
-bool animatesSelection(bool reduceMotion, bool lowMotion);
-
 } // namespace qvn

@@ -4,6 +4,7 @@
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/BackpackControl.hpp"
 #include "QuorvaneApp/State/BlockersAndDisk.hpp"
+#include "QuorvaneApp/State/CoreLoadModel.hpp"
 #include "QuorvaneApp/Snap/Fixture/WorkloadFixtureFields.hpp"
 #include "QuorvaneApp/State/FocusControl.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
@@ -72,6 +73,7 @@ public:
         blockers.diskItems_.set(std::move(items));
     }
     static void setScanningDisk(BlockersAndDisk& blockers, bool scanning) { blockers.scanningDisk_.set(scanning); }
+    static void setCoreLoad(CoreLoadModel& model, CoreLoadSample sample) { model.sample_.set(std::move(sample)); }
     // Through the controller, whose own snapshot reaches the part later.
     static void setFocusState(FocusControl& focus, const FocusSnapshot& snapshot) {
         FocusController& controller = focus.focus();
@@ -332,6 +334,10 @@ void applyRequestedTab(FixtureParts& parts, const nlohmann::json& name) {
 }
 
 } // namespace
+
+void setCoreLoadSample(CoreLoadModel& model, CoreLoadSample sample) {
+    PartFixtureAccess::setCoreLoad(model, std::move(sample));
+}
 
 const std::vector<PartFixtureField>& partFixtureFields() {
     static const std::vector<PartFixtureField> fields{

@@ -58,6 +58,8 @@ class AppContext;
 class AppState;
 class BackpackControl;
 class BlockersAndDisk;
+class CoreLoadModel;
+struct CoreLoadSample;
 class DashboardActivity;
 class FocusControl;
 class SessionControl;
@@ -93,5 +95,9 @@ const PartFixtureField* findPartFixtureField(const std::string& name);
 // Applies every field of the fixture, in the order of the table.
 void applyPartFields(FixtureParts& parts, const nlohmann::json& partFields);
 void applyPartFields(AppState& state, const nlohmann::json& partFields);
+
+// The core grid's reading, which the Status tab's fixture gives as a view
+// member.
+void setCoreLoadSample(CoreLoadModel& model, CoreLoadSample sample);
 
 } // namespace qvn

@@ -29,7 +29,6 @@ const std::vector<TourPage>& tourPages();
 // A page change eases out over this long, unless low motion is on; then
 // the page and the dots change at once.
 inline constexpr std::chrono::milliseconds kTourPageChange{180};
-inline bool animatesPageChange(bool lowMotion) { return !lowMotion; }
 
 class TourModel {
 public:

@@ -56,10 +56,7 @@ AppPickerView::AppPickerView(std::vector<RunningApp> apps, std::set<std::string>
     setObjectName(QStringLiteral("appPicker"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(430, 520);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, toQColor(palette::background));
-    setPalette(colours);
+    fillBackground(*this, palette::background);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -80,30 +77,17 @@ AppPickerView::AppPickerView(std::vector<RunningApp> apps, std::set<std::string>
     stack->addLayout(field);
     QObject::connect(search_, &QLineEdit::textChanged, this, [this] { showRows(); });
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
     rows_ = new QWidget;
-    rows_->setAutoFillBackground(false);
-    auto* rowsLayout = new QVBoxLayout(rows_);
-    rowsLayout->setContentsMargins(0, 0, 0, 0);
-    rowsLayout->setSpacing(0);
-    scroll->setWidget(rows_);
-    stack->addWidget(scroll, 1);
+    bareLayout<QVBoxLayout>(rows_, 0);
+    stack->addWidget(sheetList(rows_), 1);
 
-    auto* footer = new QWidget;
-    footer->setAutoFillBackground(true);
-    QPalette surface = footer->palette();
-    surface.setColor(QPalette::Window, toQColor(palette::surface));
-    footer->setPalette(surface);
-    auto* footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(12, 12, 12, 12);
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(12, 12, 12, 12);
     count_ = textLabel(QString(), 9, 400, palette::slate);
     count_->setObjectName(QStringLiteral("pickerCount"));
-    footerLayout->addWidget(count_);
-    footerLayout->addStretch();
-    stack->addWidget(footer);
+    footer->addWidget(count_);
+    footer->addStretch();
+    stack->addWidget(sheetFooter(footer));
     showRows();
 }
 

@@ -75,10 +75,7 @@ BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadCont
       draft_(copy ? std::move(*copy) : session.config().value().backpack) {
     setObjectName(QStringLiteral("backpackSettings"));
     setFixedSize(580, 680);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, toQColor(palette::background));
-    setPalette(colours);
+    fillBackground(*this, palette::background);
     QVBoxLayout* stack = bareLayout<QVBoxLayout>(this, 0);
 
     auto* header = new QHBoxLayout;
@@ -102,28 +99,18 @@ BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadCont
     stack->addLayout(header);
     stack->addWidget(divider());
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* scrolled = new QWidget;
-    scrolled->setAutoFillBackground(false);
     QVBoxLayout* scrolledLayout = bareLayout<QVBoxLayout>(scrolled, 0);
     scrolledLayout->setContentsMargins(20, 20, 20, 20);
     cards_ = new QWidget(scrolled);
     bareLayout<QVBoxLayout>(cards_, 0);
     scrolledLayout->addWidget(cards_);
     scrolledLayout->addStretch();
-    scroll->setWidget(scrolled);
+    QScrollArea* scroll = sheetList(scrolled);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     stack->addWidget(scroll, 1);
 
-    auto* footer = new QWidget;
-    footer->setAutoFillBackground(true);
-    QPalette surface = footer->palette();
-    surface.setColor(QPalette::Window, toQColor(palette::surface));
-    footer->setPalette(surface);
-    auto* footerLayout = new QHBoxLayout(footer);
+    auto* footerLayout = new QHBoxLayout;
     footerLayout->setContentsMargins(20, 12, 20, 12);
     footerLayout->setSpacing(8);
     footerLayout->addWidget(symbolLabel(symbolName("info.circle"), 12, palette::slate));
@@ -137,7 +124,7 @@ BackpackSettingsView::BackpackSettingsView(SessionControl& session, WorkloadCont
     auto* doneButton = new KitButton(ButtonRole::primary, uiString(uiKey("Done")));
     QObject::connect(doneButton, &QAbstractButton::clicked, this, [this] { done(); });
     footerLayout->addWidget(doneButton);
-    stack->addWidget(footer);
+    stack->addWidget(sheetFooter(footerLayout));
 
     const auto later = [this](const auto&) { scheduleRebuild(); };
     subscriptions_.push_back(backpack_.backpackStatus().subscribe(later));

@@ -7,6 +7,7 @@
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/KitText.hpp"
 #include "QuorvaneApp/Views/Settings/StepSheet.hpp"
 
 #include <QFrame>
@@ -29,10 +30,6 @@ namespace {
 
 constexpr int kIconSide = 44;
 constexpr int kPlaceholderPoints = 28;
-
-void styleTextColour(QLabel& label, Srgb colour) {
-    label.setStyleSheet(QString("color: %1").arg(toQColor(colour).name()));
-}
 
 // The request's icon stretched over the box, or the placeholder symbol when
 // there is none or Qt cannot read it.
@@ -198,9 +195,9 @@ QWidget* ChallengeView::mathBody() {
 }
 
 QWidget* ChallengeView::waitBody() {
-    waitText_ = sheetLabel(QString(), 22, 600, palette::slate);
+    // Coloured through its palette, which the kit's setTextColour changes.
+    waitText_ = kitLabel(QString(), FontDesign::monospacedDigits, 22, 600, palette::slate);
     waitText_->setObjectName("waitText");
-    waitText_->setFont(uiFont(FontDesign::monospacedDigits, 22, 600));
     return waitText_;
 }
 
@@ -255,7 +252,7 @@ void ChallengeView::refresh() {
     submit_->updateGeometry();
     if (waitText_) {
         waitText_->setText(uiString(model_.waitText(now)));
-        styleTextColour(*waitText_, model_.waitIsOver(now) ? palette::teal : palette::slate);
+        setTextColour(*waitText_, model_.waitIsOver(now) ? palette::teal : palette::slate);
     }
     error_->setVisible(model_.error().has_value());
     if (model_.error()) error_->setText(QString::fromStdString(*model_.error()));

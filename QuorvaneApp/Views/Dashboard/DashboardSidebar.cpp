@@ -10,7 +10,6 @@
 #include "QuorvaneApp/Views/Kit/Symbols.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
-#include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Kit/StatusDot.hpp"
 
 #include <QAbstractButton>
@@ -137,7 +136,7 @@ bool onScreen(const QWidget& widget) {
 
 DashboardSidebar::DashboardSidebar(DashboardActivity& dashboard, SessionControl& session, QWidget* parent)
     : QWidget(parent), dashboard_(dashboard), session_(session), selected_(dashboard.navigation().tab().value()),
-      highlight_(new SidebarHighlight(this)), spring_(this) {
+      highlight_(new SidebarHighlight(this)), spring_(*this, MotionRule::lowOrReduceMotion) {
     setObjectName("sidebar");
     setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
@@ -226,8 +225,7 @@ void DashboardSidebar::select(DashboardTab tab) {
     rows_[static_cast<std::size_t>(selected_)]->setSelected(false);
     rows_[static_cast<std::size_t>(tab)]->setSelected(true);
     selected_ = tab;
-    const platform::AccessibilityDisplay display = session_.context().accessibilityDisplay();
-    placeHighlight(animatesSelection(display.reduceMotion, kitEnvironment(*this).lowMotion));
+    placeHighlight();
 }
 
 QRect DashboardSidebar::highlightGeometry() const { return highlight_->geometry(); }
@@ -237,9 +235,9 @@ QRect DashboardSidebar::rowHighlight(DashboardTab tab) const {
     return row.adjusted(SidebarRow::kInset, 0, -SidebarRow::kInset, SidebarHighlight::kShadowRoom);
 }
 
-void DashboardSidebar::placeHighlight(bool animated) {
+void DashboardSidebar::placeHighlight() {
     const QRect target = rowHighlight(selected_);
-    if (!animated || !onScreen(*this)) {
+    if (!onScreen(*this)) {
         highlight_->setGeometry(target);
         return;
     }

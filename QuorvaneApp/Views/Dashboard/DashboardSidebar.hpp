@@ -44,7 +44,7 @@ private:
     QWidget* footer();
     void updateFooter();
     QRect rowHighlight(DashboardTab tab) const;
-    void placeHighlight(bool animated);
+    void placeHighlight();
 
     DashboardActivity& dashboard_;
     SessionControl& session_;

@@ -14,7 +14,7 @@
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
-#include "QuorvaneApp/Views/Kit/KitRoot.hpp"
+#include "QuorvaneApp/Views/Kit/KitAnimation.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidSegmentedControl.hpp"
 #include "QuorvaneApp/Views/Kit/SectionTitle.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
@@ -307,7 +307,6 @@ void FeedbackView::send() {
 }
 
 void FeedbackView::refresh() {
-    const bool lowMotion = kitEnvironment(*this).lowMotion;
     if (const auto pane = form_.successPane(); pane && !showsSuccess_) {
         showsSuccess_ = true;
         content_->addWidget(successPane(*pane));
@@ -327,7 +326,7 @@ void FeedbackView::refresh() {
     const std::optional<FeedbackBanner> banner = form_.failureBanner();
     failure_->setVisible(banner.has_value());
     if (banner) failure_->setMessage(uiString(banner->text), banner->tone);
-    spinner_->setVisible(form_.showsSpinner(lowMotion));
+    spinner_->setVisible(form_.showsSpinner(motionStilled(*this, MotionRule::lowMotion)));
     primary_->setText(menuText(uiString(form_.success() ? uiKey("Done") : form_.sendLabel())));
     primary_->setEnabled(form_.success() || form_.canSend());
     primary_->updateGeometry();

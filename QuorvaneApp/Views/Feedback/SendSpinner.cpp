@@ -4,31 +4,27 @@
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace qvn {
 
-SendSpinner::SendSpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
+SendSpinner::SendSpinner(QWidget* parent)
+    : QWidget(parent), turn_(*this, std::chrono::seconds(1), QEasingCurve::Linear, MotionRule::lowMotion,
+                             [this](double angle) {
+                                 angle_ = angle;
+                                 update();
+                             }) {
     setFixedSize(12, 12);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    turn_->setStartValue(0.0);
-    turn_->setEndValue(360.0);
-    turn_->setDuration(1000);
-    turn_->setLoopCount(-1);
-    connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        angle_ = value.toDouble();
-        update();
-    });
 }
 
 void SendSpinner::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    turn_->start();
+    turn_.repeat(0, 360);
 }
 
 void SendSpinner::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    turn_->stop();
+    turn_.stop();
 }
 
 void SendSpinner::paintEvent(QPaintEvent*) {

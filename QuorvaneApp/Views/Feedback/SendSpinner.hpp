@@ -1,10 +1,10 @@
 #pragma once
 // The small spinning arc beside "Sending…": an ink-coloured three-quarter
-// ring that turns once a second while shown.
+// ring that turns once a second while shown, unless low motion is on.
+
+#include "QuorvaneApp/Views/Kit/KitAnimation.hpp"
 
 #include <QWidget>
-
-class QVariantAnimation;
 
 namespace qvn {
 
@@ -18,8 +18,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QVariantAnimation* turn_;
     double angle_ = 0;
+    KitAnimation turn_;
 };
 
 } // namespace qvn

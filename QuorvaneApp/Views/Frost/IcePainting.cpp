@@ -1,6 +1,6 @@
 #include "QuorvaneApp/Views/Frost/IcePainting.hpp"
 
-#include <QVariantAnimation>
+#include "QuorvaneApp/Views/Kit/KitAnimation.hpp"
 
 #include <cmath>
 
@@ -39,14 +39,8 @@ QEasingCurve iceEasing(IceTiming timing) {
 
 QVariantAnimation* iceAnimation(QObject* owner, double from, double to, double seconds, IceTiming timing,
                                 std::function<void(double)> step) {
-    auto* animation = new QVariantAnimation(owner);
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    animation->setDuration(static_cast<int>(std::lround(seconds * 1000)));
-    animation->setEasingCurve(iceEasing(timing));
-    QObject::connect(animation, &QVariantAnimation::valueChanged,
-                     [step = std::move(step)](const QVariant& value) { step(value.toDouble()); });
-    return animation;
+    return valueAnimation(owner, from, to, std::chrono::milliseconds(std::lround(seconds * 1000)), iceEasing(timing),
+                          std::move(step));
 }
 
 } // namespace qvn

@@ -27,7 +27,8 @@ enum class IceTiming { linear, easeIn, easeOut, easeInEaseOut };
 QEasingCurve iceEasing(IceTiming timing);
 
 // An animation of `owner` from `from` to `to` over `seconds`, calling `step`
-// with each value. Not started.
+// with each value. Not started. Low motion leaves the ice alone: how it
+// comes and goes is its own setting.
 QVariantAnimation* iceAnimation(QObject* owner, double from, double to, double seconds, IceTiming timing,
                                 std::function<void(double)> step);
 

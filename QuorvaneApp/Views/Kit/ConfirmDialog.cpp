@@ -48,8 +48,8 @@ ConfirmDialog::ConfirmDialog(QWidget& window, const QString& title, const QStrin
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(plainLabel(title, uiFont(FontDesign::standard, 13, 700), this));
-    if (!message.isEmpty()) layout->addWidget(plainLabel(message, uiFont(FontDesign::standard, 12), this));
+    layout->addWidget(plainLabel(title, uiFont(FontDesign::rounded, 13, 700), this));
+    if (!message.isEmpty()) layout->addWidget(plainLabel(message, uiFont(FontDesign::rounded, 12), this));
     layout->addWidget(buttons);
 }
 

@@ -11,7 +11,7 @@
 namespace qvn {
 
 KitButton::KitButton(ButtonRole role, const QString& label, QWidget* parent, bool cheap)
-    : QAbstractButton(parent), look_(buttonLook(role)), cheap_(cheap), spring_(this) {
+    : QAbstractButton(parent), look_(buttonLook(role)), cheap_(cheap), spring_(*this, MotionRule::never) {
     setText(menuText(label));
     setFont(uiFont(FontDesign::rounded, look_.textPoints, look_.weight));
     setCursor(Qt::PointingHandCursor);

@@ -36,6 +36,30 @@ void verticalScrollLook(QScrollArea& scroll) {
     scroll.viewport()->setAutoFillBackground(false);
 }
 
+void fillBackground(QWidget& widget, Srgb colour) {
+    widget.setAutoFillBackground(true);
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::Window, toQColor(colour));
+    widget.setPalette(colours);
+}
+
+QScrollArea* sheetList(QWidget* content) {
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* sheetFooter(QHBoxLayout* row) {
+    auto* band = new QWidget;
+    fillBackground(*band, palette::surface);
+    band->setLayout(row);
+    return band;
+}
+
 QWidget* switchRow(const UIText& title, const UIText& detail, SwitchToggle* toggle, int textSpacing) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);

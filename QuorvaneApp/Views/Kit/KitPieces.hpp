@@ -13,6 +13,7 @@
 #include <string_view>
 
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QScrollArea;
 
@@ -28,6 +29,13 @@ QFrame* divider();
 // A scroll area without a frame that scrolls only vertically, its bar always
 // shown, its content sized to its width and drawn on its owner's background.
 void verticalScrollLook(QScrollArea& scroll);
+// A sheet's painted background.
+void fillBackground(QWidget& widget, Srgb colour);
+// The list a sheet scrolls through: `content` in a frameless scroll area,
+// sized to its width and drawn on the sheet's background.
+QScrollArea* sheetList(QWidget* content);
+// The band at a sheet's foot, on the surface colour, holding `row`.
+QWidget* sheetFooter(QHBoxLayout* row);
 // The title over its caption, `textSpacing` apart, and `toggle` after a
 // flexible gap; the switch is named after the title for accessibility.
 QWidget* switchRow(const UIText& title, const UIText& detail, SwitchToggle* toggle, int textSpacing = 2);

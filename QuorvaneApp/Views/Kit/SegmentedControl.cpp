@@ -2,7 +2,6 @@
 
 #include "QuorvaneApp/State/Kit/Palette.hpp"
 #include "QuorvaneApp/State/Kit/SegmentedLook.hpp"
-#include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidGlassCapsule.hpp"
 #include "QuorvaneApp/Views/Kit/SegmentButton.hpp"
 
@@ -15,7 +14,8 @@ constexpr int kPadding = SegmentedMetrics::rowPadding;
 constexpr int kSpacing = SegmentedMetrics::spacing;
 
 QRectF between(const QRectF& from, const QRectF& to, double position) {
-    const auto mix = [position](double a, double b) { return a + (b - a) * position; };
+    // Exact at both ends, so a spring stilled at once lands on the segment.
+    const auto mix = [position](double a, double b) { return a * (1 - position) + b * position; };
     return {mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
             mix(from.height(), to.height())};
 }
@@ -24,7 +24,7 @@ QRectF between(const QRectF& from, const QRectF& to, double position) {
 
 SegmentedControl::SegmentedControl(const std::vector<UIText>& titles, bool compact, QWidget* parent)
     : QWidget(parent), track_(new LiquidGlassCapsule(false, palette::surface, this)),
-      capsule_(new LiquidGlassCapsule(true, palette::surface, this)), spring_(this) {
+      capsule_(new LiquidGlassCapsule(true, palette::surface, this)), spring_(*this, MotionRule::lowOrReduceMotion) {
     capsule_->hide();
     for (std::size_t index = 0; index < titles.size(); ++index) {
         auto* segment = new SegmentButton(titles[index], compact, this);
@@ -93,10 +93,8 @@ void SegmentedControl::setSelectedIndex(std::optional<std::size_t> index) {
         capsule_->hide();
         return;
     }
-    const KitEnvironment environment = kitEnvironment(*this);
-    const QRectF target = segmentRect(*selected_);
-    if (!previous || environment.reduceMotion || environment.lowMotion) {
-        placeCapsule(target);
+    if (!previous) {
+        placeCapsule(segmentRect(*selected_));
         return;
     }
     const QRectF from = capsule_->shapeRect().translated(capsule_->pos());

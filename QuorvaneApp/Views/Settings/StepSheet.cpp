@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace qvn {
@@ -78,28 +77,24 @@ void SymbolTile::paintEvent(QPaintEvent*) {
 }
 
 StepDots::StepDots(std::size_t count, QWidget* parent)
-    : QWidget(parent), dots_(count, false), from_(count, kDotNarrow), animation_(new QVariantAnimation(this)) {
-    animation_->setStartValue(0.0);
-    animation_->setEndValue(1.0);
-    animation_->setDuration(static_cast<int>(kTourPageChange.count()));
-    animation_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        progress_ = value.toDouble();
-        update();
-    });
+    : QWidget(parent), dots_(count, false), from_(count, kDotNarrow),
+      animation_(*this, kTourPageChange, QEasingCurve::OutCubic, MotionRule::lowMotion, [this](double progress) {
+          progress_ = progress;
+          update();
+      }) {
     setFixedSize(sizeHint());
 }
 
 void StepDots::setDots(const std::vector<bool>& dots, bool animated) {
     from_ = widths();
     dots_ = dots;
-    animation_->stop();
+    animation_.stop();
     progress_ = 1;
-    if (animated) animation_->start();
+    if (animated) animation_.start(0, 1);
     update();
 }
 
-bool StepDots::animating() const { return animation_->state() == QAbstractAnimation::Running; }
+bool StepDots::animating() const { return animation_.running(); }
 
 std::vector<double> StepDots::widths() const {
     std::vector<double> widths;

@@ -8,6 +8,7 @@
 #include "QuorvaneApp/State/Kit/Palette.hpp"
 #include "QuorvaneApp/State/Settings/StepSequence.hpp"
 #include "QuorvaneApp/State/UIText.hpp"
+#include "QuorvaneApp/Views/Kit/KitAnimation.hpp"
 
 #include <QWidget>
 
@@ -16,7 +17,6 @@
 
 class QAbstractButton;
 class QLabel;
-class QVariantAnimation;
 class QVBoxLayout;
 
 namespace qvn {
@@ -43,7 +43,7 @@ private:
 
 // One capsule per step, 6 high and 5 apart: the current one 18 wide in
 // amber, the others 6 wide in the border colour. Animated, the widths
-// ease out to their new values.
+// ease out to their new values, unless low motion is on.
 class StepDots final : public QWidget {
 public:
     StepDots(std::size_t count, QWidget* parent = nullptr);
@@ -60,7 +60,7 @@ private:
     std::vector<bool> dots_;
     std::vector<double> from_;
     double progress_ = 1;
-    QVariantAnimation* animation_;
+    KitAnimation animation_;
 };
 
 struct StepSheetLook {

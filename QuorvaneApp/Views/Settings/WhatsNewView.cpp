@@ -4,13 +4,11 @@
 #include "QuorvaneApp/State/SymbolName.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
-#include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Settings/StepSheet.hpp"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace qvn {
@@ -23,7 +21,9 @@ WhatsNewView::WhatsNewView(SessionControl& session, DashboardActivity& dashboard
                            model_.steps().count(), this)),
       symbol_(new SymbolTile(model_.page().symbol, 52, 30, 13, 0.10)),
       title_(sheetLabel(QString(), 20, 600, palette::cream)), body_(sheetLabel(QString(), 12, 400, palette::slate, true)),
-      fade_(new QGraphicsOpacityEffect(this)), fadeIn_(new QVariantAnimation(this)) {
+      fade_(new QGraphicsOpacityEffect(this)),
+      fadeIn_(*this, kTourPageChange, QEasingCurve::OutCubic, MotionRule::lowMotion,
+              [this](double opacity) { fade_->setOpacity(opacity); }) {
     setObjectName("tour");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -45,37 +45,27 @@ WhatsNewView::WhatsNewView(SessionControl& session, DashboardActivity& dashboard
     page->setGraphicsEffect(fade_);
     sheet_->body().addWidget(page);
 
-    fadeIn_->setStartValue(0.0);
-    fadeIn_->setEndValue(1.0);
-    fadeIn_->setDuration(static_cast<int>(kTourPageChange.count()));
-    fadeIn_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fadeIn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        fade_->setOpacity(value.toDouble());
-    });
-
     connect(&sheet_->skip(), &QAbstractButton::clicked, this, [this] { model_.finish(); });
     connect(&sheet_->back(), &QAbstractButton::clicked, this, [this] {
         model_.back();
-        showPage(animates());
+        showPage(true);
     });
     connect(&sheet_->primary(), &QAbstractButton::clicked, this, [this] {
         const std::size_t before = model_.steps().current();
         model_.advance();
-        if (model_.steps().current() != before) showPage(animates());
+        if (model_.steps().current() != before) showPage(true);
     });
     showPage(false);
 }
 
 bool WhatsNewView::animating() const {
-    return fadeIn_->state() == QAbstractAnimation::Running || sheet_->dots().animating();
+    return fadeIn_.running() || sheet_->dots().animating();
 }
 
 void WhatsNewView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     model_.markSeen();
 }
-
-bool WhatsNewView::animates() const { return animatesPageChange(kitEnvironment(*this).lowMotion); }
 
 void WhatsNewView::showPage(bool animated) {
     const TourPage& page = model_.page();
@@ -85,9 +75,9 @@ void WhatsNewView::showPage(bool animated) {
                        .arg(body_->fontMetrics().lineSpacing() + 2)
                        .arg(uiString(page.body).toHtmlEscaped()));
     sheet_->showStep(model_.steps(), model_.primaryTitle(), animated);
-    fadeIn_->stop();
+    fadeIn_.stop();
     fade_->setOpacity(1);
-    if (animated) fadeIn_->start();
+    if (animated) fadeIn_.start(0, 1);
 }
 
 } // namespace qvn

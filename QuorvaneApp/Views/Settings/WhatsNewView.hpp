@@ -6,6 +6,7 @@
 // going away) the tour is marked seen.
 
 #include "QuorvaneApp/State/Settings/TourModel.hpp"
+#include "QuorvaneApp/Views/Kit/KitAnimation.hpp"
 
 #include <QWidget>
 
@@ -13,7 +14,6 @@
 
 class QGraphicsOpacityEffect;
 class QLabel;
-class QVariantAnimation;
 
 namespace qvn {
 
@@ -36,7 +36,6 @@ protected:
 
 private:
     void showPage(bool animated);
-    bool animates() const;
 
     TourModel model_;
     StepSheet* sheet_;
@@ -44,7 +43,7 @@ private:
     QLabel* title_;
     QLabel* body_;
     QGraphicsOpacityEffect* fade_;
-    QVariantAnimation* fadeIn_;
+    KitAnimation fadeIn_;
 };
 
 } // namespace qvn

@@ -5,7 +5,6 @@
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace qvn {
 namespace {
@@ -13,38 +12,30 @@ namespace {
 constexpr int kBadgeSymbol = 20;
 constexpr int kBadgePadding = 9;
 constexpr int kDiameter = kBadgeSymbol + 2 * kBadgePadding;
-constexpr int kHideMilliseconds = 250;
+constexpr std::chrono::milliseconds kHide{250};
 
 } // namespace
 
 FreezeBadge::FreezeBadge(QWidget* parent)
-    : QWidget(parent), spring_(this), fade_(new QVariantAnimation(this)) {
+    : QWidget(parent), spring_(*this, MotionRule::lowOrReduceMotion),
+      fade_(*this, kHide, QEasingCurve::OutQuad, MotionRule::lowOrReduceMotion,
+            [this](double progress) { step(progress); }) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    fade_->setDuration(kHideMilliseconds);
-    fade_->setEasingCurve(QEasingCurve::OutQuad);
-    QObject::connect(fade_, &QVariantAnimation::valueChanged, this,
-                     [this](const QVariant& value) { step(value.toDouble()); });
     setFixedSize(sizeHint());
     hide();
 }
 
 QSize FreezeBadge::sizeHint() const { return {kDiameter, kDiameter}; }
 
-void FreezeBadge::setShown(bool shown, bool animated) {
+void FreezeBadge::setShown(bool shown) {
     spring_.stop();
-    fade_->stop();
-    if (shown) show();
-    if (!animated) {
-        step(shown ? 1 : 0);
-        return;
-    }
+    fade_.stop();
     if (shown) {
+        show();
         const double from = progress_;
-        spring_.start(spring(0.5, 1.0), [this, from](double position) { step(from + (1 - from) * position); });
+        spring_.start(spring(0.5, 1.0), [this, from](double position) { step(from * (1 - position) + position); });
     } else {
-        fade_->setStartValue(progress_);
-        fade_->setEndValue(0.0);
-        fade_->start();
+        fade_.start(progress_, 0);
     }
 }
 

@@ -4,11 +4,10 @@
 // shrinks away in a 0.25-s ease-out; without animation under low motion or
 // Reduce motion.
 
+#include "QuorvaneApp/Views/Kit/KitAnimation.hpp"
 #include "QuorvaneApp/Views/Kit/SpringAnimation.hpp"
 
 #include <QWidget>
-
-class QVariantAnimation;
 
 namespace qvn {
 
@@ -16,7 +15,7 @@ class FreezeBadge final : public QWidget {
 public:
     explicit FreezeBadge(QWidget* parent = nullptr);
 
-    void setShown(bool shown, bool animated);
+    void setShown(bool shown);
     // 0 hidden, 1 fully shown.
     double progress() const { return progress_; }
 
@@ -30,7 +29,7 @@ private:
 
     double progress_ = 0;
     SpringAnimation spring_;
-    QVariantAnimation* fade_;
+    KitAnimation fade_;
 };
 
 } // namespace qvn

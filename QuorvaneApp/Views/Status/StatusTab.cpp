@@ -15,7 +15,6 @@
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
-#include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Kit/KitText.hpp"
 #include "QuorvaneApp/Views/Kit/MacMascotView.hpp"
 #include "QuorvaneApp/Views/Kit/SectionTitle.hpp"
@@ -286,15 +285,12 @@ StatusTab::StatusTab(Parts parts, SheetPresenter* sheets, DisplayAsleep displayA
     subscriptions_.push_back(parts_.backpack.thermalLevel().subscribe(later));
     subscriptions_.push_back(parts_.backpack.temperatureC().subscribe(later));
     subscriptions_.push_back(parts_.backpack.lidClosed().subscribe(later));
-    subscriptions_.push_back(parts_.dashboard.coreLoad().sample.subscribe(later));
+    subscriptions_.push_back(parts_.dashboard.coreLoad().sample().subscribe(later));
     subscriptions_.push_back(parts_.workload.frozenNames().subscribe([this](const auto&) {
         pulse_.pulse();
         refreshSoon_.request();
     }));
-    subscriptions_.push_back(pulse_.shown().subscribe([this](bool shown) {
-        const KitEnvironment environment = kitEnvironment(*this);
-        badge_->setShown(shown, !environment.lowMotion && !environment.reduceMotion);
-    }));
+    subscriptions_.push_back(pulse_.shown().subscribe([this](bool shown) { badge_->setShown(shown); }));
     buildPage(currentView());
 }
 
@@ -312,7 +308,7 @@ StatusView StatusTab::currentView() const {
     inputs.lidClosed = parts_.backpack.lidClosed().value();
     inputs.power = parts_.session.powerSnapshot().value();
     inputs.frozenNames = parts_.workload.frozenNames().value();
-    inputs.coreLoad = parts_.dashboard.coreLoad().sample.value();
+    inputs.coreLoad = parts_.dashboard.coreLoad().sample().value();
     inputs.displayAsleep = displayAsleep_();
     inputs.now = parts_.leases.now();
     return statusView(inputs);

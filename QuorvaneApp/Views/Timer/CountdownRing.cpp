@@ -4,11 +4,9 @@
 #include "QuorvaneApp/State/Kit/Gradient.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
-#include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 
 #include <QEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace qvn {
 namespace {
@@ -33,42 +31,37 @@ private:
     const CountdownRing& ring_;
 };
 
-QVariantAnimation* easeOut(QObject* owner, double seconds, std::function<void(double)> step) {
-    auto* animation = new QVariantAnimation(owner);
-    animation->setDuration(static_cast<int>(seconds * 1000));
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
-                     [step = std::move(step)](const QVariant& value) { step(value.toDouble()); });
-    return animation;
+constexpr MotionRule kMotion = MotionRule::lowOrReduceMotion;
+
+std::chrono::milliseconds milliseconds(double seconds) {
+    return std::chrono::milliseconds(static_cast<int>(seconds * 1000));
 }
 
 } // namespace
 
 CountdownRing::CountdownRing(QWidget& paintHost, QWidget* parent)
-    : QWidget(parent), paintHost_(paintHost), canvas_(new RingCanvas(*this, &paintHost)), spring_(this) {
+    : QWidget(parent), paintHost_(paintHost), canvas_(new RingCanvas(*this, &paintHost)),
+      arc_(*this, milliseconds(kRingArcEaseSeconds), QEasingCurve::OutCubic, kMotion,
+           [this](double value) {
+               drawnProgress_ = value;
+               if (canvas_) canvas_->update();
+           }),
+      halo_(*this, milliseconds(kRingHaloSeconds), QEasingCurve::OutCubic, kMotion,
+            [this](double value) {
+                haloProgress_ = value;
+                if (canvas_) canvas_->update();
+            }),
+      spring_(*this, kMotion) {
     setFixedSize(static_cast<int>(kRingSide), static_cast<int>(kRingSide));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     model_ = ringModel({}, false);
-    arc_ = easeOut(this, kRingArcEaseSeconds, [this](double value) {
-        drawnProgress_ = value;
-        if (canvas_) canvas_->update();
-    });
-    halo_ = easeOut(this, kRingHaloSeconds, [this](double value) {
-        haloProgress_ = value;
-        if (canvas_) canvas_->update();
-    });
     setAccessibleName(uiString(model_.accessibleLabel));
 }
 
 CountdownRing::~CountdownRing() { delete canvas_; }
 
-bool CountdownRing::motionReduced() const {
-    const KitEnvironment environment = kitEnvironment(*this);
-    return environment.lowMotion || environment.reduceMotion;
-}
-
 void CountdownRing::setSnapshot(const SessionSnapshot& snapshot) {
-    const bool reduced = motionReduced();
+    const bool reduced = motionStilled(*this, kMotion);
     const RingAnimations animations = ringAnimations(kind_, snapshot.kind, reduced);
     const double fromProgress = drawnProgress_;
     const double fromScale = drawnScale_;
@@ -76,19 +69,16 @@ void CountdownRing::setSnapshot(const SessionSnapshot& snapshot) {
     model_ = ringModel(snapshot, reduced);
     setAccessibleName(uiString(model_.accessibleLabel));
     if (reduced) {
-        arc_->stop();
-        halo_->stop();
+        arc_.stop();
+        halo_.stop();
         spring_.stop();
         haloProgress_ = 1;
     }
     // A step while the arc eases moves only where it eases to.
     if (animations.arc) {
-        arc_->stop();
-        arc_->setStartValue(fromProgress);
-        arc_->setEndValue(model_.progress);
-        arc_->start();
-    } else if (arc_->state() == QAbstractAnimation::Running) {
-        arc_->setEndValue(model_.progress);
+        arc_.start(fromProgress, model_.progress);
+    } else if (arc_.running()) {
+        arc_.setEnd(model_.progress);
     } else {
         drawnProgress_ = model_.progress;
     }
@@ -102,18 +92,14 @@ void CountdownRing::setSnapshot(const SessionSnapshot& snapshot) {
         drawnScale_ = model_.scale;
     }
     if (animations.pulse) {
-        halo_->stop();
         haloProgress_ = 0;
-        halo_->setStartValue(0.0);
-        halo_->setEndValue(1.0);
-        halo_->start();
+        halo_.start(0, 1);
     }
     if (canvas_) canvas_->update();
 }
 
 bool CountdownRing::animating() const {
-    return arc_->state() == QAbstractAnimation::Running || halo_->state() == QAbstractAnimation::Running ||
-           spring_.running();
+    return arc_.running() || halo_.running() || spring_.running();
 }
 
 void CountdownRing::placeCanvas() {

@@ -8,14 +8,13 @@
 // one-shot animations unless motion is reduced.
 
 #include "QuorvaneApp/State/Timer/CountdownRingModel.hpp"
+#include "QuorvaneApp/Views/Kit/KitAnimation.hpp"
 #include "QuorvaneApp/Views/Kit/SpringAnimation.hpp"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
-
-class QVariantAnimation;
 
 namespace qvn {
 
@@ -42,7 +41,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool motionReduced() const;
     void watchAncestors();
 
     QWidget& paintHost_;
@@ -52,8 +50,8 @@ private:
     double drawnProgress_ = 0;
     double drawnScale_ = 1;
     double haloProgress_ = 1;
-    QVariantAnimation* arc_;
-    QVariantAnimation* halo_;
+    KitAnimation arc_;
+    KitAnimation halo_;
     SpringAnimation spring_;
 };
 

@@ -131,7 +131,6 @@ void TimerTab::scheduleRebuild() {
 }
 
 void TimerTab::rebuild() {
-    ++rebuilds_;
     built_ = session_.snapshot().value();
     layout_ = timerLayout(viewport()->width(), viewport()->height());
     ring_->setParent(content_);

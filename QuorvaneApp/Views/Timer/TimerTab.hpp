@@ -37,8 +37,6 @@ public:
     bool confirmAutoPause() const { return confirmAutoPause_; }
     // The open auto-pause question, or null.
     ConfirmDialog* autoPauseQuestion() const { return question_; }
-    // How many times the content was built.
-    int rebuilds() const { return rebuilds_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,7 +66,6 @@ private:
     bool showBackpackSettings_ = false;
     bool confirmAutoPause_ = false;
     QPointer<ConfirmDialog> question_;
-    int rebuilds_ = 0;
     std::vector<Subscription> subscriptions_;
 };
 

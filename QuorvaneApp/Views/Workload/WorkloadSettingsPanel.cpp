@@ -10,6 +10,7 @@
 #include "QuorvaneApp/Views/Workload/WorkloadSettingsHost.hpp"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPainterPath>
@@ -68,6 +69,7 @@ WorkloadSettingsPanel::WorkloadSettingsPanel(const SessionControl& session, cons
     items->addWidget(note(texts.backpackNote, palette::orange, 0.9));
     items->addWidget(note(texts.settingsNote, palette::slate, 1.0));
 
+    content_->installEventFilter(this);
     frame_ = new GlassPanelFrame(content_, kCornerRadius, palette::background, kPadding, this);
     const QMargins room = GlassPanelFrame::shadowRoom().toMargins();
     setFixedWidth(kWidth + room.left() + room.right());
@@ -152,7 +154,21 @@ void WorkloadSettingsPanel::fitHeight() {
     const int height = content_->layout()->totalHeightForWidth(content_->width());
     if (content_->minimumHeight() == height && content_->maximumHeight() == height) return;
     content_->setFixedHeight(height);
-    if (QWidget* popup = popover()) popup->adjustSize();
+    QWidget* popup = popover();
+    if (!popup) return;
+    // The frame and the panel keep their old size hints until a later pass;
+    // the popover measures them now, also to shrink.
+    frame_->updateGeometry();
+    updateGeometry();
+    popup->adjustSize();
+}
+
+// A section that shows or hides a part of itself tells the content's
+// layout only on a later pass, so a fit made at once still counts the part
+// as it was: the content fits again when its layout asks to be redone.
+bool WorkloadSettingsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) fitHeight();
+    return false;
 }
 
 QWidget* WorkloadSettingsPanel::popover() const {

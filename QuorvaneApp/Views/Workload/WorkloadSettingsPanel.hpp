@@ -47,6 +47,7 @@ public:
     QWidget& frostExtras() const { return *extras_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

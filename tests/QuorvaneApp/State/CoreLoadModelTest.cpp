@@ -50,11 +50,11 @@ TEST_F(CoreLoadModelTest, TheFirstTickAfterAStartPublishesButNotThePrimingSample
     CoreLoadModel model(executor, factory());
     script = {loadAt(0.9, 1), loadAt(0.25, 3)};
     model.start();
-    EXPECT_FALSE(model.sample.value());
+    EXPECT_FALSE(model.sample().value());
     executor.advance(CoreLoadModel::kInterval - 1ms);
-    EXPECT_FALSE(model.sample.value());
+    EXPECT_FALSE(model.sample().value());
     executor.advance(1ms);
-    EXPECT_EQ(model.sample.value(), loadAt(0.25, 3));
+    EXPECT_EQ(model.sample().value(), loadAt(0.25, 3));
 }
 
 TEST_F(CoreLoadModelTest, TwoStartsMakeOneTimerAndARestartMakesAFreshReader) {
@@ -76,15 +76,15 @@ TEST_F(CoreLoadModelTest, AMissingReadingKeepsTheSampleAndAStopKeepsItToo) {
     CoreLoadModel model(executor, factory());
     script = {std::nullopt, loadAt(0.5, 2), std::nullopt, loadAt(0.7, 6)};
     int published = 0;
-    const Subscription subscription = model.sample.subscribe([&](const auto&) { ++published; });
+    const Subscription subscription = model.sample().subscribe([&](const auto&) { ++published; });
     model.start();
     executor.advance(2s);
     executor.advance(2s);
-    EXPECT_EQ(model.sample.value(), loadAt(0.5, 2));
+    EXPECT_EQ(model.sample().value(), loadAt(0.5, 2));
     EXPECT_EQ(published, 1);
     model.stop();
     executor.advance(10s);
-    EXPECT_EQ(model.sample.value(), loadAt(0.5, 2));
+    EXPECT_EQ(model.sample().value(), loadAt(0.5, 2));
     EXPECT_EQ(readings, 3);
 }
 

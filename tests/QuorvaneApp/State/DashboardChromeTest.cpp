@@ -73,12 +73,5 @@ TEST(DashboardChrome, SidebarRowsAndFooterFollowSelectionAndHelper) {
     EXPECT_EQ(ready.buttons[1].action, FooterAction::checkForUpdates);
 }
 
-TEST(DashboardChrome, TheSelectionSpringsOnlyWithBothMotionSettingsOff) {
-    EXPECT_TRUE(animatesSelection(false, false));
-    EXPECT_FALSE(animatesSelection(true, false));
-    EXPECT_FALSE(animatesSelection(false, true));
-    EXPECT_FALSE(animatesSelection(true, true));
-}
-
 } // namespace
 } // namespace qvn

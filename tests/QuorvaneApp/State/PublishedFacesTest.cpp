@@ -69,6 +69,8 @@ static_assert(readOnly<BlockersAndDisk>(QVN_FACE(BlockersAndDisk) { return p.ass
 static_assert(readOnly<BlockersAndDisk>(QVN_FACE(BlockersAndDisk) { return p.diskItems(); }));
 static_assert(readOnly<BlockersAndDisk>(QVN_FACE(BlockersAndDisk) { return p.scanningDisk(); }));
 
+static_assert(readOnly<CoreLoadModel>(QVN_FACE(CoreLoadModel) { return p.sample(); }));
+
 static_assert(readOnly<DashboardActivity>(QVN_FACE(DashboardActivity) { return p.dashboardVisible(); }));
 static_assert(readOnly<DashboardActivity>(QVN_FACE(DashboardActivity) { return p.requestedTab(); }));
 static_assert(readOnly<DashboardActivity>(QVN_FACE(DashboardActivity) { return p.tabRequestNonce(); }));

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -47,12 +48,15 @@ TEST_F(ConfirmDialogTest, TheDestructiveButtonCallsOnceAndCloses) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(ConfirmDialogTest, TheTitleIsABoldPlainFirstLine) {
+TEST_F(ConfirmDialogTest, TheTitleIsABoldPlainFirstLineInTheAppsFont) {
     const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
     ASSERT_GE(labels.size(), 2);
     EXPECT_EQ(labels[0]->text(), "Kill <b>x</b>?");
     EXPECT_TRUE(labels[0]->font().bold());
-    for (const QLabel* label : labels) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    for (const QLabel* label : labels) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(QFontInfo(label->font()).family().startsWith("Quicksand")) << label->text().toStdString();
+    }
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST_F(StatusTabTest, ShowsTheFieldsAndTheDisplayAsTheyAreDelivered) {
     EXPECT_EQ(button("unfreezeAll"), nullptr);
 
     displayAsleep = true;
-    parts().dashboard().coreLoad().sample.set(CoreLoadSample{{0.5, 0.25, 1.0}, {0, 0, 1}, {}});
+    setCoreLoadSample(parts().dashboard().coreLoad(), CoreLoadSample{{0.5, 0.25, 1.0}, {0, 0, 1}, {}});
     set(R"({"lidClosed": true, "temperatureC": 52.34, "powerSnapshot": {"onAC": true, "percent": 80},
             "frozenNames": ["Orca", "Vadero"],
             "leaseSummary": {"holders": [{"id": "b1", "mode": "full", "ttlSeconds": 1800, "createdAt": 1,
@@ -155,7 +155,7 @@ TEST_F(StatusTabTest, ShowsTheFieldsAndTheDisplayAsTheyAreDelivered) {
 // A core sample comes every 2 seconds while the tab shows: it changes the
 // labels and the grid, and the cards stay.
 TEST_F(StatusTabTest, ANewCoreSampleChangesLabelsAndTheGridInPlace) {
-    parts().dashboard().coreLoad().sample.set(CoreLoadSample{{0.5, 0.25, 1.0}, {0, 0, 1}, {}});
+    setCoreLoadSample(parts().dashboard().coreLoad(), CoreLoadSample{{0.5, 0.25, 1.0}, {0, 0, 1}, {}});
     show();
     const QPointer<CoreGridView> grid = tab->findChild<CoreGridView*>("coreGrid");
     const QPointer<QLabel> summary = tab->findChild<QLabel*>("coreSummary");
@@ -164,7 +164,7 @@ TEST_F(StatusTabTest, ANewCoreSampleChangesLabelsAndTheGridInPlace) {
     ASSERT_TRUE(grid && summary && score && headline);
     const QString scoreBefore = score->text();
 
-    parts().dashboard().coreLoad().sample.set(CoreLoadSample{{1.0, 1.0, 1.0}, {0, 0, 1}, {}});
+    setCoreLoadSample(parts().dashboard().coreLoad(), CoreLoadSample{{1.0, 1.0, 1.0}, {0, 0, 1}, {}});
     settle();
     ASSERT_TRUE(grid && summary && score && headline) << "no card was made anew";
     EXPECT_EQ(tab->findChild<CoreGridView*>("coreGrid"), grid.data());

@@ -227,6 +227,25 @@ TEST_F(WorkloadSettingsPanelTest, ThePopoverIsCutToItsRoundedCard) {
     expectCard();
 }
 
+// The popover fits its card as the ice's extras come and go: with the ice
+// Off again it has the height it opens with when the ice is off.
+TEST_F(WorkloadSettingsPanelTest, ThePopoverFitsItsContentAsTheFrostExtrasComeAndGo) {
+    writeConfig({{"frostEffect", "off"}});
+    make(environment());
+    WorkloadSettingsPanel* shown = openPopover();
+    ASSERT_NE(shown, nullptr);
+    QWidget* popover = shown->window();
+    const int opened = popover->height();
+    click(shown->effectControl().segment(1));
+    ASSERT_TRUE(shown->frostExtras().isVisible());
+    const int withExtras = popover->height();
+    EXPECT_GT(withExtras, opened);
+    click(shown->effectControl().segment(0));
+    EXPECT_EQ(popover->height(), opened) << "with the extras it was " << withExtras;
+    click(shown->effectControl().segment(2));
+    EXPECT_EQ(popover->height(), withExtras);
+}
+
 class WorkloadSettingsAgentTest : public WorkloadSettingsPanelTest {
 protected:
     // A copy of the shell under the harness name, working in its project,

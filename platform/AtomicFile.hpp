@@ -8,14 +8,23 @@
 
 namespace qvn::platform {
 
-// Writes `bytes` to a new file beside `path`, flushes it to disk and renames
-// it over `path`. With `mode` the new file gets exactly those permission bits;
-// without, the process default (0666 less the umask) applies. On failure the
-// temporary file is removed, `path` is left as it was, and std::system_error
-// is thrown naming the path and the system's reason. Temporary files of
-// `path` left by a writer that is no longer running (a save killed before
-// its rename) are removed first.
+// How far a write has gone when it returns. `disk`: the new file is on the
+// disk before the rename, and the rename after it, so even a power loss
+// brings back the previous content or the new one. `kernel`: both are left
+// to the system's own write-back, as a plain atomic write does; a
+// writer that crashes loses nothing, and only a power loss soon after may
+// bring back an earlier content. For writes repeated every second, whose
+// next one comes before the disk would matter.
+enum class FileSync { disk, kernel };
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`,
+// synced as `sync` says. With `mode` the new file gets exactly those
+// permission bits; without, the process default (0666 less the umask)
+// applies. On failure the temporary file is removed, `path` is left as it
+// was, and std::system_error is thrown naming the path and the system's
+// reason. Temporary files of `path` left by a writer that is no longer
+// running (a save killed before its rename) are removed first.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::optional<std::filesystem::perms> mode = std::nullopt);
+                         std::optional<std::filesystem::perms> mode = std::nullopt, FileSync sync = FileSync::disk);
 
 } // namespace qvn::platform

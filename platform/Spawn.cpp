@@ -75,6 +75,12 @@ std::vector<std::string> childEnvironment(const SpawnRequest& request) {
     return result;
 }
 
+std::vector<std::string> argumentsOf(const std::string& path, const SpawnRequest& request) {
+    std::vector<std::string> texts{path};
+    texts.insert(texts.end(), request.arguments.begin(), request.arguments.end());
+    return texts;
+}
+
 std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
     pointers.reserve(texts.size() + 1);
@@ -82,6 +88,23 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
     pointers.push_back(nullptr);
     return pointers;
 }
+
+// What an exec of the request takes: the mapped path, and the argument and
+// environment vectors pointing into texts held here.
+struct ProgramCall {
+    explicit ProgramCall(const SpawnRequest& request)
+        : path(localExecutable(request.executable)), argumentTexts(argumentsOf(path, request)),
+          environmentTexts(childEnvironment(request)), argv(pointersTo(argumentTexts)),
+          envp(pointersTo(environmentTexts)) {}
+    ProgramCall(const ProgramCall&) = delete;
+    ProgramCall& operator=(const ProgramCall&) = delete;
+
+    const std::string path;
+    std::vector<std::string> argumentTexts;
+    std::vector<std::string> environmentTexts;
+    const std::vector<char*> argv;
+    const std::vector<char*> envp;
+};
 
 bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
@@ -164,22 +187,32 @@ private:
 // posix_spawn starts the child without copying the parent's page tables (a
 // threaded, busy parent forks slowly) and reports a failed exec as its result.
 pid_t spawnProcess(const SpawnRequest& request) {
-    const std::string path = localExecutable(request.executable);
-    std::vector<std::string> argumentTexts{path};
-    argumentTexts.insert(argumentTexts.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<std::string> environmentTexts = childEnvironment(request);
-    const std::vector<char*> argv = pointersTo(argumentTexts);
-    const std::vector<char*> envp = pointersTo(environmentTexts);
+    const ProgramCall call(request);
 
     Descriptors held;
     SpawnSettings settings;
     int error = settings.prepare(liftStandardSources(request, held));
     pid_t pid = -1;
     if (error == 0) {
-        error = ::posix_spawn(&pid, path.c_str(), settings.actions(), settings.attributes(), argv.data(), envp.data());
+        error = ::posix_spawn(&pid, call.path.c_str(), settings.actions(), settings.attributes(), call.argv.data(),
+                              call.envp.data());
     }
     if (error != 0) throw SpawnError(launchError(request.executable, error));
     return pid;
+}
+
+void replaceProcess(const SpawnRequest& request) {
+    const ProgramCall call(request);
+    sigset_t blocked;
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::pthread_sigmask(SIG_SETMASK, &none, &blocked);
+    // Held back, not closed: a failed exec leaves this process whole.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    ::execve(call.path.c_str(), call.argv.data(), call.envp.data());
+    const int error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
+    throw SpawnError(launchError(request.executable, error));
 }
 
 Pipe makePipe() {

@@ -34,6 +34,14 @@ public:
 // be executed (the child never ran it and has been reaped).
 pid_t spawnProcess(const SpawnRequest& request);
 
+// Runs the request's program in place of this process: the path mapped and
+// the environment made as spawnProcess does, the signal mask cleared, and
+// no descriptor kept beyond this process's standard three (the request's
+// descriptors are not looked at). Returns only by throwing SpawnError when
+// the path is refused or the program could not be executed; this process
+// then goes on with its descriptors and signal mask as they were.
+void replaceProcess(const SpawnRequest& request);
+
 // Both ends close on exec and never sit on descriptors 0-2, so a parent whose
 // standard input is closed cannot hand a pipe end to a child as stdin by
 // accident. Throws SpawnError.

@@ -50,7 +50,11 @@ void StandInState::update(const std::function<void(nlohmann::json&)>& change) co
     std::filesystem::create_directories(path_.parent_path(), ignored);
     FileLock lock(path_.string() + ".lock");
     auto state = read();
+    const nlohmann::json before = state;
     change(state);
+    // A setting asked for again (a session re-sends its sleep switch every
+    // few seconds) leaves the file as it is.
+    if (state == before && std::filesystem::exists(path_)) return;
     writeFileAtomically(path_, state.dump(2) + "\n", kStateMode);
 }
 

@@ -25,8 +25,9 @@ public:
     nlohmann::json read() const;
 
     // Reads, applies `change` and writes back while holding the lock, so
-    // concurrent updates are never lost. Throws std::system_error when the
-    // state cannot be written.
+    // concurrent updates are never lost; a change that changes nothing
+    // leaves the file untouched. Throws std::system_error when the state
+    // cannot be written.
     void update(const std::function<void(nlohmann::json&)>& change) const;
 
     // Appends `entry` to the array `list` (made anew when it is missing or

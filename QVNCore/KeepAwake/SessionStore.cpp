@@ -3,8 +3,14 @@
 #include "QVNCore/Async/Sleep.hpp"
 #include "QVNCore/KeepAwake/SessionError.hpp"
 #include "QVNCore/Support/ConfigFolder.hpp"
+#include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/Log.hpp"
+#include "QVNCore/Support/StateFile.hpp"
 #include "platform/Environment.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace qvn {
 
@@ -13,6 +19,18 @@ namespace {
 constexpr const char* kDisplayReason = "Quorvane keeps the display awake";
 
 void logMessage(const std::string& message) { logLine("[QVN] " + message); }
+
+// Runs one save of the configuration: a failure is logged and its text
+// returned, never thrown.
+std::optional<std::string> saveFailureOf(const std::function<void()>& save) {
+    try {
+        save();
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        logMessage(std::string("config save failed: ") + error.what());
+        return error.what();
+    }
+}
 
 // Resets the flag however the start ends, a thrown error included.
 class StartInProgress {
@@ -77,13 +95,7 @@ SessionStore::~SessionStore() {
 // MARK: common steps
 
 void SessionStore::saveConfig() {
-    try {
-        config_.save(configURL_);
-        saveFailure_.reset();
-    } catch (const std::exception& error) {
-        logMessage(std::string("config save failed: ") + error.what());
-        saveFailure_ = error.what();
-    }
+    saveFailure_ = saveFailureOf([this] { config_.save(configURL_); });
 }
 
 void SessionStore::applyDisplayState() {
@@ -321,7 +333,17 @@ Task<void> SessionStore::tick() {
         const bool expired = engine_.advance(clock_());
         if (expired || engine_.snapshot() != before) {
             copySessionToConfig();
-            saveConfig();
+            if (expired) {
+                saveConfig();
+            } else {
+                // A second counted down: the record save() writes, left to
+                // the system's write-back. A crash of the app loses nothing,
+                // the next second replaces it anyway, and syncing the disk
+                // every second blocked the main thread each time. Every other
+                // save, the start of the session included, syncs.
+                saveFailure_ =
+                    saveFailureOf([this] { saveStateFile(configURL_, toPrettyJson(config_), FileSync::kernel); });
+            }
             publish();
         }
         if (expired) {

@@ -6,6 +6,7 @@
 
 namespace qvn {
 
+using platform::FileSync;
 using platform::writeFileAtomically;
 
 } // namespace qvn

@@ -13,14 +13,14 @@ constexpr auto kFileMode = std::filesystem::perms::owner_read | std::filesystem:
 
 } // namespace
 
-void saveStateFile(const std::filesystem::path& location, std::string_view bytes) {
+void saveStateFile(const std::filesystem::path& location, std::string_view bytes, FileSync sync) {
     const std::filesystem::path folder = location.parent_path();
     if (!folder.empty()) {
         if (const std::error_code error = createFolders(folder, kFolderMode)) {
             throw std::filesystem::filesystem_error("Could not create the folder", folder, error);
         }
     }
-    writeFileAtomically(location, bytes, kFileMode);
+    writeFileAtomically(location, bytes, kFileMode, sync);
 }
 
 } // namespace qvn

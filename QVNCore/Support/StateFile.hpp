@@ -3,6 +3,8 @@
 // and which projects and apps they use, so they are private to the account:
 // the folders we create for them are 0700 and the files 0600.
 
+#include "QVNCore/Support/AtomicFile.hpp"
+
 #include <filesystem>
 #include <string_view>
 
@@ -10,9 +12,9 @@ namespace qvn {
 
 // Creates the missing folders above `location` (0700 each, the home's
 // Library included when it is missing), then replaces the file whole with
-// `bytes` and mode 0600. Throws std::filesystem_error (a folder) or
-// std::system_error (the file) naming the path and the system's reason;
-// the file is then left as it was.
-void saveStateFile(const std::filesystem::path& location, std::string_view bytes);
+// `bytes` and mode 0600, synced as `sync` says. Throws
+// std::filesystem_error (a folder) or std::system_error (the file) naming
+// the path and the system's reason; the file is then left as it was.
+void saveStateFile(const std::filesystem::path& location, std::string_view bytes, FileSync sync = FileSync::disk);
 
 } // namespace qvn

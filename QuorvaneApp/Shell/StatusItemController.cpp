@@ -28,7 +28,9 @@ void StatusItemController::update() {
     const SessionControl& session = state_.session();
     const StatusItemLook look = statusItemLook(session.snapshot().value(), session.statusTitle(),
                                                state_.workload().frozenNames().value(), state_.context().appDisplayName());
+    if (look == shown_) return;
     item_->setLook(look, picture(look.picture));
+    shown_ = look;
 }
 
 const QPixmap& StatusItemController::picture(StatusPicture picture) {

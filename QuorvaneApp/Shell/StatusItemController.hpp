@@ -51,6 +51,9 @@ private:
     ShellActions& shell_;
     std::unique_ptr<StatusItem> item_;
     std::map<StatusPicture, QPixmap> pictures_;
+    // What the item shows now: the session and the configuration both ask
+    // for an update each second of a countdown, and the second is the same.
+    std::optional<StatusItemLook> shown_;
     std::unique_ptr<Popover> popover_;
     Lifetime lifetime_;
 };

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <future>
@@ -68,6 +69,23 @@ TEST_F(PmsetStandIn, SwitchesSettingsOnlyUnderSudo) {
     asRoot({"-a", "disablesleep", "0"});
     EXPECT_EQ(setting("SleepDisabled"), "0");
     EXPECT_EQ(setting("lowpowermode"), "1");
+}
+
+// A session asks for the same switch every few seconds: the state file is
+// replaced (a new inode) only when a setting changes.
+TEST_F(PmsetStandIn, ASettingAskedForAgainLeavesTheStateFileAlone) {
+    const auto stateInode = [this] {
+        struct stat status {};
+        EXPECT_EQ(::stat((root() / "var/pmset.json").c_str(), &status), 0);
+        return status.st_ino;
+    };
+    asRoot({"-a", "disablesleep", "1"});
+    const auto written = stateInode();
+    asRoot({"-a", "disablesleep", "1"});
+    EXPECT_EQ(stateInode(), written);
+    asRoot({"-a", "disablesleep", "0"});
+    EXPECT_NE(stateInode(), written);
+    EXPECT_EQ(setting("SleepDisabled"), "0");
 }
 
 TEST_F(PmsetStandIn, RefusesMalformedAssignments) {

@@ -4,15 +4,12 @@
 // refuses it. Every account here is root, so the rules are the only gate.
 
 #include "platform/PlatformRoot.hpp"
-#include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 #include "platform/SudoersRules.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -58,27 +55,19 @@ std::optional<Invocation> parse(int argc, char** argv) {
     return invocation;
 }
 
-int exitStatusOf(const qvn::platform::ExitStatus& status) {
-    if (status.exited) return status.code;
-    // Ends the same way the command ended, as sudo does.
-    std::signal(status.signal, SIG_DFL);
-    ::raise(status.signal);
-    return status.shellCode();
-}
-
+// The command takes this process's place: a session re-sends its sleep
+// switch every few seconds, and a second process per run was half the cost.
+// Its exit status and any signal that ends it reach the caller unchanged.
 int runGranted(const Invocation& invocation, const passwd& account) {
     qvn::platform::SpawnRequest request{invocation.command, invocation.arguments, {}};
     request.environment = qvn::platform::sudoCallerEnvironment(account.pw_name, account.pw_uid, account.pw_gid);
     if (const char* home = std::getenv("HOME")) request.environment.emplace_back("HOME", home);
-    pid_t child = -1;
     try {
-        child = qvn::platform::spawnProcess(request);
+        qvn::platform::replaceProcess(request);
     } catch (const qvn::platform::SpawnError& error) {
         std::cerr << "sudo: " << invocation.command << ": " << error.what() << '\n';
-        return 1;
     }
-    const auto status = qvn::platform::waitForExit(child);
-    return status ? exitStatusOf(*status) : 1;
+    return 1;
 }
 
 std::string commandLine(const Invocation& invocation) {

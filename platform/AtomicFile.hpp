@@ -9,13 +9,13 @@
 namespace qvn::platform {
 
 // How far a write has gone when it returns. `disk`: the new file is on the
-// disk before the rename, and the rename after it, so even a power loss
-// brings back the previous content or the new one. `kernel`: both are left
-// to the system's own write-back, as a plain atomic write does; a
-// writer that crashes loses nothing, and only a power loss soon after may
-// bring back an earlier content. For writes repeated every second, whose
-// next one comes before the disk would matter.
-enum class FileSync { disk, kernel };
+// disk before the rename, and the rename after it. `content`: the new file
+// is on the disk before the rename, and the rename is left to the system's
+// write-back. Either way a power loss brings back the previous content or
+// the new one, whole, never an empty file; after `content` it may bring
+// back the previous one. For writes repeated every second, whose next one
+// comes before the rename would matter.
+enum class FileSync { disk, content };
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`,
 // synced as `sync` says. With `mode` the new file gets exactly those

@@ -336,13 +336,14 @@ Task<void> SessionStore::tick() {
             if (expired) {
                 saveConfig();
             } else {
-                // A second counted down: the record save() writes, left to
-                // the system's write-back. A crash of the app loses nothing,
-                // the next second replaces it anyway, and syncing the disk
-                // every second blocked the main thread each time. Every other
-                // save, the start of the session included, syncs.
+                // A second counted down: the record save() writes, its
+                // rename left to the system's write-back. The file is whole
+                // on the disk before it replaces the old one, so a power loss
+                // brings back this second or an earlier one; the next second
+                // replaces it anyway. Every other save, the start of the
+                // session included, syncs the rename too.
                 saveFailure_ =
-                    saveFailureOf([this] { saveStateFile(configURL_, toPrettyJson(config_), FileSync::kernel); });
+                    saveFailureOf([this] { saveStateFile(configURL_, toPrettyJson(config_), FileSync::content); });
             }
             publish();
         }

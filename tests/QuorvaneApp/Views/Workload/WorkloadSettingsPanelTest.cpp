@@ -231,7 +231,7 @@ TEST_F(WorkloadSettingsPanelTest, ThePopoverIsCutToItsRoundedCard) {
 // Off again it has the height it opens with when the ice is off.
 TEST_F(WorkloadSettingsPanelTest, ThePopoverFitsItsContentAsTheFrostExtrasComeAndGo) {
     writeConfig({{"frostEffect", "off"}});
-    make(environment());
+    make();
     WorkloadSettingsPanel* shown = openPopover();
     ASSERT_NE(shown, nullptr);
     QWidget* popover = shown->window();

@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,20 +72,17 @@ long clockTicksPerSecond() {
     return ticks;
 }
 
-std::uint64_t microseconds(const struct timespec& time) {
-    return static_cast<std::uint64_t>(time.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(time.tv_nsec) / 1'000;
-}
-
-// Microseconds since 1970 at which the kernel booted; start times count
-// from it. Read from the two clocks rather than /proc/stat's btime, which
-// is cut to the whole second and would make every process look up to a
-// second older than it is.
-std::uint64_t bootTimeMicros() {
-    struct timespec wall {};
-    struct timespec sinceBoot {};
-    ::clock_gettime(CLOCK_REALTIME, &wall);
-    ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
-    return microseconds(wall) - microseconds(sinceBoot);
+// Seconds since 1970 at which the kernel booted; start times count from it.
+std::uint64_t bootTimeSeconds() {
+    static const std::uint64_t seconds = [] {
+        std::string stat;
+        if (!readProcFile("/proc/stat", stat)) return std::uint64_t{0};
+        const std::size_t at = stat.find("\nbtime ");
+        std::uint64_t value = 0;
+        if (at != std::string::npos) parseNumber(std::string_view(stat).substr(at + 7), value);
+        return value;
+    }();
+    return seconds;
 }
 
 using StatFields = PidReader::Stat;
@@ -182,9 +178,8 @@ std::optional<PidReader::Usage> readUsage(int pid) {
 int fillBsdInfo(const StatFields& stat, BsdInfo& info) {
     const auto ticksPerSecond = static_cast<std::uint64_t>(clockTicksPerSecond());
     info.pbi_ppid = stat.ppid;
-    const std::uint64_t started = bootTimeMicros() + stat.starttime * 1'000'000 / ticksPerSecond;
-    info.pbi_start_tvsec = started / 1'000'000;
-    info.pbi_start_tvusec = started % 1'000'000;
+    info.pbi_start_tvsec = bootTimeSeconds() + stat.starttime / ticksPerSecond;
+    info.pbi_start_tvusec = stat.starttime % ticksPerSecond * 1'000'000 / ticksPerSecond;
     return sizeof(BsdInfo);
 }
 

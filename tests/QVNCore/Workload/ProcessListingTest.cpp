@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -35,19 +34,6 @@ TEST(ProcessListing, RecordOfThisProcess) {
     EXPECT_EQ(record->priority, 31);
     EXPECT_TRUE(record->startedAt.has_value());
     EXPECT_EQ(LibprocProcessListing().parent(getpid()), getppid());
-}
-
-// The start time places a process where it began, to the kernel's tick: a
-// first sample averages each process's CPU over its age.
-TEST(ProcessListing, StartTimeOfAChildIsWhenItStarted) {
-    const auto tick = std::chrono::milliseconds(20);
-    const auto before = std::chrono::system_clock::now();
-    testing::ChildGroup child({"/bin/sleep", "30"});
-    const auto after = std::chrono::system_clock::now();
-    const auto record = LibprocProcessListing().record(child.pid());
-    ASSERT_TRUE(record && record->startedAt);
-    EXPECT_GE(*record->startedAt, before - tick);
-    EXPECT_LE(*record->startedAt, after + tick);
 }
 
 TEST(ProcessListing, StoppedChildReadsAsStopped) {

@@ -149,7 +149,7 @@ TEST_F(WorkloadSettingsPanelTest, TheGuardSwitchSavesAndOneStepSlowsOnlyTheBusyA
     const pid_t idle = launch("sleep 30 & wait");
     // The guard's step takes the sampler's first sample, which averages a
     // process's CPU over its age once it is older than a second: past 1.2 s
-    // of CPU the busy app is both.
+    // of CPU the busy app is older than that, and busy enough on average.
     ASSERT_TRUE(testing::waitUntil([&] { return cpuTicks(busy) >= 120; }, 30s));
     writeRootFile("var/thermal.json", R"({"state": 2})");
     writeConfig({{"thermalGuard", false}});

@@ -47,7 +47,8 @@ struct SampledApp {
 // The apps of a sample. Copies share one list, since a sample is handed
 // around whole (published, copied into the views), and a sampler whose
 // table did not change hands out the list it made before. Reading never
-// copies; edit() copies the list first while another holder shares it.
+// copies; edit() copies the list first while another holder shares it, and
+// assign() writes over a list nobody else holds any more.
 class SampledApps {
 public:
     using value_type = SampledApp;
@@ -69,6 +70,10 @@ public:
 
     std::vector<SampledApp>& edit();
     void push_back(SampledApp app) { edit().push_back(std::move(app)); }
+    // Holds `apps`: copied into its own list while no other holder shares
+    // it, so that the list's texts and pids keep their room; into a new
+    // list otherwise.
+    void assign(const std::vector<SampledApp>& apps);
     // Whether both hold the very same list, not merely an equal one.
     bool shares(const SampledApps& other) const { return apps_ == other.apps_; }
 

@@ -18,12 +18,12 @@ std::vector<SampledApp>& SampledApps::edit() {
     return *apps_;
 }
 
-void SampledApps::assign(const std::vector<SampledApp>& apps) {
+void SampledApps::take(std::vector<SampledApp>& apps) {
     if (apps_ && apps_.use_count() == 1) {
         // The last other holder may have let go on another thread: its
-        // reads of the list come before the writes below.
+        // reads of the list come before the writes that follow.
         std::atomic_thread_fence(std::memory_order_acquire);
-        *apps_ = apps;
+        apps_->swap(apps);
     } else {
         apps_ = std::make_shared<std::vector<SampledApp>>(apps);
     }

@@ -48,7 +48,7 @@ struct SampledApp {
 // around whole (published, copied into the views), and a sampler whose
 // table did not change hands out the list it made before. Reading never
 // copies; edit() copies the list first while another holder shares it, and
-// assign() writes over a list nobody else holds any more.
+// take() reuses a list nobody else holds any more.
 class SampledApps {
 public:
     using value_type = SampledApp;
@@ -70,10 +70,11 @@ public:
 
     std::vector<SampledApp>& edit();
     void push_back(SampledApp app) { edit().push_back(std::move(app)); }
-    // Holds `apps`: copied into its own list while no other holder shares
-    // it, so that the list's texts and pids keep their room; into a new
-    // list otherwise.
-    void assign(const std::vector<SampledApp>& apps);
+    // Holds what `apps` holds. While no other holder shares its list, the
+    // two trade contents, so that nothing is copied and `apps` keeps the
+    // room of the list's texts and pids for its next fill; otherwise the
+    // apps are copied into a new list.
+    void take(std::vector<SampledApp>& apps);
     // Whether both hold the very same list, not merely an equal one.
     bool shares(const SampledApps& other) const { return apps_ == other.apps_; }
 

@@ -172,7 +172,7 @@ private:
     SampleBuilder::Groups groups_;
     // The apps of the latest sample, filled in place; the list last handed
     // out, handed out again while they are equal; and the one handed out
-    // before it, written over for the next change once nobody holds it.
+    // before it, reused for the next change once nobody holds it.
     std::vector<SampledApp> apps_;
     SampledApps published_;
     SampledApps spare_;

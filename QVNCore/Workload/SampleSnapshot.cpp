@@ -1,5 +1,7 @@
 #include "QVNCore/Workload/SampleSnapshot.hpp"
 
+#include <atomic>
+
 namespace qvn {
 
 const std::vector<SampledApp>& SampledApps::list() const {
@@ -14,6 +16,17 @@ std::vector<SampledApp>& SampledApps::edit() {
         apps_ = std::make_shared<std::vector<SampledApp>>(*apps_);
     }
     return *apps_;
+}
+
+void SampledApps::take(std::vector<SampledApp>& apps) {
+    if (apps_ && apps_.use_count() == 1) {
+        // The last other holder may have let go on another thread: its
+        // reads of the list come before the writes that follow.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        apps_->swap(apps);
+    } else {
+        apps_ = std::make_shared<std::vector<SampledApp>>(apps);
+    }
 }
 
 } // namespace qvn

@@ -47,7 +47,8 @@ struct SampledApp {
 // The apps of a sample. Copies share one list, since a sample is handed
 // around whole (published, copied into the views), and a sampler whose
 // table did not change hands out the list it made before. Reading never
-// copies; edit() copies the list first while another holder shares it.
+// copies; edit() copies the list first while another holder shares it, and
+// take() reuses a list nobody else holds any more.
 class SampledApps {
 public:
     using value_type = SampledApp;
@@ -69,6 +70,11 @@ public:
 
     std::vector<SampledApp>& edit();
     void push_back(SampledApp app) { edit().push_back(std::move(app)); }
+    // Holds what `apps` holds. While no other holder shares its list, the
+    // two trade contents, so that nothing is copied and `apps` keeps the
+    // room of the list's texts and pids for its next fill; otherwise the
+    // apps are copied into a new list.
+    void take(std::vector<SampledApp>& apps);
     // Whether both hold the very same list, not merely an equal one.
     bool shares(const SampledApps& other) const { return apps_ == other.apps_; }
 

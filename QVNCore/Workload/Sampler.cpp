@@ -133,7 +133,12 @@ SampleSnapshot Sampler::takeSample() {
     SampleSnapshot sample;
     sample.system = readers_.metrics->metrics();
     SampleBuilder::sampledApps(groups_, sample.system.totalRAMMB, apps_);
-    if (!(published_ == apps_)) published_ = SampledApps(apps_);
+    if (!(published_ == apps_)) {
+        // The list before the last one is usually let go by now; apps_ takes
+        // its room for the next fill, which writes every field again.
+        std::swap(published_, spare_);
+        published_.take(apps_);
+    }
     sample.apps = published_;
     sample.cpuExact = cpuExact;
     sample.timestamp = now;

@@ -170,10 +170,12 @@ private:
     // time, and the room the next sample fills again.
     RecordTable records_;
     SampleBuilder::Groups groups_;
-    // The apps of the latest sample, filled in place, and the list last
-    // handed out, handed out again while they are equal.
+    // The apps of the latest sample, filled in place; the list last handed
+    // out, handed out again while they are equal; and the one handed out
+    // before it, reused for the next change once nobody holds it.
     std::vector<SampledApp> apps_;
     SampledApps published_;
+    SampledApps spare_;
     FrozenApps frozen_;
     // Read once per bundle for the sampler's life.
     std::map<std::string, BundleMetadata> bundleMetadataCache_;

@@ -22,6 +22,14 @@ Enum enumMember(const nlohmann::json& value, const char* member, Enum fallback, 
     return *parsed;
 }
 
+// The member itself, not a copy: a sample's apps run to thousands. Missing
+// or null, it reads as an empty array.
+const nlohmann::json& listMember(const nlohmann::json& value, const char* member) {
+    static const nlohmann::json none = nlohmann::json::array();
+    const auto found = value.find(member);
+    return found == value.end() || found->is_null() ? none : *found;
+}
+
 ProcessOrigin originFrom(const nlohmann::json& value) {
     return {value.value("name", ""), value.value("kind", "app"), value.value("chain", std::vector<std::string>{}),
             value.value("count", std::int64_t{0}), value.value("pids", std::vector<pid_t>{})};
@@ -91,7 +99,9 @@ auto decodeField(const std::string& field, F&& decode) {
 SampleSnapshot sampleFromFixture(const nlohmann::json& value) {
     return decodeField("memory", [&] {
         SampleSnapshot sample;
-        for (const auto& app : value.value("apps", nlohmann::json::array())) sample.apps.push_back(appFrom(app));
+        std::vector<SampledApp> apps;
+        for (const auto& app : listMember(value, "apps")) apps.push_back(appFrom(app));
+        sample.apps = std::move(apps);
         sample.cpuExact = value.value("cpuExact", false);
         sample.system = systemFrom(value.value("system", nlohmann::json::object()));
         return sample;

@@ -7,15 +7,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_map>
 
 namespace qvn::WorkloadTab {
 namespace {
 
-Row sampledRow(const SampledApp& app) {
-    Row row;
+// Every field of the row, written over in place: a row written again keeps
+// the room of its texts and lists.
+void fillSampledRow(Row& row, const SampledApp& app) {
     row.name = app.name;
     row.kind = app.kind;
+    row.bundleId.reset();
+    row.running = true;
     row.memMB = app.memMB;
     row.memPercent = app.memPercent;
     row.cpu = app.cpu;
@@ -24,8 +28,11 @@ Row sampledRow(const SampledApp& app) {
     row.frozen = app.frozen;
     row.partial = app.partial;
     row.origins = app.origins;
+    row.rule.reset();
     row.sample = app;
-    return row;
+    row.agent.reset();
+    row.project.reset();
+    row.source.reset();
 }
 
 Row ruledRow(const RulesState::Row& rule) {
@@ -123,42 +130,69 @@ std::optional<RuleMode> storedRule(const RulesState& rulesState, const std::stri
     return std::nullopt;
 }
 
-std::map<std::string, RulesState::Row> rulesByBundle(const RulesState& rulesState) {
-    std::map<std::string, RulesState::Row> byBundle;
-    for (const RulesState::Row& rule : rulesState.rules) byBundle.insert_or_assign(rule.bundleId, rule);
-    return byBundle;
-}
-
-std::vector<Row> rows(const Inputs& inputs) {
-    const auto rules = rulesByBundle(inputs.rulesState);
-    std::map<std::string, Row> apps;
-    std::vector<Row> binaries;
+void rows(const Inputs& inputs, std::vector<Row>& into) {
+    // App rows go in bundle identifier order: of one identifier, the last
+    // sampled app, ruled by the last rule, else a row of the first rule.
+    struct Keyed {
+        std::string_view bundleId;
+        const SampledApp* app;
+        const RulesState::Row* rule;
+    };
+    std::vector<Keyed> keyed;
+    std::vector<const SampledApp*> binaries;
     if (inputs.memory) {
         for (const SampledApp& app : inputs.memory->apps) {
-            Row row = sampledRow(app);
             if (app.bundleId && !app.bundleId->empty()) {
-                row.id = *app.bundleId;
-                row.bundleId = app.bundleId;
-                if (const auto rule = rules.find(*app.bundleId); rule != rules.end()) row.rule = rule->second.mode;
-                apps.insert_or_assign(*app.bundleId, std::move(row));
+                keyed.push_back({*app.bundleId, &app, nullptr});
             } else {
-                row.id = "bin:" + app.name + ":" + (app.pids.empty() ? "0" : decimalText(app.pids.front()));
-                binaries.push_back(std::move(row));
+                binaries.push_back(&app);
             }
         }
     }
-    for (const RulesState::Row& rule : inputs.rulesState.rules) {
-        if (!apps.contains(rule.bundleId)) apps.emplace(rule.bundleId, ruledRow(rule));
-    }
+    for (const RulesState::Row& rule : inputs.rulesState.rules) keyed.push_back({rule.bundleId, nullptr, &rule});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return a.bundleId < b.bundleId; });
 
-    std::vector<Row> result;
-    result.reserve(apps.size() + binaries.size() + inputs.agentRulesState.sessions.size());
-    for (auto& [bundleId, row] : apps) result.push_back(std::move(row));
-    for (Row& row : binaries) result.push_back(std::move(row));
-    if (inputs.agentNativeRules && !inputs.agentRulesState.sessions.empty()) {
-        const PidOwners owners = pidOwners(inputs.memory);
-        for (const auto& entry : inputs.agentRulesState.sessions) result.push_back(agentRow(entry, inputs, owners));
+    const bool agents = inputs.agentNativeRules && !inputs.agentRulesState.sessions.empty();
+    std::size_t count = 0;
+    const auto next = [&]() -> Row& {
+        if (count == into.size()) into.emplace_back();
+        return into[count++];
+    };
+    for (auto group = keyed.begin(); group != keyed.end();) {
+        const auto end = std::find_if(group, keyed.end(),
+                                      [&](const Keyed& entry) { return entry.bundleId != group->bundleId; });
+        const auto lastApp = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(group),
+                                          [](const Keyed& entry) { return entry.app != nullptr; });
+        const auto firstRule = std::find_if(group, end, [](const Keyed& entry) { return entry.rule != nullptr; });
+        Row& row = next();
+        if (lastApp.base() != group) {
+            const SampledApp& app = *lastApp->app;
+            fillSampledRow(row, app);
+            row.id = *app.bundleId;
+            row.bundleId = app.bundleId;
+            if (firstRule != end) row.rule = std::prev(end)->rule->mode;
+        } else {
+            row = ruledRow(*firstRule->rule);
+        }
+        group = end;
     }
+    for (const SampledApp* app : binaries) {
+        Row& row = next();
+        fillSampledRow(row, *app);
+        row.id.assign("bin:").append(app->name).append(":");
+        row.id.append(app->pids.empty() ? "0" : decimalText(app->pids.front()));
+    }
+    if (agents) {
+        const PidOwners owners = pidOwners(inputs.memory);
+        for (const auto& entry : inputs.agentRulesState.sessions) next() = agentRow(entry, inputs, owners);
+    }
+    into.erase(into.begin() + static_cast<std::ptrdiff_t>(count), into.end());
+}
+
+std::vector<Row> rows(const Inputs& inputs) {
+    std::vector<Row> result;
+    rows(inputs, result);
     return result;
 }
 
@@ -239,9 +273,10 @@ TaskStatePill taskStatePill(AgentTaskState state) {
 }
 
 void RowCache::deliver(Inputs inputs) {
-    auto next = std::make_shared<Delivery>();
+    std::shared_ptr<Delivery> next = spare_.use_count() == 1 ? std::move(spare_) : std::make_shared<Delivery>();
     next->inputs = std::move(inputs);
-    next->rows = WorkloadTab::rows(next->inputs);
+    WorkloadTab::rows(next->inputs, next->rows);
+    spare_ = std::move(delivery_);
     delivery_ = std::move(next);
 }
 

@@ -81,15 +81,15 @@ struct ViewState {
     bool operator==(const ViewState&) const = default;
 };
 
-// Of two rules with one bundle identifier, the later.
-std::map<std::string, RulesState::Row> rulesByBundle(const RulesState& rulesState);
-
 // The mode of the first stored rule for the bundle identifier.
 std::optional<RuleMode> storedRule(const RulesState& rulesState, const std::string& bundleId);
 
 // Unfiltered: app and ruled rows, then bare binaries in sample order, then
 // agent rows in session order.
 std::vector<Row> rows(const Inputs& inputs);
+// The same into `into`, written over row by row, so that rows written again
+// keep the room of their texts and lists.
+void rows(const Inputs& inputs, std::vector<Row>& into);
 
 // Whether the name, bundle identifier, project or source contains the query,
 // ignoring case; an empty query matches every row.
@@ -127,8 +127,10 @@ struct TaskStatePill {
 TaskStatePill taskStatePill(AgentTaskState state);
 
 // The rows of the last inputs delivered, derived again only on a delivery.
-// A delivery never changes once made, and is shared: a table can go on
-// reading the rows it shows by pointer while the next one comes in.
+// A delivery never changes while anyone else holds it, and is shared: a
+// table can go on reading the rows it shows by pointer while the next one
+// comes in. The delivery before the last is written over for the next one
+// once nobody else holds it, so its rows keep their room.
 class RowCache {
 public:
     struct Delivery {
@@ -139,10 +141,11 @@ public:
     void deliver(Inputs inputs);
     const Inputs& inputs() const { return delivery_->inputs; }
     const std::vector<Row>& rows() const { return delivery_->rows; }
-    const std::shared_ptr<const Delivery>& delivery() const { return delivery_; }
+    std::shared_ptr<const Delivery> delivery() const { return delivery_; }
 
 private:
-    std::shared_ptr<const Delivery> delivery_ = std::make_shared<const Delivery>();
+    std::shared_ptr<Delivery> delivery_ = std::make_shared<Delivery>();
+    std::shared_ptr<Delivery> spare_;
 };
 
 } // namespace qvn::WorkloadTab

@@ -32,19 +32,38 @@ constexpr double kControlGap = 3;
 constexpr double kChevronPoints = 7;
 constexpr double kDisabledOpacity = 0.45;
 
-QFont badgeFont() { return uiFont(FontDesign::rounded, 9, 600); }
-QFont menuFont() { return uiFont(FontDesign::rounded, 9, 600); }
-QFont nameFont() { return uiFont(FontDesign::rounded, 12, 500); }
-QFont captionFont() { return uiFont(FontDesign::rounded, 9); }
-QFont figureFont() { return uiFont(FontDesign::monospacedDigits, 11, 600); }
-QFont detailFont() { return uiFont(FontDesign::rounded, 9); }
+// The cells' fonts, made once: a font made afresh looks its face up again
+// at every measure and draw, and a page of the table draws hundreds of
+// texts. Never destroyed: destroyed at exit, after the application, a font
+// would let go of engines its font database has already freed.
+struct CellFonts {
+    QFont badge = uiFont(FontDesign::rounded, 9, 600);
+    QFont name = uiFont(FontDesign::rounded, 12, 500);
+    QFont caption = uiFont(FontDesign::rounded, 9);
+    QFont figure = uiFont(FontDesign::monospacedDigits, 11, 600);
+    QFont notRunning = uiFont(FontDesign::rounded, 8);
+    QFont frozen = uiFont(FontDesign::rounded, 8, 700);
+    QFont partial = uiFont(FontDesign::rounded, 8, 500);
+};
 
-QFont tagFont(NameTag::Kind kind) {
+const CellFonts& cellFonts() {
+    static const CellFonts* const fonts = new CellFonts;
+    return *fonts;
+}
+
+const QFont& badgeFont() { return cellFonts().badge; }
+const QFont& menuFont() { return cellFonts().badge; }
+const QFont& nameFont() { return cellFonts().name; }
+const QFont& captionFont() { return cellFonts().caption; }
+const QFont& figureFont() { return cellFonts().figure; }
+const QFont& detailFont() { return cellFonts().caption; }
+
+const QFont& tagFont(NameTag::Kind kind) {
     switch (kind) {
-    case NameTag::Kind::notRunning: return uiFont(FontDesign::rounded, 8);
-    case NameTag::Kind::frozen: return uiFont(FontDesign::rounded, 8, 700);
-    case NameTag::Kind::partial: return uiFont(FontDesign::rounded, 8, 500);
-    default: return uiFont(FontDesign::rounded, 9);
+    case NameTag::Kind::notRunning: return cellFonts().notRunning;
+    case NameTag::Kind::frozen: return cellFonts().frozen;
+    case NameTag::Kind::partial: return cellFonts().partial;
+    default: return cellFonts().caption;
     }
 }
 
@@ -83,18 +102,6 @@ KitEnvironment environmentOf(const QPainter& painter) {
     return view ? kitEnvironment(*view) : KitEnvironment{};
 }
 
-// What a picture's look depends on besides its own state.
-QString lookOf(const KitEnvironment& environment, const QSizeF& size, qreal ratio) {
-    return QStringLiteral("%1%2%3%4 %5x%6@%7")
-        .arg(environment.lowMotion)
-        .arg(environment.reduceTransparency)
-        .arg(environment.systemGlass)
-        .arg(environment.reduceMotion)
-        .arg(size.width())
-        .arg(size.height())
-        .arg(ratio);
-}
-
 // Room around a button for the shadow its surface may cast.
 double shadowMargin(const ButtonLook& look, const KitEnvironment& environment) {
     const std::optional<Shadow> shadow = buttonSurfaceRecipe(look.tint, true, environment).shadow;
@@ -111,7 +118,7 @@ std::vector<CellPart> cellParts(const WorkloadCells& cells, WorkloadColumn colum
             double right = controls.right();
             for (int index = static_cast<int>(cells.chips.size()) - 1; index >= 0; --index) {
                 const RuleChip& chip = cells.chips[static_cast<std::size_t>(index)];
-                const QSizeF size = choiceChipSize(uiString(chip.text), chip.selected);
+                const QSizeF size = cells.chipSizes[static_cast<std::size_t>(index)];
                 const QRectF rect(right - size.width(), controls.top(), size.width(), controls.height());
                 parts.insert(parts.begin(), {CellPart::Kind::chip, index, rect, chip.enabled});
                 right = rect.left() - kControlGap;
@@ -164,6 +171,13 @@ void fillWorkloadMenu(QMenu& menu, const std::vector<MenuItem>& items,
     }
 }
 
+size_t qHash(const WorkloadCellDelegate::PictureLook& look, size_t seed) {
+    const KitEnvironment& environment = look.environment;
+    return qHashMulti(seed, static_cast<int>(look.kind), look.label, look.on, look.hover, environment.lowMotion,
+                      environment.reduceTransparency, environment.systemGlass, environment.reduceMotion, look.width,
+                      look.height, look.ratio);
+}
+
 WorkloadCellDelegate::WorkloadCellDelegate(const WorkloadTableModel& model, Perform perform, QObject* parent)
     : QStyledItemDelegate(parent), model_(model), perform_(std::move(perform)) {}
 
@@ -176,7 +190,6 @@ QSize WorkloadCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIn
 void WorkloadCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     const WorkloadCells& cells = model_.cells(index.row());
-    painted_.insert(index.row());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
@@ -249,7 +262,7 @@ void WorkloadCellDelegate::paintName(QPainter& painter, const QRectF& rect, cons
 void WorkloadCellDelegate::paintFigure(QPainter& painter, const QRectF& rect, const FigureCell& cell,
                                        Qt::Alignment side, Qt::TextElideMode elide) const {
     const bool figure = side == Qt::AlignRight;
-    const QFont font = figure ? figureFont() : captionFont();
+    const QFont& font = figure ? figureFont() : captionFont();
     const QFontMetricsF metrics(font);
     const QFontMetricsF detailMetrics(detailFont());
     const double height = metrics.height() + (cell.detail ? 1 + detailMetrics.height() : 0);
@@ -271,18 +284,18 @@ void WorkloadCellDelegate::paintCore(QPainter& painter, const QRectF& rect, cons
     painter.setPen(toQColor(cells.badge.colour));
     painter.drawText(stack.badge, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(cells.badge.text));
 
+    const KitEnvironment environment = cells.chips.empty() ? KitEnvironment{} : environmentOf(painter);
+    const qreal ratio = painter.device()->devicePixelRatioF();
     for (const CellPart& part : cellParts(cells, WorkloadColumn::core, rect)) {
         painter.setOpacity(part.enabled ? 1.0 : kDisabledOpacity);
         if (part.kind == CellPart::Kind::chip) {
             const RuleChip& chip = cells.chips[static_cast<std::size_t>(part.index)];
             const QString text = uiString(chip.text);
             const bool hover = hovered(cells, WorkloadColumn::core, part);
-            const KitEnvironment environment = environmentOf(painter);
-            const qreal ratio = painter.device()->devicePixelRatioF();
-            const QString look = QStringLiteral("chip %1 %2 %3 ").arg(text).arg(chip.selected).arg(hover) +
-                                 lookOf(environment, part.rect.size(), ratio);
+            const PictureLook look{PictureLook::Kind::chip, text, chip.selected, hover, environment,
+                                   part.rect.width(), part.rect.height(), ratio};
             painter.drawPixmap(part.rect.topLeft(),
-                               picture(look, part.rect.size(), 0, ratio, [&](QPainter& into, const QRectF& rect) {
+                               picture(look, 0, [&](QPainter& into, const QRectF& rect) {
                                    paintChoiceChip(into, rect, text, chip.selected, hover, environment);
                                }));
         } else {
@@ -294,8 +307,7 @@ void WorkloadCellDelegate::paintCore(QPainter& painter, const QRectF& rect, cons
                              QFontMetricsF(menuFont()).elidedText(menuLabelText(*cells.menu), Qt::ElideRight,
                                                                   text.width()));
             painter.drawPixmap(QPointF(part.rect.right() - kChevronPoints, part.rect.center().y() - kChevronPoints / 2),
-                               symbol(symbolName("chevron.down"), static_cast<int>(kChevronPoints), colour,
-                                      painter.device()->devicePixelRatioF()));
+                               symbol(symbolName("chevron.down"), static_cast<int>(kChevronPoints), colour, ratio));
         }
     }
     painter.setOpacity(1);
@@ -316,9 +328,9 @@ void WorkloadCellDelegate::paintActions(QPainter& painter, const QRectF& rect, c
     for (const CellPart& part : cellParts(cells, WorkloadColumn::actions, rect)) {
         const QString title = uiString(pairButton(*cells.actions, part.index).title);
         const bool hover = hovered(cells, WorkloadColumn::actions, part) && part.enabled;
-        const QString key =
-            QStringLiteral("button %1 %2 ").arg(title).arg(hover) + lookOf(environment, part.rect.size(), ratio);
-        const QPixmap& button = picture(key, part.rect.size(), margin, ratio, [&](QPainter& into, const QRectF& at) {
+        const PictureLook key{PictureLook::Kind::button, title, false, hover, environment,
+                              part.rect.width(), part.rect.height(), ratio};
+        const QPixmap& button = picture(key, margin, [&](QPainter& into, const QRectF& at) {
             ShadowCache shadows;
             paintLiquidButtonSurface(into, at, look.cornerRadius, look.tint, true, environment, shadows);
             if (hover) {
@@ -343,13 +355,15 @@ const QPixmap& WorkloadCellDelegate::symbol(std::string_view name, int points, c
                              .arg(points)
                              .arg(colour.rgba())
                              .arg(ratio);
-    if (const auto found = pictures_.constFind(look); found != pictures_.cend()) return *found;
-    return *pictures_.insert(look, symbolPixmap(name, points, colour, ratio));
+    if (const auto found = symbols_.constFind(look); found != symbols_.cend()) return *found;
+    return *symbols_.insert(look, symbolPixmap(name, points, colour, ratio));
 }
 
-const QPixmap& WorkloadCellDelegate::picture(const QString& look, const QSizeF& size, double margin, qreal ratio,
+const QPixmap& WorkloadCellDelegate::picture(const PictureLook& look, double margin,
                                              const std::function<void(QPainter&, const QRectF&)>& paint) const {
     if (const auto found = pictures_.constFind(look); found != pictures_.cend()) return *found;
+    const qreal ratio = look.ratio;
+    const QSizeF size(look.width, look.height);
     const QSizeF whole = size + QSizeF(2 * margin, 2 * margin);
     QPixmap pixmap(static_cast<int>(std::ceil(whole.width() * ratio)), static_cast<int>(std::ceil(whole.height() * ratio)));
     pixmap.setDevicePixelRatio(ratio);

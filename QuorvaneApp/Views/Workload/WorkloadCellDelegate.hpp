@@ -5,6 +5,7 @@
 // painting and for the hit test alike. A compact menu is built from the
 // row's model when it opens; hover follows the row's id, not its line.
 
+#include "QuorvaneApp/State/Kit/GlassLook.hpp"
 #include "QuorvaneApp/State/Workload/WorkloadAction.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadTableModel.hpp"
 
@@ -12,10 +13,10 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QString>
 #include <QStyledItemDelegate>
 
 #include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +58,6 @@ public:
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
-    // The lines painted since the count was last reset.
-    std::size_t paintedLines() const { return painted_.size(); }
-    void resetPaintCount() { painted_.clear(); }
     // The compact menu last opened, while it is open.
     QMenu* openMenu() const;
 
@@ -72,10 +70,25 @@ private:
     bool hovered(const WorkloadCells& cells, WorkloadColumn column, const CellPart& part) const;
     QString partHelp(const WorkloadCells& cells, const CellPart& part) const;
     void openRuleMenu(const WorkloadCells& cells, const QRectF& anchor, QWidget* viewport);
+    // What a chip's or button's picture shows, and where.
+    struct PictureLook {
+        enum class Kind { chip, button };
+        Kind kind = Kind::chip;
+        QString label;
+        bool on = false; // a selected chip
+        bool hover = false;
+        KitEnvironment environment;
+        double width = 0;
+        double height = 0;
+        qreal ratio = 1;
+        bool operator==(const PictureLook&) const = default;
+    };
+    friend size_t qHash(const PictureLook& look, size_t seed);
+
     // The picture of a chip or button of this look, painted on first use
-    // with `margin` of room around `size` for its shadow: every line shows
-    // the same few, and painting them afresh was most of a line's cost.
-    const QPixmap& picture(const QString& look, const QSizeF& size, double margin, qreal ratio,
+    // with `margin` of room around it for its shadow: every line shows the
+    // same few, and painting them afresh was most of a line's cost.
+    const QPixmap& picture(const PictureLook& look, double margin,
                            const std::function<void(QPainter&, const QRectF&)>& paint) const;
     // A symbol's pixmap, drawn once per size and colour.
     const QPixmap& symbol(std::string_view name, int points, const QColor& colour, qreal ratio) const;
@@ -86,8 +99,8 @@ private:
     std::string hoverId_;
     int hoverColumn_ = -1;
     int hoverPart_ = -1;
-    mutable std::set<int> painted_;
-    mutable QHash<QString, QPixmap> pictures_;
+    mutable QHash<PictureLook, QPixmap> pictures_;
+    mutable QHash<QString, QPixmap> symbols_;
     QPointer<QMenu> menu_;
 };
 

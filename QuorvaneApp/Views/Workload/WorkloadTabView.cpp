@@ -292,7 +292,6 @@ void WorkloadTabView::scheduleRebuild() {
 }
 
 void WorkloadTabView::rebuild() {
-    ++rebuilds_;
     cache_.deliver(inputs());
     // An open question follows its app, and closes once it is moot.
     if (followPendingAction(view_, cache_.rows()) && alert_) alert_->reject();

@@ -53,8 +53,6 @@ public:
     QLineEdit& searchField() const { return *search_; }
     // The open Freeze or Kill question, or null.
     ConfirmDialog* alert() const { return alert_; }
-    // How many times the models were built.
-    int rebuilds() const { return rebuilds_; }
 
     // A control's action: the view state, the part's action, then a rebuild.
     void perform(const WorkloadTab::WorkloadAction& action);
@@ -102,7 +100,6 @@ private:
     QPointer<ConfirmDialog> alert_;
     UIWritingStyle style_ = UIWritingStyle::friendly;
     OncePerPass rebuildSoon_{*this, [this] { rebuild(); }};
-    int rebuilds_ = 0;
     std::vector<Subscription> subscriptions_;
 };
 

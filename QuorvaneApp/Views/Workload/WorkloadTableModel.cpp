@@ -3,6 +3,7 @@
 #include "QuorvaneApp/Views/Kit/PlainText.hpp"
 #include "QuorvaneApp/State/SymbolName.hpp"
 #include "QuorvaneApp/State/Workload/WorkloadCaptions.hpp"
+#include "QuorvaneApp/Views/Kit/ChoiceChip.hpp"
 #include "QuorvaneApp/Views/Kit/Symbols.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
@@ -98,11 +99,18 @@ const WorkloadCells& WorkloadTableModel::cells(int row) const {
     std::unique_ptr<const WorkloadCells>& line = cells_.at(static_cast<std::size_t>(row));
     if (!line) {
         const Inputs& inputs = lines_.delivery->inputs;
-        line = std::make_unique<const WorkloadCells>(cellsOf(*lines_.rows[static_cast<std::size_t>(row)], inputs,
-                                                             lines_.view, lines_.busy,
-                                                             showsAgentColumns(inputs, lines_.view.tableWidth)));
+        WorkloadCells made = cellsOf(*lines_.rows[static_cast<std::size_t>(row)], inputs, lines_.view, lines_.busy,
+                                     showsAgentColumns(inputs, lines_.view.tableWidth));
+        for (const RuleChip& chip : made.chips) made.chipSizes.push_back(chipSize(uiString(chip.text), chip.selected));
+        line = std::make_unique<const WorkloadCells>(std::move(made));
     }
     return *line;
+}
+
+QSizeF WorkloadTableModel::chipSize(const QString& text, bool selected) const {
+    const QPair<QString, bool> key(text, selected);
+    if (const auto found = chipSizes_.constFind(key); found != chipSizes_.cend()) return *found;
+    return *chipSizes_.insert(key, choiceChipSize(text, selected));
 }
 
 int WorkloadTableModel::lineOf(const std::string& id) const {

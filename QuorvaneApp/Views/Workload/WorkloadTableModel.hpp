@@ -10,7 +10,11 @@
 #include "QuorvaneApp/State/Workload/WorkloadTable.hpp"
 
 #include <QAbstractTableModel>
+#include <QHash>
+#include <QPair>
 #include <QPixmap>
+#include <QSizeF>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -37,6 +41,7 @@ struct WorkloadCells {
     WorkloadTab::LiveBadge badge;
     WorkloadTab::RuleControls controls = WorkloadTab::RuleControls::followsNote;
     std::vector<WorkloadTab::RuleChip> chips; // chip controls only
+    std::vector<QSizeF> chipSizes;            // each chip's, measured
     std::optional<WorkloadTab::RuleMenu> menu; // menu controls only
     std::string followsNote;
     std::string followsHelp;
@@ -72,11 +77,15 @@ public:
 
 private:
     QString accessibleDescription(const WorkloadCells& cells, WorkloadColumn column) const;
+    QSizeF chipSize(const QString& text, bool selected) const;
 
     WorkloadLines lines_{std::make_shared<const WorkloadTab::RowCache::Delivery>(), {}, {}, {}};
     mutable std::vector<std::unique_ptr<const WorkloadCells>> cells_;
     WorkloadTab::ColumnLayout layout_ = WorkloadTab::columnLayout(0, false);
     mutable QPixmap infoSymbol_;
+    // A chip's size by its text and whether it is selected: lines show
+    // the same few chips, and measuring a text shapes it.
+    mutable QHash<QPair<QString, bool>, QSizeF> chipSizes_;
 };
 
 } // namespace qvn

@@ -96,7 +96,9 @@ TEST(WorkloadTabRows, SampledAppsBinariesAndRuledApps) {
     EXPECT_EQ(notes.rule, RuleMode::full);
     EXPECT_FALSE(notes.running);
     EXPECT_FALSE(notes.memMB || notes.cpu || notes.processCount || notes.liveCore || notes.sample);
-    EXPECT_EQ(rulesByBundle(inputs.rulesState).at("com.example.notes").mode, RuleMode::boost);
+    Inputs running = inputs;
+    running.memory->apps.push_back(app("Notes", "com.example.notes", 5, 0, {12}));
+    EXPECT_EQ(byId(rows(running), "com.example.notes").rule, RuleMode::boost) << "a running app takes the later rule";
 
     const Row& blank = byId(all, "bin:blank:40");
     EXPECT_EQ(blank.kind, "bin");
@@ -261,6 +263,34 @@ TEST(WorkloadTabRows, TaskStatePillsAndTheRowCache) {
     EXPECT_TRUE(cache.rows().empty());
     cache.deliver(sampled({app("Mail", "com.example.mail", 1, 0)}));
     EXPECT_EQ(ids(cache.rows()), std::vector<std::string>{"com.example.mail"});
+}
+
+// Deliveries are written over in place once nobody reads them: a row that
+// was another kind of row before must read as if made afresh, and a
+// delivery a table still holds must not change.
+TEST(WorkloadTabRows, TheRowCacheWritesOverOnlyDeliveriesNobodyHolds) {
+    Inputs first = sampled({app("Mail", "com.example.mail", 300, 1, {10}), app("tool", std::nullopt, 50, 2, {30})});
+    first.memory->apps.edit()[1].origins = {origin("Mail")};
+    addRule(first, "com.example.mail", "Mail", RuleMode::eco);
+    addRule(first, "com.example.notes", "Notes", RuleMode::full);
+    first.agentNativeRules = true;
+    first.agentRulesState.sessions = {session("1:1", AgentHarness::codex, "p", {30})};
+    Inputs second = sampled({app("Notes", "com.example.notes", 20, 0, {40}), app("cc", std::nullopt, 10, 0),
+                             app("zed", std::nullopt, 5, 0, {50, 51})});
+    addRule(second, "com.example.zoo", "Zoo", RuleMode::boost);
+
+    RowCache cache;
+    for (const Inputs& inputs : {first, second, first, second, second, first}) {
+        cache.deliver(inputs);
+        EXPECT_EQ(cache.rows(), rows(inputs));
+    }
+    const std::shared_ptr<const RowCache::Delivery> held = cache.delivery();
+    const std::vector<Row> shown = held->rows;
+    for (const Inputs& inputs : {second, first, second}) {
+        cache.deliver(inputs);
+        EXPECT_EQ(cache.rows(), rows(inputs));
+    }
+    EXPECT_EQ(held->rows, shown);
 }
 
 } // namespace

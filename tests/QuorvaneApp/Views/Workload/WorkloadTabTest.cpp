@@ -15,6 +15,7 @@
 #include "QVNCore/Agents/AgentRulesStore.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"
+#include "QVNCore/Workload/SampleSnapshot.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 #include "State/WorkloadAloneAbove.hpp"
 #include "support/FakeAppBundle.hpp"
@@ -31,6 +32,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
@@ -41,6 +43,7 @@
 
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 namespace qvn {
@@ -48,6 +51,24 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::processState;
+
+// Notes the lines the tab's own delegate paints, painting through it.
+class PaintedLines final : public QStyledItemDelegate {
+public:
+    explicit PaintedLines(const QAbstractItemDelegate& painter) : painter_(painter) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        lines.insert(index.row());
+        painter_.paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return painter_.sizeHint(option, index);
+    }
+
+    mutable std::set<int> lines;
+
+private:
+    const QAbstractItemDelegate& painter_;
+};
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream file(path);
@@ -157,10 +178,16 @@ protected:
         action->trigger();
         settle();
     }
+    // Waits for a new sample, taken a moment of virtual time after the last
+    // one; the wait's settling lets the tab show it.
     void refresh() {
-        const int before = tab->rebuilds();
+        const std::optional<SampleSnapshot> before = parts().workload().memory().value();
+        executor.advance(1ms);
         click(*refreshButton());
-        ASSERT_TRUE(waitFor([&] { return tab->rebuilds() > before && parts().workload().memory().value(); }));
+        ASSERT_TRUE(waitFor([&] {
+            const std::optional<SampleSnapshot>& now = parts().workload().memory().value();
+            return now && (!before || now->timestamp != before->timestamp);
+        }));
     }
     QAbstractButton* refreshButton() const {
         for (QAbstractButton* button : tab->findChildren<QAbstractButton*>()) {
@@ -313,10 +340,12 @@ TEST_F(WorkloadTabTest, AThousandRowsPaintOnlyWhatIsOnScreenAndANewSampleKeepsTh
 
     QScrollBar& bar = *tab->scrollArea().verticalScrollBar();
     const int onScreen = tab->scrollArea().viewport()->height() / workloadRowHeight(tab->viewState().tableWidth);
-    tab->delegate().resetPaintCount();
+    PaintedLines painted(tab->delegate());
+    tab->table().setItemDelegate(&painted);
     tab->table().viewport()->repaint();
-    EXPECT_GT(tab->delegate().paintedLines(), 0u);
-    EXPECT_LE(tab->delegate().paintedLines(), static_cast<std::size_t>(onScreen + 2));
+    tab->table().setItemDelegate(&tab->delegate());
+    EXPECT_GT(painted.lines.size(), 0u);
+    EXPECT_LE(painted.lines.size(), static_cast<std::size_t>(onScreen + 2));
 
     bar.setValue(bar.maximum());
     settle();
@@ -337,14 +366,14 @@ TEST_F(WorkloadTabTest, AThousandRowsPaintOnlyWhatIsOnScreenAndANewSampleKeepsTh
 TEST_F(WorkloadTabTest, CountdownTicksRebuildNothing) {
     publish({{"memory", sample({sampledApp("Orca", 100)})}});
     show();
-    const int rebuilds = tab->rebuilds();
+    // A rebuild delivers the table's one line again: it resets the model or
+    // changes that line's data.
     const QSignalSpy resets(&tab->model(), &QAbstractItemModel::modelReset);
     const QSignalSpy changes(&tab->model(), &QAbstractItemModel::dataChanged);
     for (int tick = 0; tick < 10; ++tick) {
         parts().session().handleSessionChange({SessionKind::timed, 600 - tick, 600});
         settle();
     }
-    EXPECT_EQ(tab->rebuilds(), rebuilds);
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(changes.count(), 0);
 }

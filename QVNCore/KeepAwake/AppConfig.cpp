@@ -79,8 +79,8 @@ AppConfig AppConfig::loadOrDefaults(const std::filesystem::path& location) {
     }
 }
 
-void AppConfig::save(const std::filesystem::path& location) const {
-    saveStateFile(location, toPrettyJson(*this));
+void AppConfig::save(const std::filesystem::path& location, FileSync sync) const {
+    saveStateFile(location, toPrettyJson(*this), sync);
 }
 
 void to_json(nlohmann::json& json, const AppConfig& config) {

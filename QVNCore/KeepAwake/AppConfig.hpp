@@ -8,6 +8,7 @@
 #include "QVNCore/KeepAwake/ConfigEnums.hpp"
 #include "QVNCore/KeepAwake/JSONValue.hpp"
 #include "QVNCore/KeepAwake/WindowBounds.hpp"
+#include "QVNCore/Support/AtomicFile.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -69,7 +70,8 @@ struct AppConfig {
     // Creates the missing folders and replaces the file atomically with the
     // pretty, key-sorted encoding. Throws std::system_error (folder or write)
     // or JsonError (encoding); the previous file then stays as it was.
-    void save(const std::filesystem::path& location) const;
+    // `sync` says how far the write has gone when it returns.
+    void save(const std::filesystem::path& location, FileSync sync = FileSync::disk) const;
 
     bool operator==(const AppConfig&) const = default;
 

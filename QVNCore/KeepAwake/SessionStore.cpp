@@ -3,14 +3,8 @@
 #include "QVNCore/Async/Sleep.hpp"
 #include "QVNCore/KeepAwake/SessionError.hpp"
 #include "QVNCore/Support/ConfigFolder.hpp"
-#include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/Log.hpp"
-#include "QVNCore/Support/StateFile.hpp"
 #include "platform/Environment.hpp"
-
-#include <functional>
-#include <optional>
-#include <string>
 
 namespace qvn {
 
@@ -19,18 +13,6 @@ namespace {
 constexpr const char* kDisplayReason = "Quorvane keeps the display awake";
 
 void logMessage(const std::string& message) { logLine("[QVN] " + message); }
-
-// Runs one save of the configuration: a failure is logged and its text
-// returned, never thrown.
-std::optional<std::string> saveFailureOf(const std::function<void()>& save) {
-    try {
-        save();
-        return std::nullopt;
-    } catch (const std::exception& error) {
-        logMessage(std::string("config save failed: ") + error.what());
-        return error.what();
-    }
-}
 
 // Resets the flag however the start ends, a thrown error included.
 class StartInProgress {
@@ -94,8 +76,14 @@ SessionStore::~SessionStore() {
 
 // MARK: common steps
 
-void SessionStore::saveConfig() {
-    saveFailure_ = saveFailureOf([this] { config_.save(configURL_); });
+void SessionStore::saveConfig(FileSync sync) {
+    try {
+        config_.save(configURL_, sync);
+        saveFailure_.reset();
+    } catch (const std::exception& error) {
+        logMessage(std::string("config save failed: ") + error.what());
+        saveFailure_ = error.what();
+    }
 }
 
 void SessionStore::applyDisplayState() {
@@ -333,18 +321,13 @@ Task<void> SessionStore::tick() {
         const bool expired = engine_.advance(clock_());
         if (expired || engine_.snapshot() != before) {
             copySessionToConfig();
-            if (expired) {
-                saveConfig();
-            } else {
-                // A second counted down: the record save() writes, its
-                // rename left to the system's write-back. The file is whole
-                // on the disk before it replaces the old one, so a power loss
-                // brings back this second or an earlier one; the next second
-                // replaces it anyway. Every other save, the start of the
-                // session included, syncs the rename too.
-                saveFailure_ =
-                    saveFailureOf([this] { saveStateFile(configURL_, toPrettyJson(config_), FileSync::content); });
-            }
+            // A second counted down leaves its rename to the system's
+            // write-back: the file is whole on the disk before it replaces
+            // the old one, so a power loss brings back this second or an
+            // earlier one, and the next second replaces it anyway. Every
+            // other save, the start of the session included, syncs the
+            // rename too.
+            saveConfig(expired ? FileSync::disk : FileSync::content);
             publish();
         }
         if (expired) {

@@ -139,7 +139,8 @@ private:
     SessionStore(MainExecutor& executor, Dependencies dependencies);
 
     // Common steps.
-    void saveConfig();
+    // A failure is logged and kept, never thrown.
+    void saveConfig(FileSync sync = FileSync::disk);
     void applyDisplayState();
     void publish();
     void goIdle();

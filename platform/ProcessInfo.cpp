@@ -55,13 +55,14 @@ NSProcessInfoThermalState zoneState(const fs::path& zone) {
     return state;
 }
 
-NSProcessInfoThermalState zonesState() {
-    NSProcessInfoThermalState state = kNominal;
+// The hottest zone's state; none on a machine without thermal zones.
+std::optional<NSProcessInfoThermalState> zonesState() {
+    std::optional<NSProcessInfoThermalState> state;
     std::error_code error;
     for (fs::directory_iterator entry(sysFolder() / "class" / "thermal", error), end; !error && entry != end;
          entry.increment(error)) {
         if (entry->path().filename().string().starts_with("thermal_zone")) {
-            state = std::max(state, zoneState(entry->path()));
+            state = std::max(state.value_or(kNominal), zoneState(entry->path()));
         }
     }
     return state;
@@ -90,12 +91,15 @@ public:
 
     Poller::Wait operator()(const Poller::Deliver& deliver) {
         const std::optional<NSProcessInfoThermalState> named = rootState();
-        const NSProcessInfoThermalState now = named ? *named : zonesState();
+        const std::optional<NSProcessInfoThermalState> zones = named ? std::nullopt : zonesState();
+        const NSProcessInfoThermalState now = named ? *named : zones.value_or(kNominal);
         if (now != last_) {
             last_ = now;
             deliver(onChange_);
         }
-        if (named) return std::nullopt;
+        // A machine without zones has nothing to read again: only a change
+        // of the state file wakes the poll.
+        if (!zones) return std::nullopt;
         return kZonesInterval;
     }
 
@@ -108,7 +112,7 @@ private:
 
 NSProcessInfoThermalState processInfoThermalState() {
     const std::optional<NSProcessInfoThermalState> named = rootState();
-    return named ? *named : zonesState();
+    return named ? *named : zonesState().value_or(kNominal);
 }
 
 struct ThermalStateObservation::Watcher {

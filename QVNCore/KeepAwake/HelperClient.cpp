@@ -9,10 +9,12 @@
 #include "platform/Descriptors.hpp"
 #include "platform/Posix.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -59,6 +61,18 @@ void requireTrustedServer(int fd) {
 
 void sendRequest(int fd, std::string_view bytes) {
     if (!sendAll(fd, bytes)) throwTransferError(errno);
+}
+
+// The helper writes its one short reply and hangs up at once. Waiting for the
+// hang-up alone (data arriving does not end this wait) and then reading what
+// came wakes the thread once per exchange, where reading as the bytes arrive
+// wakes it for the reply and again for its end.
+void awaitHangUp(int fd, double seconds) {
+    pollfd watched{fd, POLLRDHUP, 0};
+    const auto milliseconds = static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, 3'600'000.0));
+    const int ready = platform::retryAfterSignal([&] { return ::poll(&watched, 1, milliseconds); });
+    if (ready == 0) throw HelperError::timeout();
+    if (ready < 0) throw HelperError::socket(platform::errorText(errno));
 }
 
 std::string readReply(int fd) {
@@ -133,16 +147,13 @@ Task<std::string> HelperClient::send(std::string command) {
     co_return reply;
 }
 
-Task<bool> HelperClient::sleepDisabled() {
-    Task<std::string> status = send("STATUS");
-    const std::string reply = co_await std::move(status);
-    co_return parseFlag(reply);
-}
-
-Task<bool> HelperClient::lowPowerMode() {
-    Task<std::string> status = send("LOWPOWER_STATUS");
-    const std::string reply = co_await std::move(status);
-    co_return parseFlag(reply);
+Task<HelperFlags> HelperClient::flags() {
+    auto work = [client = *this] {
+        const bool sleepDisabled = parseFlag(client.exchange("STATUS"));
+        return HelperFlags{sleepDisabled, parseFlag(client.exchange("LOWPOWER_STATUS"))};
+    };
+    const HelperFlags flags = co_await offMain(*executor_, std::move(work));
+    co_return flags;
 }
 
 std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds) {
@@ -152,6 +163,7 @@ std::string helperExchange(const std::string& socketPath, std::string_view comma
     requireTrustedServer(socket.get());
     sendRequest(socket.get(), command);
     ::shutdown(socket.get(), SHUT_WR);
+    awaitHangUp(socket.get(), timeoutSeconds);
     return interpret(readReply(socket.get()));
 }
 

@@ -40,6 +40,13 @@ private:
 // at all HelperError::noReply.
 std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds);
 
+// Whether the helper reads sleep as disabled, and Low Power Mode as on.
+struct HelperFlags {
+    bool sleepDisabled = false;
+    bool lowPowerMode = false;
+    bool operator==(const HelperFlags&) const = default;
+};
+
 // How the session store talks to the helper: the command word in, the
 // reply out, or a HelperError thrown at the co_await.
 class HelperSending {
@@ -64,8 +71,9 @@ public:
     // for it any more.
     Task<std::string> send(std::string command) override;
 
-    Task<bool> sleepDisabled();
-    Task<bool> lowPowerMode();
+    // STATUS, then LOWPOWER_STATUS, in one worker job; the first error
+    // thrown ends it.
+    Task<HelperFlags> flags();
 
     // The blocking exchange behind send (helperExchange on this client's
     // socket and time-out).

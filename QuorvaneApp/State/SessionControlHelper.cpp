@@ -151,20 +151,18 @@ Task<void> SessionControl::refreshHelperStatus(Ref self, HelperClient client) {
     // A DISABLE the helper never confirmed is settled first, so the flag
     // read below is the one that stays.
     co_await store->settleUnansweredDisable();
-    std::optional<std::pair<bool, bool>> flags;
+    std::optional<HelperFlags> flags;
     std::string failure;
     try {
-        const bool sleepDisabled = co_await client.sleepDisabled();
-        const bool lowPower = co_await client.lowPowerMode();
-        flags.emplace(sleepDisabled, lowPower);
+        flags = co_await client.flags();
     } catch (const std::exception& error) {
         failure = error.what();
     }
     const auto control = self.lock();
     if (!control) co_return;
     if (flags) {
-        control->helperSleepDisabled_.setIfChanged(flags->first);
-        control->lowPowerMode_.setIfChanged(flags->second);
+        control->helperSleepDisabled_.setIfChanged(flags->sleepDisabled);
+        control->lowPowerMode_.setIfChanged(flags->lowPowerMode);
         control->helperError_.setIfChanged(std::nullopt);
     } else {
         control->helperSleepDisabled_.setIfChanged(std::nullopt);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -38,15 +39,19 @@ int listenOn(const fs::path& path) {
     return fd;
 }
 
-// Serves one connection: reads the request to its end, then answers with
-// `reply`, or with nothing at all (keeping the connection open) when there
-// is none.
-class OneShotServer {
+// Serves one connection per reply, in order: reads each request to its end,
+// then answers with the reply and hangs up, or with nothing at all (keeping
+// the connection open) when there is none. A pause splits a reply in two
+// halves written that far apart.
+class ScriptedServer {
 public:
-    explicit OneShotServer(std::optional<std::string> reply)
-        : path_(folder_ / "helper.sock"), listenFd_(listenOn(path_)), thread_([this, reply] { serve(reply); }) {}
+    explicit ScriptedServer(std::optional<std::string> reply) : ScriptedServer(std::vector{std::move(reply)}) {}
+    explicit ScriptedServer(std::vector<std::optional<std::string>> replies,
+                            std::chrono::milliseconds pause = std::chrono::milliseconds(0))
+        : path_(folder_ / "helper.sock"), listenFd_(listenOn(path_)),
+          thread_([this, replies = std::move(replies), pause] { serve(replies, pause); }) {}
 
-    ~OneShotServer() {
+    ~ScriptedServer() {
         ::shutdown(listenFd_, SHUT_RDWR);
         thread_.join();
         ::close(listenFd_);
@@ -54,24 +59,30 @@ public:
     }
 
     const fs::path& path() const { return path_; }
-    // What the client sent, once the exchange is over.
-    const std::string& received() const { return received_; }
+    // What the client sent, once the exchanges are over.
+    const std::vector<std::string>& requests() const { return requests_; }
+    std::string received() const { return requests_.empty() ? std::string() : requests_.back(); }
 
 private:
-    void serve(const std::optional<std::string>& reply) {
-        connectionFd_ = ::accept(listenFd_, nullptr, nullptr);
-        if (connectionFd_ < 0) return;
-        received_ = platform::readToEnd(connectionFd_);
-        if (!reply) return;
-        [[maybe_unused]] const auto sent = ::write(connectionFd_, reply->data(), reply->size());
-        ::close(std::exchange(connectionFd_, -1));
+    void serve(const std::vector<std::optional<std::string>>& replies, std::chrono::milliseconds pause) {
+        for (const std::optional<std::string>& reply : replies) {
+            connectionFd_ = ::accept(listenFd_, nullptr, nullptr);
+            if (connectionFd_ < 0) return;
+            requests_.push_back(platform::readToEnd(connectionFd_));
+            if (!reply) return;
+            const std::size_t half = pause.count() > 0 ? reply->size() / 2 : reply->size();
+            [[maybe_unused]] auto sent = ::write(connectionFd_, reply->data(), half);
+            std::this_thread::sleep_for(pause);
+            sent = ::write(connectionFd_, reply->data() + half, reply->size() - half);
+            ::close(std::exchange(connectionFd_, -1));
+        }
     }
 
     testing::TempDir folder_;
     fs::path path_;
     int listenFd_;
     int connectionFd_ = -1;
-    std::string received_;
+    std::vector<std::string> requests_;
     std::thread thread_;
 };
 
@@ -124,7 +135,7 @@ TEST_F(HelperClientTest, InterpretsTheHelpersReplies) {
         {"", {}, HelperError::noReply()},
     };
     for (const auto& c : cases) {
-        OneShotServer server(c.reply);
+        ScriptedServer server(c.reply);
         const auto client = this->client(server.path());
         std::optional<std::string> result;
         const auto error = errorOf([&] { result = client.exchange("STATUS"); });
@@ -152,19 +163,26 @@ TEST_F(HelperClientTest, ReadsFlags) {
         EXPECT_EQ(errorOf([&] { HelperClient::parseFlag(other); }), HelperError::invalidResponse(other));
     }
 
-    OneShotServer on("1\n");
-    auto onClient = client(on.path());
-    EXPECT_TRUE(await(onClient.sleepDisabled()));
-    EXPECT_EQ(on.received(), "STATUS");
-    OneShotServer off("0");
-    auto offClient = client(off.path());
-    EXPECT_FALSE(await(offClient.lowPowerMode()));
-    EXPECT_EQ(off.received(), "LOWPOWER_STATUS");
-    OneShotServer odd("yes");
+
+    ScriptedServer helper({"1\n", "0"});
+    auto both = client(helper.path());
+    EXPECT_EQ(await(both.flags()), (HelperFlags{true, false}));
+    EXPECT_EQ(helper.requests(), (std::vector<std::string>{"STATUS", "LOWPOWER_STATUS"}));
+    // An odd first reply ends the job before the second question.
+    ScriptedServer odd(std::vector<std::optional<std::string>>{"yes"});
     auto oddClient = client(odd.path());
-    const auto error = errorOf([&] { await(oddClient.sleepDisabled()); });
+    const auto error = errorOf([&] { await(oddClient.flags()); });
     ASSERT_TRUE(error);
     EXPECT_STREQ(error->what(), "Unexpected helper response: yes");
+    EXPECT_EQ(odd.requests(), std::vector<std::string>{"STATUS"});
+}
+
+// The reply is read once the helper hangs up, so one that comes in pieces
+// arrives whole.
+TEST_F(HelperClientTest, WaitsForTheHangUpBeforeReading) {
+    ScriptedServer slow({"ERR: sudo: a password is required\n"}, std::chrono::milliseconds(200));
+    EXPECT_EQ(errorOf([&] { client(slow.path()).exchange("DISABLE"); }),
+              HelperError::command("sudo: a password is required"));
 }
 
 TEST_F(HelperClientTest, ReportsAHelperThatIsNotRunning) {
@@ -186,7 +204,7 @@ TEST_F(HelperClientTest, RefusesSocketPathsLongerThanTheAddress) {
 }
 
 TEST_F(HelperClientTest, TimesOutWhenTheHelperNeverAnswers) {
-    OneShotServer silent(std::nullopt);
+    ScriptedServer silent(std::nullopt);
     const auto started = SteadyClock::now();
     EXPECT_EQ(errorOf([&] { client(silent.path(), 0.5).exchange("STATUS"); }), HelperError::timeout());
     const auto waited = SteadyClock::now() - started;
@@ -221,8 +239,7 @@ TEST_F(HelperClientWithDaemon, TalksToTheRealHelper) {
     writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
                   std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n");
     EXPECT_EQ(awaitOn(executor, client.send("DISABLE")), "OK");
-    EXPECT_TRUE(awaitOn(executor, client.sleepDisabled()));
-    EXPECT_FALSE(awaitOn(executor, client.lowPowerMode()));
+    EXPECT_EQ(awaitOn(executor, client.flags()), (HelperFlags{true, false}));
     EXPECT_EQ(errorOf([&] { awaitOn(executor, client.send("status")); }),
               HelperError::command("Quorvane helper rejected the command."));
 }

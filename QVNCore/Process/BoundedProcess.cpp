@@ -42,6 +42,12 @@ constexpr auto kQuietAfterExit = milliseconds(100);
 // Ends that no pidfd announces (the child's without one, its descendants')
 // are noticed by polling this often.
 constexpr auto kExitPollSlice = milliseconds(10);
+// A quick child's output fits in its pipes: for this long only its end is
+// waited for and the pipes are read after it, which wakes the caller once
+// rather than for the bytes, for the pipes' close and for the end. A child
+// still running then may be held up by a full pipe, so from then on the
+// pipes are drained as they fill.
+constexpr auto kEndOnlyWait = milliseconds(50);
 // Keeps the deadline arithmetic finite for absurd limits (about 31 years).
 constexpr double kLongestLimitMilliseconds = 1e12;
 
@@ -104,7 +110,8 @@ void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONB
 class ChildWatch {
 public:
     ChildWatch(pid_t pid, FileDescriptor stdoutRead, FileDescriptor stderrRead)
-        : pid_(pid), exitFd_(openPidFd(pid)), outputs_{{{std::move(stdoutRead), {}}, {std::move(stderrRead), {}}}} {
+        : pid_(pid), exitFd_(openPidFd(pid)), outputs_{{{std::move(stdoutRead), {}}, {std::move(stderrRead), {}}}},
+          endOnlyUntil_(Clock::now() + kEndOnlyWait) {
         for (const Output& output : outputs_) setNonBlocking(output.fd.get());
     }
 
@@ -121,8 +128,13 @@ public:
         while (!reapIfEnded()) {
             const auto now = Clock::now();
             if (now >= until) return false;
-            const auto slice = exitFd_.get() >= 0 ? until - now : std::min<Clock::duration>(until - now, kExitPollSlice);
-            pollOnce(slice);
+            if (exitFd_.get() < 0) {
+                pollOnce(std::min<Clock::duration>(until - now, kExitPollSlice));
+            } else if (now < endOnlyUntil_) {
+                awaitEnd(std::min(until, endOnlyUntil_) - now);
+            } else {
+                pollOnce(until - now);
+            }
         }
         return true;
     }
@@ -170,6 +182,11 @@ private:
         return true;
     }
 
+    void awaitEnd(Clock::duration wait) const {
+        pollfd watched{exitFd_.get(), POLLIN, 0};
+        ::poll(&watched, 1, pollMilliseconds(wait));
+    }
+
     // Waits up to `wait` for output or the child's end; true when it read
     // something.
     bool pollOnce(Clock::duration wait) {
@@ -193,6 +210,7 @@ private:
     pid_t pid_;
     FileDescriptor exitFd_;
     std::array<Output, 2> outputs_;
+    Clock::time_point endOnlyUntil_;
     bool ended_ = false;
     std::optional<platform::ExitStatus> exitStatus_;
 };

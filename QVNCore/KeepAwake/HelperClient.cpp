@@ -147,13 +147,9 @@ Task<std::string> HelperClient::send(std::string command) {
     co_return reply;
 }
 
-Task<HelperFlags> HelperClient::flags() {
-    auto work = [client = *this] {
-        const bool sleepDisabled = parseFlag(client.exchange("STATUS"));
-        return HelperFlags{sleepDisabled, parseFlag(client.exchange("LOWPOWER_STATUS"))};
-    };
-    const HelperFlags flags = co_await offMain(*executor_, std::move(work));
-    co_return flags;
+HelperFlags HelperClient::readFlags() const {
+    const bool sleepDisabled = parseFlag(exchange("STATUS"));
+    return HelperFlags{sleepDisabled, parseFlag(exchange("LOWPOWER_STATUS"))};
 }
 
 std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds) {

@@ -71,9 +71,9 @@ public:
     // for it any more.
     Task<std::string> send(std::string command) override;
 
-    // STATUS, then LOWPOWER_STATUS, in one worker job; the first error
-    // thrown ends it.
-    Task<HelperFlags> flags();
+    // STATUS, then LOWPOWER_STATUS, blocking; the first error thrown ends
+    // it.
+    HelperFlags readFlags() const;
 
     // The blocking exchange behind send (helperExchange on this client's
     // socket and time-out).

@@ -44,6 +44,8 @@ PowerSnapshot PMSetPowerReader::parseBattery(std::string_view text) {
     return snapshot;
 }
 
+std::optional<PowerSnapshot> PMSetPowerReader::readOnCallingThread() { return readBatteryBlocking(); }
+
 Task<PowerSnapshot> PMSetPowerReader::snapshot() {
     co_return co_await offMain(executor_, [] { return readBatteryBlocking(); });
 }

@@ -22,6 +22,9 @@ public:
     virtual ~PowerReading() = default;
     // Never fails: what cannot be read reads as AC power.
     virtual Task<PowerSnapshot> snapshot() = 0;
+    // The same reading taken on the calling thread, for a caller already on
+    // a worker thread; none from a reader that only reads asynchronously.
+    virtual std::optional<PowerSnapshot> readOnCallingThread() { return std::nullopt; }
 };
 
 class PMSetPowerReader final : public PowerReading {
@@ -30,6 +33,7 @@ public:
     explicit PMSetPowerReader(MainExecutor& executor) : executor_(executor) {}
 
     Task<PowerSnapshot> snapshot() override;
+    std::optional<PowerSnapshot> readOnCallingThread() override;
 
     static PowerSnapshot parseBattery(std::string_view text);
 

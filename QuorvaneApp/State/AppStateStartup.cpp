@@ -54,9 +54,7 @@ Task<void> AppState::startupTask() {
     const FeedbackStore outbox = feedback;
     co_await outbox.flush();
     if (weak.expired()) co_return;
-    co_await session_.refreshHelperStatus();
-    if (weak.expired()) co_return;
-    co_await session_.refreshPower();
+    co_await session_.refreshHelperStatusAndPower();
     if (weak.expired()) co_return;
     backpack_.syncHealth();
     co_await session_.checkShutdownRule();
@@ -70,9 +68,7 @@ Task<void> AppState::startupTask() {
 
 Task<void> AppState::healthTick() {
     const std::weak_ptr<AppState> weak = weak_from_this();
-    co_await session_.refreshHelperStatus();
-    if (weak.expired()) co_return;
-    co_await session_.refreshPower();
+    co_await session_.refreshHelperStatusAndPower();
     if (weak.expired()) co_return;
     co_await workload_.refreshFrozenNames();
     if (weak.expired()) co_return;

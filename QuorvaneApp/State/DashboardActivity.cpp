@@ -59,9 +59,7 @@ Task<void> DashboardActivity::dashboardShownRefresh() {
     workload_.readRunningApps();
     co_await workload_.tickRules();
     if (self.expired()) co_return;
-    co_await session_.refreshHelperStatus();
-    if (self.expired()) co_return;
-    co_await session_.refreshPower();
+    co_await session_.refreshHelperStatusAndPower();
 }
 
 void DashboardActivity::setDashboardOccluded(bool occluded) {

@@ -142,6 +142,9 @@ public:
     // request meanwhile does nothing.
     Task<void> refreshHelperStatus();
     Task<void> refreshPower();
+    // Both of the above in turn, the two reads in one worker job where the
+    // power reader reads on that thread.
+    Task<void> refreshHelperStatusAndPower();
     // Whether sudo runs the shutdown without a password; kept in
     // nuclearReady and, when it changed, in the configuration.
     Task<void> checkShutdownRule();
@@ -158,7 +161,15 @@ private:
     static Task<void> startSession(Ref self, Task<void> starting);
     static Task<RestoreSleepOutcome> restoreSleep(Ref self, std::shared_ptr<SessionStore> store);
     static Task<bool> installHelper(Ref self);
-    static Task<void> refreshHelperStatus(Ref self, HelperClient client);
+    // What one status read found: the helper's flags or why they could not
+    // be read, and the power when it was read along.
+    struct Readings {
+        std::optional<HelperFlags> flags;
+        std::string failure;
+        std::optional<PowerSnapshot> power;
+    };
+    static Task<void> refreshReadings(Ref self, HelperClient client, std::shared_ptr<PowerReading> power);
+    void publish(const Readings& readings);
     static Task<void> refreshPower(Ref self, std::shared_ptr<PowerReading> reader);
     static Task<void> checkShutdownRule(Ref self, HelperInstaller probe);
     void noteSaveOutcome();

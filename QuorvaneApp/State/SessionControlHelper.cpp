@@ -136,39 +136,61 @@ Task<bool> SessionControl::installHelper(Ref self) {
     co_return true;
 }
 
-Task<void> SessionControl::refreshHelperStatus() { return refreshHelperStatus(lifetime_.ref(*this), helper_); }
+Task<void> SessionControl::refreshHelperStatus() { return refreshReadings(lifetime_.ref(*this), helper_, nullptr); }
+
+Task<void> SessionControl::refreshHelperStatusAndPower() {
+    return refreshReadings(lifetime_.ref(*this), helper_, power_);
+}
 
 // The client is a value: the reads do not need this part to live.
-Task<void> SessionControl::refreshHelperStatus(Ref self, HelperClient client) {
+Task<void> SessionControl::refreshReadings(Ref self, HelperClient client, std::shared_ptr<PowerReading> power) {
     // Freed however the read ends, its frame destroyed mid-way included.
     std::optional<BusyKeys::Hold> reading;
     std::shared_ptr<SessionStore> store;
+    MainExecutor* executor = nullptr;
     if (const auto control = self.lock()) {
         reading = control->statusReads_.tryHold(kStatusReadKey);
         store = control->store_;
+        executor = &control->context_.executor();
     }
-    if (!reading) co_return;
+    if (!reading) {
+        if (power) co_await refreshPower(self, std::move(power));
+        co_return;
+    }
     // A DISABLE the helper never confirmed is settled first, so the flag
     // read below is the one that stays.
     co_await store->settleUnansweredDisable();
-    std::optional<HelperFlags> flags;
-    std::string failure;
-    try {
-        flags = co_await client.flags();
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    const auto control = self.lock();
-    if (!control) co_return;
-    if (flags) {
-        control->helperSleepDisabled_.setIfChanged(flags->sleepDisabled);
-        control->lowPowerMode_.setIfChanged(flags->lowPowerMode);
-        control->helperError_.setIfChanged(std::nullopt);
+    auto work = [client, power] {
+        Readings readings;
+        try {
+            readings.flags = client.readFlags();
+        } catch (const std::exception& error) {
+            readings.failure = error.what();
+        }
+        if (power) readings.power = power->readOnCallingThread();
+        return readings;
+    };
+    const Readings readings = co_await offMain(*executor, std::move(work));
+    if (const auto control = self.lock()) {
+        control->publish(readings);
     } else {
-        control->helperSleepDisabled_.setIfChanged(std::nullopt);
-        control->lowPowerMode_.setIfChanged(std::nullopt);
-        control->helperError_.setIfChanged(failure);
+        co_return;
     }
+    reading.reset();
+    if (power && !readings.power) co_await refreshPower(self, std::move(power));
+}
+
+void SessionControl::publish(const Readings& readings) {
+    if (readings.flags) {
+        helperSleepDisabled_.setIfChanged(readings.flags->sleepDisabled);
+        lowPowerMode_.setIfChanged(readings.flags->lowPowerMode);
+        helperError_.setIfChanged(std::nullopt);
+    } else {
+        helperSleepDisabled_.setIfChanged(std::nullopt);
+        lowPowerMode_.setIfChanged(std::nullopt);
+        helperError_.setIfChanged(readings.failure);
+    }
+    if (readings.power) powerSnapshot_.setIfChanged(*readings.power);
 }
 
 Task<void> SessionControl::refreshPower() { return refreshPower(lifetime_.ref(*this), power_); }

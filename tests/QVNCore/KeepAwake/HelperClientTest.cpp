@@ -107,10 +107,6 @@ std::optional<HelperError> errorOf(const std::function<void()>& action) {
 class HelperClientTest : public ::testing::Test {
 protected:
     HelperClient client(const fs::path& path, double timeout = 5.0) { return HelperClient(executor_, path, timeout); }
-    template <class T>
-    T await(Task<T> task) {
-        return awaitOn(executor_, std::move(task));
-    }
 
 private:
     ManualExecutor executor_;
@@ -165,13 +161,11 @@ TEST_F(HelperClientTest, ReadsFlags) {
 
 
     ScriptedServer helper({"1\n", "0"});
-    auto both = client(helper.path());
-    EXPECT_EQ(await(both.flags()), (HelperFlags{true, false}));
+    EXPECT_EQ(client(helper.path()).readFlags(), (HelperFlags{true, false}));
     EXPECT_EQ(helper.requests(), (std::vector<std::string>{"STATUS", "LOWPOWER_STATUS"}));
     // An odd first reply ends the job before the second question.
     ScriptedServer odd(std::vector<std::optional<std::string>>{"yes"});
-    auto oddClient = client(odd.path());
-    const auto error = errorOf([&] { await(oddClient.flags()); });
+    const auto error = errorOf([&] { client(odd.path()).readFlags(); });
     ASSERT_TRUE(error);
     EXPECT_STREQ(error->what(), "Unexpected helper response: yes");
     EXPECT_EQ(odd.requests(), std::vector<std::string>{"STATUS"});
@@ -239,7 +233,7 @@ TEST_F(HelperClientWithDaemon, TalksToTheRealHelper) {
     writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
                   std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n");
     EXPECT_EQ(awaitOn(executor, client.send("DISABLE")), "OK");
-    EXPECT_EQ(awaitOn(executor, client.flags()), (HelperFlags{true, false}));
+    EXPECT_EQ(client.readFlags(), (HelperFlags{true, false}));
     EXPECT_EQ(errorOf([&] { awaitOn(executor, client.send("status")); }),
               HelperError::command("Quorvane helper rejected the command."));
 }

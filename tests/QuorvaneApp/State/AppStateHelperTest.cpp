@@ -5,12 +5,28 @@
 #include "QVNCore/Support/Log.hpp"
 
 #include <fstream>
+#include <thread>
 
 namespace qvn {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ScriptedHelper;
+
+// A power reader with a blocking form, which says where it was read.
+class CallingThreadPower final : public PowerReading {
+public:
+    Task<PowerSnapshot> snapshot() override {
+        ++asynchronousReads;
+        co_return PowerSnapshot{};
+    }
+    std::optional<PowerSnapshot> readOnCallingThread() override {
+        readOn = std::this_thread::get_id();
+        return PowerSnapshot{false, 40};
+    }
+    int asynchronousReads = 0;
+    std::optional<std::thread::id> readOn;
+};
 
 class AppStateHelper : public testing::AppStateFixture {
 protected:
@@ -109,6 +125,30 @@ TEST_F(AppStateHelper, AStatusReadWhileAnotherRunsSendsNothing) {
     ASSERT_TRUE(executor.runUntil([&] { return first.isDone(); }));
     EXPECT_EQ(silent.requests(), std::vector<std::string>{"STATUS"});
     EXPECT_FALSE(session().refreshingHelper());
+}
+
+// The health reads take the helper's flags and the power in one worker job
+// where the reader can read there, and ask the reader afterwards where not.
+TEST_F(AppStateHelper, TheFlagsAndThePowerAreReadTogetherWhereTheReaderAllows) {
+    const ScriptedHelper helper(socketPath(), {{"STATUS", "1\n"}, {"LOWPOWER_STATUS", "0\n"}});
+    const auto blocking = std::make_shared<CallingThreadPower>();
+    power = blocking;
+    makeSession();
+    finish(session().refreshHelperStatusAndPower());
+    EXPECT_EQ(helper.requests(), (std::vector<std::string>{"STATUS", "LOWPOWER_STATUS"}));
+    EXPECT_EQ(session().helperSleepDisabled().value(), true);
+    EXPECT_EQ(session().lowPowerMode().value(), false);
+    EXPECT_EQ(session().powerSnapshot().value(), (PowerSnapshot{false, 40}));
+    EXPECT_EQ(blocking->asynchronousReads, 0);
+    EXPECT_NE(blocking->readOn, std::this_thread::get_id());
+
+    power = fakePower;
+    fakePower->current = {false, 12};
+    makeSession();
+    finish(session().refreshHelperStatusAndPower());
+    EXPECT_EQ(fakePower->reads, 1);
+    EXPECT_EQ(session().powerSnapshot().value(), (PowerSnapshot{false, 12}));
+    EXPECT_EQ(session().helperSleepDisabled().value(), true);
 }
 
 TEST_F(AppStateHelper, AnIdenticalPowerReadingPublishesNothing) {

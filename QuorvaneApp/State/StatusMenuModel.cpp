@@ -34,9 +34,9 @@ StatusMenuEntry timerSubmenu() {
 StatusMenuEntry filesSubmenu() {
     StatusMenuEntry files;
     files.kind = StatusMenuEntry::Kind::submenu;
-    files.title = uiKey("Files");
-    files.submenu.push_back(item(uiKey("Copy Paths from Clipboard"), StatusMenuAction::copyClipboardPaths));
-    files.submenu.push_back(item(uiKey("Pick Files and Copy Paths…"), StatusMenuAction::pickFilesAndCopy));
+    files.title = verbatim("Files");
+    files.submenu.push_back(item(verbatim("Copy Paths from Clipboard"), StatusMenuAction::copyClipboardPaths));
+    files.submenu.push_back(item(verbatim("Pick Files and Copy Paths…"), StatusMenuAction::pickFilesAndCopy));
     return files;
 }
 

@@ -2,7 +2,9 @@
 // The status menu as the shell builds it anew on every right click: its
 // entries in order, their enabling and check mark, and the session presets
 // the menu and the popover offer. The Dock menu lists the same unfreeze
-// entries.
+// entries. Only "Check for Updates…" and "Quit Quorvane" are looked up in
+// the interface language; every other title, the Files submenu included,
+// is fixed English.
 
 #include "QuorvaneApp/State/UIText.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"

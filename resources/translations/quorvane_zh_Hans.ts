@@ -12,18 +12,6 @@
         <translation>退出 Quorvane</translation>
     </message>
     <message>
-        <source>Files</source>
-        <translation>文件</translation>
-    </message>
-    <message>
-        <source>Copy Paths from Clipboard</source>
-        <translation>从剪贴板复制路径</translation>
-    </message>
-    <message>
-        <source>Pick Files and Copy Paths…</source>
-        <translation>选择文件并复制路径…</translation>
-    </message>
-    <message>
         <source>Check for updates</source>
         <translation>检查更新</translation>
     </message>

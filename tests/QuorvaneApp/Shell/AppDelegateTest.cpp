@@ -165,11 +165,16 @@ TEST_F(AppDelegateTest, TheDashboardAndTheMenuShowTheirKeysInTheLanguageOfTheTra
     QCoreApplication::removeTranslator(&chinese);
     auto* menu = qobject_cast<QMenu*>(visibleTopLevel("statusMenu"));
     ASSERT_NE(menu, nullptr);
+    // Only Check for Updates and Quit are translated; every other title,
+    // submenus included, stays English.
     const std::vector<std::string> texts = actionTexts(*menu);
-    EXPECT_EQ(texts.at(6), "文件");
-    EXPECT_EQ(texts.at(9), "检查更新…");
-    EXPECT_EQ(texts.at(11), "退出 Quorvane");
-    EXPECT_EQ(texts.at(3), "Forever") << "fixed English titles stay English";
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()),
+              (std::vector<std::string>{"---", "Timer", "Forever", "Restore Sleep", "Keep Display Awake", "Files", "---",
+                                        "Open Dashboard…", "检查更新…", "---", "退出 Quorvane"}));
+    EXPECT_EQ(actionTexts(*menu->actions().at(6)->menu()),
+              (std::vector<std::string>{"Copy Paths from Clipboard", "Pick Files and Copy Paths…"}));
+    EXPECT_EQ(actionTexts(*menu->actions().at(2)->menu()),
+              (std::vector<std::string>{"30 minutes", "1 hour", "2 hours", "4 hours"}));
     saveGrab(*menu, "status-menu-zh.png");
     saveGrab(*delegate->dashboard(), "dashboard-offscreen-zh.png");
 }

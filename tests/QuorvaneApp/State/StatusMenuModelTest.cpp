@@ -34,16 +34,17 @@ TEST(StatusMenuModel, EntriesInOrderWithTheirActions) {
 
     const StatusMenuEntry& files = entryTitled(entries, "Files");
     ASSERT_EQ(files.submenu.size(), 2u);
-    EXPECT_EQ(files.submenu[0].title, uiKey("Copy Paths from Clipboard"));
+    EXPECT_EQ(files.submenu[0].title, verbatim("Copy Paths from Clipboard"));
     EXPECT_EQ(files.submenu[0].action, StatusMenuAction::copyClipboardPaths);
-    EXPECT_EQ(files.submenu[1].title, uiKey("Pick Files and Copy Paths…"));
+    EXPECT_EQ(files.submenu[1].title, verbatim("Pick Files and Copy Paths…"));
     EXPECT_EQ(files.submenu[1].action, StatusMenuAction::pickFilesAndCopy);
 
-    // Only the texts with translations go through the tables, and only Quit
-    // has a shortcut.
-    for (const StatusMenuEntry& entry : entries) {
-        const bool translated = entry.title.text == "Check for Updates…" || entry.title.text == "Quit Quorvane" ||
-                                entry.title.text == "Files";
+    // Only Check for Updates and Quit go through the tables, submenus
+    // included, and only Quit has a shortcut.
+    std::vector<StatusMenuEntry> all = entries;
+    for (const StatusMenuEntry& entry : entries) all.insert(all.end(), entry.submenu.begin(), entry.submenu.end());
+    for (const StatusMenuEntry& entry : all) {
+        const bool translated = entry.title.text == "Check for Updates…" || entry.title.text == "Quit Quorvane";
         EXPECT_EQ(entry.title.kind == UIText::Kind::key, translated) << entry.title.text;
         EXPECT_EQ(entry.shortcut, entry.title.text == "Quit Quorvane" ? "Q" : "") << entry.title.text;
     }

@@ -94,6 +94,12 @@ std::string errorDetail(std::string_view afterErr) {
     return detail;
 }
 
+// The reply of `sending`, read as a flag.
+Task<bool> flagOf(Task<std::string> sending) {
+    const std::string reply = co_await std::move(sending);
+    co_return HelperClient::parseFlag(reply);
+}
+
 std::string interpret(std::string_view bytes) {
     // The helper answers every command, so a connection closed without a
     // word means it died on the way (a switch it may or may not have made).
@@ -146,6 +152,10 @@ Task<std::string> HelperClient::send(std::string command) {
     std::string reply = co_await offMain(*executor_, std::move(work));
     co_return reply;
 }
+
+Task<bool> HelperClient::sleepDisabled() { return flagOf(send("STATUS")); }
+
+Task<bool> HelperClient::lowPowerMode() { return flagOf(send("LOWPOWER_STATUS")); }
 
 HelperFlags HelperClient::readFlags() const {
     const bool sleepDisabled = parseFlag(exchange("STATUS"));

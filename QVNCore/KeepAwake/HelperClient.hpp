@@ -71,8 +71,14 @@ public:
     // for it any more.
     Task<std::string> send(std::string command) override;
 
-    // STATUS, then LOWPOWER_STATUS, blocking; the first error thrown ends
-    // it.
+    // One reading each, sent like any command and read with parseFlag:
+    // whether sleep is disabled (STATUS), whether Low Power Mode is on
+    // (LOWPOWER_STATUS).
+    Task<bool> sleepDisabled();
+    Task<bool> lowPowerMode();
+
+    // STATUS, then LOWPOWER_STATUS, blocking, for a caller already on a
+    // worker thread; the first error thrown ends it.
     HelperFlags readFlags() const;
 
     // The blocking exchange behind send (helperExchange on this client's

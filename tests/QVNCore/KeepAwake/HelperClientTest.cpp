@@ -107,6 +107,10 @@ std::optional<HelperError> errorOf(const std::function<void()>& action) {
 class HelperClientTest : public ::testing::Test {
 protected:
     HelperClient client(const fs::path& path, double timeout = 5.0) { return HelperClient(executor_, path, timeout); }
+    template <class T>
+    T await(Task<T> task) {
+        return awaitOn(executor_, std::move(task));
+    }
 
 private:
     ManualExecutor executor_;
@@ -169,6 +173,38 @@ TEST_F(HelperClientTest, ReadsFlags) {
     ASSERT_TRUE(error);
     EXPECT_STREQ(error->what(), "Unexpected helper response: yes");
     EXPECT_EQ(odd.requests(), std::vector<std::string>{"STATUS"});
+}
+
+// Each single reading sends its own word and reads the reply as a flag.
+TEST_F(HelperClientTest, ReadsEachFlagOnItsOwn) {
+    struct Reading {
+        const char* word;
+        Task<bool> (HelperClient::*read)();
+    };
+    const Reading readings[] = {{"STATUS", &HelperClient::sleepDisabled},
+                                {"LOWPOWER_STATUS", &HelperClient::lowPowerMode}};
+    struct Case {
+        std::string reply;
+        std::optional<bool> flag;
+        std::optional<HelperError> error;
+    };
+    const Case cases[] = {
+        {"1\n", true, {}},
+        {"0", false, {}},
+        {"yes", {}, HelperError::invalidResponse("yes")},
+        {"ERR: lowpowermode missing", {}, HelperError::command("lowpowermode missing")},
+    };
+    for (const Reading& reading : readings) {
+        for (const Case& c : cases) {
+            ScriptedServer helper(c.reply);
+            auto client = this->client(helper.path());
+            std::optional<bool> flag;
+            const auto error = errorOf([&] { flag = await((client.*reading.read)()); });
+            EXPECT_EQ(flag, c.flag) << reading.word << " " << c.reply;
+            EXPECT_EQ(error, c.error) << reading.word << " " << c.reply;
+            EXPECT_EQ(helper.received(), reading.word);
+        }
+    }
 }
 
 // The reply is read once the helper hangs up, so one that comes in pieces

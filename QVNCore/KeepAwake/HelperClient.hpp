@@ -35,9 +35,10 @@ private:
 
 // One blocking exchange with the helper at `socketPath`: connects, checks
 // that the server is trusted, writes the command's bytes as given,
-// half-closes, and returns the reply trimmed. Every send and receive gives up
-// after `timeoutSeconds`. An "ERR" reply throws HelperError::command, no reply
-// at all HelperError::noReply.
+// half-closes, and returns the reply trimmed. Every send, and every wait for
+// more of the reply, gives up after `timeoutSeconds`. An "ERR" reply throws
+// HelperError::command, no reply at all HelperError::noReply, a reply of more
+// than a mebibyte HelperError::invalidResponse.
 std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds);
 
 // Whether the helper reads sleep as disabled, and Low Power Mode as on.

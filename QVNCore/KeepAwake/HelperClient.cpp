@@ -15,8 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
+#include <string>
 
 namespace qvn {
 namespace {
@@ -63,22 +66,57 @@ void sendRequest(int fd, std::string_view bytes) {
     if (!sendAll(fd, bytes)) throwTransferError(errno);
 }
 
-// The helper writes its one short reply and hangs up at once. Waiting for the
-// hang-up alone (data arriving does not end this wait) and then reading what
-// came wakes the thread once per exchange, where reading as the bytes arrive
-// wakes it for the reply and again for its end.
-void awaitHangUp(int fd, double seconds) {
-    pollfd watched{fd, POLLRDHUP, 0};
-    const auto milliseconds = static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, 3'600'000.0));
-    const int ready = platform::retryAfterSignal([&] { return ::poll(&watched, 1, milliseconds); });
-    if (ready == 0) throw HelperError::timeout();
-    if (ready < 0) throw HelperError::socket(platform::errorText(errno));
+// The helper's replies are a word, a flag or a failed command's complaint;
+// a peer that writes far more than any of them is cut off here rather than
+// read into memory for as long as it keeps writing.
+constexpr std::size_t kMaxReplyBytes = 1 << 20;
+
+// Takes what has arrived without waiting for more; true once the peer has
+// hung up and everything it wrote is in `reply`.
+bool takeArrived(int fd, std::string& reply) {
+    std::array<char, 65536> chunk;
+    for (;;) {
+        const ssize_t count =
+            platform::retryAfterSignal([&] { return ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT); });
+        if (count == 0) return true;
+        if (count < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+            throw HelperError::socket(platform::errorText(errno));
+        }
+        if (reply.size() + static_cast<std::size_t>(count) > kMaxReplyBytes) {
+            throw HelperError::invalidResponse("<longer than " + std::to_string(kMaxReplyBytes) + " bytes>");
+        }
+        reply.append(chunk.data(), static_cast<std::size_t>(count));
+    }
 }
 
-std::string readReply(int fd) {
+// How long the first wait is for the hang-up alone (see receiveReply).
+constexpr int kHangUpOnlyMilliseconds = 200;
+
+// Whether `events` came on `fd` within `milliseconds`.
+bool awaitEvents(int fd, short events, int milliseconds) {
+    pollfd watched{fd, events, 0};
+    const int ready = platform::retryAfterSignal([&] { return ::poll(&watched, 1, milliseconds); });
+    if (ready < 0) throw HelperError::socket(platform::errorText(errno));
+    return ready > 0;
+}
+
+// The helper writes its one short reply and hangs up at once, and a reply
+// that fits in the socket is there whole when the hang-up comes: the first
+// wait is for the hang-up alone, so such an exchange wakes this thread once
+// (a wait that also woke for data would mostly wake again for the hang-up
+// right after). A peer whose reply does not fit cannot hang up before it is
+// read, so after that first short wait the reply is read as the bytes come.
+// Every wait for more gives up after `seconds` in all.
+std::string receiveReply(int fd, double seconds) {
+    const auto timeout = static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, 3'600'000.0));
+    const int hangUpOnly = std::min(timeout, kHangUpOnlyMilliseconds);
     std::string reply;
-    if (const int error = platform::readToEnd(fd, reply); error != 0) throwTransferError(error);
-    return reply;
+    if (awaitEvents(fd, POLLRDHUP, hangUpOnly) && takeArrived(fd, reply)) return reply;
+    for (int wait = timeout - hangUpOnly;; wait = timeout) {
+        if (!awaitEvents(fd, POLLIN | POLLRDHUP, wait)) throw HelperError::timeout();
+        if (takeArrived(fd, reply)) return reply;
+    }
 }
 
 bool isDetailPadding(std::string_view text) { return text.starts_with(':') || text.ends_with(':'); }
@@ -92,6 +130,12 @@ std::string errorDetail(std::string_view afterErr) {
         detail = trimWhitespaceAndNewlines(detail);
     }
     return detail;
+}
+
+// The reply of `sending`, read as a flag.
+Task<bool> flagOf(Task<std::string> sending) {
+    const std::string reply = co_await std::move(sending);
+    co_return HelperClient::parseFlag(reply);
 }
 
 std::string interpret(std::string_view bytes) {
@@ -147,6 +191,10 @@ Task<std::string> HelperClient::send(std::string command) {
     co_return reply;
 }
 
+Task<bool> HelperClient::sleepDisabled() { return flagOf(send("STATUS")); }
+
+Task<bool> HelperClient::lowPowerMode() { return flagOf(send("LOWPOWER_STATUS")); }
+
 HelperFlags HelperClient::readFlags() const {
     const bool sleepDisabled = parseFlag(exchange("STATUS"));
     return HelperFlags{sleepDisabled, parseFlag(exchange("LOWPOWER_STATUS"))};
@@ -159,8 +207,7 @@ std::string helperExchange(const std::string& socketPath, std::string_view comma
     requireTrustedServer(socket.get());
     sendRequest(socket.get(), command);
     ::shutdown(socket.get(), SHUT_WR);
-    awaitHangUp(socket.get(), timeoutSeconds);
-    return interpret(readReply(socket.get()));
+    return interpret(receiveReply(socket.get(), timeoutSeconds));
 }
 
 std::string HelperClient::exchange(std::string_view command) const {

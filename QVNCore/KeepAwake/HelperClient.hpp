@@ -35,9 +35,10 @@ private:
 
 // One blocking exchange with the helper at `socketPath`: connects, checks
 // that the server is trusted, writes the command's bytes as given,
-// half-closes, and returns the reply trimmed. Every send and receive gives up
-// after `timeoutSeconds`. An "ERR" reply throws HelperError::command, no reply
-// at all HelperError::noReply.
+// half-closes, and returns the reply trimmed. Every send, and every wait for
+// more of the reply, gives up after `timeoutSeconds`. An "ERR" reply throws
+// HelperError::command, no reply at all HelperError::noReply, a reply of more
+// than a mebibyte HelperError::invalidResponse.
 std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds);
 
 // Whether the helper reads sleep as disabled, and Low Power Mode as on.
@@ -71,8 +72,14 @@ public:
     // for it any more.
     Task<std::string> send(std::string command) override;
 
-    // STATUS, then LOWPOWER_STATUS, blocking; the first error thrown ends
-    // it.
+    // One reading each, sent like any command and read with parseFlag:
+    // whether sleep is disabled (STATUS), whether Low Power Mode is on
+    // (LOWPOWER_STATUS).
+    Task<bool> sleepDisabled();
+    Task<bool> lowPowerMode();
+
+    // STATUS, then LOWPOWER_STATUS, blocking, for a caller already on a
+    // worker thread; the first error thrown ends it.
     HelperFlags readFlags() const;
 
     // The blocking exchange behind send (helperExchange on this client's

@@ -113,27 +113,28 @@ Task<SessionStore::Exchange> SessionStore::exchange(std::string word) {
     bool unanswered = false;
     try {
         std::string reply = co_await helper_->send(std::move(word));
-        outcome = Exchange{true, std::move(reply)};
+        outcome = Exchange{true, std::move(reply), false};
     } catch (const HelperError& error) {
-        outcome = Exchange{false, error.what()};
+        outcome = Exchange{false, error.what(), error.kind() == HelperError::Kind::timeout};
         // The helper may have read the word and be carrying it out.
         unanswered = error.kind() == HelperError::Kind::timeout || error.kind() == HelperError::Kind::noReply;
     } catch (const std::exception& error) {
-        outcome = Exchange{false, error.what()};
+        outcome = Exchange{false, error.what(), false};
     }
     if (outcome.succeeded && switching) disableUnanswered_ = false;
     if (unanswered && disabling) disableUnanswered_ = true;
     co_return outcome;
 }
 
-Task<void> SessionStore::settleUnansweredDisable() {
-    if (!disableUnanswered_ || isStarting_ || engine_.isActive() || liveLease()) co_return;
+Task<std::optional<std::string>> SessionStore::settleUnansweredDisable() {
+    if (!disableUnanswered_ || isStarting_ || engine_.isActive() || liveLease()) co_return std::nullopt;
     const auto keepAlive = shared_from_this();
     const Exchange enabled = co_await exchange("ENABLE");
-    if (!enabled.succeeded) co_return;
+    if (!enabled.succeeded) co_return enabled.timedOut ? std::optional(enabled.text) : std::nullopt;
     logMessage("gave sleep back after a DISABLE that got no reply");
     // A start or a lease that came during the exchange wants sleep disabled.
     if (engine_.isActive() || liveLease()) co_await exchange("DISABLE");
+    co_return std::nullopt;
 }
 
 void SessionStore::recordOutcome(const Exchange& outcome) {

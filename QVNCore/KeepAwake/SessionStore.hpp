@@ -98,8 +98,10 @@ public:
     // A DISABLE that got no reply may still have been carried out by a
     // stalled helper. This sends ENABLE for it, unless a session or a live
     // lease wants sleep disabled; until the helper confirms, the next call
-    // (the app's health tick) or quit tries again.
-    Task<void> settleUnansweredDisable();
+    // (the app's health tick) or quit tries again. Gives the error when that
+    // ENABLE timed out, so the caller can tell at once that the helper has
+    // stalled.
+    Task<std::optional<std::string>> settleUnansweredDisable();
     Task<AgentLeaseOutcome> setAgentLeaseActive(bool active);
 
     // One per configuration key; each saves at once and never fails.
@@ -134,6 +136,7 @@ private:
     struct Exchange {
         bool succeeded = false;
         std::string text;
+        bool timedOut = false;
     };
 
     SessionStore(MainExecutor& executor, Dependencies dependencies);

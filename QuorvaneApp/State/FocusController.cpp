@@ -1,5 +1,6 @@
 #include "QuorvaneApp/State/FocusController.hpp"
 
+#include "QuorvaneApp/State/Clause.hpp"
 #include "QuorvaneApp/State/Focus/AppIconLocator.hpp"
 #include "QVNCore/Async/PostingTo.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
@@ -73,7 +74,7 @@ void FocusController::load() {
         vaultUnavailable = false;
     } catch (const std::exception& error) {
         vaultUnavailable = true;
-        const std::string text = std::string("The vault manifest could not be read: ") + error.what() +
+        const std::string text = "The vault manifest could not be read: " + asClause(error.what()) +
                                  ". Vault actions are disabled until it is fixed.";
         loadWarning = loadWarning ? *loadWarning + " " + text : text;
     }

@@ -31,10 +31,6 @@ std::shared_ptr<SessionStore> makeSessionStore(MainExecutor& executor, const Ses
     return SessionStore::create(executor, std::move(dependencies));
 }
 
-std::string sleepNotRestoredText(const std::string& error) {
-    return "Sleep was not restored: " + error + ". Retry, or use Install / Repair.";
-}
-
 std::string settingsNotSavedText(const std::string& error) {
     return "Settings could not be saved and will be lost at quit: " + error;
 }

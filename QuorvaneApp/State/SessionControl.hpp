@@ -169,6 +169,8 @@ private:
         std::optional<PowerSnapshot> power;
     };
     static Task<void> refreshReadings(Ref self, HelperClient client, std::shared_ptr<PowerReading> power);
+    // Blocks its thread; the power only from a reader that reads there.
+    static Readings readFlagsAndPower(const HelperClient& client, PowerReading* power);
     void publish(const Readings& readings);
     static Task<void> refreshPower(Ref self, std::shared_ptr<PowerReading> reader);
     static Task<void> checkShutdownRule(Ref self, HelperInstaller probe);

@@ -158,19 +158,16 @@ Task<void> SessionControl::refreshReadings(Ref self, HelperClient client, std::s
         co_return;
     }
     // A DISABLE the helper never confirmed is settled first, so the flag
-    // read below is the one that stays.
-    co_await store->settleUnansweredDisable();
-    auto work = [client, power] {
-        Readings readings;
-        try {
-            readings.flags = client.readFlags();
-        } catch (const std::exception& error) {
-            readings.failure = error.what();
-        }
-        if (power) readings.power = power->readOnCallingThread();
-        return readings;
-    };
-    const Readings readings = co_await offMain(*executor, std::move(work));
+    // read below is the one that stays. When that ENABLE times out the
+    // helper has stalled: that is published at once, rather than after
+    // another time-out of the flag read.
+    Task<std::optional<std::string>> settling = store->settleUnansweredDisable();
+    const std::optional<std::string> stalled = co_await std::move(settling);
+    Readings readings{std::nullopt, stalled.value_or(""), std::nullopt};
+    if (!stalled) {
+        auto work = [client, power] { return readFlagsAndPower(client, power.get()); };
+        readings = co_await offMain(*executor, std::move(work));
+    }
     if (const auto control = self.lock()) {
         control->publish(readings);
     } else {
@@ -178,6 +175,17 @@ Task<void> SessionControl::refreshReadings(Ref self, HelperClient client, std::s
     }
     reading.reset();
     if (power && !readings.power) co_await refreshPower(self, std::move(power));
+}
+
+SessionControl::Readings SessionControl::readFlagsAndPower(const HelperClient& client, PowerReading* power) {
+    Readings readings;
+    try {
+        readings.flags = client.readFlags();
+    } catch (const std::exception& error) {
+        readings.failure = error.what();
+    }
+    if (power != nullptr) readings.power = power->readOnCallingThread();
+    return readings;
 }
 
 void SessionControl::publish(const Readings& readings) {

@@ -1,11 +1,16 @@
 #include "QuorvaneApp/State/SessionTexts.hpp"
 
+#include "QuorvaneApp/State/Clause.hpp"
 #include "QuorvaneApp/State/DisplayFormat.hpp"
 #include "QVNCore/Support/Text.hpp"
 
 #include <cstdint>
 
 namespace qvn {
+
+std::string sleepNotRestoredText(std::string_view error) {
+    return "Sleep was not restored: " + asClause(error) + ". Retry, or use Install / Repair.";
+}
 
 std::string statusTitle(const SessionSnapshot& snapshot) {
     switch (snapshot.kind) {

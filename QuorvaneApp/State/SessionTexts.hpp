@@ -8,11 +8,16 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qvn {
 
 // "Sleep normal", "Awake 01:30" or "Awake forever".
 std::string statusTitle(const SessionSnapshot& snapshot);
+
+// The banner of a session that ended while the helper could not give sleep
+// back, quoting the helper's error.
+std::string sleepNotRestoredText(std::string_view error);
 
 // The helper answered and no error stands.
 bool helperReady(const std::optional<bool>& helperSleepDisabled, const std::optional<std::string>& helperError);

@@ -1,5 +1,7 @@
 #include "QuorvaneApp/State/Timer/TimerSessionCard.hpp"
 
+#include "QuorvaneApp/State/Clause.hpp"
+
 #include <algorithm>
 
 namespace qvn {
@@ -29,7 +31,7 @@ SessionCard sessionCard(const SessionSnapshot& snapshot, bool sessionBusy) {
 std::optional<UIText> helperBanner(const std::optional<std::string>& helperError) {
     if (!helperError) return std::nullopt;
     return uiKey("Helper not reachable: %1. Sleep changes will fail until it is installed or repaired.",
-                 {*helperError});
+                 {asClause(*helperError)});
 }
 
 } // namespace qvn

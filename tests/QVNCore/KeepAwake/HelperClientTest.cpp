@@ -4,6 +4,7 @@
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Socket/UnixSocketAddress.hpp"
+#include "QVNCore/Support/Text.hpp"
 #include "platform/Descriptors.hpp"
 #include "support/ChildGroup.hpp"
 #include "support/ForeignAccountServer.hpp"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,17 +41,23 @@ int listenOn(const fs::path& path) {
     return fd;
 }
 
+// How a reply goes out: in pieces of `piece` bytes (the whole at once when
+// 0), one write each, `pause` apart.
+struct Delivery {
+    std::size_t piece = 0;
+    std::chrono::milliseconds pause{0};
+};
+
 // Serves one connection per reply, in order: reads each request to its end,
 // then answers with the reply and hangs up, or with nothing at all (keeping
-// the connection open) when there is none. A pause splits a reply in two
-// halves written that far apart.
+// the connection open) when there is none.
 class ScriptedServer {
 public:
-    explicit ScriptedServer(std::optional<std::string> reply) : ScriptedServer(std::vector{std::move(reply)}) {}
-    explicit ScriptedServer(std::vector<std::optional<std::string>> replies,
-                            std::chrono::milliseconds pause = std::chrono::milliseconds(0))
+    explicit ScriptedServer(std::optional<std::string> reply, Delivery delivery = {})
+        : ScriptedServer(std::vector{std::move(reply)}, delivery) {}
+    explicit ScriptedServer(std::vector<std::optional<std::string>> replies, Delivery delivery = {})
         : path_(folder_ / "helper.sock"), listenFd_(listenOn(path_)),
-          thread_([this, replies = std::move(replies), pause] { serve(replies, pause); }) {}
+          thread_([this, replies = std::move(replies), delivery] { serve(replies, delivery); }) {}
 
     ~ScriptedServer() {
         ::shutdown(listenFd_, SHUT_RDWR);
@@ -64,17 +72,26 @@ public:
     std::string received() const { return requests_.empty() ? std::string() : requests_.back(); }
 
 private:
-    void serve(const std::vector<std::optional<std::string>>& replies, std::chrono::milliseconds pause) {
+    void serve(const std::vector<std::optional<std::string>>& replies, Delivery delivery) {
         for (const std::optional<std::string>& reply : replies) {
             connectionFd_ = ::accept(listenFd_, nullptr, nullptr);
             if (connectionFd_ < 0) return;
             requests_.push_back(platform::readToEnd(connectionFd_));
             if (!reply) return;
-            const std::size_t half = pause.count() > 0 ? reply->size() / 2 : reply->size();
-            [[maybe_unused]] auto sent = ::write(connectionFd_, reply->data(), half);
-            std::this_thread::sleep_for(pause);
-            sent = ::write(connectionFd_, reply->data() + half, reply->size() - half);
+            deliver(*reply, delivery);
             ::close(std::exchange(connectionFd_, -1));
+        }
+    }
+
+    // Stops early when the client has gone.
+    void deliver(std::string_view reply, Delivery delivery) const {
+        const std::size_t piece = delivery.piece == 0 ? reply.size() : delivery.piece;
+        for (std::size_t at = 0; at < reply.size(); at += piece) {
+            if (at > 0) std::this_thread::sleep_for(delivery.pause);
+            const std::string_view part = reply.substr(at, piece);
+            if (::send(connectionFd_, part.data(), part.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(part.size())) {
+                return;
+            }
         }
     }
 
@@ -107,6 +124,10 @@ std::optional<HelperError> errorOf(const std::function<void()>& action) {
 class HelperClientTest : public ::testing::Test {
 protected:
     HelperClient client(const fs::path& path, double timeout = 5.0) { return HelperClient(executor_, path, timeout); }
+    template <class T>
+    T await(Task<T> task) {
+        return awaitOn(executor_, std::move(task));
+    }
 
 private:
     ManualExecutor executor_;
@@ -171,12 +192,70 @@ TEST_F(HelperClientTest, ReadsFlags) {
     EXPECT_EQ(odd.requests(), std::vector<std::string>{"STATUS"});
 }
 
-// The reply is read once the helper hangs up, so one that comes in pieces
-// arrives whole.
-TEST_F(HelperClientTest, WaitsForTheHangUpBeforeReading) {
-    ScriptedServer slow({"ERR: sudo: a password is required\n"}, std::chrono::milliseconds(200));
-    EXPECT_EQ(errorOf([&] { client(slow.path()).exchange("DISABLE"); }),
-              HelperError::command("sudo: a password is required"));
+// Each single reading sends its own word and reads the reply as a flag.
+TEST_F(HelperClientTest, ReadsEachFlagOnItsOwn) {
+    struct Reading {
+        const char* word;
+        Task<bool> (HelperClient::*read)();
+    };
+    const Reading readings[] = {{"STATUS", &HelperClient::sleepDisabled},
+                                {"LOWPOWER_STATUS", &HelperClient::lowPowerMode}};
+    struct Case {
+        std::string reply;
+        std::optional<bool> flag;
+        std::optional<HelperError> error;
+    };
+    const Case cases[] = {
+        {"1\n", true, {}},
+        {"0", false, {}},
+        {"yes", {}, HelperError::invalidResponse("yes")},
+        {"ERR: lowpowermode missing", {}, HelperError::command("lowpowermode missing")},
+    };
+    for (const Reading& reading : readings) {
+        for (const Case& c : cases) {
+            ScriptedServer helper(c.reply);
+            auto client = this->client(helper.path());
+            std::optional<bool> flag;
+            const auto error = errorOf([&] { flag = await((client.*reading.read)()); });
+            EXPECT_EQ(flag, c.flag) << reading.word << " " << c.reply;
+            EXPECT_EQ(error, c.error) << reading.word << " " << c.reply;
+            EXPECT_EQ(helper.received(), reading.word);
+        }
+    }
+}
+
+// A reply longer than the socket holds is drained instead of leaving its
+// writer blocked until the time-out, pieces add up to the whole, and a reply
+// past the limit is refused at once rather than read on.
+TEST_F(HelperClientTest, TakesLongAndPiecemealRepliesWhole) {
+    using std::chrono::milliseconds;
+    const std::string tooLong((std::size_t{1} << 20) + 1, 'x');
+    struct Case {
+        const char* label;
+        std::string reply;
+        Delivery delivery;
+        std::optional<HelperError> error;
+    };
+    const std::vector<Case> cases{
+        {"300 000 bytes in one write", std::string(300'000, 'a'), {}, {}},
+        {"290 one-byte writes", std::string(290, 'b'), {1, milliseconds(0)}, {}},
+        {"3 000 bytes in 7-byte pieces", std::string(3'000, 'c'), {7, milliseconds(0)}, {}},
+        {"3-byte pieces apart", "ERR: sudo: a password is required\n", {3, milliseconds(20)},
+         HelperError::command("sudo: a password is required")},
+        {"halves 200 ms apart", "LOWPOWER 1", {5, milliseconds(200)}, {}},
+        {"one byte past a mebibyte", tooLong, {}, HelperError::invalidResponse("<longer than 1048576 bytes>")},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer helper(c.reply, c.delivery);
+        std::optional<std::string> result;
+        const auto error = errorOf([&] { result = client(helper.path(), 2.0).exchange("STATUS"); });
+        EXPECT_EQ(error, c.error) << c.label;
+        if (!c.error) {
+            EXPECT_EQ(result, trimWhitespaceAndNewlines(c.reply)) << c.label;
+        }
+    }
+    EXPECT_STREQ(HelperError::invalidResponse("<longer than 1048576 bytes>").what(),
+                 "Unexpected helper response: <longer than 1048576 bytes>");
 }
 
 TEST_F(HelperClientTest, ReportsAHelperThatIsNotRunning) {

@@ -20,6 +20,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -193,9 +196,14 @@ TEST_F(SessionHelperIntegration, AStopWhoseHelperDiesMidEnableKeepsTheError) {
 // Sleep comes back as soon as the helper answers again, whether the next
 // health tick or quit asks first.
 TEST_F(SessionHelperIntegration, ADisableThatGotNoReplyIsUndoneOnceTheHelperAnswers) {
-    const std::vector<std::pair<const char*, Task<void> (SessionStore::*)()>> settlers = {
-        {"health tick", &SessionStore::settleUnansweredDisable},
-        {"quit", &SessionStore::shutdown},
+    const std::vector<std::pair<const char*, Task<void> (*)(SessionStore&)>> settlers = {
+        {"health tick",
+         [](SessionStore& store) -> Task<void> {
+             Task<std::optional<std::string>> settling = store.settleUnansweredDisable();
+             const std::optional<std::string> stalled = co_await std::move(settling);
+             EXPECT_EQ(stalled, std::nullopt) << "the helper answers again";
+         }},
+        {"quit", [](SessionStore& store) { return store.shutdown(); }},
     };
     for (const auto& [name, settle] : settlers) {
         SCOPED_TRACE(name);
@@ -213,7 +221,7 @@ TEST_F(SessionHelperIntegration, ADisableThatGotNoReplyIsUndoneOnceTheHelperAnsw
         EXPECT_EQ(store->snapshot(), SessionSnapshot{});
         ASSERT_TRUE(testing::waitUntil([] { return sleepDisabled() == "1"; }, seconds(15)));
 
-        ASSERT_TRUE(runToEnd(executor, spawn(executor, ((*store).*settle)())));
+        ASSERT_TRUE(runToEnd(executor, spawn(executor, settle(*store))));
         EXPECT_EQ(sleepDisabled(), "0");
         // Settled once: a later tick asks nothing more.
         ASSERT_EQ(ask("DISABLE"), "OK");

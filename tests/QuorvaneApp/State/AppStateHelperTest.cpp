@@ -127,6 +127,33 @@ TEST_F(AppStateHelper, AStatusReadWhileAnotherRunsSendsNothing) {
     EXPECT_FALSE(session().refreshingHelper());
 }
 
+// A helper that stalls shows as unhealthy once the first exchange of the read
+// times out: the ENABLE that settles a DISABLE it never answered ends the
+// read, without a flag read that would time out as well.
+TEST_F(AppStateHelper, AStalledHelperIsReportedAtTheReadsFirstTimeOut) {
+    helperTimeoutSeconds = 0.5;
+    makeSession();
+    {
+        const ScriptedHelper answering(socketPath(), {{"STATUS", "0"}, {"LOWPOWER_STATUS", "0"}});
+        finish(session().refreshHelperStatus());
+        ASSERT_TRUE(session().helperReady());
+    }
+    const ScriptedHelper stalled(socketPath(), {});
+    finish(session().start(600));
+    ASSERT_FALSE(session().snapshot().value().isActive());
+    int errorNotices = 0;
+    const auto errors = session().helperError().subscribe([&](const auto&) { ++errorNotices; });
+
+    finish(session().refreshHelperStatusAndPower());
+    EXPECT_EQ(stalled.requests(), (std::vector<std::string>{"DISABLE", "ENABLE"}));
+    EXPECT_EQ(session().helperError().value(), "Quorvane helper timed out.");
+    EXPECT_EQ(errorNotices, 1);
+    EXPECT_EQ(session().helperSleepDisabled().value(), std::nullopt);
+    EXPECT_FALSE(session().helperReady());
+    EXPECT_EQ(fakePower->reads, 1) << "the power is read all the same";
+    EXPECT_FALSE(session().refreshingHelper());
+}
+
 // The health reads take the helper's flags and the power in one worker job
 // where the reader can read there, and ask the reader afterwards where not.
 TEST_F(AppStateHelper, TheFlagsAndThePowerAreReadTogetherWhereTheReaderAllows) {

@@ -11,7 +11,9 @@ using testing::ScriptedHelper;
 using Kind = RestoreSleepOutcome::Kind;
 
 const std::string kNotRunning = "Quorvane helper is not running. Open the app to install or repair it.";
-const std::string kNotRestored = "Sleep was not restored: " + kNotRunning + ". Retry, or use Install / Repair.";
+const std::string kNotRestored =
+    "Sleep was not restored: Quorvane helper is not running. Open the app to install or repair it. Retry, or use "
+    "Install / Repair.";
 
 class AppStateSession : public testing::AppStateFixture {
 protected:

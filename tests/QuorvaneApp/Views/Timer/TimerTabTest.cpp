@@ -5,12 +5,15 @@
 
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 
+#include "QuorvaneApp/State/Timer/TimerSessionCard.hpp"
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/ChoiceChip.hpp"
 #include "QuorvaneApp/Views/Kit/ConfirmDialog.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Timer/CountdownRing.hpp"
+#include "QVNCore/KeepAwake/HelperClient.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
@@ -20,8 +23,10 @@
 #include "Views/ViewFixture.hpp"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +271,17 @@ TEST_F(TimerTabTest, LowMotionVariableShowsTheNote) {
     remakeParts({{"QVN_LOW_MOTION", "1"}});
     show();
     EXPECT_TRUE(shows(note));
+}
+
+// The Chinese banner quotes the English error and ends it with its own full
+// stop only.
+TEST(TimerHelperBanner, TheChineseBannerEndsTheHelpersErrorOnce) {
+    QTranslator chinese;
+    ASSERT_TRUE(loadTranslation(chinese, AppLanguage::chinese));
+    QCoreApplication::installTranslator(&chinese);
+    EXPECT_EQ(uiString(*helperBanner(HelperError::timeout().what())),
+              QStringLiteral("无法连接辅助程序：Quorvane helper timed out。在安装或修复之前，更改睡眠设置都会失败。"));
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -107,14 +108,20 @@ bool awaitEvents(int fd, short events, int milliseconds) {
 // (a wait that also woke for data would mostly wake again for the hang-up
 // right after). A peer whose reply does not fit cannot hang up before it is
 // read, so after that first short wait the reply is read as the bytes come.
-// Every wait for more gives up after `seconds` in all.
+// The whole reply must come within `seconds`, so a peer that trickles bytes
+// cannot hold the exchange past its time-out.
 std::string receiveReply(int fd, double seconds) {
+    using Clock = std::chrono::steady_clock;
     const auto timeout = static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, 3'600'000.0));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
     const int hangUpOnly = std::min(timeout, kHangUpOnlyMilliseconds);
     std::string reply;
     if (awaitEvents(fd, POLLRDHUP, hangUpOnly) && takeArrived(fd, reply)) return reply;
-    for (int wait = timeout - hangUpOnly;; wait = timeout) {
-        if (!awaitEvents(fd, POLLIN | POLLRDHUP, wait)) throw HelperError::timeout();
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (!awaitEvents(fd, POLLIN | POLLRDHUP, static_cast<int>(std::max<decltype(left)>(left, 0)))) {
+            throw HelperError::timeout();
+        }
         if (takeArrived(fd, reply)) return reply;
     }
 }

@@ -6,6 +6,7 @@
 #include "QuorvaneApp/Snap/Fixture/PartFixtureFields.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QWidget>
 
@@ -69,6 +70,18 @@ std::vector<std::pair<QRect, bool>> placement(const QWidget& root) {
     return places;
 }
 
+// Brings every running animation under `root` that has an end to that end,
+// so a view is drawn at rest (a page stepped to by the fixture has faded
+// in); endless ones, such as spinners, go on.
+void finishAnimations(QWidget& root) {
+    for (QAbstractAnimation* animation : root.findChildren<QAbstractAnimation*>()) {
+        const bool endless = animation->totalDuration() < 0;
+        if (animation->state() == QAbstractAnimation::Running && !endless) {
+            animation->setCurrentTime(animation->totalDuration());
+        }
+    }
+}
+
 const SnapView& viewOf(const SnapRequest& request) {
     const std::string name = request.view.empty() ? request.fixture.snapView.value_or("") : request.view;
     if (name.empty()) throw FixtureError("no view named: give --view or the member \"snapView\"");
@@ -113,8 +126,13 @@ QImage SnapScene::render(QSize size) {
     root_->resize(size);
     root_->show();
     settleLayouts(*root_);
-    // A view whose layout needs more than `size` is cut at its edges.
-    return root_->grab(QRect(QPoint(), size)).toImage();
+    finishAnimations(*root_);
+    settleLayouts(*root_);
+    // A sheet of a fixed size is drawn at that size, as its window shows
+    // it; any other view fills `size` and is cut at its edges when its
+    // layout needs more.
+    const bool fixed = root_->minimumSize() == root_->maximumSize();
+    return root_->grab(QRect(QPoint(), fixed ? root_->size() : size)).toImage();
 }
 
 void settleLayouts(QWidget& root) {

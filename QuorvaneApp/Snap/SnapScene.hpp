@@ -43,7 +43,8 @@ public:
     QWidget& root() const { return *root_; }
     AppState& state() const { return *state_; }
 
-    // Lays the view out at `size` offscreen and draws it.
+    // Lays the view out at `size` offscreen and draws it at rest; a view of
+    // a fixed size is drawn at its own size.
     QImage render(QSize size);
 
 private:

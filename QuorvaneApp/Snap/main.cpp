@@ -1,16 +1,6 @@
 // qvn-snap: draws a view of the app offscreen to PNG from a fixture state,
-// so views can be looked at without a Mac.
-//
-//   qvn-snap --view NAME [--fixture F.json] [--lang en|zh-Hans] [--size WxH]
-//            [--bundle APP] --out F.png
-//   qvn-snap --fixtures DIR --out-dir DIR [--lang …] [--size …] [--bundle …]
-//            every *.json of DIR, each naming its view in "snapView", to
-//            DIR/<name>.png
-//   qvn-snap --list
-//
-// Exit status: 0 when every picture was written, 2 when a fixture or view
-// is bad (named on standard error; it gives no picture), 1 for a wrong
-// command line or a picture that could not be written.
+// so views can be looked at without a Mac. Its command line is kUsageText
+// below, which --help prints.
 
 #include "QuorvaneApp/Snap/SnapScene.hpp"
 #include "QuorvaneApp/Snap/SnapViews.hpp"
@@ -39,9 +29,28 @@ namespace fs = std::filesystem;
 constexpr int kBadFixture = 2;
 constexpr int kUsage = 1;
 
+constexpr const char* kUsageText =
+    "usage: qvn-snap --view NAME [--fixture F.json] [--lang en|zh-Hans] [--size WxH]\n"
+    "                [--bundle APP] --out F.png\n"
+    "       qvn-snap --fixtures DIR --out-dir DIR [--lang ...] [--size ...] [--bundle ...]\n"
+    "                every *.json of DIR, each naming its view in \"snapView\", to\n"
+    "                DIR/<name>.png\n"
+    "       qvn-snap --list    the views with their view keys, and the part fields\n"
+    "       qvn-snap --help    this text\n"
+    "\n"
+    "--view names the view in place of the fixture's \"snapView\"; the fixture's\n"
+    "\"view\" member holds the view's state, e.g. {\"view\": {\"tourStep\": 1}}.\n"
+    "--lang is en unless given; --size is 760x1180 unless given. A sheet of a fixed\n"
+    "size is drawn at its own size whatever --size asks.\n"
+    "\n"
+    "Exit status: 0 when every picture was written, 2 when a fixture or view is bad\n"
+    "(named on standard error; it gives no picture), 1 for a wrong command line or a\n"
+    "picture that could not be written.\n";
+
 struct Options {
     std::map<std::string, std::string> values;
     bool list = false;
+    bool help = false;
 
     std::string operator[](const std::string& name) const {
         const auto found = values.find(name);
@@ -57,10 +66,12 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--list") {
             options.list = true;
+        } else if (argument == "--help" || argument == "-h") {
+            options.help = true;
         } else if (std::find(named.begin(), named.end(), argument) != named.end() && i + 1 < argc) {
             options.values[argument] = argv[++i];
         } else {
-            std::cerr << "qvn-snap: unexpected argument " << argument << "\n";
+            std::cerr << "qvn-snap: unexpected argument " << argument << "\n" << kUsageText;
             return std::nullopt;
         }
     }
@@ -159,6 +170,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::optional<Options> options = parseOptions(argc, argv);
     if (!options) return kUsage;
+    if (options->help) {
+        std::cout << kUsageText;
+        return 0;
+    }
     if (options->list) {
         list();
         return 0;

@@ -105,7 +105,7 @@
     </message>
     <message>
         <source>Auto — Eco in the background, Full when in front.</source>
-        <translation>自动 — 在后台时为节能，在前台时为全速。</translation>
+        <translation>自动——在后台时为节能，在前台时为全速。</translation>
     </message>
     <message>
         <source>Badge = what macOS is doing. Buttons = the rule you set. Full restores the default scheduler; Boost also asks for the highest latency and throughput QoS tiers. A bare binary follows its launcher app.</source>
@@ -113,7 +113,7 @@
     </message>
     <message>
         <source>Boost — Full plus the highest latency and throughput QoS tiers. A stronger hint to the scheduler, still not a P-core pin.</source>
-        <translation>加速 — 全速，外加最高的延迟和吞吐量 QoS 等级。这是给调度器的更强提示，仍不会固定到性能核心。</translation>
+        <translation>加速——全速，外加最高的延迟和吞吐量 QoS 等级。这是给调度器的更强提示，仍不会固定到性能核心。</translation>
     </message>
     <message>
         <source>CPU figures are lifetime averages until the second sample lands; they are labelled rather than passed off as live.</source>
@@ -149,11 +149,11 @@
     </message>
     <message>
         <source>Default — no manual preference. An agent declaration still applies if one exists.</source>
-        <translation>默认 — 没有手动偏好。若代理有声明，该声明仍然生效。</translation>
+        <translation>默认——没有手动偏好。若代理有声明，该声明仍然生效。</translation>
     </message>
     <message>
         <source>Default — no preference. Remove the rule and let macOS schedule the app normally.</source>
-        <translation>默认 — 没有偏好。删除规则，让 macOS 正常调度此应用。</translation>
+        <translation>默认——没有偏好。删除规则，让 macOS 正常调度此应用。</translation>
     </message>
     <message>
         <source>Default</source>
@@ -161,7 +161,7 @@
     </message>
     <message>
         <source>Eco — bias this app and its helpers to efficiency cores. Cooler and easier on the battery.</source>
-        <translation>节能 — 让此应用及其辅助进程偏向能效核心。更凉爽，也更省电。</translation>
+        <translation>节能——让此应用及其辅助进程偏向能效核心。更凉爽，也更省电。</translation>
     </message>
     <message>
         <source>FROZEN</source>
@@ -181,7 +181,7 @@
     </message>
     <message>
         <source>Freeze is experimental for large GUI apps. Every process in %1 — including child processes such as shells and helpers — gets SIGSTOP. An app that holds a shared resource can wedge while frozen, and a big app can take seconds to wake. Unfreeze resumes the whole tree; if it stays unresponsive, use Kill.</source>
-        <translation>对大型图形应用而言，冻结仍属实验功能。%1 中的每个进程（包括 shell 和辅助程序等子进程）都会收到 SIGSTOP。持有共享资源的应用在冻结期间可能卡住，大型应用唤醒可能需要数秒。解冻会恢复整个进程树；如果仍无响应，请使用强制结束。</translation>
+        <translation>对大型图形应用而言，冻结仍属实验功能。%1 中的每个进程（包括 shell 和辅助程序等子进程）都会收到 SIGSTOP。持有共享资源的应用在冻结期间可能卡住，大型应用唤醒可能需要数秒。解冻会恢复整个进程树；如果仍无响应，请使用“结束”。</translation>
     </message>
     <message>
         <source>Freeze</source>
@@ -189,7 +189,7 @@
     </message>
     <message>
         <source>Full — use the normal macOS scheduler. macOS cannot pin an app to performance cores.</source>
-        <translation>全速 — 使用 macOS 的常规调度器。macOS 无法把应用固定到性能核心。</translation>
+        <translation>全速——使用 macOS 的常规调度器。macOS 无法把应用固定到性能核心。</translation>
     </message>
     <message>
         <source>Holding a wake lease</source>
@@ -293,7 +293,7 @@
     </message>
     <message>
         <source>The badge says what macOS is doing; the buttons say what you asked for. Freeze pauses an app without closing it, and Kill quits it. A row marked agent is a Claude Code, Codex or OpenCode session; Project is its folder and Source is the app that launched it. Open the ? guide for a picture-and-legend version.</source>
-        <translation>徽标显示 macOS 正在做什么；按钮显示你的要求。冻结会暂停应用而不关闭它，结束则会退出它。标有 agent 的行是 Claude Code、Codex 或 OpenCode 会话；项目是它的文件夹，来源是启动它的应用。打开 ? 指南可查看图文说明。</translation>
+        <translation>徽标显示 macOS 正在做什么；按钮显示你的要求。冻结会暂停应用而不关闭它，结束则会退出它。标有“代理”的行是 Claude Code、Codex 或 OpenCode 会话；项目是它的文件夹，来源是启动它的应用。打开 ? 指南可查看图文说明。</translation>
     </message>
     <message>
         <source>This is a bare binary; it follows %1. Choose a rule here to steer that app and its session.</source>
@@ -409,7 +409,7 @@
     </message>
     <message>
         <source>Hide sends an app away; Block adds a challenge; Vault moves the bundle</source>
-        <translation>隐藏会把应用移开；阻止会加上挑战；保险库会移走应用包</translation>
+        <translation>隐藏会把应用移开；拦截会加上挑战；保险库会移走应用包</translation>
     </message>
     <message>
         <source>Read-only scan — only rebuildable caches can be deleted</source>
@@ -441,11 +441,11 @@
     </message>
     <message>
         <source>How Workload works</source>
-        <translation>Workload 如何运作</translation>
+        <translation>负载如何运作</translation>
     </message>
     <message>
         <source>Workload settings</source>
-        <translation>Workload 设置</translation>
+        <translation>负载设置</translation>
     </message>
     <message>
         <source>Helper connected</source>
@@ -465,7 +465,7 @@
     </message>
     <message>
         <source>A living read on the Mac — energy, heat and every core, measured</source>
-        <translation>Mac 的实时读数——能耗、温度与每个核心，一一测量</translation>
+        <translation>Mac 的实时读数——能耗、温度与每个核心，皆为实测</translation>
     </message>
     <message>
         <source>Unfreeze this app and melt the ice</source>
@@ -661,7 +661,7 @@
     </message>
     <message>
         <source>Helper not reachable: %1. Sleep changes will fail until it is installed or repaired.</source>
-        <translation>无法连接辅助程序：%1。在安装或修复之前，更改睡眠设置都会失败。</translation>
+        <translation>无法连接助手：%1。在安装或修复之前，更改睡眠设置都会失败。</translation>
     </message>
     <message>
         <source>On charger</source>
@@ -741,7 +741,7 @@
     </message>
     <message>
         <source>Lid open — no action</source>
-        <translation>盖子已打开 — 不采取措施</translation>
+        <translation>盖子已打开——不采取措施</translation>
     </message>
     <message>
         <source>Active while this session keeps the Mac awake.</source>
@@ -773,11 +773,11 @@
     </message>
     <message>
         <source>Read-only here — the toggle lives in System Settings → Battery.</source>
-        <translation>此处只读 — 开关位于“系统设置 → 电池”。</translation>
+        <translation>此处只读——开关位于“系统设置 → 电池”。</translation>
     </message>
     <message>
         <source>Low Motion is active — glass blur and spring animations are off.</source>
-        <translation>减少动效已开启 — 玻璃模糊和弹簧动画已关闭。</translation>
+        <translation>减少动效已开启——玻璃模糊和弹簧动画已关闭。</translation>
     </message>
     <message>
         <source>Power protection</source>
@@ -805,7 +805,7 @@
     </message>
     <message>
         <source>For a Mac in a bag: while the lid is closed, it lowers priority on the heaviest apps. Auto-pause is experimental — a paused app can take seconds to wake, so lower priority is the safe default.</source>
-        <translation>适用于放在包里的 Mac：合盖时，降低最耗资源的应用的优先级。自动暂停是实验性功能 — 被暂停的应用可能需要数秒才能唤醒，因此降低优先级是稳妥的默认选择。</translation>
+        <translation>适用于放在包里的 Mac：合盖时，降低最耗资源的应用的优先级。自动暂停是实验性功能——被暂停的应用可能需要数秒才能唤醒，因此降低优先级是稳妥的默认选择。</translation>
     </message>
     <message>
         <source>Pause apps automatically</source>
@@ -821,7 +821,7 @@
     </message>
     <message>
         <source>A paused large app can take seconds to wake and may hold a shared resource. Apps over 1 GB, input methods, terminals, IDEs, Orca, Vadero and agent harnesses stay protected unless you change the advanced settings.</source>
-        <translation>被暂停的大型应用可能需要数秒才能唤醒，并可能占用共享资源。除非你更改高级设置，否则超过 1 GB 的应用、输入法、终端、IDE、Orca、Vadero 和智能体框架都会受到保护。</translation>
+        <translation>被暂停的大型应用可能需要数秒才能唤醒，并可能占用共享资源。除非你更改高级设置，否则超过 1 GB 的应用、输入法、终端、IDE、Orca、Vadero 和智能体工具都会受到保护。</translation>
     </message>
     <message>
         <source>Enable Auto-Pause</source>
@@ -981,7 +981,7 @@
     </message>
     <message>
         <source>+%1 more in Workload</source>
-        <translation>另有 %1 个见“工作负载”</translation>
+        <translation>另有 %1 个见“负载”</translation>
     </message>
     <message>
         <source>Right-click the Quorvane Dock icon for the same list.</source>
@@ -1145,7 +1145,7 @@
     </message>
     <message>
         <source>Search apps or bundle IDs</source>
-        <translation>搜索应用或 Bundle ID</translation>
+        <translation>搜索应用或包标识符</translation>
     </message>
     <message>
         <source>By usage</source>
@@ -1165,7 +1165,7 @@
     </message>
     <message>
         <source>Freeze background helpers and bare binaries before the apps you are likely to return to.</source>
-        <translation>先冻结后台助手和独立二进制程序，再冻结你可能会回去使用的应用。</translation>
+        <translation>先冻结后台辅助进程和裸二进制，再冻结你可能会回去使用的应用。</translation>
     </message>
     <message>
         <source>Follow the order below; apps not on the list come last.</source>
@@ -1189,7 +1189,7 @@
     </message>
     <message>
         <source>A visual layer over apps that are frozen. Freezing itself always stops the app — the overlay only shows which ones are paused.</source>
-        <translation>覆盖在已冻结应用上的视觉图层。冻结本身总会停止应用 — 覆盖层只是标示哪些应用已暂停。</translation>
+        <translation>覆盖在已冻结应用上的视觉图层。冻结本身总会停止应用——覆盖层只是标示哪些应用已暂停。</translation>
     </message>
     <message>
         <source>WHERE THE ICE SHOWS</source>
@@ -1377,7 +1377,7 @@
     </message>
     <message>
         <source>Runs /usr/sbin/purge with one administrator prompt. It does not free app memory; macOS has no API for that.</source>
-        <translation>通过一次管理员授权运行 /usr/sbin/purge。它不会释放 App 内存；macOS 没有提供这样的接口。</translation>
+        <translation>通过一次管理员授权运行 /usr/sbin/purge。它不会释放应用内存；macOS 没有提供这样的接口。</translation>
     </message>
     <message>
         <source>Purge…</source>
@@ -1385,7 +1385,7 @@
     </message>
     <message>
         <source>Only rebuildable caches are deleted by this app. Chat history, models, VM disks and app profiles stay read-only: the Finder button opens them so you can decide yourself.</source>
-        <translation>本 App 只删除可重建的缓存。聊天记录、模型、虚拟机磁盘和 App 配置文件保持只读：访达按钮会打开它们，由你自己决定。</translation>
+        <translation>本应用只删除可重建的缓存。聊天记录、模型、虚拟机磁盘和应用配置文件保持只读：访达按钮会打开它们，由你自己决定。</translation>
     </message>
     <message>
         <source>Purge disk buffer cache?</source>
@@ -1393,7 +1393,7 @@
     </message>
     <message>
         <source>macOS asks for an administrator password once. purge empties the disk buffer cache; it does not touch anonymous memory or swap, and it does not make apps use less RAM.</source>
-        <translation>macOS 会请求一次管理员密码。purge 会清空磁盘缓冲缓存；它不会触及匿名内存或交换空间，也不会让 App 占用更少的内存。</translation>
+        <translation>macOS 会请求一次管理员密码。purge 会清空磁盘缓冲缓存；它不会触及匿名内存或交换空间，也不会让应用占用更少的内存。</translation>
     </message>
     <message>
         <source>Purge</source>
@@ -1453,7 +1453,7 @@
     </message>
     <message>
         <source>Sent with this report: app version, macOS version, chip, locale, language, session, helper health, frozen app count, thermal state, core count, Low Power Mode.</source>
-        <translation>随本报告发送：App 版本、macOS 版本、芯片、区域、语言、会话、辅助程序状态、冻结的 App 数量、散热状态、核心数、低电量模式。</translation>
+        <translation>随本报告发送：应用版本、macOS 版本、芯片、区域、语言、会话、助手状态、冻结的应用数量、热状态、核心数、低电量模式。</translation>
     </message>
     <message>
         <source>These diagnostics will be visible in the public GitHub issue.</source>
@@ -1465,7 +1465,7 @@
     </message>
     <message>
         <source>No name, file paths or app names are included. An email, if you add one, is used only to reply.</source>
-        <translation>不包含姓名、文件路径或 App 名称。电子邮件（如果填写）仅用于回复。</translation>
+        <translation>不包含姓名、文件路径或应用名称。电子邮件（如果填写）仅用于回复。</translation>
     </message>
     <message>
         <source>Posted to GitHub Issues</source>
@@ -1557,7 +1557,7 @@
     </message>
     <message>
         <source>Hide sends an app away with no challenge. Block adds the math / wait / typing challenge. Vault moves only the .app bundle — your documents, settings and app data stay where they are.</source>
-        <translation>隐藏会直接把应用送走，无需挑战。拦截会加上算术 / 等待 / 输入挑战。保险库只移动 .app 包 — 你的文稿、设置和应用数据都留在原处。</translation>
+        <translation>隐藏会直接把应用送走，无需挑战。拦截会加上算术 / 等待 / 输入挑战。保险库只移动 .app 包——你的文稿、设置和应用数据都留在原处。</translation>
     </message>
     <message>
         <source>Vault moves only the .app bundle. Your documents, settings and app data stay where they are; Restore moves the bundle back and registers it with Launch Services again.</source>
@@ -1801,7 +1801,7 @@
     </message>
     <message>
         <source>Restore dashboard size and position</source>
-        <translation>恢复仪表板的大小和位置</translation>
+        <translation>恢复仪表盘的大小和位置</translation>
     </message>
     <message>
         <source>Saved in config.json on every move or resize.</source>

@@ -31,9 +31,13 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 
 namespace qvn {
 namespace {
+
+// Room kept under the counter when the form scrolls to it.
+constexpr int kCounterMargin = 6;
 
 void paintLabel(QLabel& label, Srgb colour) {
     label.setStyleSheet(QString("color: %1").arg(toQColor(colour).name()));
@@ -123,6 +127,8 @@ QWidget* FeedbackView::header() {
 QWidget* FeedbackView::formPane() {
     auto* scroll = new QScrollArea;
     verticalScrollLook(*scroll);
+    formScroll_ = scroll;
+    scroll->viewport()->installEventFilter(this);
     auto* column = new QWidget;
     column->setAutoFillBackground(false);
     auto* sections = bareLayout<QVBoxLayout>(column, 16);
@@ -281,6 +287,17 @@ void FeedbackView::followMessage() {
         message_->moveCursor(QTextCursor::End);
     }
     refresh();
+}
+
+// The footer's banner shortens the form: once the form has its new height,
+// it scrolls as far as needed for the counter to show whole again.
+bool FeedbackView::eventFilter(QObject* watched, QEvent* event) {
+    // Not isVisible(): the first resize comes before the sheet shows.
+    if (watched == formScroll_->viewport() && event->type() == QEvent::Resize && failure_ != nullptr &&
+        !failure_->isHidden()) {
+        QTimer::singleShot(0, this, [this] { formScroll_->ensureWidgetVisible(counter_, 0, kCounterMargin); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FeedbackView::pressPrimary() {

@@ -2,7 +2,9 @@
 // The feedback sheet, 460 × 540 and always dark, over one FeedbackForm: a
 // header with the close button, the form (category, message, e-mail,
 // diagnostics) or, once sent, the success pane, and a footer with the
-// failure banner and the primary button, which Return presses. Sending
+// failure banner and the primary button, which Return presses. The banner
+// takes its height from the form, which then scrolls to keep the message's
+// counter in view rather than leave it under the footer. Sending
 // hands the entry to the store and shows the answer; closing the sheet
 // while it is sent leaves the submission running and its answer unseen.
 
@@ -18,6 +20,7 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
 class QStackedLayout;
 
 namespace qvn {
@@ -44,6 +47,9 @@ public:
     // Send or Retry: nothing unless the form can send.
     void send();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     QWidget* header();
@@ -65,6 +71,7 @@ private:
     std::shared_ptr<FeedbackView*> alive_;
 
     QStackedLayout* content_ = nullptr;
+    QScrollArea* formScroll_ = nullptr;
     bool showsSuccess_ = false;
     std::unique_ptr<LiquidSegmentedControl<FeedbackCategory>> categories_;
     BannerView* bugWarning_ = nullptr;

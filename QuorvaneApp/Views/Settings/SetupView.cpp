@@ -66,6 +66,8 @@ SetupView::SetupView(SessionControl& session, DashboardActivity& dashboard, std:
     setObjectName("setup");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The sheet's own size, whatever holds it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(sheet_, 0, Qt::AlignLeft | Qt::AlignTop);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);

@@ -27,6 +27,8 @@ WhatsNewView::WhatsNewView(SessionControl& session, DashboardActivity& dashboard
     setObjectName("tour");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The sheet's own size, whatever holds it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(sheet_, 0, Qt::AlignLeft | Qt::AlignTop);
 
     auto* page = new QWidget(sheet_);

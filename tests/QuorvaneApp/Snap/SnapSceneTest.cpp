@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <vector>
 
 namespace qvn {
@@ -70,6 +71,36 @@ TEST_F(SnapSceneTest, TheDashboardOpensOnTheRequestedTab) {
     const QWidget* disk = view->sidebar().findChild<QWidget*>("Disk");
     ASSERT_NE(disk, nullptr);
     EXPECT_EQ(view->sidebar().highlightGeometry().top(), disk->geometry().top());
+}
+
+// Each sheet at 640 × 600 comes out at its own size, and the tour's second
+// page, stepped to by the fixture, has faded in: its band is drawn, not
+// left as the bare background.
+TEST_F(SnapSceneTest, SheetsAreDrawnAtRestAtTheirOwnSize) {
+    struct Case {
+        const char* fixture;
+        QSize size;
+    };
+    for (const Case& c : {Case{R"({"snapView": "setup", "view": {"setupStep": 2}})", {720, 620}},
+                          Case{R"({"snapView": "tour", "view": {"tourStep": 1}})", {560, 480}},
+                          Case{R"({"snapView": "feedback"})", {460, 540}}}) {
+        SnapScene scene(request(c.fixture));
+        const QImage image = scene.render({640, 600});
+        EXPECT_EQ(image.size(), c.size) << c.fixture;
+    }
+
+    SnapScene tour(request(R"({"snapView": "tour", "view": {"tourStep": 1}})"));
+    const QImage image = tour.render({640, 600});
+    const auto* title = tour.root().findChild<QLabel*>("pageTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Workload");
+    std::set<QRgb> colours;
+    const QWidget* band = title->parentWidget();
+    const QRect page(band->mapTo(&tour.root(), QPoint()), band->size());
+    for (int y = page.top(); y <= page.bottom(); y += 2) {
+        for (int x = page.left(); x <= page.right(); x += 2) colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 20u);
 }
 
 std::vector<std::filesystem::path> contents(const std::filesystem::path& folder) {

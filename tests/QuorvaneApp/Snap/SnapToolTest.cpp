@@ -48,6 +48,17 @@ TEST(SnapTool, DrawsEveryShippedFixtureInBothLanguages) {
     }
 }
 
+TEST(SnapTool, HelpPrintsTheUsageAndAWrongArgumentAddsIt) {
+    const MergedOutput help = MergedOutputRunner().run(QVN_SNAP, {"--help"});
+    EXPECT_EQ(help.status, 0) << help.output;
+    EXPECT_EQ(help.output.rfind("usage: qvn-snap --view NAME", 0), 0u) << help.output;
+    EXPECT_NE(help.output.find("--fixtures DIR --out-dir DIR"), std::string::npos) << help.output;
+
+    const MergedOutput wrong = MergedOutputRunner().run(QVN_SNAP, {"--colour"});
+    EXPECT_EQ(wrong.status, 1) << wrong.output;
+    EXPECT_NE(wrong.output.find("unexpected argument --colour\nusage: qvn-snap"), std::string::npos) << wrong.output;
+}
+
 TEST(SnapTool, ABadFixtureExitsTwoNamingItAndGivesNoPicture) {
     const testing::TempDir folder;
     struct Case {

@@ -10,6 +10,7 @@
 #include "QuorvaneApp/Views/Kit/BannerView.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QVNCore/Services/FeedbackEntry.hpp"
 #include "QVNCore/Services/LiveFeedbackTransport.hpp"
 #include "QVNCore/Services/FeedbackLinks.hpp"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,35 @@ TEST_F(FeedbackViewTest, QueuedReportsAreRetriedUnderTheirFirstId) {
     ASSERT_EQ(back.requests().size(), 1U);
     EXPECT_EQ(decodeFeedbackEntry(back.requests()[0].body).id, first[0].id);
     EXPECT_FALSE(fs::exists(outbox()));
+}
+
+// The footer's banner takes its height from the form; the counter under
+// the message, which the user was just looking at, stays whole in view.
+TEST_F(FeedbackViewTest, AQueuedSendLeavesTheCounterInViewInBothLanguages) {
+    int port = 0;
+    {
+        const testing::LoopbackHttpServer gone(200, "");
+        port = gone.port();
+    }
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+        QTranslator translator;
+        if (loadTranslation(translator, language)) QCoreApplication::installTranslator(&translator);
+        open("http://127.0.0.1:" + std::to_string(port) + "/feedback");
+        type("Lid closed at noon, the Mac slept.");
+        sendAndWait(language == AppLanguage::chinese ? "发送" : "Send");
+        ASSERT_FALSE(banner().isEmpty());
+        const QLabel* counter = nullptr;
+        for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+            if (label->text() == "34/2000") counter = label;
+        }
+        ASSERT_NE(counter, nullptr);
+        const QWidget* viewport = sheet->findChild<QScrollArea*>()->viewport();
+        const QRect shown(counter->mapTo(viewport, QPoint()), counter->size());
+        EXPECT_TRUE(viewport->rect().contains(shown))
+            << "counter at " << shown.top() << ".." << shown.bottom() << " in a view " << viewport->height() << " high";
+        QCoreApplication::removeTranslator(&translator);
+        sheet.reset();
+    }
 }
 
 TEST_F(FeedbackViewTest, AReportThatCouldNotBeKeptSaysSo) {

@@ -11,20 +11,13 @@
 
 #include <string>
 #include <system_error>
-#include <utility>
 
 namespace qvn {
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 [[noreturn]] void throwRemovalError(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
 }
-
-// ELOOP is what a link gives under O_NOFOLLOW; ENOTDIR what a file (or, on
-// some systems, a link) gives under O_DIRECTORY.
-bool isNotAFolder(int error) { return error == ELOOP || error == ENOTDIR; }
 
 bool isFolderEntry(int folder, const dirent& entry) {
     if (entry.d_type != DT_UNKNOWN) return entry.d_type == DT_DIR;
@@ -63,10 +56,10 @@ void removeContents(int folder, const char* name) {
 // A folder swapped for a link or a file between listing and opening is
 // removed as that entry; it is never entered.
 void removeTree(int parent, const char* name) {
-    const platform::FileDescriptor folder(::openat(parent, name, kFolderFlags));
-    if (folder.get() < 0) {
+    const platform::FileDescriptor folder = openChildFolder(parent, name);
+    if (!folder.isOpen()) {
         if (errno == ENOENT) return;
-        if (!isNotAFolder(errno)) throwRemovalError(errno, name);
+        if (!isLinkOrNoFolder(errno)) throwRemovalError(errno, name);
         if (::unlinkat(parent, name, 0) != 0 && errno != ENOENT) throwRemovalError(errno, name);
         return;
     }
@@ -77,20 +70,8 @@ void removeTree(int parent, const char* name) {
 } // namespace
 
 void removeBelow(const std::filesystem::path& folder, const std::filesystem::path& relative) {
-    platform::FileDescriptor current(::open(folder.c_str(), kFolderFlags));
-    if (current.get() < 0) {
-        if (isNotAFolder(errno)) throw PathChanged(folder.string());
-        throwRemovalError(errno, folder.string());
-    }
+    const platform::FileDescriptor current = openFolderBelow(folder, relative.parent_path());
     const std::string name = relative.filename().string();
-    for (const auto& step : relative.parent_path()) {
-        platform::FileDescriptor next(::openat(current.get(), step.c_str(), kFolderFlags));
-        if (next.get() < 0) {
-            if (isNotAFolder(errno)) throw PathChanged((folder / relative).string());
-            throwRemovalError(errno, (folder / relative).string());
-        }
-        current = std::move(next);
-    }
     struct stat status {};
     if (::fstatat(current.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         throwRemovalError(errno, (folder / relative).string());

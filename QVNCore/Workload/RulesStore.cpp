@@ -78,12 +78,7 @@ Task<RuleChangeResult> RulesStore::set(std::string bundleId, std::optional<std::
         updated.name = existing->name;
     }
     updated.addedAt = existing ? existing->addedAt : millisecondsSince1970(currentSecondsSince1970());
-    document_.rules[bundleId] = updated;
-
-    try {
-        saveRules();
-    } catch (const std::exception& error) {
-        lastError_ = error.what();
+    if (!saveChanged([&](RulesDocument& document) { document.rules[bundleId] = updated; })) {
         co_return RuleChangeResult::invalid();
     }
 
@@ -95,13 +90,8 @@ Task<RuleChangeResult> RulesStore::set(std::string bundleId, std::optional<std::
 }
 
 Task<bool> RulesStore::remove(std::string bundleId, std::optional<std::vector<pid_t>> pids) {
-    if (document_.rules.erase(bundleId) == 0) co_return true;
-    try {
-        saveRules();
-    } catch (const std::exception& error) {
-        lastError_ = error.what();
-        co_return false;
-    }
+    if (!hasRule(bundleId)) co_return true;
+    if (!saveChanged([&](RulesDocument& document) { document.rules.erase(bundleId); })) co_return false;
     if (pids && !pids->empty()) co_await applyPids(*pids, RuleMode::full, false);
     co_return true;
 }
@@ -211,13 +201,31 @@ void RulesStore::forgetUncontrolled(const std::map<std::string, Controlled>& nex
     });
 }
 
+// Changes a copy and keeps it only once the file holds it: a change the disk
+// refused would otherwise be enforced until quit and reach the file with the
+// next change of any other rule.
+bool RulesStore::saveChanged(const std::function<void(RulesDocument&)>& change) {
+    RulesDocument changed = document_;
+    change(changed);
+    try {
+        saveRules(changed);
+    } catch (const std::exception& error) {
+        lastError_ = error.what();
+        saveFailure_ = error.what();
+        return false;
+    }
+    document_ = std::move(changed);
+    saveFailure_.reset();
+    return true;
+}
+
 // A rules file that was there but unreadable at start is kept aside before
 // the first save replaces it; its rules are not in memory.
-void RulesStore::saveRules() {
+void RulesStore::saveRules(const RulesDocument& document) {
     if (unreadableRules_) {
         setAsideUnreadable(rulesURL_, "rules", *std::exchange(unreadableRules_, std::nullopt));
     }
-    document_.save(rulesURL_);
+    document.save(rulesURL_);
 }
 
 } // namespace qvn

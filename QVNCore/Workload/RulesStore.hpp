@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,12 +102,13 @@ public:
 
     // Stores the rule and applies it at once to `pids`, or without them to
     // the trees of the app's running instances. An auto rule is applied as
-    // eco; the next tick puts a frontmost app back to full.
+    // eco; the next tick puts a frontmost app back to full. Invalid, with
+    // nothing changed or applied, when the rules file could not be written.
     Task<RuleChangeResult> set(std::string bundleId, std::optional<std::string> name, RuleMode mode,
                                std::optional<std::vector<pid_t>> pids);
-    // False only when the rules file could not be written; the rule stays
-    // removed in memory either way. Without pids the trees go back to full
-    // on the next tick.
+    // False only when the rules file could not be written; the rule then
+    // stays, in memory as in the file. Without pids the trees go back to
+    // full on the next tick.
     Task<bool> remove(std::string bundleId, std::optional<std::vector<pid_t>> pids);
     // Brings every running ruled app to its desired mode and the trees that
     // left control back to full. A tick that starts while one runs does
@@ -139,6 +141,8 @@ public:
     const std::map<pid_t, RuleMode>& lastApplied() const { return lastApplied_; }
     std::set<pid_t> pinned() const { return pinned_.pids(); }
     const std::optional<std::string>& lastError() const { return lastError_; }
+    // Why the last write of the rules file failed; nothing once one worked.
+    const std::optional<std::string>& saveFailure() const { return saveFailure_; }
 
 private:
     enum class PinTarget { none, pinned, backpack };
@@ -148,7 +152,8 @@ private:
     std::vector<pid_t> runningTreePids(const std::string& bundleId) const;
     Task<bool> applyIfChanged(pid_t pid, RuleMode mode, std::uint64_t epoch);
     void forgetUncontrolled(const std::map<std::string, Controlled>& next);
-    void saveRules();
+    bool saveChanged(const std::function<void(RulesDocument&)>& change);
+    void saveRules(const RulesDocument& document);
     void saveApplied();
 
     Task<int> applyAndPin(std::vector<pid_t> pids, RuleMode mode, PinTarget target);
@@ -167,6 +172,7 @@ private:
     PinSet pinned_;
     PinSet backpackPinned_;
     std::optional<std::string> lastError_;
+    std::optional<std::string> saveFailure_;
     MainExecutor& executor_;
     std::shared_ptr<TaskpolicyRunning> runner_;
     std::shared_ptr<const ProcessTreeReading> tree_;

@@ -136,6 +136,11 @@ void SessionControl::refresh() {
     noteSaveOutcome();
 }
 
+void SessionControl::publishConfigChange() {
+    config_.setIfChanged(store_->currentConfig());
+    noteSaveOutcome();
+}
+
 std::optional<std::string> SessionControl::saveWarning() const {
     const auto& failure = store_->saveFailure();
     return failure ? std::optional(settingsNotSavedText(*failure)) : std::nullopt;
@@ -160,20 +165,20 @@ void SessionControl::setBatteryWarnPercents(std::vector<std::int64_t> percents) 
     std::ranges::sort(percents);
     percents.erase(std::unique(percents.begin(), percents.end()), percents.end());
     store_->setBatteryWarnPercents(std::move(percents));
-    refresh();
+    publishConfigChange();
 }
 
 void SessionControl::toggleBatteryWarnPercent(std::int64_t percent) {
     std::vector<std::int64_t> percents = store_->currentConfig().batteryWarnPercents;
     if (std::erase(percents, percent) == 0) percents.push_back(percent);
     store_->setBatteryWarnPercents(std::move(percents));
-    refresh();
+    publishConfigChange();
 }
 
 void SessionControl::markTourSeen() {
     if (store_->currentConfig().tourSeenVersion == Onboarding::currentTourVersion) return;
     store_->setTourSeenVersion(std::string(Onboarding::currentTourVersion));
-    refresh();
+    publishConfigChange();
 }
 
 } // namespace qvn

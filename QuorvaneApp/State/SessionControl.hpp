@@ -98,7 +98,9 @@ public:
     // Copies the configuration from the store, notifying even when nothing
     // changed.
     void refresh();
-    // The settings: each saves the configuration and publishes it.
+    // The settings: each saves the configuration and publishes it once
+    // when it changed; a value the configuration already holds publishes
+    // nothing.
     // For the status menu and session.start: the next session's display
     // assertion follows it.
     void setKeepDisplayAwake(bool value) { save(&SessionStore::setKeepDisplayAwake, value); }
@@ -175,10 +177,14 @@ private:
     static Task<void> refreshPower(Ref self, std::shared_ptr<PowerReading> reader);
     static Task<void> checkShutdownRule(Ref self, HelperInstaller probe);
     void noteSaveOutcome();
+    // After a setter: the store's own report has published a changed
+    // configuration already where the setter reports, so this publishes
+    // only what is still new.
+    void publishConfigChange();
     template <class Value>
     void save(void (SessionStore::*setter)(Value), Value value) {
         ((*store_).*setter)(std::move(value));
-        refresh();
+        publishConfigChange();
     }
 
     AppContext& context_;

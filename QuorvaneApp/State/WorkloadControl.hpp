@@ -156,6 +156,9 @@ public:
                                    std::optional<std::vector<pid_t>> pids);
     // False at once while another rule change runs.
     Task<bool> removeRule(std::string bundleId, std::optional<std::vector<pid_t>> pids);
+    // Why rule changes are not being made, while writing the rules file
+    // fails; nothing once a write worked.
+    std::optional<std::string> ruleSaveWarning() const;
 
     // When a manual resume lets Backpack Mode pause each app again, on the
     // executor's clock.

@@ -46,6 +46,12 @@ Task<void> WorkloadControl::unfreezeAll() { return unfreezeAllRun(lifetime_.ref(
 
 Task<void> WorkloadControl::kill(SampledApp app) { return killRun(lifetime_.ref(*this), std::move(app)); }
 
+std::optional<std::string> WorkloadControl::ruleSaveWarning() const {
+    const std::optional<std::string>& failure = rules_.saveFailure();
+    if (!failure) return std::nullopt;
+    return "Rules could not be saved, so the change was not made: " + *failure;
+}
+
 Task<RuleChangeResult> WorkloadControl::setRule(std::string bundleId, std::optional<std::string> name, RuleMode mode,
                                                 std::optional<std::vector<pid_t>> pids) {
     return setRuleRun(lifetime_.ref(*this), std::move(bundleId), std::move(name), mode, std::move(pids));

@@ -19,6 +19,13 @@ json appRulesNow(const AppState& state) { return appRuleList(state.workload().ru
 
 json frozenNow(const AppState& state) { return state.workload().frozenNames().value(); }
 
+// Why a rule change did not happen when writing the rules file failed;
+// null for a change that happened or was refused for another reason.
+json ruleSaveWarning(const AppState& state, bool failed) {
+    const std::optional<std::string> warning = failed ? state.workload().ruleSaveWarning() : std::nullopt;
+    return warning ? json(*warning) : json(nullptr);
+}
+
 // The coroutines take their arguments by value: a Task starts only when
 // awaited, after the call that made it has returned. Each takes the state
 // again after every wait.
@@ -31,7 +38,7 @@ Task<json> rulesSet(std::weak_ptr<AppState> weak, json args) {
     const json& nameArgument = controlArgument(args, "name");
     const std::string name = nameArgument.is_string() ? nameArgument.get<std::string>() : bundleId;
     const std::string mode = lowercased(requireString(controlArgument(args, "mode"), "mode"));
-    json result;
+    std::string result;
     if (mode == "default") {
         Task<bool> removing = live(weak)->workload().removeRule(bundleId, std::nullopt);
         result = co_await std::move(removing) ? "default" : "invalid";
@@ -41,14 +48,18 @@ Task<json> rulesSet(std::weak_ptr<AppState> weak, json args) {
         Task<RuleChangeResult> setting = live(weak)->workload().setRule(bundleId, name, *parsed, std::nullopt);
         result = ruleOutcomeText(co_await std::move(setting));
     }
-    co_return json{{"result", std::move(result)}, {"rules", appRulesNow(*live(weak))}};
+    const auto state = live(weak);
+    co_return json{{"result", result},
+                   {"rules", appRulesNow(*state)},
+                   {"warning", ruleSaveWarning(*state, result == "invalid")}};
 }
 
 Task<json> rulesRemove(std::weak_ptr<AppState> weak, json args) {
     const std::string bundleId = requireString(controlArgument(args, "bundle_id"), "bundle_id");
     Task<bool> removing = live(weak)->workload().removeRule(bundleId, std::nullopt);
     const bool removed = co_await std::move(removing);
-    co_return json{{"removed", removed}, {"rules", appRulesNow(*live(weak))}};
+    const auto state = live(weak);
+    co_return json{{"removed", removed}, {"rules", appRulesNow(*state)}, {"warning", ruleSaveWarning(*state, !removed)}};
 }
 
 // A fresh sample whatever the dashboard shows, then one rules tick, so the

@@ -1,7 +1,7 @@
 #include "QuorvaneApp/State/Files/ClipboardImages.hpp"
 
 #include "QVNCore/Support/AtomicFile.hpp"
-#include "QVNCore/Support/Folders.hpp"
+#include "QVNCore/Support/FolderBelow.hpp"
 #include "QVNCore/Support/HomeFolder.hpp"
 #include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/RemoveBelow.hpp"
@@ -9,6 +9,7 @@
 #include "platform/HiddenFlag.hpp"
 
 #include <exception>
+#include <string>
 #include <system_error>
 
 namespace qvn {
@@ -20,24 +21,8 @@ namespace fs = std::filesystem;
 constexpr mode_t kFolderMode = 0700;
 constexpr fs::perms kImageMode = fs::perms::owner_read | fs::perms::owner_write;
 
-fs::path cachesFolder() { return homeFolder() / "Library" / "Caches"; }
-
-// The folders of our own below the caches folder.
-fs::path ownFolders() { return fs::path(QVN_BUNDLE_IDENTIFIER) / "Clipboard"; }
-
-// A link at one of our own folders would carry the images, and the
-// pruning, into whatever it points to: such a folder is not used.
-bool refusesLinkedFolder(const fs::path& caches) {
-    fs::path level = caches;
-    for (const fs::path& step : ownFolders()) {
-        level /= step;
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(level, error))) continue;
-        logLine("[QVN] clipboard images off: " + level.string() + " is a link; nothing is saved or pruned through it");
-        return true;
-    }
-    return false;
-}
+// The image folder, below the home folder.
+fs::path imageFolderBelowHome() { return fs::path("Library") / "Caches" / QVN_BUNDLE_IDENTIFIER / "Clipboard"; }
 
 bool isHidden(const fs::path& item) {
     return item.filename().string().starts_with('.') || platform::hasHiddenFlag(item);
@@ -53,12 +38,21 @@ std::chrono::system_clock::time_point modified(const fs::path& item, std::chrono
 
 } // namespace
 
+// Every level below the home folder is opened, or made, with links refused:
+// a link at any of them, ~/Library included, would carry the images and the
+// pruning into whatever it points to, so the folder is not used then.
 std::optional<fs::path> clipboardFolder() {
-    const fs::path caches = cachesFolder();
-    if (refusesLinkedFolder(caches)) return std::nullopt;
-    const fs::path folder = caches / ownFolders();
-    if (createFolders(folder, kFolderMode)) return std::nullopt;
-    return folder;
+    const fs::path home = homeFolder();
+    try {
+        openFolderBelow(home, imageFolderBelowHome(), kFolderMode);
+    } catch (const PathChanged& error) {
+        logLine("[QVN] clipboard images off: " + std::string(error.what()) +
+                "; nothing is saved or pruned through it");
+        return std::nullopt;
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    return home / imageFolderBelowHome();
 }
 
 void pruneClipboardImages(std::chrono::system_clock::time_point now) {
@@ -68,10 +62,10 @@ void pruneClipboardImages(std::chrono::system_clock::time_point now) {
     std::error_code listing;
     for (fs::directory_iterator item(*folder, listing), end; !listing && item != end; item.increment(listing)) {
         if (isHidden(item->path()) || modified(item->path(), now) >= cutOff) continue;
-        // Walks down from the caches folder refusing links, so a folder of
-        // ours swapped for one meanwhile loses nothing through it.
+        // Walks down from the home folder refusing links, so a folder on the
+        // way swapped for one meanwhile loses nothing through it.
         try {
-            removeBelow(cachesFolder(), ownFolders() / item->path().filename());
+            removeBelow(homeFolder(), imageFolderBelowHome() / item->path().filename());
         } catch (const std::exception&) {
         }
     }

@@ -3,10 +3,10 @@
 // handed over by path: the folder Clipboard in the app's caches folder
 // (Library/Caches/<bundle identifier> in the home folder). A file lives there
 // until a clipboard read finds it older than seven days. The images are 0600
-// and the folders made for them 0700; a link at one of our two folders
-// leaves the images off (one log line each time) rather than writing or
-// pruning through it. Nothing here fails: a step that cannot be done gives
-// nothing.
+// and the folders made for them 0700; a link at any folder on the way below
+// the home folder leaves the images off (one log line each time) rather than
+// writing or pruning through it. Nothing here fails: a step that cannot be
+// done gives nothing.
 
 #include <chrono>
 #include <filesystem>
@@ -18,7 +18,7 @@ namespace qvn {
 inline constexpr std::chrono::seconds kClipboardImageLifetime{7 * 24 * 60 * 60};
 
 // The folder, created with its missing parents; nothing when it cannot be
-// or when one of our folders is a link.
+// or when a folder on the way below the home folder is a link.
 std::optional<std::filesystem::path> clipboardFolder();
 
 // Removes the items of the folder last modified before `now` less the

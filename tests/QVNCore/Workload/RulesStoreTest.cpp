@@ -3,6 +3,7 @@
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "support/PlatformFixture.hpp"
+#include "support/SmallDisk.hpp"
 
 #include <unistd.h>
 
@@ -21,11 +22,6 @@ protected:
     }
     bool remove(const std::string& bundleId, std::optional<std::vector<pid_t>> pids = std::nullopt) {
         return finish(store().remove(bundleId, std::move(pids)));
-    }
-    // A file where the configuration folder should be, so no write succeeds.
-    void blockConfigFolder() {
-        std::filesystem::remove_all(dir / "config");
-        std::ofstream(dir / "config") << "in the way";
     }
     nlohmann::json rulesJson() const { return parseJson(fileText(rulesFile()).value_or("null")); }
 };
@@ -111,19 +107,33 @@ TEST_F(RulesStoreTest, AnEmptyBundleIdentifierChangesNothing) {
     EXPECT_FALSE(std::filesystem::exists(rulesFile()));
 }
 
-TEST_F(RulesStoreTest, AnUnwritableRulesFileKeepsTheChangeInMemoryAndAppliesNothing) {
+// A change the disk refused is not made: enforcing it until quit, or
+// writing it with the next change of another rule, would act on a rule the
+// user was told was not saved.
+TEST_F(RulesStoreTest, AChangeTheFullDiskRefusedIsNeitherKeptNorApplied) {
+    const testing::SmallDisk disk(rulesFile().parent_path());
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small file system needs root";
     addApp("com.a", 300);
+    addApp("com.b", 400);
     ASSERT_EQ(set("com.a", "A", RuleMode::eco, std::vector<pid_t>{}), RuleChangeResult::ok(RuleMode::eco));
-    blockConfigFolder();
+    const RulesState saved = store().state();
+    disk.fill();
 
     EXPECT_EQ(set("com.b", "B", RuleMode::eco), RuleChangeResult::invalid());
-    EXPECT_TRUE(store().hasRule("com.b"));
-    ASSERT_TRUE(store().lastError());
-    EXPECT_NE(store().lastError()->find("config"), std::string::npos);
-
+    EXPECT_EQ(set("com.a", "A", RuleMode::full), RuleChangeResult::invalid());
     EXPECT_FALSE(remove("com.a", std::vector<pid_t>{300}));
-    EXPECT_FALSE(store().hasRule("com.a"));
+    EXPECT_EQ(store().state(), saved);
     EXPECT_TRUE(runner->runs.empty());
+    ASSERT_TRUE(store().saveFailure());
+    EXPECT_EQ(store().lastError(), store().saveFailure());
+
+    disk.empty();
+    ASSERT_EQ(set("com.c", "C", RuleMode::full, std::vector<pid_t>{}), RuleChangeResult::ok(RuleMode::full));
+    EXPECT_FALSE(store().saveFailure());
+    const nlohmann::json rules = rulesJson()["rules"];
+    EXPECT_TRUE(rules.contains("com.a") && rules.contains("com.c")) << rules.dump();
+    EXPECT_FALSE(rules.contains("com.b")) << rules.dump();
+    EXPECT_EQ(rules["com.a"]["mode"], "eco");
 }
 
 TEST_F(RulesStoreTest, RemoveGivesTheGivenPidsFullAndForgetsTheRule) {

@@ -6,6 +6,7 @@
 #include "support/ControlSocketClient.hpp"
 
 #include "QVNCore/Process/ProcessTree.hpp"
+#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
 #include "support/FakeAppBundle.hpp"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 namespace qvn {
@@ -150,8 +152,41 @@ TEST_F(WorkloadCommandsTest, RulesSetTakesEveryModeAndDefaultRemoves) {
     const json removed = result("rules.set", {{"bundle_id", "com.example.a"}, {"mode", "default"}});
     EXPECT_EQ(removed["result"], "default");
     EXPECT_EQ(removed["rules"], json::array({rules[1]}));
-    EXPECT_EQ(result("rules.remove", {{"bundle_id", "com.example.b"}}), (json{{"removed", true}, {"rules", json::array()}}));
+    EXPECT_EQ(result("rules.remove", {{"bundle_id", "com.example.b"}}),
+              (json{{"removed", true}, {"rules", json::array()}, {"warning", nullptr}}));
     EXPECT_EQ(result("rules.remove", {{"bundle_id", "com.example.b"}})["removed"], true) << "nothing to remove";
+}
+
+// A change the rules file did not take is not made: the replies and the
+// list show the rules as saved, `warning` says why, and the next save that
+// works does not carry the refused rule along.
+TEST_F(WorkloadCommandsTest, ARuleThatCouldNotBeSavedIsNotKept) {
+    ASSERT_EQ(result("rules.set", {{"bundle_id", "com.example.a"}, {"mode", "eco"}})["result"], "ok:eco");
+    const json saved = result("rules.list");
+    const std::filesystem::path rulesFile = configDir() / "core-rules.json";
+    // A folder in the file's place: the save's rename cannot replace it.
+    std::filesystem::remove(rulesFile);
+    std::filesystem::create_directory(rulesFile);
+    const auto refusedWithWarning = [&](const json& reply) {
+        EXPECT_EQ(reply["rules"], saved);
+        ASSERT_TRUE(reply["warning"].is_string()) << reply.dump();
+        EXPECT_TRUE(reply["warning"].get<std::string>().starts_with(
+            "Rules could not be saved, so the change was not made: "));
+    };
+
+    const json set = result("rules.set", {{"bundle_id", "com.example.b"}, {"mode", "eco"}});
+    EXPECT_EQ(set["result"], "invalid");
+    refusedWithWarning(set);
+    const json removed = result("rules.remove", {{"bundle_id", "com.example.a"}});
+    EXPECT_EQ(removed["removed"], false);
+    refusedWithWarning(removed);
+    EXPECT_EQ(result("rules.list"), saved);
+
+    std::filesystem::remove(rulesFile);
+    EXPECT_EQ(result("rules.set", {{"bundle_id", "com.example.c"}, {"mode", "full"}})["warning"], nullptr);
+    const json file = parseJson(readWholeFile(rulesFile));
+    EXPECT_TRUE(file["rules"].contains("com.example.a") && file["rules"].contains("com.example.c")) << file.dump();
+    EXPECT_FALSE(file["rules"].contains("com.example.b")) << file.dump();
 }
 
 TEST_F(WorkloadCommandsTest, ASkippedActionStillAnswersWithTheStateAsItIs) {

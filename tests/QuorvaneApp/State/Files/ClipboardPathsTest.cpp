@@ -155,28 +155,36 @@ TEST_F(ClipboardPathsTest, APastedImageIsPrivateInPrivateFolders) {
     }
 }
 
-// A link at either of our folders, even to a folder full of old files, is
-// not written into and nothing behind it is pruned.
-TEST_F(ClipboardPathsTest, AFolderThatIsALinkIsNeitherWrittenNorPrunedThrough) {
+// Everything below `folder`, folders and files, by path.
+std::set<fs::path> everythingIn(const fs::path& folder) {
+    std::set<fs::path> found;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) found.insert(item.path());
+    return found;
+}
+
+// A link at any folder on the way below the home folder, even to a tree
+// holding an old image, is not written into and nothing behind it is pruned.
+TEST_F(ClipboardPathsTest, AFolderOnTheWayThatIsALinkIsNeitherWrittenNorPrunedThrough) {
     const auto now = std::chrono::system_clock::now();
-    for (const fs::path& linked : {imageFolder().parent_path(), imageFolder()}) {
+    const fs::path library = home() / "Library";
+    for (const fs::path& linked : {library, library / "Caches", imageFolder().parent_path(), imageFolder()}) {
         SCOPED_TRACE(linked.string());
         const testing::TempDir outside;
-        const fs::path target = linked == imageFolder() ? outside.path() : outside / "Clipboard";
-        const fs::path old = target / "clipboard-old.png";
+        const fs::path old = outside / imageFolder().lexically_relative(linked) / "clipboard-old.png";
         testing::writeTextFile(old, "old");
         fs::last_write_time(old, fs::file_time_type::clock::from_sys(now - days(30)));
-        fs::remove_all(imageFolder().parent_path());
+        const std::set<fs::path> planted = everythingIn(outside.path());
+        fs::remove_all(library);
         fs::create_directories(linked.parent_path());
         fs::create_directory_symlink(outside.path(), linked);
         pasteboard.images = {kPng};
 
         EXPECT_TRUE(readClipboardPaths(pasteboard, now).images.empty());
         EXPECT_EQ(saveClipboardImage(kPng), std::nullopt);
+        EXPECT_EQ(clipboardFolder(), std::nullopt);
 
-        EXPECT_TRUE(fs::exists(old));
-        EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 1);
-        fs::remove(linked);
+        EXPECT_EQ(everythingIn(outside.path()), planted);
+        fs::remove_all(library);
     }
 }
 

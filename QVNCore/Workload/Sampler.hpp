@@ -99,7 +99,8 @@ public:
     // Resumes the listed processes (an agent session's tree) and the app of
     // that name, and strikes them from every frozen entry.
     Task<FreezeOutcome> thaw(std::vector<pid_t> pids, std::string name);
-    // Resumes the app: its recorded, live and listed processes.
+    // Resumes the app: its recorded, live and listed processes. What another
+    // frozen app holds stays stopped unless it is this app's own.
     Task<FreezeOutcome> thaw(std::string name, std::optional<std::vector<SampledApp>> liveApps) override;
     // Thaws every recorded app and every listed one that is frozen or
     // partly so; how many thaws succeeded.
@@ -148,7 +149,8 @@ private:
     // The roots and all their descendants, ascending, outside the
     // self-protection set; roots are kept whether or not they still run.
     std::vector<pid_t> processTree(const std::vector<pid_t>& roots) const;
-    std::set<pid_t> processGroupsToResume(const std::vector<pid_t>& members) const;
+    std::set<pid_t> heldByOtherApps(const std::string& name, const std::set<pid_t>& own) const;
+    std::set<pid_t> processGroupsToResume(const std::vector<pid_t>& members, const std::set<pid_t>& held) const;
     // Whether any is this program or one that launched it.
     bool anyProtected(const std::vector<pid_t>& pids) const;
     bool isStopped(pid_t pid) const;

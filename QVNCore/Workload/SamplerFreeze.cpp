@@ -96,15 +96,18 @@ std::vector<pid_t> Sampler::currentTree(const std::string& name, std::vector<pid
 }
 
 FreezeOutcome Sampler::thawNamed(std::string name, std::optional<std::vector<SampledApp>> liveApps) {
-    std::set<pid_t> wanted;
-    if (const auto entry = frozen_.find(name); entry != frozen_.end()) {
-        wanted.insert(entry->second.pids.begin(), entry->second.pids.end());
-    }
-    for (const pid_t pid : pidsNamed(name)) wanted.insert(pid);
+    // The processes that are the app now: those running under its name and
+    // those the caller lists for it.
+    std::set<pid_t> own;
+    for (const pid_t pid : pidsNamed(name)) own.insert(pid);
     if (liveApps) {
         const auto live = std::find_if(liveApps->begin(), liveApps->end(),
                                        [&](const SampledApp& app) { return app.name == name; });
-        if (live != liveApps->end()) wanted.insert(live->pids.begin(), live->pids.end());
+        if (live != liveApps->end()) own.insert(live->pids.begin(), live->pids.end());
+    }
+    std::set<pid_t> wanted = own;
+    if (const auto entry = frozen_.find(name); entry != frozen_.end()) {
+        wanted.insert(entry->second.pids.begin(), entry->second.pids.end());
     }
     if (wanted.empty()) {
         frozen_.erase(name);
@@ -112,12 +115,16 @@ FreezeOutcome Sampler::thawNamed(std::string name, std::optional<std::vector<Sam
         return {true, 0, std::nullopt};
     }
 
-    const std::vector<pid_t> tree = processTree({wanted.begin(), wanted.end()});
+    const std::set<pid_t> held = heldByOtherApps(name, own);
+    std::vector<pid_t> tree;
+    for (const pid_t pid : processTree({wanted.begin(), wanted.end()})) {
+        if (!held.contains(pid)) tree.push_back(pid);
+    }
     const int procs = send(tree, SIGCONT);
     // A process stopped from a terminal (or by job control) resumes only
     // when its whole group is continued.
     std::vector<pid_t> groups;
-    for (const pid_t group : processGroupsToResume(tree)) groups.push_back(-group);
+    for (const pid_t group : processGroupsToResume(tree, held)) groups.push_back(-group);
     send(groups, SIGCONT);
     if (const std::vector<pid_t> stopped = stoppedAmong(tree); !stopped.empty()) {
         send(stopped, SIGCONT);
@@ -130,14 +137,33 @@ FreezeOutcome Sampler::thawNamed(std::string name, std::optional<std::vector<Sam
     return {procs > 0 || tree.empty(), procs, std::nullopt};
 }
 
+// Another frozen app's stopped processes that are not the thawed app's own,
+// as when one app was started by the other or both by one launcher: they
+// stay stopped, as the list of frozen apps still says.
+std::set<pid_t> Sampler::heldByOtherApps(const std::string& name, const std::set<pid_t>& own) const {
+    std::set<pid_t> held;
+    for (const auto& [other, entry] : frozen_) {
+        if (other == name) continue;
+        for (const pid_t pid : entry.pids) {
+            if (!own.contains(pid) && isStopped(pid)) held.insert(pid);
+        }
+    }
+    return held;
+}
+
 // The groups of the members and of up to three ancestors of each. The
 // groups of this program and of every process that launched it are spared:
 // those are the shell, terminal or launcher we run under, which no freeze
-// or kill ever touched.
-std::set<pid_t> Sampler::processGroupsToResume(const std::vector<pid_t>& members) const {
+// or kill ever touched. So are the groups of the `held` processes, which a
+// group signal would resume.
+std::set<pid_t> Sampler::processGroupsToResume(const std::vector<pid_t>& members,
+                                               const std::set<pid_t>& held) const {
     const ProcessListing& listing = *readers_.listing;
     std::set<pid_t> spared{::getpgrp()};
     for (const pid_t pid : SelfProtection::pids(listing)) {
+        if (const std::optional<pid_t> group = readers_.processGroup(pid)) spared.insert(*group);
+    }
+    for (const pid_t pid : held) {
         if (const std::optional<pid_t> group = readers_.processGroup(pid)) spared.insert(*group);
     }
     std::set<pid_t> groups;

@@ -241,7 +241,7 @@ Task<void> BackpackControl::freeze(Self self, Round& round, std::vector<std::str
             live->frozen_.insert(name);
             ++round.paused;
             round.acted = true;
-            if (live->workload_.frostOn()) live->workload_.frost().show(*app);
+            live->workload_.coverFrozenApp(*app);
         }
         if (!live->mayAct()) co_return;
     }

@@ -3,6 +3,7 @@
 #include "QuorvaneApp/State/WhileAlive.hpp"
 #include "QVNCore/Async/Detached.hpp"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -41,7 +42,8 @@ WorkloadControl::WorkloadControl(AppContext& context, SessionControl& session, U
       samplerContextBase_(uses.samplerContextBase),
       sampler_(makeSampler(context.executor(), uses)),
       frostFactory_(std::move(uses.frostFactory)),
-      rulesState_(rules_.state()) {}
+      rulesState_(rules_.state()),
+      clock_(uses.clock) {}
 
 FrostOverlay& WorkloadControl::frost() {
     if (frost_) return *frost_;
@@ -133,7 +135,23 @@ Task<void> WorkloadControl::publishSample(Self self, std::shared_ptr<Sampler> sa
     if (live->frostOn()) live->pruneIce();
 }
 
-void WorkloadControl::pruneIce() { frost().prune(stillFrozen(memory_.value())); }
+void WorkloadControl::coverFrozenApp(const SampledApp& app) {
+    if (!frostOn()) return;
+    iceMadeAt_[app.name] = clock_();
+    frost().show(app);
+}
+
+// Ice made since the sample was taken stays whatever the sample says.
+void WorkloadControl::pruneIce() {
+    const std::optional<SampleSnapshot>& sample = memory_.value();
+    std::set<std::string> keeping = stillFrozen(sample);
+    for (const auto& [name, madeAt] : iceMadeAt_) {
+        if (sample && madeAt >= sample->timestamp) keeping.insert(name);
+    }
+    frost().prune(keeping);
+    const std::vector<std::string> covered = frost().groupNames();
+    std::erase_if(iceMadeAt_, [&](const auto& made) { return std::ranges::find(covered, made.first) == covered.end(); });
+}
 
 Task<void> WorkloadControl::tickRules() {
     const auto self = lifetime_.ref(*this);

@@ -20,6 +20,7 @@
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Async/RepeatingTimer.hpp"
 #include "QVNCore/Async/Task.hpp"
+#include "QVNCore/KeepAwake/SessionEngine.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"
 #include "QVNCore/Workload/RunningAppListing.hpp"
 #include "QVNCore/Workload/Sampler.hpp"
@@ -141,6 +142,10 @@ public:
     // Stops the app's process tree: the ice over it, or the sampler's
     // refusal in the banner.
     Task<void> freeze(SampledApp app);
+    // Ice over an app just frozen, while the frost effect is on. A sample
+    // taken before the ice was made (one on its way while the freeze ran)
+    // cannot tell that the app is frozen, so it melts no such ice.
+    void coverFrozenApp(const SampledApp& app);
     // Resume an app by name, or an agent session's processes.
     Task<void> unfreeze(std::string name);
     Task<void> thaw(std::vector<pid_t> pids, std::string name);
@@ -221,6 +226,9 @@ private:
     std::optional<RepeatingTimer> rulesTimer_;
     std::optional<RepeatingTimer> memoryTimer_;
     Cooldowns backpackCooldowns_;
+    SessionStore::WallClock clock_;
+    // When each app's ice was made, on the clock the samples are stamped by.
+    std::map<std::string, WallTime> iceMadeAt_;
     Lifetime lifetime_;
 };
 

@@ -120,7 +120,7 @@ Task<void> WorkloadControl::freezeRun(Self self, SampledApp app) {
         if (!live || !live->context_.shuttingDown().isOpen()) co_return;
         if (outcome.ok) {
             live->context_.clearBanner();
-            if (live->frostOn()) live->frost().show(app);
+            live->coverFrozenApp(app);
         } else {
             live->context_.showBanner(outcome.error.value_or("Could not freeze " + app.name + "."), Tone::error);
         }

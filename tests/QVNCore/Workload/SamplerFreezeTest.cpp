@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <thread>
 
 namespace qvn {
@@ -141,6 +142,61 @@ TEST_F(SamplerOnRealApps, FreezeStopsTheWholeTreeAndThawResumesIt) {
     EXPECT_EQ(run(sampler->thaw(app.name, std::nullopt)), (FreezeOutcome{true, 3, std::nullopt}));
     for (const pid_t pid : app.tree) EXPECT_TRUE(resumes(pid)) << pid;
     EXPECT_TRUE(run(sampler->frozenNames()).empty());
+    EXPECT_EQ(readWholeFile(frozenURL_), "{}\n");
+}
+
+// Two apps started by one launcher share its process group, and an app
+// started by another app is part of that app's tree: thawing one app must
+// leave the others stopped while the list still says they are frozen.
+TEST_F(SamplerOnRealApps, AThawLeavesTheOtherFrozenAppsStopped) {
+    const auto bundle = [this](const std::string& prefix, const std::filesystem::path& program) {
+        const std::string name = uniqueName(prefix);
+        return std::make_unique<testing::FakeAppBundle>(folder_.path(), name, std::nullopt, "", program);
+    };
+    const auto executable = [](const testing::FakeAppBundle& app) {
+        return (app.path() / "Contents" / "MacOS" / app.path().stem()).string();
+    };
+    const auto host = bundle("Sledge", "/bin/sh");  // starts the guest
+    const auto guest = bundle("Rime", "/bin/sleep");
+    const auto sibling = bundle("Hoar", "/bin/sleep");
+    const testing::ChildGroup launcher({"/bin/sh", "-c", R"("$1" -c "\"$2\" 300 & wait" & "$3" 300 & wait)", "launcher",
+                                        executable(*host), executable(*guest), executable(*sibling)});
+    const auto sampler = makeSampler();
+    std::map<std::string, SampledApp> apps;
+    for (const auto* app : {host.get(), guest.get(), sibling.get()}) {
+        SampledApp sampled;
+        sampled.name = app->path().stem().string();
+        ASSERT_TRUE(testing::waitUntil([&] { return run(sampler->pids(sampled.name)).size() == 1; }));
+        sampled.pids = run(sampler->pids(sampled.name));
+        apps[sampled.name] = sampled;
+    }
+    const SampledApp& hostApp = apps.at(host->path().stem().string());
+    const SampledApp& guestApp = apps.at(guest->path().stem().string());
+    const SampledApp& siblingApp = apps.at(sibling->path().stem().string());
+    const auto stopped = [](const SampledApp& app) { return isStoppedNow(app.pids.front()); };
+
+    for (const SampledApp* app : {&guestApp, &siblingApp, &hostApp}) ASSERT_TRUE(run(sampler->freeze(*app)).ok);
+    for (const SampledApp* app : {&guestApp, &siblingApp, &hostApp}) ASSERT_TRUE(stopped(*app)) << app->name;
+
+    const struct {
+        const SampledApp* thawed;
+        std::vector<const SampledApp*> stillFrozen;
+    } steps[] = {
+        {&hostApp, {&guestApp, &siblingApp}},
+        {&siblingApp, {&guestApp}},
+        {&guestApp, {}},
+    };
+    for (const auto& step : steps) {
+        EXPECT_TRUE(run(sampler->thaw(step.thawed->name, std::nullopt)).ok) << step.thawed->name;
+        EXPECT_TRUE(resumes(step.thawed->pids.front())) << step.thawed->name;
+        std::vector<std::string> names;
+        for (const SampledApp* app : step.stillFrozen) {
+            EXPECT_TRUE(stopped(*app)) << app->name << " after thawing " << step.thawed->name;
+            names.push_back(app->name);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(run(sampler->frozenNames()), names) << step.thawed->name;
+    }
     EXPECT_EQ(readWholeFile(frozenURL_), "{}\n");
 }
 

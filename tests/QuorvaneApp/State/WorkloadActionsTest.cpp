@@ -7,6 +7,7 @@
 #include "support/FakeAppBundle.hpp"
 #include "support/ProcessWait.hpp"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -154,6 +155,36 @@ TEST_F(WorkloadActions, AFreezeWhileAResumeRunsChangesNothing) {
     EXPECT_EQ(processState(mainPid()), 'S');
     EXPECT_TRUE(ice().empty());
     EXPECT_TRUE(frozenNames().empty());
+}
+
+// A sample on its way while a freeze runs was read before the app stopped:
+// it must not melt the ice the freeze has just made. A sample read later
+// still melts the ice of an app that runs again.
+TEST_F(WorkloadActions, ASampleReadBeforeAFreezeLeavesItsIce) {
+    makeWorkload();
+    const SampledApp app = launch();
+    const auto appIn = [&](const std::optional<SampleSnapshot>& sample) {
+        const auto found = std::ranges::find(sample->apps, app.name, &SampledApp::name);
+        return found == sample->apps.end() ? std::optional<SampledApp>() : std::optional(*found);
+    };
+    // Started in this order, the sample is read first.
+    const auto sampling = spawn(executor, workload().refreshMemory(true));
+    const auto freezing = spawn(executor, workload().freeze(app));
+    ASSERT_TRUE(executor.runUntil([&] { return sampling.isDone() && freezing.isDone(); }));
+    ASSERT_TRUE(appIn(workload().memory().value()));
+    ASSERT_FALSE(appIn(workload().memory().value())->frozen) << "the sample was read before the freeze";
+    EXPECT_EQ(processState(mainPid()), 'T');
+    EXPECT_EQ(workload().frozenNames().value(), std::vector<std::string>{app.name});
+    EXPECT_EQ(ice(), std::vector<std::string>{app.name});
+
+    executor.advance(1s);
+    drive(workload().refreshMemory(true));
+    EXPECT_EQ(ice(), std::vector<std::string>{app.name});
+    ::kill(-mainPid(), SIGCONT); // the app in its own group, child and all
+    ASSERT_TRUE(testing::waitUntil([&] { return processState(mainPid()) != 'T'; }, 10s));
+    drive(workload().refreshMemory(true));
+    EXPECT_TRUE(ice().empty());
+    drive(workload().unfreeze(app.name));
 }
 
 TEST_F(WorkloadActions, TheIcesUnfreezePillResumesTheAppWhileThePartLives) {

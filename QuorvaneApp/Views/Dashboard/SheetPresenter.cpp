@@ -4,6 +4,7 @@
 #include "QuorvaneApp/Views/Dashboard/SheetStacking.hpp"
 
 #include <QDialog>
+#include <QEvent>
 #include <QPoint>
 #include <QRect>
 #include <QScreen>
@@ -55,14 +56,23 @@ public:
     }
 
     // The type goes onto the native window once it exists. Centred on the
-    // window by hand: window managers place a menu-type window where they
-    // like unless it asks for a place.
-    void openOver(const QWidget& window) {
+    // window by hand, and again whenever the window moves or changes size:
+    // window managers place a menu-type window where they like unless it
+    // asks for a place, and the window's own place may be known only once
+    // the window manager has framed it.
+    void openOver(QWidget& window) {
+        window_ = &window;
+        window.installEventFilter(this);
         winId();
         setAttribute(Qt::WA_X11NetWmWindowTypeMenu);
         adjustSize();
-        move(centredOn(window, frameGeometry().size()));
+        centre();
         open();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) centre();
+        return QDialog::eventFilter(watched, event);
     }
 
     // Escape and the window manager's close both come here; a refused one
@@ -75,7 +85,10 @@ public:
     void dismiss() { done(QDialog::Accepted); }
 
 private:
+    void centre() { move(centredOn(*window_, frameGeometry().size())); }
+
     bool refusesDismissal_;
+    QWidget* window_ = nullptr;
 };
 
 } // namespace

@@ -118,6 +118,14 @@ TEST_F(LaunchSheetOpenboxX11, SheetsStayWithTheDashboardAndCloseOnlyAsTheyAllow)
         EXPECT_FALSE(offers(sheet, "_NET_WM_ACTION_MINIMIZE")) << name;
         EXPECT_FALSE(offers(sheet, "_NET_WM_ACTION_MAXIMIZE_HORZ")) << name;
         EXPECT_FALSE(offers(sheet, "_NET_WM_ACTION_MAXIMIZE_VERT")) << name;
+        // Window managers place a menu-type window freely: the sheet asks
+        // for its place on the dashboard.
+        const QWidget& dashboard = *delegate->dashboard();
+        EXPECT_TRUE(turnUntil([&] {
+            return (sheet.frameGeometry().center() - dashboard.frameGeometry().center()).manhattanLength() < 30;
+        })) << name << " centred on the dashboard: sheet at " << sheet.frameGeometry().x() << ", "
+            << sheet.frameGeometry().y() << ", dashboard at " << dashboard.frameGeometry().x() << ", "
+            << dashboard.frameGeometry().y();
     };
     const auto frameTop = [&](const QDialog& sheet) {
         const std::vector<std::uint32_t> extents =

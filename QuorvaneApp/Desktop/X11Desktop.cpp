@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace qvn {
 
@@ -58,13 +59,15 @@ constexpr std::array kAtomNames{
     "_NET_WM_WINDOW_TYPE",       "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
     "_NET_WM_STATE",             "_NET_WM_STATE_ABOVE",    "_NET_WM_STATE_HIDDEN",
     "_NET_WM_DESKTOP",           "_NET_WM_WINDOW_OPACITY", "CARDINAL",
+    "_NET_SUPPORTED",            "_NET_SUPPORTING_WM_CHECK", "_NET_REQUEST_FRAME_EXTENTS",
 };
 
 } // namespace
 
 struct X11Desktop::Atoms {
     xcb_atom_t clientListStacking, currentDesktop, activeWindow, frameExtents, wmPid, clientMachine, windowType,
-        typeDock, typeDesktop, state, stateAbove, stateHidden, wmDesktop, opacity, cardinal, compositorSelection;
+        typeDock, typeDesktop, state, stateAbove, stateHidden, wmDesktop, opacity, cardinal, supported, wmCheck,
+        requestFrameExtents, compositorSelection;
 };
 
 struct X11Desktop::SpaceHandlers {
@@ -256,8 +259,9 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
         const auto answer = xcb::reply<xcb_intern_atom_reply_t>(connection_, cookie, xcb_intern_atom_reply);
         atoms.push_back(answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE});
     }
-    *atoms_ = {atoms[0], atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],  atoms[7],
-               atoms[8], atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13], atoms[14], atoms[15]};
+    *atoms_ = {atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],
+               atoms[7],  atoms[8],  atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13],
+               atoms[14], atoms[15], atoms[16], atoms[17], atoms[18]};
     const auto resource = xcb::reply<xcb_res_query_version_reply_t>(connection_, version, xcb_res_query_version_reply);
     resourcePids_ = resource && (resource->server_major > 1 || (resource->server_major == 1 && resource->server_minor >= 2));
 
@@ -333,6 +337,43 @@ std::optional<std::uint32_t> X11Desktop::currentDesktop() const {
         xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->currentDesktop)).get());
     if (current.empty()) return std::nullopt;
     return current[0];
+}
+
+// A window manager that has ended leaves its _NET_SUPPORTED behind, but
+// its check window goes with it.
+bool X11Desktop::windowManagerOffers(xcb_atom_t feature) const {
+    const auto supported = xcb::askProperty(connection_, root_, atoms_->supported, 1 << 12);
+    const auto check = xcb::askProperty(connection_, root_, atoms_->wmCheck);
+    if (!listsAtom(xcb::cardinals(xcb::property(connection_, supported).get()), feature)) return false;
+    const std::vector<std::uint32_t> checkWindow = xcb::cardinals(xcb::property(connection_, check).get());
+    if (checkWindow.empty()) return false;
+    const std::vector<std::uint32_t> itself = xcb::cardinals(
+        xcb::property(connection_, xcb::askProperty(connection_, checkWindow[0], atoms_->wmCheck)).get());
+    return !itself.empty() && itself[0] == checkWindow[0];
+}
+
+std::optional<FrameMargins> X11Desktop::frameExtentsAhead(xcb_window_t window,
+                                                          std::chrono::milliseconds limit) const {
+    if (!windowManagerOffers(atoms_->requestFrameExtents)) return std::nullopt;
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = window;
+    request.type = atoms_->requestFrameExtents;
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(connection_);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        const std::vector<std::uint32_t> extents = xcb::cardinals(
+            xcb::property(connection_, xcb::askProperty(connection_, window, atoms_->frameExtents, 4)).get());
+        // The property lists left, right, top, bottom.
+        if (extents.size() == 4) {
+            return FrameMargins{extents[0] / scale_, extents[2] / scale_, extents[1] / scale_, extents[3] / scale_};
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 bool X11Desktop::compositing() const {

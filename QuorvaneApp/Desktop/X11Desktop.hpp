@@ -19,11 +19,13 @@
 // this host; a window with neither has no owner. All requests of a stage go
 // out before any reply is read.
 
+#include "QuorvaneApp/State/DashboardGeometry.hpp"
 #include "QuorvaneApp/State/Frost/FrostWorkspace.hpp"
 #include "QuorvaneApp/State/Frost/WindowListReading.hpp"
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,6 +69,12 @@ public:
     // shows it on whichever desktop is current.
     void showOnEveryDesktop(xcb_window_t window) const;
 
+    // The frame the window manager will put around `window` when it maps
+    // it, asked before it does (_NET_REQUEST_FRAME_EXTENTS): until then Qt
+    // knows of no frame. None without a window manager that offers this or
+    // that answers within `limit`. In device-independent pixels.
+    std::optional<FrameMargins> frameExtentsAhead(xcb_window_t window, std::chrono::milliseconds limit) const;
+
     // `changed` runs after each switch of the current desktop, until the
     // observer is destroyed.
     FrostObserver observeSpaceChange(std::function<void()> changed);
@@ -98,6 +106,7 @@ private:
     void dispatchQueuedEvents();
     void handle(const xcb_generic_event_t& event);
     std::optional<std::uint32_t> currentDesktop() const;
+    bool windowManagerOffers(xcb_atom_t feature) const;
     void activeWindowChanged() const;
 
     xcb_connection_t* connection_;

@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSize>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,10 @@
 
 namespace qvn {
 namespace {
+
+// A window manager answers at once; this bounds the wait at the first show
+// on one that never does.
+constexpr std::chrono::milliseconds kFrameAnswerLimit{500};
 
 std::optional<std::filesystem::path> resourcesOf(const std::optional<MainBundle>& bundle) {
     if (!bundle) return std::nullopt;
@@ -109,7 +114,13 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     };
     state_ = AppState::make(std::move(environment));
     commands_ = std::make_unique<MenuCommands>(executor_, state_, *this);
-    dashboard_ = std::make_unique<DashboardController>(executor_, *state_);
+    DashboardPlacement::FrameAhead frameAhead;
+    if (desktop_) {
+        frameAhead = [desktop = desktop_](QWidget& window) {
+            return desktop->frameExtentsAhead(static_cast<xcb_window_t>(window.winId()), kFrameAnswerLimit);
+        };
+    }
+    dashboard_ = std::make_unique<DashboardController>(executor_, *state_, std::move(frameAhead));
 
     QuitSequence::Hooks hooks;
     hooks.stopControlServer = [this] {

@@ -9,10 +9,13 @@
 #include <QScreen>
 #include <QString>
 
+#include <utility>
+
 namespace qvn {
 
-DashboardController::DashboardController(MainExecutor& executor, AppState& state)
-    : executor_(executor), state_(state) {}
+DashboardController::DashboardController(MainExecutor& executor, AppState& state,
+                                         DashboardPlacement::FrameAhead frameAhead)
+    : executor_(executor), state_(state), frameAhead_(std::move(frameAhead)) {}
 
 DashboardController::~DashboardController() {
     if (QCoreApplication::instance() && zoomKeys_) QCoreApplication::instance()->removeEventFilter(zoomKeys_.get());
@@ -57,9 +60,9 @@ void DashboardController::make() {
     window_ = std::make_unique<DashboardWindow>(
         new DashboardView(state_.dashboard(), state_.session(), dashboardContent(state_)),
         QString::fromStdString(state_.context().appDisplayName()), std::move(events), std::move(titleButtons));
-    placement_ = std::make_unique<DashboardPlacement>(*window_, state_.session(), executor_);
-    // The native window first, so that the frame around the content is known
-    // where the platform tells it before the window is shown.
+    placement_ = std::make_unique<DashboardPlacement>(*window_, state_.session(), executor_, frameAhead_);
+    // The native window first: the window manager is asked what frame it
+    // will give a window that exists.
     window_->winId();
     window_->resize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

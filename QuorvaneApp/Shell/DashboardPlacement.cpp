@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qvn {
@@ -41,11 +42,12 @@ std::optional<WindowBounds> visibleFrameOf(const QWidget& window) {
     return std::nullopt;
 }
 
-void setFrame(QWidget& window, const WindowBounds& frame) {
-    const FrameMargins margins = marginsOf(window);
-    window.resize(whole(frame.width - margins.left - margins.right),
-                  whole(frame.height - margins.top - margins.bottom));
-    window.move(whole(frame.x), whole(frame.y));
+// The content's place inside the frame: a move by the frame's corner would
+// count on Qt knowing the frame already.
+void setFrame(QWidget& window, const WindowBounds& frame, const FrameMargins& margins) {
+    window.setGeometry(whole(frame.x + margins.left), whole(frame.y + margins.top),
+                       whole(frame.width - margins.left - margins.right),
+                       whole(frame.height - margins.top - margins.bottom));
 }
 
 ViewportSize minimumContent(const QWidget& window) {
@@ -54,13 +56,22 @@ ViewportSize minimumContent(const QWidget& window) {
 
 } // namespace
 
-DashboardPlacement::DashboardPlacement(DashboardWindow& window, SessionControl& session, MainExecutor& executor)
-    : window_(window), session_(session), executor_(executor) {}
+DashboardPlacement::DashboardPlacement(DashboardWindow& window, SessionControl& session, MainExecutor& executor,
+                                       FrameAhead frameAhead)
+    : window_(window), session_(session), executor_(executor), frameAhead_(std::move(frameAhead)) {}
+
+// A hidden window has no frame of its own now: the window manager says what
+// it will give it.
+FrameMargins DashboardPlacement::margins() const {
+    if (window_.isVisible() || !frameAhead_) return marginsOf(window_);
+    return frameAhead_(window_).value_or(marginsOf(window_));
+}
 
 bool DashboardPlacement::restoreFrame() {
+    const FrameMargins frameMargins = margins();
     const std::optional<WindowBounds> frame = restoredDashboardFrame(
-        session_.config().value(), visibleScreenFrames(), marginsOf(window_), minimumContent(window_));
-    if (frame) setFrame(window_, *frame);
+        session_.config().value(), visibleScreenFrames(), frameMargins, minimumContent(window_));
+    if (frame) setFrame(window_, *frame, frameMargins);
     return frame.has_value();
 }
 
@@ -87,8 +98,11 @@ void DashboardPlacement::applyPin() {
 }
 
 void DashboardPlacement::zoom(double factor) {
-    setFrame(window_, zoomedDashboardFrame(bounds(window_.frameGeometry()), marginsOf(window_),
-                                           minimumContent(window_), visibleFrameOf(window_), factor));
+    const FrameMargins frameMargins = marginsOf(window_);
+    setFrame(window_,
+             zoomedDashboardFrame(bounds(window_.frameGeometry()), frameMargins, minimumContent(window_),
+                                  visibleFrameOf(window_), factor),
+             frameMargins);
 }
 
 } // namespace qvn

@@ -1,6 +1,9 @@
 #include "QuorvaneApp/Shell/Popover.hpp"
 
+#include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace qvn {
 namespace {
@@ -11,7 +14,8 @@ constexpr qint64 kClickMilliseconds = 400;
 
 } // namespace
 
-Popover::Popover(QWidget* content) : QWidget(nullptr, Qt::Popup) {
+Popover::Popover(QWidget* content, std::function<void(QPoint)> rightPressOutside)
+    : QWidget(nullptr, Qt::Popup), rightPressOutside_(std::move(rightPressOutside)) {
     setObjectName("popover");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -26,6 +30,14 @@ void Popover::dismiss() {
 
 bool Popover::justClosedFromOutside() const {
     return closedFromOutside_.isValid() && closedFromOutside_.elapsed() < kClickMilliseconds;
+}
+
+void Popover::mousePressEvent(QMouseEvent* event) {
+    const bool outside = !rect().contains(event->position().toPoint());
+    const QPoint at = event->globalPosition().toPoint();
+    // Closes the popup when the press is outside it.
+    QWidget::mousePressEvent(event);
+    if (outside && event->button() == Qt::RightButton && rightPressOutside_) rightPressOutside_(at);
 }
 
 void Popover::hideEvent(QHideEvent* event) {

@@ -60,8 +60,14 @@ void StatusItemController::togglePopover() {
     // The press that just closed it was on the item: that click only closes.
     if (popover_ && popover_->justClosedFromOutside()) return;
     if (!popover_) {
-        popover_ = std::make_unique<Popover>(new PopoverView(state_.session(), state_.workload(), popoverPresets(),
-                                                             [this] { shell_.requestQuit(); }));
+        // A right click on the item while the popover is shown: its press
+        // closed the popover and reaches the item no more, yet asks for the
+        // menu.
+        popover_ = std::make_unique<Popover>(
+            new PopoverView(state_.session(), state_.workload(), popoverPresets(), [this] { shell_.requestQuit(); }),
+            [this](QPoint at) {
+                if (item_->anchor().contains(at)) showMenu(at);
+            });
     }
     // The content's height as it is now, within what the screen leaves.
     const QScreen* screen = QGuiApplication::primaryScreen();

@@ -4,8 +4,15 @@
 #include "QuorvaneApp/Views/Dashboard/SheetStacking.hpp"
 
 #include <QDialog>
+#include <QEvent>
+#include <QPoint>
+#include <QRect>
+#include <QScreen>
+#include <QSize>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qvn {
 namespace {
@@ -13,13 +20,59 @@ namespace {
 constexpr std::array kSheets{DashboardSheet::setup,        DashboardSheet::tour,        DashboardSheet::feedback,
                              DashboardSheet::workloadGuide, DashboardSheet::decisionLog, DashboardSheet::backpackSettings};
 
+// Where `low` … `high` leaves room for `length` from `start` on.
+int keptWithin(int start, int length, int low, int high) {
+    return std::clamp(start, low, std::max(low, high + 1 - length));
+}
+
+// The top-left corner of a frame of `size` centred on `window`, on its
+// screen.
+QPoint centredOn(const QWidget& window, QSize size) {
+    QRect place(QPoint(), size);
+    place.moveCenter(window.frameGeometry().center());
+    if (const QScreen* screen = window.screen()) {
+        const QRect available = screen->availableGeometry();
+        place.moveTo(keptWithin(place.left(), place.width(), available.left(), available.right()),
+                     keptWithin(place.top(), place.height(), available.top(), available.bottom()));
+    }
+    return place.topLeft();
+}
+
+// A sheet belongs to its window: transient for it (the dialog's parent), and
+// never minimised or maximised apart from it. Window managers offer neither
+// on a window of the menu type, whose frame keeps a title and the close
+// button; a plain dialog gets both buttons even where its hints ask for
+// none, and minimising it takes the window under it along. A sheet that
+// refuses the close request shows no frame at all rather than a close
+// button that does nothing.
 class SheetDialog final : public QDialog {
 public:
     SheetDialog(QWidget& window, bool refusesDismissal) : QDialog(&window), refusesDismissal_(refusesDismissal) {
         setWindowModality(Qt::WindowModal);
         setAttribute(Qt::WA_DeleteOnClose);
+        if (refusesDismissal_) setWindowFlag(Qt::FramelessWindowHint);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    // The type goes onto the native window once it exists. Centred on the
+    // window by hand, and again whenever the window moves or changes size:
+    // window managers place a menu-type window where they like unless it
+    // asks for a place, and the window's own place may be known only once
+    // the window manager has framed it.
+    void openOver(QWidget& window) {
+        window_ = &window;
+        window.installEventFilter(this);
+        winId();
+        setAttribute(Qt::WA_X11NetWmWindowTypeMenu);
+        adjustSize();
+        centre();
+        open();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) centre();
+        return QDialog::eventFilter(watched, event);
     }
 
     // Escape and the window manager's close both come here; a refused one
@@ -32,7 +85,10 @@ public:
     void dismiss() { done(QDialog::Accepted); }
 
 private:
+    void centre() { move(centredOn(*window_, frameGeometry().size())); }
+
     bool refusesDismissal_;
+    QWidget* window_ = nullptr;
 };
 
 } // namespace
@@ -100,7 +156,7 @@ void SheetPresenter::present(DashboardSheet sheet) {
     dialog->layout()->addWidget(content.widget);
     dialogs_[index(sheet)] = dialog;
     QObject::connect(dialog, &QDialog::finished, dialog, [this, sheet] { hide(sheet); });
-    dialog->open();
+    dialog->openOver(*window_.window());
 }
 
 } // namespace qvn

@@ -5,6 +5,9 @@
 // grab is kept in build/test-output/dashboard-window.png.
 
 #include "Shell/AppDelegateFixture.hpp"
+#include "TestWindows.hpp"
+
+#include "QuorvaneApp/Desktop/X11Desktop.hpp"
 
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 
@@ -20,6 +23,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -242,6 +246,39 @@ TEST_F(DashboardWindowX11, AFrameSavedAtQuitComesBackAtTheNextLaunch) {
         return image.pixelColor(210, 160) != QColor(Qt::black) && image.pixelColor(195, 145) == QColor(Qt::black);
     });
     EXPECT_TRUE(drawnThere);
+}
+
+// Under openbox, which frames the window only once it has mapped.
+class DashboardWindowOnDesktop : public DashboardWindowX11 {
+protected:
+    void SetUp() override {
+        DashboardWindowX11::SetUp();
+        if (HasFatalFailure()) return;
+        desktop_ = X11Desktop::connect();
+        ASSERT_NE(desktop_, nullptr) << "no X server";
+    }
+
+    std::shared_ptr<X11Desktop> desktop_;
+};
+
+class DashboardWindowOpenboxX11 : public testing::WithOpenbox<DashboardWindowOnDesktop> {};
+
+TEST_F(DashboardWindowOpenboxX11, TheSavedFrameComesBackUnchangedLaunchAfterLaunch) {
+    const QRect saved(100, 100, 800, 700);
+    writeConfig([&](AppConfig& config) { config.windowBounds = bounds(saved); });
+    for (int round = 1; round <= 3; ++round) {
+        launch();
+        const bool framedThere = turnUntil([&] {
+            return dashboard().isVisible() && dashboard().frameGeometry() != dashboard().geometry() &&
+                   dashboard().frameGeometry() == saved;
+        });
+        const QRect frame = dashboard().frameGeometry();
+        EXPECT_TRUE(framedThere) << "launch " << round << ": frame " << frame.x() << ", " << frame.y() << ", "
+                                 << frame.width() << " x " << frame.height();
+        delegate->requestQuit();
+        quitAndWait();
+        EXPECT_EQ(savedFrame(), bounds(saved)) << "launch " << round;
+    }
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The first-run setup of a new user's launch on a real X server, bare and
 // under openbox: it opens in front of the dashboard with the keyboard, and
 // stays there when the dashboard is brought up again as the menu does.
+// Under openbox the sheets stay with the dashboard: the window manager
+// offers neither minimise nor maximise on them, and its close button does
+// what the sheet's Escape does, or is not there.
 
 #include "Shell/AppDelegateFixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
@@ -30,6 +33,10 @@ std::vector<xcb_window_t> stacking(xcb_connection_t* c, xcb_window_t root) {
         return {managed.begin(), managed.end()};
     }
     return testing::stackingOrder(c, root);
+}
+
+std::vector<std::uint32_t> listProperty(xcb_connection_t* c, xcb_window_t window, const char* name) {
+    return xcb::cardinals(xcb::property(c, xcb::askProperty(c, window, testing::internAtom(c, name), 64)).get());
 }
 
 QDialog* shownSheet() {
@@ -93,6 +100,62 @@ class LaunchSheetOpenboxX11 : public testing::WithOpenbox<LaunchSheetX11> {};
 
 TEST_F(LaunchSheetOpenboxX11, TheSetupOpensInFrontOfTheDashboardWithTheKeyboardAndStaysThere) {
     expectSetupInFrontAtLaunchAndAfterReopening();
+}
+
+TEST_F(LaunchSheetOpenboxX11, SheetsStayWithTheDashboardAndCloseOnlyAsTheyAllow) {
+    xcb_connection_t* c = desktop_->connection();
+    const auto allowed = [&](const QDialog& sheet) {
+        return listProperty(c, static_cast<xcb_window_t>(sheet.winId()), "_NET_WM_ALLOWED_ACTIONS");
+    };
+    const auto offers = [&](const QDialog& sheet, const char* action) {
+        return std::ranges::count(allowed(sheet), testing::internAtom(c, action)) > 0;
+    };
+    const auto expectStaysWithTheDashboard = [&](const QDialog& sheet, const char* name) {
+        ASSERT_TRUE(turnUntil([&] { return !allowed(sheet).empty(); })) << name << " never managed";
+        EXPECT_EQ(testing::cardinalProperty(c, static_cast<xcb_window_t>(sheet.winId()), "WM_TRANSIENT_FOR"),
+                  delegate->dashboard()->winId())
+            << name;
+        EXPECT_FALSE(offers(sheet, "_NET_WM_ACTION_MINIMIZE")) << name;
+        EXPECT_FALSE(offers(sheet, "_NET_WM_ACTION_MAXIMIZE_HORZ")) << name;
+        EXPECT_FALSE(offers(sheet, "_NET_WM_ACTION_MAXIMIZE_VERT")) << name;
+        // Window managers place a menu-type window freely: the sheet asks
+        // for its place on the dashboard.
+        const QWidget& dashboard = *delegate->dashboard();
+        EXPECT_TRUE(turnUntil([&] {
+            return (sheet.frameGeometry().center() - dashboard.frameGeometry().center()).manhattanLength() < 30;
+        })) << name << " centred on the dashboard: sheet at " << sheet.frameGeometry().x() << ", "
+            << sheet.frameGeometry().y() << ", dashboard at " << dashboard.frameGeometry().x() << ", "
+            << dashboard.frameGeometry().y();
+    };
+    const auto frameTop = [&](const QDialog& sheet) {
+        const std::vector<std::uint32_t> extents =
+            listProperty(c, static_cast<xcb_window_t>(sheet.winId()), "_NET_FRAME_EXTENTS");
+        return extents.size() == 4 ? extents[2] : 0;
+    };
+
+    // The setup has no way out but its own: no frame, so no button.
+    launch({});
+    ASSERT_TRUE(turnUntil([&] { return setupInFront(); })) << seen();
+    QDialog& setup = *shownSheet();
+    expectStaysWithTheDashboard(setup, "setup");
+    EXPECT_EQ(frameTop(setup), 0U);
+
+    delegate->state().dashboard().hideSetup();
+    ASSERT_TRUE(turnUntil([] { return shownSheet() == nullptr; }));
+    delegate->state().dashboard().showTour();
+    ASSERT_TRUE(turnUntil([] { return shownSheet() != nullptr; }));
+    QDialog& tour = *shownSheet();
+    expectStaysWithTheDashboard(tour, "tour");
+    EXPECT_GT(frameTop(tour), 0U) << "the tour keeps its title bar";
+    EXPECT_TRUE(offers(tour, "_NET_WM_ACTION_CLOSE"));
+
+    // Its close button does what Escape does: the tour closes, seen.
+    testing::sendRootMessage(c, desktop_->root(), static_cast<xcb_window_t>(tour.winId()), "_NET_CLOSE_WINDOW",
+                             XCB_CURRENT_TIME, 2);
+    EXPECT_TRUE(turnUntil([&] { return shownSheet() == nullptr; }));
+    EXPECT_FALSE(delegate->state().dashboard().tourVisible().value());
+    EXPECT_EQ(delegate->state().session().config().value().tourSeenVersion, "3.0");
+    EXPECT_TRUE(delegate->dashboard()->isVisible()) << "the dashboard stays";
 }
 
 } // namespace

@@ -26,6 +26,8 @@
 //
 // Usage: xvfb-run -a -s -ac AppIdleBench [seconds per window] [bundle] [platform root]
 //        (default 60, the built bundle and the built platform root)
+//        xvfb-run -a -s -ac AppIdleBench --starts=N [bundle] [platform root]
+//        (only the start figure, the median of N starts each)
 
 #include "QVNCore/Support/SocketSend.hpp"
 
@@ -57,6 +59,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -69,6 +72,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kLaunchLimit = std::chrono::seconds(60);
 constexpr auto kSettle = std::chrono::seconds(5);
 constexpr int kLaunchRuns = 7;
+constexpr std::string_view kStartsOption = "--starts=";
 constexpr const char* kHelperSocket = "/tmp/com.qvn.helper.sock";
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -438,10 +442,10 @@ Launch launch(const std::string& program, const fs::path& folder, const fs::path
 // One start varies by tens of milliseconds: the median of a few, the two
 // programs taking turns.
 std::pair<double, double> medianLaunches(const std::string& bare, const std::string& app, const fs::path& folder,
-                                         const fs::path& platformRoot) {
+                                         const fs::path& platformRoot, int runs) {
     std::vector<double> bareSeconds;
     std::vector<double> appSeconds;
-    for (int run = 0; run < kLaunchRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         bareSeconds.push_back(launch(bare, folder / "bare", platformRoot, false).seconds);
         appSeconds.push_back(launch(app, folder / "app", platformRoot, true).seconds);
     }
@@ -470,14 +474,18 @@ void require(const std::optional<std::string>& reply, const char* what) {
     }
 }
 
-void run(const fs::path& bundle, const fs::path& platformRoot, const fs::path& folder, int seconds) {
+void printStarts(const fs::path& bundle, const fs::path& platformRoot, const fs::path& folder, int runs) {
     const std::string app = (bundle / "Contents/MacOS/QuorvaneApp").string();
-    double bareStart = 0;
-    double appStart = 0;
-    std::tie(bareStart, appStart) = medianLaunches(QVN_BARE_LABEL_APP, app, folder / "starts", platformRoot);
+    const auto [bareStart, appStart] = medianLaunches(QVN_BARE_LABEL_APP, app, folder / "starts", platformRoot, runs);
     std::printf("start to first answer, median of %d taking turns: bare Qt label %.1f ms, QuorvaneApp %.1f ms, "
                 "ratio %s\n",
-                kLaunchRuns, bareStart * 1000, appStart * 1000, ratio(appStart, bareStart).c_str());
+                runs, bareStart * 1000, appStart * 1000, ratio(appStart, bareStart).c_str());
+    std::fflush(stdout);
+}
+
+void run(const fs::path& bundle, const fs::path& platformRoot, const fs::path& folder, int seconds) {
+    const std::string app = (bundle / "Contents/MacOS/QuorvaneApp").string();
+    printStarts(bundle, platformRoot, folder, kLaunchRuns);
     std::printf("windows of %d s after %lld s to settle; private home, configuration folder, platform root and "
                 "/tmp; CPU in clock ticks of %ld per second\n",
                 seconds, static_cast<long long>(kSettle.count()), ::sysconf(_SC_CLK_TCK));
@@ -516,7 +524,9 @@ void run(const fs::path& bundle, const fs::path& platformRoot, const fs::path& f
 } // namespace
 
 int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    const int starts = first.starts_with(kStartsOption) ? std::max(1, std::atoi(argv[1] + kStartsOption.size())) : 0;
+    const int seconds = argc > 1 && starts == 0 ? std::max(1, std::atoi(argv[1])) : 60;
     const fs::path bundle = argc > 2 ? argv[2] : QVN_APP_BUNDLE;
     const fs::path platformRoot = argc > 3 ? argv[3] : QVN_BUILT_PLATFORM_ROOT;
     char pattern[] = "/var/tmp/qvn-idle-bench-XXXXXX";
@@ -531,7 +541,11 @@ int main(int argc, char** argv) {
         const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> holdServer(
             xcb_connect(nullptr, nullptr), xcb_disconnect);
         if (xcb_connection_has_error(holdServer.get()) != 0) throw std::runtime_error("no X server in DISPLAY");
-        run(bundle, platformRoot, folder, seconds);
+        if (starts > 0) {
+            printStarts(bundle, platformRoot, folder, starts);
+        } else {
+            run(bundle, platformRoot, folder, seconds);
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         status = 1;

@@ -40,7 +40,7 @@ void HeaderButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (isDown()) painter.setOpacity(look_.pressedOpacity);
     paintLiquidButtonSurface(painter, QRectF(rect()), look_.cornerRadius, look_.tint, false, kitEnvironment(*this),
-                             shadows_);
+                             &glass_);
     const QRect inner = rect().marginsRemoved(
         QMargins(look_.horizontalPadding, look_.verticalPadding, look_.horizontalPadding, look_.verticalPadding));
     const int symbol = static_cast<int>(control_.symbolPoints);

@@ -23,7 +23,7 @@ protected:
 private:
     HeaderControl control_;
     ButtonLook look_;
-    ShadowCache shadows_;
+    GlassCache glass_;
 };
 
 } // namespace qvn

@@ -34,10 +34,9 @@ void paintChoiceChip(QPainter& painter, const QRectF& rect, const QString& text,
                      const KitEnvironment& environment, double points) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    ShadowCache shadows;
     GlassRecipe recipe = choiceBackgroundRecipe(selected, environment);
     recipe.shadow.reset();
-    paintGlass(painter, rect, kCapsule, recipe, shadows);
+    paintGlass(painter, rect, kCapsule, recipe);
     if (hovered && !selected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(toQColor(palette::white, 0.06));

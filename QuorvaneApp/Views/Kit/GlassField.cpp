@@ -26,7 +26,7 @@ GlassField::GlassField(QLineEdit* edit, double cornerRadius, QWidget* parent)
 void GlassField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF shape = QRectF(rect()).marginsRemoved(LiquidGlassPanel::shadowRoom());
-    paintGlass(painter, shape, cornerRadius_, panelRecipe(palette::surface, kitEnvironment(*this)), shadows_);
+    paintGlass(painter, shape, cornerRadius_, panelRecipe(palette::surface, kitEnvironment(*this)), glass_);
 }
 
 } // namespace qvn

@@ -23,7 +23,7 @@ protected:
 private:
     QLineEdit* edit_;
     double cornerRadius_;
-    ShadowCache shadows_;
+    GlassCache glass_;
 };
 
 } // namespace qvn

@@ -26,7 +26,7 @@ QRectF GlassPanelFrame::shapeRect() const { return QRectF(rect()).marginsRemoved
 
 void GlassPanelFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintGlass(painter, shapeRect(), cornerRadius_, panelModifierRecipe(tint_, kitEnvironment(*this)), shadows_);
+    paintGlass(painter, shapeRect(), cornerRadius_, panelModifierRecipe(tint_, kitEnvironment(*this)), glass_);
 }
 
 } // namespace qvn

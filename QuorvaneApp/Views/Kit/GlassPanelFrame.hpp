@@ -26,7 +26,7 @@ private:
     QWidget* content_;
     double cornerRadius_;
     Srgb tint_;
-    ShadowCache shadows_;
+    GlassCache glass_;
 };
 
 } // namespace qvn

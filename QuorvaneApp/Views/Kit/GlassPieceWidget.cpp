@@ -15,7 +15,7 @@ QRectF GlassPieceWidget::shapeRect() const { return QRectF(rect()).marginsRemove
 
 void GlassPieceWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintGlass(painter, shapeRect(), cornerRadius_, recipe(kitEnvironment(*this)), shadows_);
+    paintGlass(painter, shapeRect(), cornerRadius_, recipe(kitEnvironment(*this)), glass_);
 }
 
 } // namespace qvn

@@ -25,7 +25,7 @@ protected:
 private:
     double cornerRadius_;
     QMarginsF shadowRoom_;
-    ShadowCache shadows_;
+    GlassCache glass_;
 };
 
 } // namespace qvn

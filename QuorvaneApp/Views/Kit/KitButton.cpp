@@ -51,7 +51,7 @@ void KitButton::paintEvent(QPaintEvent*) {
     painter.translate(-centre);
     painter.setOpacity(currentOpacity());
     paintLiquidButtonSurface(painter, QRectF(rect()), look_.cornerRadius, look_.tint, cheap_, kitEnvironment(*this),
-                             shadows_);
+                             &glass_);
     painter.setPen(toQColor(look_.label));
     painter.drawText(rect().marginsRemoved(QMargins(look_.horizontalPadding, look_.verticalPadding,
                                                     look_.horizontalPadding, look_.verticalPadding)),

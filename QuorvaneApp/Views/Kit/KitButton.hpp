@@ -39,7 +39,7 @@ private:
     bool cheap_;
     double progress_ = 0;
     SpringAnimation spring_;
-    ShadowCache shadows_;
+    GlassCache glass_;
 };
 
 } // namespace qvn

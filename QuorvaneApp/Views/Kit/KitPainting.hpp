@@ -8,6 +8,8 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QImage>
+#include <QPoint>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRectF>
@@ -35,25 +37,43 @@ QPainterPath glassShape(const QRectF& rect, double cornerRadius);
 // sides of its shadow are cut at the piece's edges.
 QMarginsF roomBelow(const Shadow& shadow);
 
-// The blurred shadow of a shape, kept until the size asks for another.
-// Blurring is the costly part of painting glass: pieces of one size, radius
-// and shadow (the cards of a page, the rows of a list) share one picture
-// through Qt's pixmap cache, so a piece made anew blurs nothing.
-class ShadowCache {
+// The blurred shadow of a shape and where its top-left corner goes,
+// relative to the shape's rectangle. Blurring is the costly part of
+// painting glass: shadows of one size, radius and look (the cards of a
+// page, the rows of a list) share one picture through Qt's pixmap cache,
+// and a shape larger than its corners and blur is pieced together from
+// the blurred corners and edges of a small one, so a new size blurs
+// nothing.
+QPixmap shadowPicture(const QSizeF& shapeSize, double cornerRadius, const Shadow& shadow, QPointF& origin);
+// The same shadow blurred whole, as small and odd shapes have theirs.
+QImage wholeBlurredShadow(const QSizeF& shapeSize, double cornerRadius, const Shadow& shadow);
+
+// A piece's drawn glass, kept until its size, place within a pixel or
+// look asks for another: a piece repainted for what lies over it (a
+// table's lines, a label's text) copies one picture instead of filling its
+// gradients again.
+class GlassCache {
 public:
-    // The shadow's picture and where its top-left corner goes, relative to
-    // the shape's rectangle.
-    const QPixmap& shadow(const QRectF& shapeRect, double cornerRadius, const Shadow& shadow, QPointF& origin);
+    // The picture and where its top-left corner goes on the painter.
+    const QPixmap& picture(const QRectF& rect, double cornerRadius, const GlassRecipe& recipe, qreal pixelRatio,
+                           QPoint& at);
 
 private:
     QSizeF size_;
+    QPointF phase_;
     double cornerRadius_ = 0;
-    Shadow key_;
+    GlassRecipe recipe_;
+    qreal pixelRatio_ = 0;
+    QPoint offset_;
     QPixmap picture_;
 };
 
-// Shadow, fills and inner stroke of a recipe in one shape.
+// Shadow, fills and inner stroke of a recipe in one shape, drawn once for
+// the piece's cache.
 void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassRecipe& recipe,
-                ShadowCache& shadows);
+                GlassCache& cache);
+// The same drawn straight onto the painter, for a picture that is itself
+// kept.
+void paintGlass(QPainter& painter, const QRectF& rect, double cornerRadius, const GlassRecipe& recipe);
 
 } // namespace qvn

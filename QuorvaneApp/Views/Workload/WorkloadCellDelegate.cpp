@@ -331,8 +331,7 @@ void WorkloadCellDelegate::paintActions(QPainter& painter, const QRectF& rect, c
         const PictureLook key{PictureLook::Kind::button, title, false, hover, environment,
                               part.rect.width(), part.rect.height(), ratio};
         const QPixmap& button = picture(key, margin, [&](QPainter& into, const QRectF& at) {
-            ShadowCache shadows;
-            paintLiquidButtonSurface(into, at, look.cornerRadius, look.tint, true, environment, shadows);
+            paintLiquidButtonSurface(into, at, look.cornerRadius, look.tint, true, environment, nullptr);
             if (hover) {
                 into.setPen(Qt::NoPen);
                 into.setBrush(toQColor(palette::white, 0.06));

@@ -28,9 +28,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace qvn {
@@ -66,6 +68,19 @@ private:
     std::function<void(double)> resized_;
 };
 
+// The style's scroll bar fills its groove and handle with gradients, spread
+// over Qt's painting threads: each new sample that changes the table's
+// height would wake them. Flat colours are filled on the spot.
+void flatScrollBar(QScrollBar& bar) {
+    bar.setStyleSheet(QStringLiteral("QScrollBar:vertical { background: %1; width: 12px; margin: 0; }"
+                                     "QScrollBar::handle:vertical { background: %2; min-height: 24px;"
+                                     " border-radius: 4px; margin: 2px; }"
+                                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {"
+                                     " background: none; }")
+                          .arg(toQColor(palette::background).name(), toQColor(palette::border).name()));
+}
+
 // The surface under the summary, with a border line along its top.
 class SummaryBar final : public QWidget {
 protected:
@@ -80,6 +95,14 @@ constexpr int kColumnGap = 6;
 
 int sectionWidth(double width) { return static_cast<int>(width) + kColumnGap; }
 
+// Same captions differ only in their figures.
+bool sameCaptions(const MemoryStrip& a, const MemoryStrip& b) {
+    return a.sampling == b.sampling &&
+           std::ranges::equal(a.figures, b.figures, [](const MemoryFigure& first, const MemoryFigure& second) {
+               return first.caption == second.caption;
+           });
+}
+
 } // namespace
 
 WorkloadTabView::WorkloadTabView(SessionControl& session, WorkloadControl& workload, AgentLeases& agents,
@@ -89,6 +112,7 @@ WorkloadTabView::WorkloadTabView(SessionControl& session, WorkloadControl& workl
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     verticalScrollLook(*scroll_);
+    flatScrollBar(*scroll_->verticalScrollBar());
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* sections = new QVBoxLayout(content);
@@ -133,11 +157,20 @@ QWidget* WorkloadTabView::memoryStrip() {
 }
 
 void WorkloadTabView::showStrip(const Inputs& inputs) {
-    // Made again only when it reads otherwise: new labels lay the card out
-    // anew, and most samples leave RAM, pressure and swap as they were.
+    // Made again only when its captions change: new labels lay the card out
+    // anew, repainting its glass and the scroll bar beside it. A new figure
+    // is set into its label.
     MemoryStrip strip = WorkloadTab::memoryStrip(inputs);
     if (strip == shownStrip_) return;
+    if (shownStrip_ && sameCaptions(strip, *shownStrip_)) {
+        for (std::size_t index = 0; index < strip.figures.size(); ++index) {
+            stripValues_[index]->setText(QString::fromStdString(strip.figures[index].value));
+        }
+        shownStrip_ = std::move(strip);
+        return;
+    }
     shownStrip_ = std::move(strip);
+    stripValues_.clear();
     QLayout* layout = stripContent_->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {
         delete item->widget();
@@ -154,6 +187,7 @@ void WorkloadTabView::showStrip(const Inputs& inputs) {
         QLabel* value = label(QString::fromStdString(figure.value), 16, 600, palette::cream);
         value->setFont(uiFont(FontDesign::monospacedDigits, 16, 600));
         stack->addWidget(value);
+        stripValues_.push_back(value);
         layout->addWidget(column);
     }
     static_cast<QHBoxLayout*>(layout)->addStretch();
@@ -307,10 +341,13 @@ void WorkloadTabView::rebuild() {
     style_ = session_.config().value().uiStyle;
     tipsBody_->setText(uiString(tipsBody(style_)));
     const Button unfreeze = unfreezeAllButton(delivered, session_.context().busy().keys().value());
-    unfreezeAll_->setText(menuText(uiString(unfreeze.title)));
+    const QString unfreezeTitle = menuText(uiString(unfreeze.title));
+    if (unfreezeTitle != unfreezeAll_->text()) {
+        unfreezeAll_->setText(unfreezeTitle);
+        unfreezeAll_->updateGeometry();
+    }
     unfreezeAll_->setToolTip(plainToolTip(uiString(unfreeze.help)));
     unfreezeAll_->setEnabled(unfreeze.enabled);
-    unfreezeAll_->updateGeometry();
     rebuildTable();
 }
 
@@ -319,7 +356,8 @@ void WorkloadTabView::rebuildTable() {
     std::vector<const Row*> visible = visibleRows(cache_.rows(), delivered, view_);
     const std::size_t shown = visible.size();
     const ColumnLayout layout = columnLayout(view_.tableWidth, showsAgentColumns(delivered, view_.tableWidth));
-    model_->deliver({cache_.delivery(), std::move(visible), view_, session_.context().busy().keys().value()}, layout);
+    model_->deliver({cache_.delivery(), std::move(visible), view_, session_.context().busy().keys().value()}, layout,
+                    shownLines());
 
     QHeaderView* header = table_->horizontalHeader();
     table_->setColumnHidden(static_cast<int>(WorkloadColumn::project), !layout.agentColumns);
@@ -339,6 +377,15 @@ void WorkloadTabView::rebuildTable() {
     sortCaption_->setText(QString::fromStdString(sortHelp(view_.sort)));
     summary_->setText(uiString(summary(shown, coresBusy(delivered))));
     fitTableHeight();
+}
+
+// The lines the scroll area lets the user see; none while the tab is
+// hidden.
+std::pair<int, int> WorkloadTabView::shownLines() const {
+    const QRect seen = table_->viewport()->visibleRegion().boundingRect();
+    if (seen.isEmpty()) return {-1, -1};
+    const int last = table_->rowAt(seen.bottom());
+    return {table_->rowAt(seen.top()), last < 0 ? model_->rowCount() - 1 : last};
 }
 
 // The table is as tall as its lines: the tab's one scroll area scrolls it.

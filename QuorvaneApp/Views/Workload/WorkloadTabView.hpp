@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -71,6 +72,7 @@ private:
     void rebuild();
     void rebuildTable();
     void fitTableHeight();
+    std::pair<int, int> shownLines() const;
     void showStrip(const WorkloadTab::Inputs& inputs);
     void showContextMenu(const QPoint& position);
     void askIfPending();
@@ -85,6 +87,7 @@ private:
     QScrollArea* scroll_;
     QWidget* stripContent_ = nullptr;
     std::optional<WorkloadTab::MemoryStrip> shownStrip_;
+    std::vector<QLabel*> stripValues_;
     BannerView* diskBanner_ = nullptr;
     std::unique_ptr<LiquidSegmentedControl<WorkloadSort>> sortControl_;
     QLineEdit* search_ = nullptr;

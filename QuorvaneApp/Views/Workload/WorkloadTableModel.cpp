@@ -76,7 +76,7 @@ QString figureText(const FigureCell& cell) {
 
 } // namespace
 
-void WorkloadTableModel::deliver(WorkloadLines lines, const ColumnLayout& layout) {
+void WorkloadTableModel::deliver(WorkloadLines lines, const ColumnLayout& layout, std::pair<int, int> shown) {
     const bool headerChanged = layout != layout_;
     layout_ = layout;
     const auto take = [&] {
@@ -85,14 +85,36 @@ void WorkloadTableModel::deliver(WorkloadLines lines, const ColumnLayout& layout
         cells_.resize(lines_.rows.size());
     };
     if (sameIds(lines.rows, lines_.rows)) {
+        std::vector<std::unique_ptr<const WorkloadCells>> before = std::move(cells_);
         take();
-        if (!cells_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kWorkloadColumnCount - 1));
+        announceChanged(before, shown);
     } else {
         beginResetModel();
         take();
         endResetModel();
     }
     if (headerChanged) Q_EMIT headerDataChanged(Qt::Horizontal, 0, kWorkloadColumnCount - 1);
+}
+
+// Each repainted line repaints what lies behind it too: a line on screen
+// that reads as before is left alone. Neighbouring changed lines go out as
+// one range.
+void WorkloadTableModel::announceChanged(const std::vector<std::unique_ptr<const WorkloadCells>>& before,
+                                         std::pair<int, int> shown) {
+    const int first = std::max(shown.first, 0);
+    const int last = std::min(shown.second, rowCount() - 1);
+    int runStart = -1;
+    const auto endRun = [&](int end) {
+        if (runStart >= 0) Q_EMIT dataChanged(index(runStart, 0), index(end, kWorkloadColumnCount - 1));
+        runStart = -1;
+    };
+    for (int row = first; row <= last; ++row) {
+        const auto& old = before[static_cast<std::size_t>(row)];
+        const bool changed = !old || !(*old == cells(row));
+        if (changed && runStart < 0) runStart = row;
+        if (!changed) endRun(row - 1);
+    }
+    endRun(last);
 }
 
 const WorkloadCells& WorkloadTableModel::cells(int row) const {

@@ -3,7 +3,8 @@
 // columns of the layout. A line's cell models are computed when it is first
 // asked for and kept until the next delivery, so a new sample costs the
 // lines on screen, not every row. A delivery with the same row ids in the
-// same order changes the data in place; any other is a reset.
+// same order changes the data in place, announcing only the lines on
+// screen that now read otherwise; any other is a reset.
 
 #include "QuorvaneApp/State/Workload/WorkloadCoreCell.hpp"
 #include "QuorvaneApp/State/Workload/WorkloadRowActions.hpp"
@@ -20,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvn {
@@ -46,6 +48,7 @@ struct WorkloadCells {
     std::string followsNote;
     std::string followsHelp;
     std::optional<WorkloadTab::ActionPair> actions;
+    bool operator==(const WorkloadCells&) const = default;
 };
 
 // The visible rows and everything their cells are computed from: the
@@ -62,7 +65,9 @@ class WorkloadTableModel final : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void deliver(WorkloadLines lines, const WorkloadTab::ColumnLayout& layout);
+    // `shown` holds the first and last line on screen (-1 for none): a line
+    // out of sight is painted afresh when it comes into view.
+    void deliver(WorkloadLines lines, const WorkloadTab::ColumnLayout& layout, std::pair<int, int> shown);
 
     // Computed on the first request after a delivery.
     const WorkloadCells& cells(int row) const;
@@ -78,6 +83,7 @@ public:
 private:
     QString accessibleDescription(const WorkloadCells& cells, WorkloadColumn column) const;
     QSizeF chipSize(const QString& text, bool selected) const;
+    void announceChanged(const std::vector<std::unique_ptr<const WorkloadCells>>& before, std::pair<int, int> shown);
 
     WorkloadLines lines_{std::make_shared<const WorkloadTab::RowCache::Delivery>(), {}, {}, {}};
     mutable std::vector<std::unique_ptr<const WorkloadCells>> cells_;

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
 
 namespace qvn {
 namespace {
@@ -55,19 +56,61 @@ QColor panelPixel(QWidget& window, const LiquidGlassPanel& panel) {
 // their shadow already blurred when another piece has its size.
 TEST(KitWidgets, PiecesOfOneSizeRadiusAndShadowShareOneShadowPicture) {
     const Shadow shadow{{palette::background, 0.35}, 12, 0, 6};
-    ShadowCache first;
-    ShadowCache second;
-    ShadowCache taller;
-    ShadowCache rounder;
     QPointF origin;
-    const qint64 picture = first.shadow(QRectF(0, 0, 300, 120), 12, shadow, origin).cacheKey();
+    const qint64 picture = shadowPicture(QSizeF(300, 120), 12, shadow, origin).cacheKey();
     EXPECT_EQ(origin, QPointF(-12, -6));
-    EXPECT_EQ(second.shadow(QRectF(40, 80, 300, 120), 12, shadow, origin).cacheKey(), picture) << "placed elsewhere";
-    EXPECT_NE(taller.shadow(QRectF(0, 0, 300, 121), 12, shadow, origin).cacheKey(), picture);
-    EXPECT_NE(rounder.shadow(QRectF(0, 0, 300, 120), 16, shadow, origin).cacheKey(), picture);
+    EXPECT_EQ(shadowPicture(QSizeF(300, 120), 12, shadow, origin).cacheKey(), picture);
+    EXPECT_NE(shadowPicture(QSizeF(300, 121), 12, shadow, origin).cacheKey(), picture);
+    EXPECT_NE(shadowPicture(QSizeF(300, 120), 16, shadow, origin).cacheKey(), picture);
     Shadow fainter = shadow;
     fainter.paint.opacity = 0.2;
-    EXPECT_NE(first.shadow(QRectF(0, 0, 300, 120), 12, fainter, origin).cacheKey(), picture);
+    EXPECT_NE(shadowPicture(QSizeF(300, 120), 12, fainter, origin).cacheKey(), picture);
+}
+
+// A large shape's shadow is pieced from a small one's corners and edges:
+// pixel for pixel the shadow blurred whole, seams and ends included.
+TEST(KitWidgets, APiecedShadowIsTheWholeBlurredShadow) {
+    struct Case {
+        QSizeF size;
+        double cornerRadius;
+        Shadow shadow;
+    };
+    const Case cases[] = {
+        {{300, 120}, 12, {{palette::black, 0.26}, 16, 0, 10}},
+        {{411, 97}, 9, {{palette::amber, 0.5}, 8, 0, 3}},
+        {{64, 500}, 20, {{palette::black, 0.14}, 5, 0, 2}},
+        {{90, 90}, 0, {{palette::black, 0.3}, 2, 1, 1}},
+    };
+    for (const Case& each : cases) {
+        QPointF origin;
+        const QImage pieced = shadowPicture(each.size, each.cornerRadius, each.shadow, origin)
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage whole = wholeBlurredShadow(each.size, each.cornerRadius, each.shadow);
+        EXPECT_EQ(pieced, whole) << each.size.width() << "x" << each.size.height() << " radius " << each.cornerRadius;
+    }
+}
+
+// A piece repainted for what lies over it copies the glass it drew; a new
+// size, place within a pixel or look draws it again.
+TEST(KitWidgets, GlassIsDrawnOncePerSizePlaceAndLook) {
+    const GlassRecipe look = panelRecipe(palette::panel, {});
+    GlassRecipe other = look;
+    other.shadow.reset();
+    GlassCache cache;
+    const QRectF shape(10, 20, 200, 80);
+    QPoint at;
+    QPoint moved;
+    const qint64 first = cache.picture(shape, 12, look, 1, at).cacheKey();
+    EXPECT_EQ(cache.picture(shape, 12, look, 1, at).cacheKey(), first);
+    EXPECT_EQ(cache.picture(shape.translated(20, 30), 12, look, 1, moved).cacheKey(), first);
+    EXPECT_EQ(moved - at, QPoint(20, 30));
+    for (const auto& [rect, radius, recipe] : {std::tuple{QRectF(10, 20, 200, 81), 12.0, look},
+                                               std::tuple{QRectF(10.5, 20, 200, 80), 12.0, look},
+                                               std::tuple{shape, 8.0, look}, std::tuple{shape, 12.0, other}}) {
+        const qint64 before = cache.picture(shape, 12, look, 1, at).cacheKey();
+        EXPECT_NE(cache.picture(rect, radius, recipe, 1, at).cacheKey(), before);
+    }
 }
 
 TEST(KitWidgets, AFlatPanelOverWhiteIsNearlyItsTintWhileATranslucentOneLetsTheWhiteThrough) {

@@ -45,6 +45,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace qvn {
 namespace {
@@ -361,6 +362,32 @@ TEST_F(WorkloadTabTest, AThousandRowsPaintOnlyWhatIsOnScreenAndANewSampleKeepsTh
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(bar.value(), position);
     EXPECT_EQ(tab->model().cells(0).cpu.text, "80.0%");
+}
+
+// Every repainted line repaints the card behind it: a new sample repaints
+// the lines that read otherwise, neighbours in one range, and no other.
+TEST_F(WorkloadTabTest, ANewSampleRepaintsOnlyTheLinesThatChanged) {
+    std::vector<nlohmann::json> apps;
+    for (int index = 0; index < 5; ++index) apps.push_back(sampledApp("App" + std::to_string(index), 500 - index));
+    publish({{"memory", sample(apps)}});
+    show();
+    tab->table().viewport()->repaint();
+    const QSignalSpy changes(&tab->model(), &QAbstractItemModel::dataChanged);
+    publish({{"memory", sample(apps)}});
+    EXPECT_EQ(changes.count(), 0) << "the same figures again";
+
+    apps[1]["cpu"] = 60.0;
+    apps[2]["cpu"] = 61.0;
+    apps[4]["cpu"] = 62.0;
+    publish({{"memory", sample(apps)}});
+    ASSERT_EQ(changes.count(), 2);
+    const auto lines = [&](int signal) {
+        const QList<QVariant>& range = changes.at(signal);
+        return std::pair(range.at(0).toModelIndex().row(), range.at(1).toModelIndex().row());
+    };
+    EXPECT_EQ(lines(0), std::pair(1, 2));
+    EXPECT_EQ(lines(1), std::pair(4, 4));
+    EXPECT_EQ(tab->model().cells(4).cpu.text, "62.0%");
 }
 
 TEST_F(WorkloadTabTest, CountdownTicksRebuildNothing) {

@@ -44,8 +44,17 @@ bool isPassingAcceptError(int error) { return error == EINTR || error == ECONNAB
 
 UnixSocketServer::UnixSocketServer(std::string path, SocketFraming framing, Handler handler,
                                    UnixSocketServerOptions options)
+    : UnixSocketServer(std::move(path), std::move(framing),
+                       DeferringHandler([handler = std::move(handler)](std::string request, const LaterReply&) {
+                           return std::optional<std::string>(handler(std::move(request)));
+                       }),
+                       std::move(options)) {}
+
+UnixSocketServer::UnixSocketServer(std::string path, SocketFraming framing, DeferringHandler handler,
+                                   UnixSocketServerOptions options)
     : path_(std::move(path)), framing_(std::move(framing)), handler_(std::move(handler)),
-      options_(std::move(options)), workers_(options_.workers, std::chrono::seconds(5)) {}
+      options_(std::move(options)), outbox_(std::make_shared<Outbox>()),
+      workers_(options_.workers, std::chrono::seconds(5)) {}
 
 UnixSocketServer::~UnixSocketServer() { stop(); }
 
@@ -60,11 +69,11 @@ std::optional<SocketStartFailure> UnixSocketServer::start() {
     if (auto occupied = clearSocketPath(path_)) return SocketStartFailure{SocketStartFailure::Kind::occupied, *occupied};
     events_ = platform::FileDescriptor(::epoll_create1(EPOLL_CLOEXEC));
     if (!events_.isOpen()) return systemFailure("epoll_create1()");
-    wakeEvent_ = platform::FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!wakeEvent_.isOpen()) return systemFailure("eventfd()");
+    outbox_->wakeEvent = platform::FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!outbox_->wakeEvent.isOpen()) return systemFailure("eventfd()");
     if (auto failure = bindAndListen()) return failure;
     if (!watch(EPOLL_CTL_ADD, kListeningId, listening_.get(), EPOLLIN) ||
-        !watch(EPOLL_CTL_ADD, kWakeId, wakeEvent_.get(), EPOLLIN)) {
+        !watch(EPOLL_CTL_ADD, kWakeId, outbox_->wakeEvent.get(), EPOLLIN)) {
         return systemFailure("epoll_ctl()");
     }
     serving_ = std::thread([this] { serve(); });
@@ -88,11 +97,11 @@ std::optional<SocketStartFailure> UnixSocketServer::bindAndListen() {
 
 void UnixSocketServer::stop() {
     {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
+        const std::lock_guard lock(outbox_->mutex);
+        outbox_->stopping = true;
     }
     if (serving_.joinable()) {
-        wake();
+        outbox_->wake();
         serving_.join();
     }
     listening_.close();
@@ -101,13 +110,22 @@ void UnixSocketServer::stop() {
 }
 
 bool UnixSocketServer::stopping() {
-    const std::lock_guard lock(mutex_);
-    return stopping_;
+    const std::lock_guard lock(outbox_->mutex);
+    return outbox_->stopping;
 }
 
-void UnixSocketServer::wake() {
+void UnixSocketServer::Outbox::deliver(std::uint64_t id, std::string bytes) {
+    {
+        const std::lock_guard lock(mutex);
+        if (stopping) return;
+        completed.push_back({id, std::move(bytes)});
+    }
+    wake();
+}
+
+void UnixSocketServer::Outbox::wake() {
     const eventfd_t one = 1;
-    [[maybe_unused]] const auto written = ::write(wakeEvent_.get(), &one, sizeof one);
+    [[maybe_unused]] const auto written = ::write(wakeEvent.get(), &one, sizeof one);
 }
 
 bool UnixSocketServer::watch(int operation, std::uint64_t id, int fd, std::uint32_t events) {
@@ -126,7 +144,7 @@ void UnixSocketServer::serve() {
             const std::uint64_t id = ready[static_cast<std::size_t>(at)].data.u64;
             if (id == kWakeId) {
                 eventfd_t ignored = 0;
-                ::eventfd_read(wakeEvent_.get(), &ignored);
+                ::eventfd_read(outbox_->wakeEvent.get(), &ignored);
                 if (stopping()) {
                     connections_.clear();
                     return;
@@ -244,18 +262,15 @@ void UnixSocketServer::dispatch(std::uint64_t id, Connection& connection, std::s
     try {
         workers_.submit([this, id, request = std::move(request)]() mutable {
             if (stopping()) return;
-            std::string bytes;
+            LaterReply later = [outbox = outbox_, id](std::string bytes) { outbox->deliver(id, std::move(bytes)); };
+            std::optional<std::string> bytes;
             try {
-                bytes = handler_(std::move(request));
+                bytes = handler_(std::move(request), std::move(later));
             } catch (const std::exception& error) {
                 if (options_.log) options_.log(std::string("request failed: ") + error.what());
+                bytes.emplace();
             }
-            {
-                const std::lock_guard lock(mutex_);
-                if (stopping_) return;
-                completed_.push_back({id, std::move(bytes)});
-            }
-            wake();
+            if (bytes) outbox_->deliver(id, std::move(*bytes));
         });
     } catch (const std::system_error&) {
         close(id);
@@ -265,12 +280,13 @@ void UnixSocketServer::dispatch(std::uint64_t id, Connection& connection, std::s
 void UnixSocketServer::takeCompleted() {
     std::vector<Completed> completed;
     {
-        const std::lock_guard lock(mutex_);
-        completed.swap(completed_);
+        const std::lock_guard lock(outbox_->mutex);
+        completed.swap(outbox_->completed);
     }
+    // A reply given twice counts once.
     for (auto& [id, bytes] : completed) {
         const auto found = connections_.find(id);
-        if (found == connections_.end()) continue;
+        if (found == connections_.end() || found->second.stage != Stage::working) continue;
         if (bytes.empty()) close(id);
         else reply(id, found->second, std::move(bytes));
     }

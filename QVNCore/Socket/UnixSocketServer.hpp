@@ -9,14 +9,15 @@
 //   writing without blocking, so an idle or slow client costs a descriptor
 //   and holds no thread;
 // - only a complete request goes to the bounded pool of workers that run
-//   the handler;
+//   the handler; a handler may also keep a LaterReply and answer from
+//   elsewhere, freeing its worker at once;
 // - a connection that falls silent while its request arrives, or does not
 //   take its reply, is closed after the receive or send time-out;
 // - accepting never ends on an error: it pauses and tries again, with one
 //   log line per outage;
 // - stop() closes the listening socket and every connection at once and
 //   waits for no client; a handler still running finishes on its own and its
-//   reply is dropped.
+//   reply is dropped, as is a later reply.
 
 #include "QVNCore/Async/WorkerPool.hpp"
 #include "QVNCore/Socket/SocketFile.hpp"
@@ -26,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -80,8 +82,17 @@ public:
     // Turns one request into the bytes written back; empty bytes: the
     // connection is closed without a reply. Runs on a worker thread.
     using Handler = std::function<std::string(std::string request)>;
+    // The reply to a request whose handler returned without one: called at
+    // most once, from any thread, with bytes as a Handler returns them. One
+    // that comes after stop(), or after the server is gone, is dropped.
+    using LaterReply = std::function<void(std::string bytes)>;
+    // As Handler, or nothing when it keeps `later` to answer with; its
+    // worker is free from then on.
+    using DeferringHandler = std::function<std::optional<std::string>(std::string request, LaterReply later)>;
 
     UnixSocketServer(std::string path, SocketFraming framing, Handler handler, UnixSocketServerOptions options);
+    UnixSocketServer(std::string path, SocketFraming framing, DeferringHandler handler,
+                     UnixSocketServerOptions options);
     // As stop().
     ~UnixSocketServer();
     UnixSocketServer(const UnixSocketServer&) = delete;
@@ -113,6 +124,17 @@ private:
         std::uint64_t id;
         std::string reply;
     };
+    // Where replies wait for the serving thread. Shared with the workers and
+    // with every LaterReply, which may outlive the server.
+    struct Outbox {
+        std::mutex mutex;
+        bool stopping = false;
+        std::vector<Completed> completed;
+        platform::FileDescriptor wakeEvent;
+
+        void deliver(std::uint64_t id, std::string bytes);
+        void wake();
+    };
 
     std::optional<SocketStartFailure> bindAndListen();
     void serve();
@@ -131,26 +153,21 @@ private:
     void expireTimeouts();
     int nextWaitMilliseconds() const;
     bool watch(int operation, std::uint64_t id, int fd, std::uint32_t events);
-    void wake();
     bool stopping();
 
     const std::string path_;
     const SocketFraming framing_;
-    const Handler handler_;
+    const DeferringHandler handler_;
     const UnixSocketServerOptions options_;
     platform::FileDescriptor listening_;
     platform::FileDescriptor events_;
-    platform::FileDescriptor wakeEvent_;
     std::optional<SocketFileIdentity> bound_;
     // Touched by the serving thread only.
     std::unordered_map<std::uint64_t, Connection> connections_;
     std::uint64_t nextId_ = 0;
     std::optional<std::chrono::steady_clock::time_point> acceptPausedUntil_;
     bool acceptFailing_ = false;
-    // Shared with the workers.
-    std::mutex mutex_;
-    bool stopping_ = false;
-    std::vector<Completed> completed_;
+    const std::shared_ptr<Outbox> outbox_;
     std::thread serving_;
     // Last: its threads are joined before the members they use go away.
     WorkerPool workers_;

@@ -5,9 +5,11 @@
 #include "QVNCore/Support/JsonTextEncoding.hpp"
 #include "QVNCore/Support/Text.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace qvn {
@@ -52,6 +54,32 @@ bool waitsAsLongAsItTakes(std::string_view command) {
     return command == "disk.delete" || command == "disk.purge" || command == "files.pick";
 }
 
+// A place among the long commands running at once, given back when the
+// command's frame ends, wherever that happens.
+class LongCommandSlot {
+public:
+    static std::optional<LongCommandSlot> take(const std::shared_ptr<std::atomic<int>>& running) {
+        if (running->fetch_add(1) < AppControlAPI::kLongCommandsAtOnce) return LongCommandSlot(running);
+        --*running;
+        return std::nullopt;
+    }
+    LongCommandSlot(LongCommandSlot&& other) noexcept : running_(std::move(other.running_)) {}
+    LongCommandSlot& operator=(LongCommandSlot&&) = delete;
+    ~LongCommandSlot() {
+        if (running_) --*running_;
+    }
+
+private:
+    explicit LongCommandSlot(std::shared_ptr<std::atomic<int>> running) : running_(std::move(running)) {}
+    std::shared_ptr<std::atomic<int>> running_;
+};
+
+nlohmann::json busyError(const std::string& command) {
+    return errorObject("busy", command + " was not started: " + decimalText(AppControlAPI::kLongCommandsAtOnce) +
+                                   " commands that wait on the user or on a long removal are running; try again "
+                                   "once one has ended.");
+}
+
 // The request's JSON object, or null when it is none.
 nlohmann::json decodeEnvelope(const std::string& request) {
     try {
@@ -84,11 +112,15 @@ Task<std::string> AppControlAPI::handle(std::string request) {
     if (!command.is_string() || command.get_ref<const std::string&>().empty()) {
         co_return reply(id, false, std::nullopt, errorObject("bad_request", "Missing command."));
     }
+    const std::string& name = command.get_ref<const std::string&>();
+    const bool isLong = waitsAsLongAsItTakes(name);
+    const std::optional<LongCommandSlot> slot = isLong ? LongCommandSlot::take(longRunning_) : std::nullopt;
+    if (isLong && !slot) co_return reply(id, false, std::nullopt, busyError(name));
     const auto& argsMember = controlArgument(envelope, "args");
     nlohmann::json args = argsMember.is_object() ? argsMember : nlohmann::json::object();
     std::optional<nlohmann::json> error;
     try {
-        auto result = co_await dispatch(command.get<std::string>(), std::move(args));
+        auto result = co_await dispatch(name, std::move(args));
         co_return reply(id, true, std::move(result), std::nullopt);
     } catch (const ControlFailure& failure) {
         error = errorObject(failure.code(), failure.message());

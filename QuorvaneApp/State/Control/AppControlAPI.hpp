@@ -9,8 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,10 +35,15 @@ public:
 
     // What to answer a request whose command is still running when the
     // server's wait ends: nothing for the commands that wait on the user or
-    // on a long removal (disk.delete, disk.purge, files.pick), whose reply
-    // the server keeps waiting for; for any other, the failure
-    // "still_running" saying the command goes on. Safe on any thread.
+    // on a long removal (disk.delete, disk.purge, files.pick), which are
+    // answered whenever they end; for any other, the failure "still_running"
+    // saying the command goes on. Safe on any thread.
     static std::optional<std::string> overdue(const std::string& request);
+
+    // Commands that wait on the user or on a long removal running at once;
+    // one more is refused with the failure "busy". Each may hold a worker of
+    // the shared pool or an open dialog for as long as the user takes.
+    static constexpr int kLongCommandsAtOnce = 4;
 
     // Throws ControlFailure "unknown_command" for a name without a row.
     Task<nlohmann::json> dispatch(std::string command, nlohmann::json args);
@@ -53,6 +60,9 @@ private:
     Executor& mainExecutor_;
     std::function<void()> quitHook_;
     ControlCommandTable commands_;
+    // Shared with the running long commands, whose frames may end on
+    // another thread after this is gone (when the executor drops them).
+    std::shared_ptr<std::atomic<int>> longRunning_ = std::make_shared<std::atomic<int>>(0);
 };
 
 } // namespace qvn

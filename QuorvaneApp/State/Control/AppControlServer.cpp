@@ -22,6 +22,23 @@ struct AppControlServer::Waits {
 
 namespace {
 
+// The handler's bytes as one reply line; empty bytes close without one.
+std::string replyLine(std::string bytes) {
+    if (bytes.empty()) return bytes;
+    bytes += '\n';
+    return bytes;
+}
+
+// The handler's reply; a failure is logged and closes without one.
+Task<std::string> replyOf(const AppControlServer::Handler& handler, std::string request) {
+    try {
+        co_return co_await handler(std::move(request));
+    } catch (const std::exception& error) {
+        logLine(std::string("[QVN] control request failed: ") + error.what());
+    }
+    co_return std::string();
+}
+
 // The bytes up to the first "\n"; a line that never ends gets no reply.
 SocketFraming controlFraming(std::size_t requestLimit) {
     SocketFraming framing;
@@ -58,7 +75,9 @@ AppControlServer::AppControlServer(std::string path, Executor& mainExecutor, Han
       limits_(limits),
       waits_(std::make_shared<Waits>()),
       server_(std::move(path), controlFraming(limits.requestLimit),
-              [this](std::string request) { return answer(std::move(request)); },
+              UnixSocketServer::DeferringHandler([this](std::string request, UnixSocketServer::LaterReply later) {
+                  return answer(std::move(request), std::move(later));
+              }),
               controlOptions(limits, std::move(accept))) {}
 
 // Going away is not a quit: a path this server never bound may belong to
@@ -87,32 +106,31 @@ void AppControlServer::end(bool clearUnboundPath) {
     if (!listening_ && clearUnboundPath) clearSocketPath(path_);
 }
 
-// On a worker: the handler runs on the main executor, and the worker waits
-// for its bytes; past handlerWait `overdue` may answer in its place.
-std::string AppControlServer::answer(std::string request) {
+// On a worker: the handler runs on the main executor. A request with an
+// overdue reply keeps the worker waiting for it; any other is answered from
+// the main executor once its handler ends.
+std::optional<std::string> AppControlServer::answer(std::string request, UnixSocketServer::LaterReply later) {
+    std::optional<std::string> overdueReply = overdue_ ? overdue_(request) : std::nullopt;
+    if (overdueReply) return answerBy(request, std::move(*overdueReply));
+    spawn(mainExecutor_, [handler = handler_, request = std::move(request), later = std::move(later)]() -> Task<void> {
+        later(replyLine(co_await replyOf(handler, request)));
+    });
+    return std::nullopt;
+}
+
+std::string AppControlServer::answerBy(const std::string& request, std::string overdueReply) {
     auto box = std::make_shared<std::optional<std::string>>();
     spawn(mainExecutor_, [handler = handler_, request, box, waits = waits_]() -> Task<void> {
-        std::string reply;
-        try {
-            reply = co_await handler(request);
-        } catch (const std::exception& error) {
-            logLine(std::string("[QVN] control request failed: ") + error.what());
-        }
+        std::string reply = co_await replyOf(handler, request);
         const std::lock_guard lock(waits->mutex);
         *box = std::move(reply);
         waits->changed.notify_all();
     });
-    const auto finished = [&] { return box->has_value() || waits_->stopped; };
     std::unique_lock lock(waits_->mutex);
-    if (!waits_->changed.wait_for(lock, limits_.handlerWait, finished)) {
-        lock.unlock();
-        const std::optional<std::string> early = overdue_ ? overdue_(request) : std::nullopt;
-        if (early) return early->empty() ? std::string() : *early + '\n';
-        lock.lock();
-        waits_->changed.wait(lock, finished);
+    if (!waits_->changed.wait_for(lock, limits_.handlerWait, [&] { return box->has_value() || waits_->stopped; })) {
+        return replyLine(std::move(overdueReply));
     }
-    if (!*box || (*box)->empty()) return {};
-    return **box + '\n';
+    return *box ? replyLine(std::move(**box)) : std::string();
 }
 
 } // namespace qvn

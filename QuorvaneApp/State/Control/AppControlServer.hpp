@@ -27,13 +27,13 @@ struct AppControlServerLimits {
     std::chrono::milliseconds readTimeout{std::chrono::seconds(60)};
     // A reply the client does not take.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
-    // How long a request waits for the handler before `overdue` is asked
-    // what to answer.
+    // How long a request waits for the handler before its overdue reply is
+    // sent.
     std::chrono::milliseconds handlerWait{std::chrono::seconds(60)};
     // Gathering stops without a reply once this much arrived without "\n".
     std::size_t requestLimit = 1024 * 1024;
     // Complete requests waiting for the handler at once; idle connections
-    // take none.
+    // and requests without an overdue reply take none.
     std::size_t workers = 16;
 };
 
@@ -46,10 +46,13 @@ struct ControlServerStart {
 class AppControlServer {
 public:
     using Handler = std::function<Task<std::string>(std::string request)>;
-    // Asked on a worker when a request's handler has run past handlerWait:
-    // the reply to send now (the handler's own result is then dropped), or
-    // nothing to go on waiting for it. Without one, every request waits for
-    // its handler; either way each request gets its one reply line.
+    // Asked on a worker before a request's handler starts: the reply to send
+    // should the handler run past handlerWait (its own result is then
+    // dropped), or nothing for a request answered whenever its handler ends.
+    // Such a request holds no worker meanwhile, so however many of them wait
+    // (on the user, say), the requests behind them do not queue. Without
+    // one, every request is answered whenever its handler ends. Either way
+    // each request gets its one reply line.
     using Overdue = std::function<std::optional<std::string>(const std::string& request)>;
     // accept(2) as the server calls it; tests inject failures.
     using Accept = std::function<int(int listenFd)>;
@@ -76,7 +79,9 @@ private:
     struct Waits;
     // stop(), or going away without touching a path it never bound.
     void end(bool clearUnboundPath);
-    std::string answer(std::string request);
+    std::optional<std::string> answer(std::string request, UnixSocketServer::LaterReply later);
+    // Waits on the worker for the handler, at most handlerWait.
+    std::string answerBy(const std::string& request, std::string overdueReply);
 
     const std::string path_;
     Executor& mainExecutor_;

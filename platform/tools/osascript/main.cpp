@@ -2,7 +2,9 @@
 // system runs: `do shell script "…"`, optionally `with administrator
 // privileges`. The administrator prompt is answered by the root's
 // var/osascript.json: {"approve": true} approves, anything else cancels as
-// the user would. Every absolute path of the shell script is moved onto this
+// the user would; {"delaySeconds": s} keeps the prompt open that long first,
+// as a user who takes their time (it is answered as the file then says, and
+// closes cancelled once the program that asked has ended). Every absolute path of the shell script is moved onto this
 // machine first (see ScriptPaths.hpp), and each run is recorded there under
 // "requests" as {"script": …, "administrator": bool, "approved": bool}.
 
@@ -19,11 +21,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -103,9 +107,22 @@ int runShell(const std::string& script, bool administrator) {
     return 1;
 }
 
+// False when the asker ended while the prompt was open.
+bool keepPromptOpen(double seconds) {
+    const pid_t asker = ::getppid();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::getppid() != asker) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 int run(const ShellScript& script) {
     const StandInState state(qvn::platform::platformRoot(), "osascript");
-    const bool approved = !script.administrator || state.read().value("approve", nlohmann::json()) == true;
+    const bool answered = !script.administrator || keepPromptOpen(state.read().value("delaySeconds", 0.0));
+    const bool approved =
+        !script.administrator || (answered && state.read().value("approve", nlohmann::json()) == true);
     state.record("requests",
                  {{"script", script.text}, {"administrator", script.administrator}, {"approved", approved}});
     if (!approved) {

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <vector>
 
 namespace qvn {
@@ -172,6 +173,49 @@ TEST_F(UnixSocketServerTest, IdleAndSlowClientsDoNotDelayANewRequest) {
     ASSERT_EQ(reply.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(reply.get(), "got:status");
     ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// A handler that keeps its LaterReply frees its worker at once; the reply
+// goes out when given, a second one is ignored, and one given after the
+// server is gone is dropped.
+TEST_F(UnixSocketServerTest, ALaterReplyFreesTheWorkerAndOutlivesNoServer) {
+    std::mutex mutex;
+    std::vector<UnixSocketServer::LaterReply> kept;
+    UnixSocketServerOptions options;
+    options.workers = 1;
+    auto server = std::make_unique<UnixSocketServer>(
+        path(), lineFraming(),
+        UnixSocketServer::DeferringHandler(
+            [&](std::string request, UnixSocketServer::LaterReply later) -> std::optional<std::string> {
+                if (request != "later") return echo(request);
+                const std::lock_guard lock(mutex);
+                kept.push_back(std::move(later));
+                return std::nullopt;
+            }),
+        options);
+    ASSERT_FALSE(server->start());
+    const FileDescriptor first = connectTo(path());
+    const FileDescriptor second = connectTo(path());
+    ASSERT_EQ(platform::writeAll(first.get(), "later\n"), 0);
+    ASSERT_EQ(platform::writeAll(second.get(), "later\n"), 0);
+    const auto keptCount = [&] {
+        const std::lock_guard lock(mutex);
+        return kept.size();
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return keptCount() == 2; }, 30s));
+    EXPECT_EQ(ask(path(), "now\n"), "got:now");
+
+    kept[0]("first reply");
+    kept[0]("second reply");
+    std::string reply;
+    platform::readToEnd(first.get(), reply);
+    EXPECT_EQ(reply, "first reply");
+
+    server.reset();
+    kept[1]("too late");
+    reply.clear();
+    platform::readToEnd(second.get(), reply);
+    EXPECT_EQ(reply, "");
 }
 
 // Stopping closes every connection at once and waits for no client nor for

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <future>
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -118,6 +119,77 @@ TEST_F(ControlCrowdDefaultSocket, IdleAndNeverReadingClientsDelayNeitherStatusNo
     app_->waitForExit();
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
     EXPECT_FALSE(fs::exists(socket()));
+}
+
+class LongRequestsWaiting : public testing::PlatformFixture {};
+
+// Twenty requests that wait on the user (purges whose administrator prompt
+// nobody answers, file pickers nobody closes): four run, the others are
+// refused at once, and none holds up status, a session or quitting. The
+// prompts close with the app.
+TEST_F(LongRequestsWaiting, HoldUpNeitherStatusNorSessionsNorQuit) {
+    writeRootFile("var/osascript.json", R"({"approve": true, "delaySeconds": 600})");
+    // Made before the app, so that its end, however the test ends, ends
+    // every exchange still waiting.
+    std::list<std::future<nlohmann::json>> exchanges;
+    testing::LaunchedApp app(*this, kHeadless);
+    const std::string socket = (configDir() / "control.sock").string();
+    const auto ask = [&](const std::string& line) -> std::future<nlohmann::json>& {
+        return exchanges.emplace_back(std::async(std::launch::async, [socket, line] {
+            const auto reply = testing::controlExchange(socket, line, false);
+            return reply && !reply->empty() ? nlohmann::json::parse(*reply) : nlohmann::json();
+        }));
+    };
+    const auto answered = [](std::future<nlohmann::json>& reply) {
+        return reply.wait_for(20s) == std::future_status::ready ? reply.get() : nlohmann::json("no reply");
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return answered(ask(request("0", "status"))).is_object(); }, 30s))
+        << "the app never answered on its control socket";
+
+    struct Waiting {
+        bool purge;
+        std::future<nlohmann::json>* reply;
+    };
+    std::vector<Waiting> waiting;
+    for (int at = 0; at < 20; ++at) {
+        const bool purge = at % 2 == 0;
+        waiting.push_back({purge, &ask(request("w" + std::to_string(at), purge ? "disk.purge" : "files.pick",
+                                               {{"confirm", true}}))});
+    }
+    int busy = 0;
+    int purgesRunning = 10;
+    const auto refused = [&] {
+        for (auto& [purge, reply] : waiting) {
+            if (!reply->valid() || reply->wait_for(0s) != std::future_status::ready) continue;
+            const nlohmann::json refusal = reply->get();
+            EXPECT_EQ(refusal.value("error", nlohmann::json::object()).value("code", ""), "busy") << refusal.dump();
+            ++busy;
+            if (purge) --purgesRunning;
+        }
+        return busy >= 16;
+    };
+    ASSERT_TRUE(testing::waitUntil(refused, 30s)) << busy << " of the long requests were refused";
+
+    EXPECT_EQ(answered(ask(request("1", "status"))).value("ok", false), true);
+    EXPECT_EQ(answered(ask(request("2", "session.start", {{"seconds", 1800}}))).value("ok", false), true);
+    ASSERT_EQ(answered(ask(request("3", "app.quit", {{"confirm", true}}))).value("ok", false), true);
+    ASSERT_TRUE(testing::waitUntilGone(app.pid(), 30s)) << "the app did not end beside the long requests";
+    app.waitForExit();
+
+    // The four still running were cut off unanswered.
+    EXPECT_EQ(busy, 16);
+    for (auto& [purge, reply] : waiting) {
+        if (reply->valid()) {
+            EXPECT_EQ(answered(*reply), nlohmann::json());
+        }
+    }
+    const auto prompts = [&] {
+        return nlohmann::json::parse(readRootFile("var/osascript.json").value_or("{}")).value("requests",
+                                                                                           nlohmann::json::array());
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return static_cast<int>(prompts().size()) == purgesRunning; }, 30s))
+        << prompts().dump();
+    for (const auto& prompt : prompts()) EXPECT_EQ(prompt.value("approved", true), false) << prompt.dump();
 }
 
 class ControlSocketPathTaken : public testing::PlatformFixture {};

@@ -31,11 +31,15 @@ protected:
                   {"broken", [](const json&) -> Task<json> { co_return json{{"name", "caf\xC3"}}; }},
                   {"throws", [](const json&) -> Task<json> { throw std::runtime_error("disk on fire"); co_return json(); }},
                   {"missing", [](const json&) -> Task<json> { throw ControlFailure("not_found", "No such app."); co_return json(); }},
-                  {"stall", [this](const json&) -> Task<json> {
-                       co_await sleepFor(executor, std::chrono::hours(1));
-                       co_return json::object();
-                   }},
+                  {"stall", [this](const json&) -> Task<json> { return stall(); }},
+                  {"files.pick", [this](const json&) -> Task<json> { return stall(); }},
+                  {"disk.purge", [this](const json&) -> Task<json> { return stall(); }},
               }) {}
+
+    Task<json> stall() {
+        co_await sleepFor(executor, std::chrono::hours(1));
+        co_return json::object();
+    }
 
     json ask(const std::string& request) {
         auto handle = spawn(executor, api.handle(request));
@@ -162,6 +166,31 @@ TEST_F(AppControlAPITest, AnswersAClientProcessOverTheSocket) {
         EXPECT_EQ(reply->back(), '\n');
         EXPECT_EQ(parseJson(reply->substr(0, reply->size() - 1)), expected);
     }
+}
+
+// Each may hold a worker of the shared pool or an open dialog for as long as
+// the user takes: a fifth is refused at once, other commands go on, and a
+// place comes free when one ends.
+TEST_F(AppControlAPITest, RunsAtMostFourCommandsThatWaitOnTheUser) {
+    const auto start = [&](const std::string& command) {
+        return spawn(executor, api.handle(R"({"id":"l","command":")" + command + "\"}"));
+    };
+    std::vector<SpawnHandle<std::string>> running;
+    for (const char* command : {"files.pick", "disk.purge", "files.pick", "disk.purge"}) running.push_back(start(command));
+    executor.runUntilIdle();
+    const json busy = failure("l", "busy",
+                              "files.pick was not started: 4 commands that wait on the user or on a long removal are "
+                              "running; try again once one has ended.");
+    EXPECT_EQ(ask(R"({"id":"l","command":"files.pick"})"), busy);
+    EXPECT_EQ(ask(R"({"id":"e","command":"echo"})"), success("e", json::object()));
+
+    executor.advance(std::chrono::hours(1));
+    for (const auto& handle : running) EXPECT_EQ(parseJson(handle.result()), success("l", json::object()));
+    const auto again = start("files.pick");
+    executor.runUntilIdle();
+    EXPECT_FALSE(again.isDone()) << again.result();
+    executor.advance(std::chrono::hours(1));
+    EXPECT_EQ(parseJson(again.result()), success("l", json::object()));
 }
 
 // A command still running when the server's wait ends gets a failure that

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -39,6 +40,9 @@ AppControlServerLimits shortLimits() {
     AppControlServerLimits limits;
     limits.readTimeout = 300ms;
     limits.handlerWait = 300ms;
+    // Requests that are answered whenever their handler ends must not need
+    // one.
+    limits.workers = 1;
     return limits;
 }
 
@@ -143,8 +147,9 @@ TEST_F(AppControlServerTest, FramesOneRequestLineAndOneReplyLinePerConnection) {
 }
 
 // Past the wait a request is answered in its handler's place (whose late
-// result is dropped), or waited for until its handler ends: either way one
-// whole reply line.
+// result is dropped), or, told so before its handler starts, waited for
+// until its handler ends without holding a worker: either way one whole
+// reply line.
 TEST_F(AppControlServerTest, AnswersEveryRequestThatOutrunsTheWait) {
     auto server = makeServer(socketPath());
     ASSERT_TRUE(server->start());
@@ -152,19 +157,28 @@ TEST_F(AppControlServerTest, AnswersEveryRequestThatOutrunsTheWait) {
     executor.advance(std::chrono::hours(2));
     EXPECT_EQ(exchange("next\n"), "got:next\n");
 
-    std::atomic<bool> done{false};
-    std::optional<std::string> reply;
-    std::thread client([&] {
-        reply = testing::controlExchange(socketPath(), "patient\n", false);
-        done = true;
-    });
-    const auto asked = [&] { return overdueAsked().size() == 2; };
-    EXPECT_TRUE(executor.runUntil(asked, 30s));
-    EXPECT_FALSE(done.load());
+    constexpr int kPatient = 3;
+    std::atomic<int> done{0};
+    std::vector<std::optional<std::string>> replies(kPatient);
+    std::vector<std::thread> clients;
+    for (auto& reply : replies) {
+        clients.emplace_back([&] {
+            reply = testing::controlExchange(socketPath(), "patient\n", false);
+            ++done;
+        });
+    }
+    const auto handling = [&] {
+        const auto received = requests();
+        return std::count(received.begin(), received.end(), "patient") == kPatient;
+    };
+    EXPECT_TRUE(executor.runUntil(handling, 30s));
+    EXPECT_EQ(exchange("beside\n"), "got:beside\n") << "the one worker is taken";
+    EXPECT_EQ(done.load(), 0);
     executor.advance(std::chrono::hours(2));
-    EXPECT_TRUE(executor.runUntil([&] { return done.load(); }, 30s));
-    client.join();
-    EXPECT_EQ(reply, "got:patient\n");
+    EXPECT_TRUE(executor.runUntil([&] { return done.load() == kPatient; }, 30s));
+    for (auto& client : clients) client.join();
+    for (const auto& reply : replies) EXPECT_EQ(reply, "got:patient\n");
+    EXPECT_EQ(overdueAsked(), (std::vector<std::string>{"slow", "next", "patient", "patient", "patient", "beside"}));
 }
 
 TEST_F(AppControlServerTest, ServesPathsOf103BytesAndRefusesLongerOnes) {

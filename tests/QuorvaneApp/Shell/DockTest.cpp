@@ -144,8 +144,13 @@ TEST_F(DockTest, AMissingIconChangesNothingAndIsTriedAgainWithTheNextConfigurati
     launchOnSimulatedDock();
     EXPECT_EQ(delegate->dock()->appliedIconVariant(), std::nullopt);
 
+    // Setting the variant it already has announces nothing; the next
+    // configuration that changes anything else tries the icon again.
     addIcon(AppIconVariant::dark);
     deliver(AppIconVariant::dark);
+    EXPECT_EQ(delegate->dock()->appliedIconVariant(), std::nullopt);
+    delegate->state().session().setKeepDisplayAwake(!delegate->state().session().config().value().keepDisplayAwake);
+    turn();
     EXPECT_EQ(delegate->dock()->appliedIconVariant(), AppIconVariant::dark);
 
     deliver(AppIconVariant::light);

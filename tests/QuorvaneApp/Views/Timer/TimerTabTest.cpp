@@ -280,7 +280,7 @@ TEST(TimerHelperBanner, TheChineseBannerEndsTheHelpersErrorOnce) {
     ASSERT_TRUE(loadTranslation(chinese, AppLanguage::chinese));
     QCoreApplication::installTranslator(&chinese);
     EXPECT_EQ(uiString(*helperBanner(HelperError::timeout().what())),
-              QStringLiteral("无法连接辅助程序：Quorvane helper timed out。在安装或修复之前，更改睡眠设置都会失败。"));
+              QStringLiteral("无法连接助手：Quorvane helper timed out。在安装或修复之前，更改睡眠设置都会失败。"));
     QCoreApplication::removeTranslator(&chinese);
 }
 

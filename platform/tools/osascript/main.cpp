@@ -15,6 +15,8 @@
 #include "platform/Spawn.hpp"
 #include "platform/StandInState.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <pwd.h>
 #include <unistd.h>
 

@@ -4,6 +4,8 @@
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "support/PlatformFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <fstream>

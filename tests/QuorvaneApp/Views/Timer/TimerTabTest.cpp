@@ -19,6 +19,8 @@
 #include "support/TextFile.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>

@@ -4,6 +4,8 @@
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <charconv>

@@ -3,6 +3,8 @@
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qvn::platform {
 
 bool lowPowerModeEnabled() {

@@ -5,6 +5,8 @@
 #include "platform/Poller.hpp"
 #include "platform/StandInState.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <charconv>

@@ -4,6 +4,8 @@
 #include "platform/Descriptors.hpp"
 #include "platform/Posix.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <sys/file.h>
 

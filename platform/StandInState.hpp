@@ -5,7 +5,7 @@
 // serialised with a lock file and every write replaces the file atomically;
 // readers never see half a file.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <functional>

@@ -2,6 +2,8 @@
 
 #include "platform/PlatformRoot.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,8 @@
 #include "QVNCore/Support/UnicodeText.hpp"
 #include "QVNCore/Support/SetAside.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>

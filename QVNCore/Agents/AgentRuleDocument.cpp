@@ -7,6 +7,8 @@
 #include "QVNCore/Support/UnicodeText.hpp"
 #include "QVNCore/Support/SetAside.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <exception>
 #include <map>

@@ -6,6 +6,8 @@
 #include "QVNCore/Support/JsonMembers.hpp"
 #include "QVNCore/Support/SetAside.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <string_view>

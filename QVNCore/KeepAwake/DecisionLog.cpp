@@ -8,6 +8,8 @@
 #include "QVNCore/Support/SetAside.hpp"
 #include "platform/StateFiles.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

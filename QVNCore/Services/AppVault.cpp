@@ -13,6 +13,8 @@
 #include "platform/PathMapping.hpp"
 #include "platform/PropertyList.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <functional>
 #include <optional>

@@ -5,6 +5,8 @@
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/Text.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 

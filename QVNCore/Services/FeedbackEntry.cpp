@@ -4,6 +4,8 @@
 #include "QVNCore/Support/JsonMembers.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qvn {
 namespace {
 

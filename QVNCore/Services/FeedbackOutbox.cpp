@@ -7,6 +7,8 @@
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "QVNCore/Support/SetAside.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <system_error>
 

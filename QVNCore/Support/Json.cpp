@@ -1,5 +1,7 @@
 #include "QVNCore/Support/Json.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qvn {
 namespace {
 

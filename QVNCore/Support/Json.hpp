@@ -8,7 +8,7 @@
 
 #include "QVNCore/Support/JsonError.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <string_view>

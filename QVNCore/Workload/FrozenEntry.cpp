@@ -5,6 +5,8 @@
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/SetAside.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <exception>
 #include <optional>
 

@@ -6,6 +6,8 @@
 #include "QVNCore/Support/Characters.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <exception>
 #include <utility>

@@ -6,6 +6,8 @@
 #include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Support/Json.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <exception>

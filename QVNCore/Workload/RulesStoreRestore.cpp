@@ -7,6 +7,8 @@
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/SetAside.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <algorithm>

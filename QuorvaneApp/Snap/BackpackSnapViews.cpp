@@ -5,6 +5,8 @@
 #include "QuorvaneApp/Views/Backpack/BackpackSettingsView.hpp"
 #include "QuorvaneApp/Views/Popover/PopoverView.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <set>
 
 namespace qvn {

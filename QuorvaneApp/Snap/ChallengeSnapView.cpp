@@ -8,6 +8,8 @@
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>

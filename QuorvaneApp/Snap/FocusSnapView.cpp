@@ -3,6 +3,8 @@
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Focus/FocusTabView.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QLineEdit>
 
 namespace qvn {

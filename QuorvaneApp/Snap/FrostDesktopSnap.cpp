@@ -10,6 +10,8 @@
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>

@@ -8,6 +8,8 @@
 #include "QVNCore/Services/FrostGeometry.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QLinearGradient>

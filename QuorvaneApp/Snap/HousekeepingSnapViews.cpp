@@ -5,6 +5,8 @@
 #include "QuorvaneApp/Views/Feedback/FeedbackView.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qvn {
 namespace {
 

@@ -13,6 +13,8 @@
 #include "QuorvaneApp/Views/Kit/StatusDot.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

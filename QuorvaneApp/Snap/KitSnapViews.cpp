@@ -8,6 +8,8 @@
 #include "QuorvaneApp/Views/Kit/MacMascotView.hpp"
 #include "QuorvaneApp/Views/Kit/SegmentedControl.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QPainter>
 #include <QVBoxLayout>
 

@@ -6,6 +6,8 @@
 #include "QuorvaneApp/Views/Settings/StepSheet.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qvn {
 namespace {
 

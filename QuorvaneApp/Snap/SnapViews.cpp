@@ -18,6 +18,8 @@
 #include "QuorvaneApp/Views/Settings/SettingsTabView.hpp"
 #include "QuorvaneApp/Views/Timer/TimerTab.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qvn {
 
 const std::vector<SnapView>& snapViews() {

@@ -8,6 +8,8 @@
 #include "QuorvaneApp/Views/Status/StatusTab.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <fstream>
 

@@ -4,6 +4,8 @@
 #include "QuorvaneApp/Views/Workload/WorkloadTabView.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QLineEdit>
 
 namespace qvn {

@@ -11,6 +11,8 @@
 #include "QVNCore/Support/EnumTexts.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <set>
 

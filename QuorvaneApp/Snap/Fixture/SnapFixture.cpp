@@ -4,6 +4,8 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <system_error>
 
 namespace qvn {

@@ -20,6 +20,8 @@
 
 #include "QVNCore/Support/Json.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <optional>
 #include <stdexcept>

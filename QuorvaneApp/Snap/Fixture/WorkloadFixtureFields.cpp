@@ -3,6 +3,8 @@
 #include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 #include "QVNCore/Support/EnumTexts.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace qvn {
 namespace {
 

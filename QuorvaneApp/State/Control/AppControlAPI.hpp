@@ -7,7 +7,7 @@
 #include "QVNCore/Async/Executor.hpp"
 #include "QVNCore/Async/Task.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <atomic>
 #include <functional>

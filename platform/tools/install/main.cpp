@@ -10,6 +10,8 @@
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
 
 #include <charconv>

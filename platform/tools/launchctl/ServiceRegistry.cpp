@@ -3,6 +3,8 @@
 #include "platform/PlatformRoot.hpp"
 #include "platform/Posix.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -5,6 +5,8 @@
 #include "platform/Posix.hpp"
 #include "platform/Spawn.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>

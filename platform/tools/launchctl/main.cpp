@@ -10,6 +10,8 @@
 
 #include "platform/PathMapping.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <signal.h>
 #include <unistd.h>
 

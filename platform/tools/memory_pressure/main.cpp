@@ -11,6 +11,8 @@
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <charconv>

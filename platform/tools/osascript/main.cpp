@@ -17,6 +17,8 @@
 #include "platform/Spawn.hpp"
 #include "platform/StandInState.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <pwd.h>
 #include <unistd.h>
 

@@ -1,5 +1,7 @@
 #include "BatteryReport.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <charconv>
 #include <iostream>

@@ -2,6 +2,8 @@
 
 #include "platform/PlatformRoot.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdlib>
 #include <iostream>

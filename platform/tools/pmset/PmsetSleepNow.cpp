@@ -1,5 +1,7 @@
 #include "PmsetTool.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <iostream>
 

@@ -6,6 +6,8 @@
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdlib>
 #include <exception>

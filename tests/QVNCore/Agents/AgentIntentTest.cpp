@@ -3,6 +3,8 @@
 #include "QVNCore/Support/Json.hpp"
 #include "support/TempDir.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <fstream>

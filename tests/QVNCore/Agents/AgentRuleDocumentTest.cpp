@@ -5,6 +5,8 @@
 #include "support/TempDir.hpp"
 #include "support/TextFile.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 

@@ -5,6 +5,8 @@
 #include "QVNCore/Support/Log.hpp"
 #include "support/TextFile.hpp"
 
+#include <nlohmann/json.hpp>
+
 
 namespace qvn {
 namespace {

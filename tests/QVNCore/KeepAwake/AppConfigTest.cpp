@@ -9,6 +9,8 @@
 #include "support/TempDir.hpp"
 #include "QVNCore/Support/Log.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -3,6 +3,8 @@
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace qvn {

@@ -5,6 +5,8 @@
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "support/TempDir.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

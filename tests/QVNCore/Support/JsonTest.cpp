@@ -2,6 +2,8 @@
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/JsonMembers.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cstring>

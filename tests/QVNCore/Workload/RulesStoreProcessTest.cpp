@@ -4,6 +4,7 @@
 #include "QVNCore/Async/Detached.hpp"
 #include "platform/Posix.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
+#include "QVNCore/Async/WaitList.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"
@@ -36,6 +37,28 @@ public:
 
 private:
     TaskpolicyRunner runner_;
+};
+
+// Holds every eco run until the test opens it: the state the start's restore
+// leaves can be read before the first tick demotes the app again, however
+// slowly the machine runs.
+class GatedTaskpolicy final : public TaskpolicyRunning {
+public:
+    explicit GatedTaskpolicy(MainExecutor& executor) : runner_(executor), opened_(executor) {}
+    Task<bool> apply(RuleMode mode, pid_t pid) override {
+        while (mode == RuleMode::eco && !open_) co_await opened_.wait();
+        co_return co_await runner_.apply(mode, pid);
+    }
+    bool applySync(RuleMode mode, pid_t pid) override { return runner_.applySync(mode, pid); }
+    void open() {
+        open_ = true;
+        opened_.wakeAll();
+    }
+
+private:
+    TaskpolicyRunner runner_;
+    WaitList opened_;
+    bool open_ = false;
 };
 
 class RulesStoreProcessTest : public testing::PlatformFixture {
@@ -105,13 +128,15 @@ TEST_F(RulesStoreProcessTest, TheNextStartUndoesWhatACrashedStoreLeftAtEco) {
     ASSERT_TRUE(demoted) << appliedText();
     EXPECT_EQ(::sched_getscheduler(app_->pid()), SCHED_IDLE);
 
-    auto store = makeStore(std::make_shared<TaskpolicyRunner>(executor));
+    const auto runner = std::make_shared<GatedTaskpolicy>(executor);
+    auto store = makeStore(runner);
     store->restoreStaleInBackground();
     auto tick = spawn(executor, store->tick(std::nullopt));
     ASSERT_TRUE(executor.runUntil([&] { return !std::filesystem::exists(RulesStore::defaultAppliedURL()); }));
     EXPECT_FALSE(tick.isDone());
     EXPECT_EQ(::sched_getscheduler(app_->pid()), SCHED_OTHER);
 
+    runner->open();
     EXPECT_TRUE(executor.runUntil([&] { return tick.isDone(); }));
     EXPECT_EQ(::sched_getscheduler(app_->pid()), SCHED_IDLE);
     EXPECT_EQ(appliedText(), appPidEco());

@@ -5,6 +5,8 @@
 #include "support/PlatformFixture.hpp"
 #include "support/SmallDisk.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <fstream>

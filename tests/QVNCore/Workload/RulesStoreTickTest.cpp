@@ -2,6 +2,8 @@
 
 #include "QVNCore/Support/Json.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 
 namespace qvn {

@@ -10,6 +10,8 @@
 #include "ShownText.hpp"
 #include "support/PlatformFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QLabel>
 
 #include <gtest/gtest.h>

@@ -7,6 +7,8 @@
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "support/PlatformFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QLabel>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 #include "QuorvaneApp/Snap/Fixture/SnapFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <string>

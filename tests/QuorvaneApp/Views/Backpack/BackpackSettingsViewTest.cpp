@@ -13,6 +13,8 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>

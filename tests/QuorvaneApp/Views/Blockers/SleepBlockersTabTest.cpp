@@ -13,6 +13,8 @@
 #include "support/ChildGroup.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QRegularExpression>

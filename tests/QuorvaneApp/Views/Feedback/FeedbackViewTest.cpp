@@ -19,6 +19,8 @@
 #include "support/LoopbackHttpServer.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>

@@ -13,6 +13,8 @@
 #include "support/ProcessWait.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>

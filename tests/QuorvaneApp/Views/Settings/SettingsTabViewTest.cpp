@@ -243,15 +243,14 @@ TEST_F(SettingsTabViewTest, AConfirmedRestartQuitsTheRootsAppsThenRecordsTheRest
             if (request["action"] == "terminate" && request["pid"] == app.pids[0]) return true;
         }
         return false;
-    }, 20s));
+    }, 60s));
     EXPECT_TRUE(rootRecords("shutdown.json").empty()) << "the apps are asked first";
-    EXPECT_TRUE(testing::waitUntilGone(app.pids[0], 10s));
-    // The quit wait and the pause before the command pass in virtual time.
-    const auto recorded = [&] { return !rootRecords("shutdown.json").empty(); };
-    for (int poll = 0; poll < 100 && !recorded(); ++poll) {
-        executor.advance(Nuclear::kQuitPoll);
-        executor.runUntil(recorded, 200ms);
-    }
+    EXPECT_TRUE(testing::waitUntilGone(app.pids[0], 60s));
+    // The quit wait and the pause before the command pass in virtual time,
+    // all at once (the app stays this test's unreaped child, so the wait
+    // runs to its limit); the command then runs for real.
+    executor.advance(Nuclear::kQuitLimit + Nuclear::kQuitPoll + Nuclear::kCommandPause);
+    ASSERT_TRUE(executor.runUntil([&] { return !rootRecords("shutdown.json").empty(); }, 60s));
     EXPECT_EQ(rootRecords("shutdown.json"), nlohmann::json::parse(R"([{"action": "restart", "when": "now"}])"));
 }
 

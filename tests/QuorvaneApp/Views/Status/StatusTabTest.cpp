@@ -17,6 +17,8 @@
 #include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>

@@ -22,6 +22,8 @@
 #include "support/TextFile.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>

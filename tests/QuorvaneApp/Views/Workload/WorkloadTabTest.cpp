@@ -22,6 +22,8 @@
 #include "support/ProcessWait.hpp"
 #include "Views/ViewFixture.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>

@@ -7,6 +7,7 @@
 
 #include "QuorvaneApp/Shell/SimulatedDock.hpp"
 #include "QuorvaneApp/State/DockModel.hpp"
+#include "QuorvaneApp/State/SessionControl.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/ProcessWait.hpp"
@@ -67,6 +68,13 @@ protected:
     // The configuration delivered again, with the variant.
     void deliver(AppIconVariant variant) {
         delegate->state().session().setAppIconVariant(variant);
+        turn();
+    }
+
+    // Announces a configuration whose icon variant is unchanged.
+    void changeAnotherSetting() {
+        SessionControl& session = delegate->state().session();
+        session.setKeepDisplayAwake(!session.config().value().keepDisplayAwake);
         turn();
     }
 
@@ -149,8 +157,7 @@ TEST_F(DockTest, AMissingIconChangesNothingAndIsTriedAgainWithTheNextConfigurati
     addIcon(AppIconVariant::dark);
     deliver(AppIconVariant::dark);
     EXPECT_EQ(delegate->dock()->appliedIconVariant(), std::nullopt);
-    delegate->state().session().setKeepDisplayAwake(!delegate->state().session().config().value().keepDisplayAwake);
-    turn();
+    changeAnotherSetting();
     EXPECT_EQ(delegate->dock()->appliedIconVariant(), AppIconVariant::dark);
 
     deliver(AppIconVariant::light);
@@ -163,7 +170,7 @@ TEST_F(DockTest, AMissingIconChangesNothingAndIsTriedAgainWithTheNextConfigurati
 
     fs::remove(appIconFile(resources(), AppIconVariant::light));
     addIcon(AppIconVariant::light);
-    deliver(AppIconVariant::light);
+    changeAnotherSetting();
     EXPECT_EQ(delegate->dock()->appliedIconVariant(), AppIconVariant::light);
     ASSERT_EQ(dock->icons().size(), 2U);
     EXPECT_EQ(comparable(dock->icons()[1]), builtIcon(AppIconVariant::light));

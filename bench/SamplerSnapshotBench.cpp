@@ -4,7 +4,10 @@
 // interleaved (snapshot, ps, top, ...) so that a loaded machine weighs on
 // all three alike; the figures are medians. Prints the ratios to `ps`, the
 // cost per extra process, allocations per sample, and the first sample of
-// a fresh sampler beside a later one.
+// a fresh sampler beside a later one. Last, the allocations of each of the
+// first samples once the 1 000 apps appear beside a running sampler, and
+// of a fresh sampler beside them: after the first, a crowd should cost no
+// more than the steady state.
 //
 // Usage: SamplerSnapshotBench [rounds]   (default 9)
 
@@ -108,19 +111,38 @@ public:
         std::size_t apps;
     };
 
+    // The latest sample stays held until the next one is there, as the app
+    // holds what it publishes.
     Sample sample() {
         const std::size_t allocationsBefore = g_allocations.load();
         const auto start = Clock::now();
         auto handle = qvn::spawn(executor_, sampler_->snapshot());
         if (!executor_.runUntil([&] { return handle.isDone(); })) throw std::runtime_error("sample hung");
         const double milliseconds = millisecondsSince(start);
-        return {milliseconds, g_allocations.load() - allocationsBefore, handle.result().apps.size()};
+        const std::size_t allocations = g_allocations.load() - allocationsBefore;
+        latest_ = handle.result();
+        return {milliseconds, allocations, latest_.apps.size()};
     }
 
 private:
     qvn::ManualExecutor executor_;
     std::shared_ptr<qvn::Sampler> sampler_;
+    qvn::SampleSnapshot latest_;
 };
+
+constexpr int kSamplesInSequence = 8;
+
+std::vector<std::size_t> allocationsOfSamples(SamplerUnderTest& sampler) {
+    std::vector<std::size_t> allocations;
+    for (int index = 0; index < kSamplesInSequence; ++index) allocations.push_back(sampler.sample().allocations);
+    return allocations;
+}
+
+void printSequence(const char* title, const std::vector<std::size_t>& allocations) {
+    std::printf("%-46s allocations of samples 1-%d:", title, kSamplesInSequence);
+    for (const std::size_t count : allocations) std::printf(" %zu", count);
+    std::printf("\n");
+}
 
 struct Figures {
     std::size_t processes = 0;
@@ -251,8 +273,14 @@ int main(int argc, char** argv) {
             loaded = measure(folder, rounds);
         }
         Figures bundled;
+        std::vector<std::size_t> appearing, fresh;
         {
+            SamplerUnderTest running(folder);
+            for (int index = 0; index < 3; ++index) running.sample();
             const SleepingChildren apps(plantBundles(folder / "home", kBundledApps));
+            appearing = allocationsOfSamples(running);
+            SamplerUnderTest freshSampler(folder);
+            fresh = allocationsOfSamples(freshSampler);
             bundled = measure(folder, rounds);
         }
         const std::size_t extra = loaded.processes > base.processes ? loaded.processes - base.processes : 0;
@@ -264,6 +292,8 @@ int main(int argc, char** argv) {
                     extra, slopeMicroseconds(base.first, loaded.first, extra),
                     slopeMicroseconds(base.later, loaded.later, extra), slopeMicroseconds(base.ps, loaded.ps, extra),
                     slopeMicroseconds(base.top, loaded.top, extra));
+        printSequence("1 000 apps appearing beside a running sampler", appearing);
+        printSequence("1 000 apps beside a fresh sampler", fresh);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         status = 1;

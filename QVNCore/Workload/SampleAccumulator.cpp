@@ -88,6 +88,9 @@ SampledApp Accumulator::sampledApp(std::int64_t ramMB) const {
 
 void Accumulator::fill(SampledApp& app, std::int64_t ramMB) const {
     app.name = name;
+    // Assigned into a text, which then keeps some room to spare for the
+    // longer identifier of the app this place holds next time.
+    if (bundleId && !app.bundleId) app.bundleId.emplace();
     app.bundleId = bundleId;
     app.kind = kind;
     app.memMB = std::llround(static_cast<double>(memBytes) / (1 << 20));

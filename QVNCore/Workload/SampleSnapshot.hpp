@@ -44,6 +44,12 @@ struct SampledApp {
     bool operator==(const SampledApp&) const = default;
 };
 
+// Copies `from` into `into`, as the fill of a sample writes its apps: each
+// text takes room by assignment, which leaves some to spare, where a copy
+// fits it exactly. The next fills, which put other apps in the same places,
+// then seldom need more.
+void copyApps(const std::vector<SampledApp>& from, std::vector<SampledApp>& into);
+
 // The apps of a sample. Copies share one list, since a sample is handed
 // around whole (published, copied into the views), and a sampler whose
 // table did not change hands out the list it made before. Reading never
@@ -75,6 +81,12 @@ public:
     // room of the list's texts and pids for its next fill; otherwise the
     // apps are copied into a new list.
     void take(std::vector<SampledApp>& apps);
+    // Holds a copy of `apps`: in its own list while no other holder shares
+    // it, so that the texts and pids already there keep their room,
+    // otherwise in a new one.
+    void assign(const std::vector<SampledApp>& apps);
+    // Whether another holder shares its list.
+    bool isShared() const { return apps_.use_count() > 1; }
     // Whether both hold the very same list, not merely an equal one.
     bool shares(const SampledApps& other) const { return apps_ == other.apps_; }
 

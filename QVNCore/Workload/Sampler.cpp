@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <iterator>
 #include <utility>
 
@@ -22,6 +23,9 @@ namespace {
 // qvn-helper's process name. Frozen, it would time out every later helper
 // command, so sleep would stay disabled; it stays visible in the table.
 constexpr std::string_view kHelperProcessName = "qvn-helper";
+
+// New apps that make a crowd: at least one in this many of the list.
+constexpr std::size_t kCrowdShare = 32;
 
 } // namespace
 
@@ -133,16 +137,28 @@ SampleSnapshot Sampler::takeSample() {
     SampleSnapshot sample;
     sample.system = readers_.metrics->metrics();
     SampleBuilder::sampledApps(groups_, sample.system.totalRAMMB, apps_);
-    if (!(published_ == apps_)) {
-        // The list before the last one is usually let go by now; apps_ takes
-        // its room for the next fill, which writes every field again.
-        std::swap(published_, spare_);
-        published_.take(apps_);
-    }
+    if (!(published_ == apps_)) publish();
     sample.apps = published_;
     sample.cpuExact = cpuExact;
     sample.timestamp = now;
     return sample;
+}
+
+// The list before the last one is usually let go by now; apps_ takes its
+// room for the next fill, which writes every field again. A list shorter
+// than the one just published is grown from it at once, so that a crowd of
+// new apps costs more in this sample only, not again in each of the next
+// two as they take their turns. The spare one, while its holder still
+// reads it, is copied anew only for a crowd (one new app in 32 or more):
+// the copy costs as much as the whole list, which the first sight of a
+// crowd dwarfs, while a few new apps cost little in a later sample.
+void Sampler::publish() {
+    std::swap(published_, spare_);
+    published_.take(apps_);
+    const std::size_t size = published_.size();
+    if (apps_.size() < size) copyApps(published_.list(), apps_);
+    const std::size_t added = size > spare_.size() ? size - spare_.size() : 0;
+    if (added > 0 && (!spare_.isShared() || added * kCrowdShare >= size)) spare_.assign(published_.list());
 }
 
 const BundleMetadata& Sampler::cachedMetadata(const std::string& bundlePath) {

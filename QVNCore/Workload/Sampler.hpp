@@ -124,6 +124,7 @@ private:
 
     // Each runs whole inside the context.
     SampleSnapshot takeSample();
+    void publish();
     std::vector<std::string> frozenNamesNow();
     std::vector<pid_t> pidsNamed(std::string name);
     FreezeOutcome freezeNow(SampledApp app);
@@ -174,7 +175,8 @@ private:
     SampleBuilder::Groups groups_;
     // The apps of the latest sample, filled in place; the list last handed
     // out, handed out again while they are equal; and the one handed out
-    // before it, reused for the next change once nobody holds it.
+    // before it, reused for the next change once nobody holds it. All three
+    // grow together, in the sample that first sees more apps.
     std::vector<SampledApp> apps_;
     SampledApps published_;
     SampledApps spare_;

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace qvn {
 namespace {
@@ -72,6 +73,12 @@ FrostOverlayController::World frostWorld(MainExecutor& executor, const std::shar
             std::make_shared<QtFrostSurfaceFactory>(desktop->compositing())};
 }
 
+// Puts a window on every desktop, where the X server has desktops.
+std::function<void(QWidget&)> everyDesktopMark(const std::shared_ptr<X11Desktop>& desktop) {
+    if (!desktop) return {};
+    return [desktop](QWidget& window) { desktop->showOnEveryDesktop(static_cast<xcb_window_t>(window.winId())); };
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Options options)
@@ -97,17 +104,11 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     }
     environment.frostFactory = FrostOverlayController::factory(executor, frostWorld(executor, desktop_));
     // A blocked app is hidden and its challenge shown in a panel, on every
-    // desktop where the X server has desktops.
-    ChallengePanel::DesktopMark markAllDesktops;
-    if (desktop_) {
-        markAllDesktops = [desktop = desktop_](QWidget& panel) {
-            desktop->showOnEveryDesktop(static_cast<xcb_window_t>(panel.winId()));
-        };
-    }
+    // desktop.
     environment.challengeFactory = QtChallengePresenter::factory(
         executor,
         [clock = environment.clock] { return std::chrono::duration<double>(clock().time_since_epoch()).count(); },
-        std::move(markAllDesktops));
+        everyDesktopMark(desktop_));
     environment.notificationSink = [self = lifetime_.ref(*this)](const platform::NotificationRequest& request) {
         const auto delegate = self.lock();
         if (delegate && delegate->statusItem_) delegate->statusItem_->showMessage(text(request.title), text(request.body));
@@ -157,8 +158,8 @@ void AppDelegate::didFinishLaunching() {
 
     startControlServer();
 
-    statusItem_ =
-        std::make_unique<StatusItemController>(*state_, resourcesFolder_, options_.preferTray, *commands_, *this);
+    statusItem_ = std::make_unique<StatusItemController>(*state_, resourcesFolder_, options_.preferTray,
+                                                         everyDesktopMark(desktop_), *commands_, *this);
     dock_ = std::make_unique<DockController>(*state_, resourcesFolder_, options_.makeDock, *commands_, *this);
 
     quitKey_ = std::make_unique<QuitKey>([this] { requestQuit(); });

@@ -53,11 +53,18 @@ private:
 
 class StatusStrip final : public QWidget {
 public:
-    explicit StatusStrip(StatusItem::Actions actions)
+    StatusStrip(StatusItem::Actions actions, const StatusItem::DesktopMark& markAllDesktops)
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
           actions_(std::move(actions)) {
         setObjectName("statusStrip");
         setAttribute(Qt::WA_ShowWithoutActivating);
+        // A panel's type: window managers neither frame it nor offer to
+        // minimise it, which would lose it where no taskbar brings it
+        // back, and keep it above other windows. The type and the desktop
+        // mark go onto the native window before it first maps.
+        winId();
+        setAttribute(Qt::WA_X11NetWmWindowTypeDock);
+        if (markAllDesktops) markAllDesktops(*this);
     }
 
     void setLook(const QString& title, const QPixmap& picture, const QString& tooltip) {
@@ -116,7 +123,8 @@ private:
 
 class StripStatusItem final : public StatusItem {
 public:
-    explicit StripStatusItem(Actions actions) : strip_(std::move(actions)) {}
+    StripStatusItem(Actions actions, const DesktopMark& markAllDesktops)
+        : strip_(std::move(actions), markAllDesktops) {}
 
     void setLook(const StatusItemLook& look, const QPixmap& picture) override {
         strip_.setLook(QString::fromStdString(look.title), picture, QString::fromStdString(look.tooltip));
@@ -134,9 +142,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<StatusItem> StatusItem::make(Actions actions, bool preferTray) {
+std::unique_ptr<StatusItem> StatusItem::make(Actions actions, bool preferTray, const DesktopMark& markAllDesktops) {
     if (preferTray && QSystemTrayIcon::isSystemTrayAvailable()) return std::make_unique<TrayStatusItem>(std::move(actions));
-    return std::make_unique<StripStatusItem>(std::move(actions));
+    return std::make_unique<StripStatusItem>(std::move(actions), markAllDesktops);
 }
 
 } // namespace qvn

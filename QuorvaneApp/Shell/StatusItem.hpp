@@ -1,8 +1,10 @@
 #pragma once
 // The app's presence at the top of the screen: a tray icon where a tray
 // host runs, else a small frameless strip that stays on top at the top
-// right of the primary screen (plain Xvfb, offscreen). Both show the same
-// look and react alike: a left click and a right click, each on release.
+// right of the primary screen (plain Xvfb, offscreen). Window managers
+// treat the strip as a panel, on every desktop, that the user can neither
+// minimise nor move. Both show the same look and react alike: a left click
+// and a right click, each on release.
 
 #include "QuorvaneApp/State/StatusItemLook.hpp"
 
@@ -14,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace qvn {
 
 class StatusItem {
@@ -24,6 +28,9 @@ public:
         std::function<void(QPoint)> rightClick;
     };
 
+    // Puts a window not yet mapped on every desktop.
+    using DesktopMark = std::function<void(QWidget&)>;
+
     virtual ~StatusItem() = default;
 
     virtual void setLook(const StatusItemLook& look, const QPixmap& picture) = 0;
@@ -32,8 +39,10 @@ public:
     // A user notification, where the item can show one.
     virtual void showMessage(const QString& title, const QString& body) = 0;
 
-    // The tray icon when a tray host exists and `preferTray`, else the strip.
-    static std::unique_ptr<StatusItem> make(Actions actions, bool preferTray = true);
+    // The tray icon when a tray host exists and `preferTray`, else the
+    // strip, marked with `markAllDesktops` where there are desktops.
+    static std::unique_ptr<StatusItem> make(Actions actions, bool preferTray = true,
+                                            const DesktopMark& markAllDesktops = {});
 };
 
 } // namespace qvn

@@ -15,12 +15,13 @@
 namespace qvn {
 
 StatusItemController::StatusItemController(AppState& state, std::optional<std::filesystem::path> resourcesFolder,
-                                           bool preferTray, MenuCommands& commands, ShellActions& shell)
+                                           bool preferTray, const StatusItem::DesktopMark& markAllDesktops,
+                                           MenuCommands& commands, ShellActions& shell)
     : state_(state), resourcesFolder_(std::move(resourcesFolder)), commands_(commands), shell_(shell) {
     StatusItem::Actions actions;
     actions.leftClick = [this] { togglePopover(); };
     actions.rightClick = [this](QPoint at) { showMenu(at); };
-    item_ = StatusItem::make(std::move(actions), preferTray);
+    item_ = StatusItem::make(std::move(actions), preferTray, markAllDesktops);
     update();
 }
 

@@ -26,10 +26,10 @@ namespace qvn {
 class StatusItemController {
 public:
     // The state, the commands and the shell outlive the controller.
-    // `resourcesFolder` holds the mascot's pictures; `preferTray` as
-    // StatusItem::make takes it.
+    // `resourcesFolder` holds the mascot's pictures; `preferTray` and
+    // `markAllDesktops` as StatusItem::make takes them.
     StatusItemController(AppState& state, std::optional<std::filesystem::path> resourcesFolder, bool preferTray,
-                         MenuCommands& commands, ShellActions& shell);
+                         const StatusItem::DesktopMark& markAllDesktops, MenuCommands& commands, ShellActions& shell);
     StatusItemController(const StatusItemController&) = delete;
     StatusItemController& operator=(const StatusItemController&) = delete;
 

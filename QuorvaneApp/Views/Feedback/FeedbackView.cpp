@@ -237,10 +237,10 @@ QWidget* FeedbackView::footer() {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     row->addStretch();
-    spinner_ = new SendSpinner;
-    row->addWidget(spinner_);
     primary_ = new KitButton(ButtonRole::primary, QString());
     primary_->setObjectName("send");
+    spinner_ = new SendSpinner;
+    primary_->setLeading(spinner_, 6);
     connect(primary_, &QAbstractButton::clicked, this, [this] { pressPrimary(); });
     row->addWidget(primary_);
     column->addLayout(row);

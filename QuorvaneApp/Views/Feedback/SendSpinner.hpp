@@ -1,5 +1,5 @@
 #pragma once
-// The small spinning arc beside "Sending…": an ink-coloured three-quarter
+// The small spinning arc before "Sending…": an ink-coloured three-quarter
 // ring that turns once a second while shown, unless low motion is on.
 
 #include "QuorvaneApp/Views/Kit/KitAnimation.hpp"

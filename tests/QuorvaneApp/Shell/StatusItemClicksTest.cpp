@@ -1,9 +1,12 @@
 // Real (XTEST) clicks on the status strip on a real X server, bare and under
 // openbox, while the popover is shown: the popover has the pointer then, so
-// the press that closes it never reaches the strip.
+// the press that closes it never reaches the strip. Under openbox the strip
+// is a panel, which the user cannot minimise: plain openbox has no taskbar
+// that would bring it back.
 
 #include "Shell/AppDelegateFixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "TestWindows.hpp"
 
 #include <QGuiApplication>
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qvn {
@@ -23,6 +27,9 @@ using testing::visibleTopLevel;
 
 constexpr std::uint8_t kLeft = 1;
 constexpr std::uint8_t kRight = 3;
+// WM_STATE and WM_CHANGE_STATE.
+constexpr std::uint32_t kNormalState = 1;
+constexpr std::uint32_t kIconicState = 3;
 
 class StatusItemClicksX11 : public testing::AppDelegateFixture {
 protected:
@@ -74,6 +81,38 @@ class StatusItemClicksOpenboxX11 : public testing::WithOpenbox<StatusItemClicksX
 
 TEST_F(StatusItemClicksOpenboxX11, ARightClickWhileThePopoverIsShownOpensTheMenu) {
     expectARightClickOverThePopoverOpensTheMenu();
+}
+
+// The request to minimise the strip goes out just before the same request
+// for a plain window: once that one is minimised, openbox has dealt with
+// both.
+TEST_F(StatusItemClicksOpenboxX11, TheStripCannotBeMinimisedAndStillTakesClicks) {
+    xcb_connection_t* c = desktop_->connection();
+    const auto wmState = [&](const QWidget& widget) {
+        return testing::cardinalProperty(c, static_cast<xcb_window_t>(widget.winId()), "WM_STATE");
+    };
+    launch();
+    QWidget* strip = visibleTopLevel("statusStrip");
+    ASSERT_NE(strip, nullptr);
+    const auto stripWindow = static_cast<xcb_window_t>(strip->winId());
+    ASSERT_TRUE(turnUntil([&] { return wmState(*strip) == kNormalState; })) << "openbox manages the strip";
+    const std::vector<std::uint32_t> allowed = xcb::cardinals(
+        xcb::property(c, xcb::askProperty(c, stripWindow, testing::internAtom(c, "_NET_WM_ALLOWED_ACTIONS"), 64)).get());
+    EXPECT_EQ(std::ranges::count(allowed, testing::internAtom(c, "_NET_WM_ACTION_MINIMIZE")), 0);
+    EXPECT_EQ(testing::cardinalProperty(c, stripWindow, "_NET_WM_DESKTOP"), 0xFFFFFFFFU) << "on every desktop";
+
+    QWidget plain;
+    plain.resize(200, 100);
+    plain.show();
+    ASSERT_TRUE(turnUntil([&] { return wmState(plain) == kNormalState; }));
+    testing::sendRootMessage(c, desktop_->root(), stripWindow, "WM_CHANGE_STATE", kIconicState);
+    testing::sendRootMessage(c, desktop_->root(), static_cast<xcb_window_t>(plain.winId()), "WM_CHANGE_STATE",
+                             kIconicState);
+    ASSERT_TRUE(turnUntil([&] { return wmState(plain) == kIconicState; })) << "openbox minimises a plain window";
+    EXPECT_EQ(wmState(*strip), kNormalState);
+
+    click(strip->frameGeometry().center(), kLeft);
+    EXPECT_TRUE(turnUntil([] { return visibleTopLevel("popover") != nullptr; })) << "a left click opens the popover";
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 namespace qvn {
 namespace {
@@ -244,8 +245,11 @@ TEST_F(FeedbackViewTest, AReportThatCouldNotBeKeptSaysSo) {
     EXPECT_GT(shown.size(), 75) << "with the error";
 }
 
-TEST_F(FeedbackViewTest, TheSpinnerTurnsOnlyWithoutLowMotion) {
+// The spinner is part of the button's label, 6 points before the text,
+// and the button grows by as much while it turns.
+TEST_F(FeedbackViewTest, TheSpinnerTurnsInsideTheButtonOnlyWithoutLowMotion) {
     testing::LoopbackHttpServer server(200, "{}");
+    std::map<bool, int> widths;
     for (const bool lowMotion : {false, true}) {
         open(server.url("/feedback"));
         KitEnvironment environment;
@@ -253,10 +257,22 @@ TEST_F(FeedbackViewTest, TheSpinnerTurnsOnlyWithoutLowMotion) {
         setKitEnvironment(*sheet, environment);
         type("x");
         click("Send");
-        EXPECT_NE(button("Sending…"), nullptr);
-        EXPECT_EQ(all<SendSpinner>().front()->isVisible(), !lowMotion) << lowMotion;
+        auto* sending = dynamic_cast<KitButton*>(button("Sending…"));
+        ASSERT_NE(sending, nullptr);
+        const SendSpinner* spinner = all<SendSpinner>().front();
+        EXPECT_EQ(spinner->parentWidget(), sending);
+        EXPECT_EQ(spinner->isVisible(), !lowMotion) << lowMotion;
+        widths[lowMotion] = sending->width();
+        if (!lowMotion) {
+            const QRectF text = sending->textRect();
+            const QRect turning = spinner->geometry();
+            EXPECT_TRUE(sending->rect().contains(turning));
+            EXPECT_NEAR(text.left() - (turning.left() + turning.width()), 6, 1);
+            EXPECT_NEAR(text.center().y(), QRectF(turning).center().y(), 1);
+        }
         ASSERT_TRUE(executor.runUntil([&] { return !sheet->form().sending(); }, 30s));
     }
+    EXPECT_EQ(widths[false] - widths[true], all<SendSpinner>().front()->width() + 6);
 }
 
 TEST_F(FeedbackViewTest, ClosingWhileSendingLetsTheReportGoOut) {

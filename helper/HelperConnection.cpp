@@ -11,13 +11,12 @@
 namespace qvn::helper {
 namespace {
 
-constexpr double kCommandTimeLimitSeconds = 4.0;
 // No command word comes near this; a longer request is refused unread.
 constexpr std::size_t kLongestRequest = 64 * 1024;
 
-std::string run(const HelperCommand& command) {
+std::string run(const HelperCommand& command, double limitSeconds) {
     try {
-        return helperReply(command, BoundedProcess::run(command.executable, command.arguments, kCommandTimeLimitSeconds));
+        return helperReply(command, BoundedProcess::run(command.executable, command.arguments, limitSeconds));
     } catch (const BoundedProcessError& error) {
         return helperFailureReply(error);
     } catch (const std::exception& error) {
@@ -29,10 +28,10 @@ std::string run(const HelperCommand& command) {
 
 } // namespace
 
-std::string replyTo(const std::string& request) {
+std::string replyTo(const std::string& request, double limitSeconds) {
     const auto command = helperCommand(trimWhitespaceAndNewlines(decodeUtf8Lossy(request)));
     if (!command) return "ERR";
-    return run(*command);
+    return run(*command, limitSeconds);
 }
 
 // A failed read, the receive time-out included, ends the request like the

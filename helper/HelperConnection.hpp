@@ -13,7 +13,12 @@ namespace qvn::helper {
 // another account's connection are answered "ERR" without running anything.
 SocketFraming helperFraming();
 
-// Runs the request's command (4-second limit) and builds its reply. Blocks.
-std::string replyTo(const std::string& request);
+// How long a command may run before it is ended and its request answered
+// with the time-out.
+inline constexpr double kCommandTimeLimitSeconds = 4.0;
+
+// Runs the request's command, ended after limitSeconds, and builds its
+// reply. Blocks.
+std::string replyTo(const std::string& request, double limitSeconds);
 
 } // namespace qvn::helper

@@ -52,9 +52,11 @@ std::string describe(const SocketStartFailure& failure, const std::string& path)
 
 } // namespace
 
-HelperServer::HelperServer(std::string socketPath, bool isDefaultPath)
+HelperServer::HelperServer(std::string socketPath, bool isDefaultPath, double commandLimitSeconds)
     : socketPath_(socketPath), isDefaultPath_(isDefaultPath),
-      server_(std::move(socketPath), helperFraming(), replyTo, serverOptions()) {}
+      server_(std::move(socketPath), helperFraming(),
+              [commandLimitSeconds](const std::string& request) { return replyTo(request, commandLimitSeconds); },
+              serverOptions()) {}
 
 bool HelperServer::start() {
     if (const auto failure = server_.start()) {

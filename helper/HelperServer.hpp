@@ -4,6 +4,7 @@
 // up on the way out.
 
 #include "QVNCore/Socket/UnixSocketServer.hpp"
+#include "helper/HelperConnection.hpp"
 
 #include <string>
 
@@ -11,7 +12,9 @@ namespace qvn::helper {
 
 class HelperServer {
 public:
-    HelperServer(std::string socketPath, bool isDefaultPath);
+    // Each command ends after commandLimitSeconds.
+    HelperServer(std::string socketPath, bool isDefaultPath,
+                 double commandLimitSeconds = kCommandTimeLimitSeconds);
 
     // Replaces a socket (or a link to nothing) at the socket path with a
     // listening socket of mode 0600, starts serving and writes the pid file.

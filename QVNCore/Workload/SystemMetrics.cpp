@@ -10,7 +10,6 @@
 namespace qvn {
 namespace {
 
-constexpr double kMemoryPressureLimitSeconds = 3.0;
 constexpr double kBytesPerGiB = 1073741824.0;
 constexpr double kBytesPerMiB = 1048576.0;
 
@@ -48,7 +47,7 @@ SystemMetrics NativeSystemMetrics::metrics() const {
 
 std::optional<double> NativeSystemMetrics::pressureFreePercent() const {
     try {
-        const auto result = BoundedProcess::run("/usr/bin/memory_pressure", {"-Q"}, kMemoryPressureLimitSeconds);
+        const auto result = BoundedProcess::run("/usr/bin/memory_pressure", {"-Q"}, memoryPressureLimitSeconds_);
         return parseFreePercent(result.stdoutText);
     } catch (const BoundedProcessError&) {
         return std::nullopt;

@@ -50,13 +50,19 @@ struct SystemMetrics {
 class SystemMetricsReading {
 public:
     virtual ~SystemMetricsReading() = default;
-    // Blocks for up to about three seconds (the memory_pressure run).
+    // Blocks for up to about the memory_pressure limit (three seconds).
     virtual SystemMetrics metrics() const = 0;
 };
 
-// Stateless; safe on any thread.
+// Holds only its limit; safe on any thread.
 class NativeSystemMetrics final : public SystemMetricsReading {
 public:
+    static constexpr double kMemoryPressureLimitSeconds = 3.0;
+
+    // A memory_pressure run past the limit gives no free percentage.
+    explicit NativeSystemMetrics(double memoryPressureLimitSeconds = kMemoryPressureLimitSeconds)
+        : memoryPressureLimitSeconds_(memoryPressureLimitSeconds) {}
+
     SystemMetrics metrics() const override;
 
     std::optional<double> pressureFreePercent() const;
@@ -68,6 +74,9 @@ public:
     static std::optional<double> parseFreePercent(std::string_view memoryPressureOutput);
     static std::optional<DiskUsage> diskUsage(const platform::StatfsRecord& volume);
     static VMMetrics vmMetrics(const platform::vm_statistics64& statistics, platform::vm_size_t pageSize);
+
+private:
+    double memoryPressureLimitSeconds_;
 };
 
 } // namespace qvn

@@ -4,6 +4,7 @@
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Socket/UnixSocketAddress.hpp"
+#include "helper/HelperServer.hpp"
 #include "support/ProcessWait.hpp"
 
 #include <gtest/gtest.h>
@@ -87,14 +88,18 @@ TEST_F(HelperDaemon, RepliesWithTheErrorOfAFailedPmset) {
     EXPECT_EQ(ask("STATUS"), "ERR: pmset: the power settings are locked");
 }
 
+// The daemon's own server, in this process, with a shorter command limit.
 TEST_F(HelperDaemon, TimesOutASlowPmsetAndLeavesNoProcessBehind) {
     allowPmset();
     setKnobs({{"delaySeconds", 30}});
-    auto daemon = serve();
+    helper::HelperServer server(socketPath().string(), false, 1.0);
+    ASSERT_TRUE(server.start());
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(ask("DISABLE"), "ERR: Command timed out after 4 s.");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(8));
-    EXPECT_TRUE(testing::waitUntil([&] { return standInProcesses().empty(); }, seconds(3)));
+    EXPECT_EQ(ask("DISABLE"), "ERR: Command timed out after 1 s.");
+    // Far below the 30 s run: only waiting it out reaches this.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(20));
+    EXPECT_TRUE(testing::waitUntil([&] { return standInProcesses().empty(); }, testing::kHangLimit));
+    server.stop();
 }
 
 TEST_F(HelperDaemon, ServesRequestsConcurrently) {

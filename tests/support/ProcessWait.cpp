@@ -46,6 +46,16 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+bool stepUntil(const std::function<bool()>& done, const std::function<void()>& step,
+               std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return done();
+        step();
+    }
+    return true;
+}
+
 std::optional<pid_t> waitForPidFile(const std::filesystem::path& file, std::chrono::milliseconds limit) {
     std::optional<pid_t> pid;
     waitUntil(

@@ -21,6 +21,17 @@ bool waitUntilGone(pid_t pid, std::chrono::milliseconds limit);
 // Polls `condition` until it holds or `limit` passes; its last answer.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
+// A bound on a real wait that only a hung test reaches, however busy the
+// machine.
+inline constexpr std::chrono::seconds kHangLimit{60};
+
+// Calls `step` (which waits a little for real and moves a virtual clock
+// on) until `done` holds or `limit` of real time has passed; `done`'s last
+// answer. The bound is in real time, not in steps: on a busy machine a step
+// may pass without the work it waited for.
+bool stepUntil(const std::function<bool()>& done, const std::function<void()>& step,
+               std::chrono::milliseconds limit = kHangLimit);
+
 // The pid a process wrote into `file` (a whole line), once it is there.
 std::optional<pid_t> waitForPidFile(const std::filesystem::path& file, std::chrono::milliseconds limit);
 

@@ -124,6 +124,10 @@ TEST_F(BoundedProcessTest, RefusedToolIsALaunchFailure) {
 
 // The limits leave a loaded machine time to start the shells and let them
 // write their pid files (and set their traps) before the time-out comes.
+// A run that ends no process waits out the 30 s sleep; only that reaches
+// this bound, however busy the machine.
+constexpr double kFarBelowTheSleep = 20.0;
+
 TEST_F(BoundedProcessTest, TimedOutSleeperIsEndedAndReaped) {
     const auto pidFile = home() / "sleeper.pid";
     const auto start = SteadyClock::now();
@@ -135,7 +139,7 @@ TEST_F(BoundedProcessTest, TimedOutSleeperIsEndedAndReaped) {
     EXPECT_EQ(error, BoundedProcessError::timedOut(2.0));
     EXPECT_STREQ(error.what(), "Command timed out after 2 s.");
     EXPECT_GE(elapsed, 2.0);
-    EXPECT_LT(elapsed, 5.0);
+    EXPECT_LT(elapsed, kFarBelowTheSleep);
     const auto sleeper = qvn::testing::waitForPidFile(pidFile, 1s);
     ASSERT_TRUE(sleeper);
     // The runner is its parent: no entry at all means it was reaped too.
@@ -154,12 +158,12 @@ TEST_F(BoundedProcessTest, ChildIgnoringTermIsKilledWithItsGrandchild) {
     ASSERT_TRUE(std::holds_alternative<BoundedProcessError>(outcome));
     EXPECT_EQ(std::get<BoundedProcessError>(outcome), BoundedProcessError::timedOut(2.0));
     EXPECT_GE(elapsed, 2.9); // the whole grace, as the child ignores SIGTERM
-    EXPECT_LT(elapsed, 5.0);
+    EXPECT_LT(elapsed, kFarBelowTheSleep);
     const auto child = qvn::testing::waitForPidFile(childFile, 1s);
     const auto grandchild = qvn::testing::waitForPidFile(grandchildFile, 1s);
     ASSERT_TRUE(child && grandchild);
     EXPECT_FALSE(qvn::testing::processState(*child));
-    EXPECT_TRUE(qvn::testing::waitUntilGone(*grandchild, 2s));
+    EXPECT_TRUE(qvn::testing::waitUntilGone(*grandchild, qvn::testing::kHangLimit));
 }
 
 // A longer grace than the default is waited for in full before SIGKILL.
@@ -190,10 +194,10 @@ TEST_F(BoundedProcessTest, GrandchildIgnoringTermIsKilledAfterTheChildEnded) {
 
     ASSERT_TRUE(std::holds_alternative<BoundedProcessError>(outcome));
     EXPECT_EQ(std::get<BoundedProcessError>(outcome), BoundedProcessError::timedOut(2.0));
-    EXPECT_LT(elapsed, 5.0);
+    EXPECT_LT(elapsed, kFarBelowTheSleep);
     const auto grandchild = qvn::testing::waitForPidFile(grandchildFile, 1s);
     ASSERT_TRUE(grandchild);
-    EXPECT_TRUE(qvn::testing::waitUntilGone(*grandchild, 2s));
+    EXPECT_TRUE(qvn::testing::waitUntilGone(*grandchild, qvn::testing::kHangLimit));
 }
 
 std::string readUntilClosed(int fd, std::chrono::milliseconds limit) {

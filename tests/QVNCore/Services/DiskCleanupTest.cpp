@@ -126,7 +126,7 @@ TEST_F(DiskCleanupTest, RowsWhoseMeasurementFailsAreLeftOut) {
     std::vector<pid_t> hanging;
     for (pid_t pid = 0; pidFile >> pid;) hanging.push_back(pid);
     ASSERT_EQ(hanging.size(), 2U);
-    for (const pid_t pid : hanging) EXPECT_TRUE(testing::waitUntilGone(pid, 2s)) << pid;
+    for (const pid_t pid : hanging) EXPECT_TRUE(testing::waitUntilGone(pid, testing::kHangLimit)) << pid;
 }
 
 TEST_F(DiskCleanupTest, AtMostFourMeasurementsRunAtOnce) {

@@ -95,15 +95,17 @@ TEST_F(SystemMetricsTest, FreePercentFollowsMemoryPressure) {
     EXPECT_EQ(NativeSystemMetrics().pressureFreePercent(), std::nullopt);
 }
 
-TEST_F(SystemMetricsTest, AMemoryPressureRunPastThreeSecondsGivesNothing) {
+TEST_F(SystemMetricsTest, AMemoryPressureRunPastItsLimitGivesNothing) {
+    constexpr double kLimitSeconds = 0.3;
     setMemoryPressureState(R"({"delaySeconds": 30, "freePercentage": 50})");
     const auto start = std::chrono::steady_clock::now();
-    const auto metrics = NativeSystemMetrics().metrics();
+    const auto metrics = NativeSystemMetrics(kLimitSeconds).metrics();
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(metrics.pressureFreePct, std::nullopt);
     EXPECT_TRUE(metrics.vm);
-    EXPECT_GE(elapsed.count(), 2.9);
-    EXPECT_LT(elapsed.count(), 6.0);
+    EXPECT_GE(elapsed.count(), kLimitSeconds - 0.01);
+    // Far below the 30 s run: only waiting it out reaches this.
+    EXPECT_LT(elapsed.count(), 20.0);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,15 +96,13 @@ protected:
     pid_t appPid() const { return processes_.back()->pid(); }
     // Runs what is due and what worker threads post, moving the virtual
     // clock on in small steps (the state's timers never leave the queue
-    // empty), until `holds`: ten seconds of real time at most.
+    // empty), until `holds`; only a hang runs out of time.
     bool driveUntil(const std::function<bool()>& holds) {
-        for (int step = 0; step < 500; ++step) {
+        return testing::stepUntil(holds, [&] {
             executor.runUntil(holds, 20ms);
             QCoreApplication::processEvents();
-            if (holds()) return true;
-            executor.advance(50ms);
-        }
-        return false;
+            if (!holds()) executor.advance(50ms);
+        });
     }
     void drive(Task<void> task) {
         const auto handle = spawn(executor, std::move(task));

@@ -1,6 +1,7 @@
 #include "ControlFixture.hpp"
 
 #include "support/ControlSocketClient.hpp"
+#include "support/ProcessWait.hpp"
 #include "QVNCore/Support/Json.hpp"
 
 #include <atomic>
@@ -56,10 +57,10 @@ json ControlFixture::askWhileTimePasses(const std::string& command, const json& 
                                 toCompactJson({{"id", command}, {"command", command}, {"args", args}}) + "\n", false);
         done = true;
     });
-    for (int step = 0; step < 300 && !done; ++step) {
+    stepUntil([&] { return done.load(); }, [&] {
         executor.runUntil([&] { return done.load(); }, 50ms);
         if (ready()) executor.advance(100ms);
-    }
+    });
     client.join();
     return replyLine(reply);
 }

@@ -22,6 +22,8 @@
 #include <sched.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 namespace qvn::WorkloadTab {
 namespace {
@@ -52,13 +54,12 @@ protected:
 
     // Runs the executor until `done`, waiting for real for work off the
     // main thread and moving the virtual clock on in between (a kill waits
-    // out its grace); about twenty seconds at most.
+    // out its grace); only a hang runs out of time.
     bool runUntil(const std::function<bool()>& done) {
-        for (int step = 0; step < 100 && !done(); ++step) {
+        return qvn::testing::stepUntil(done, [&] {
             executor.runUntil(done, 200ms);
             if (!done()) executor.advance(100ms);
-        }
-        return done();
+        });
     }
 
     // A fresh sample's rows.
@@ -75,13 +76,14 @@ protected:
     // The row of a fresh sample, sampling again while a process just
     // started has not shown yet.
     Row rowNamed(const std::string& name) {
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        std::optional<Row> found;
+        qvn::testing::stepUntil([&] { return found.has_value(); }, [&] {
             for (Row& row : sampledRows()) {
-                if (row.name == name) return row;
+                if (row.name == name) found = row;
             }
-        }
-        ADD_FAILURE() << "no row " << name;
-        return {};
+        });
+        if (!found) ADD_FAILURE() << "no row " << name;
+        return found.value_or(Row{});
     }
     std::string rulesText() {
         return readWholeFile(environment().besideConfig(RulesStore::defaultRulesURL()));

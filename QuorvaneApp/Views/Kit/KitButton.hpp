@@ -12,6 +12,8 @@
 #include "QuorvaneApp/Views/Kit/SpringAnimation.hpp"
 
 #include <QAbstractButton>
+#include <QRect>
+#include <QRectF>
 
 namespace qvn {
 

@@ -1,5 +1,7 @@
 #include "ScreenGrab.hpp"
 
+#include "support/ProcessWait.hpp"
+
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -25,10 +27,10 @@ QImage grabScreen(const std::string& fileName) {
 
 QImage grabUntil(const std::string& fileName, const std::function<bool(const QImage&)>& holds) {
     QImage image = grabScreen(fileName);
-    for (int attempt = 0; attempt < 100 && !holds(image); ++attempt) {
+    stepUntil([&] { return holds(image); }, [&] {
         QThread::msleep(100);
         image = grabScreen(fileName);
-    }
+    });
     return image;
 }
 

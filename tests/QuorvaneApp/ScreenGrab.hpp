@@ -17,7 +17,8 @@ constexpr QSize kDashboardSize(640, 600);
 
 // Grabs the whole screen and saves it as `fileName` in the output folder.
 QImage grabScreen(const std::string& fileName);
-// Grabs until `holds` is true of a grab, for ten seconds at most; the last.
+// Grabs until `holds` is true of a grab (only a hang runs out of time); the
+// last.
 QImage grabUntil(const std::string& fileName, const std::function<bool(const QImage&)>& holds);
 
 // The status strip's width, from the right edge along its top row.

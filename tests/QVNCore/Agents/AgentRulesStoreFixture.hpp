@@ -9,10 +9,12 @@
 #include "support/FakeProcessTree.hpp"
 #include "support/FakeSessionReader.hpp"
 #include "support/FakeTaskpolicy.hpp"
+#include "support/ProcessWait.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace qvn::testing {
@@ -57,10 +59,10 @@ protected:
     }
 
     void driveUntil(const std::function<bool()>& condition) {
-        for (int step = 0; step < 200 && !condition(); ++step) {
+        stepUntil(condition, [&] {
             executor.runUntil([&] { return condition() || executor.pendingCount() > 0; });
             if (!condition()) executor.advance(std::chrono::milliseconds(250));
-        }
+        });
     }
 
     std::vector<PolicyRun> takeRuns() { return std::exchange(runner->runs, {}); }

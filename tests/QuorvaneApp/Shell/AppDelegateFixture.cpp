@@ -1,6 +1,7 @@
 #include "Shell/AppDelegateFixture.hpp"
 
 #include "State/StateTestEnvironment.hpp"
+#include "support/ProcessWait.hpp"
 
 #include <QApplication>
 #include <QThread>
@@ -59,12 +60,11 @@ void AppDelegateFixture::turn() {
 }
 
 bool AppDelegateFixture::turnUntil(const std::function<bool()>& holds) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        turn();
-        if (holds()) return true;
+    turn();
+    return stepUntil(holds, [this] {
         QThread::msleep(10);
-    }
-    return false;
+        turn();
+    });
 }
 
 void AppDelegateFixture::quitAndWait() {

@@ -57,11 +57,10 @@ protected:
     template <class T>
     T drive(Task<T> task) {
         const auto handle = spawn(executor, std::move(task));
-        for (int step = 0; step < 100 && !handle.isDone(); ++step) {
+        EXPECT_TRUE(testing::stepUntil([&] { return handle.isDone(); }, [&] {
             executor.runUntil([&] { return handle.isDone() || executor.pendingCount() == 0; }, 5s);
             if (!handle.isDone()) executor.advance(100ms);
-        }
-        EXPECT_TRUE(handle.isDone());
+        }));
         return handle.result();
     }
 

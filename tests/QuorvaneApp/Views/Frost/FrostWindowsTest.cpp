@@ -7,11 +7,13 @@
 #include "Views/Frost/ExecutorAnimationDriver.hpp"
 #include "QuorvaneApp/Views/Frost/FrostPillPanel.hpp"
 #include "QuorvaneApp/Views/Frost/FrostWindow.hpp"
+#include "support/ProcessWait.hpp"
 
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -170,14 +172,18 @@ namespace {
 // placed, since no window manager moves it.
 class FrostWindowsX11 : public ::testing::Test {
 protected:
-    // Paints and grabs until `holds`, for ten seconds at most.
+    // Paints and grabs until `holds`; only a hang runs out of time.
     static QImage screenUntil(const std::function<bool(const QImage&)>& holds) {
         QImage screen;
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        const auto paintAndGrab = [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            if (holds(screen)) break;
-        }
+        };
+        paintAndGrab();
+        testing::stepUntil([&] { return holds(screen); }, [&] {
+            QThread::msleep(20);
+            paintAndGrab();
+        });
         std::filesystem::create_directories(QVN_TEST_OUTPUT_DIR);
         screen.save(QVN_TEST_OUTPUT_DIR "/frost-windows-x11.png");
         return screen;

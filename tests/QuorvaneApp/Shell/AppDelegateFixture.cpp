@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <utility>
 
 namespace qvn::testing {
@@ -58,13 +59,17 @@ void AppDelegateFixture::turn() {
     QCoreApplication::processEvents();
 }
 
+// Bounded by the clock, not by a count of turns: on a busy machine a turn
+// and its sleep take far longer than they say.
 bool AppDelegateFixture::turnUntil(const std::function<bool()>& holds) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
         turn();
         if (holds()) return true;
         QThread::msleep(10);
     }
-    return false;
+    turn();
+    return holds();
 }
 
 void AppDelegateFixture::quitAndWait() {

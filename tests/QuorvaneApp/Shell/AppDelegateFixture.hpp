@@ -36,7 +36,7 @@ protected:
     void startLaunch(std::map<std::string, std::string> variables = {{"QVN_SKIP_SETUP", "1"}});
     // One turn of both loops: the state's executor, then Qt's events.
     void turn();
-    // Turns both loops until `holds`, for ten seconds of real time at most.
+    // Turns both loops until `holds`, for twenty seconds of real time at most.
     bool turnUntil(const std::function<bool()>& holds);
     void quitAndWait();
 

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 namespace qvn {
 namespace {
@@ -59,7 +61,10 @@ public:
     // window by hand, and again whenever the window moves or changes size:
     // window managers place a menu-type window where they like unless it
     // asks for a place, and the window's own place may be known only once
-    // the window manager has framed it.
+    // the window manager has framed it. The sheet's frame, too, is known
+    // only once the window manager has framed it, in any order against
+    // the window's events: the sheet's own geometry changes centre it
+    // again as well.
     void openOver(QWidget& window) {
         window_ = &window;
         window.installEventFilter(this);
@@ -71,8 +76,13 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) centre();
+        if (watched == window_ && movesOrResizes(*event)) centre();
         return QDialog::eventFilter(watched, event);
+    }
+
+    bool event(QEvent* event) override {
+        if (window_ && (movesOrResizes(*event) || event->type() == QEvent::Show)) centre();
+        return QDialog::event(event);
     }
 
     // Escape and the window manager's close both come here; a refused one
@@ -85,10 +95,22 @@ public:
     void dismiss() { done(QDialog::Accepted); }
 
 private:
-    void centre() { move(centredOn(*window_, frameGeometry().size())); }
+    static bool movesOrResizes(const QEvent& event) {
+        return event.type() == QEvent::Move || event.type() == QEvent::Resize;
+    }
+
+    // Asks only for a place not asked for before, so a window manager that
+    // keeps the sheet elsewhere is not sent the same request forever.
+    void centre() {
+        const QPoint place = centredOn(*window_, frameGeometry().size());
+        if (place == asked_) return;
+        asked_ = place;
+        move(place);
+    }
 
     bool refusesDismissal_;
     QWidget* window_ = nullptr;
+    std::optional<QPoint> asked_;
 };
 
 } // namespace

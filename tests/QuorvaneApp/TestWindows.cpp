@@ -139,7 +139,47 @@ bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root) {
     return false;
 }
 
-Openbox::Openbox() {
+namespace {
+
+std::vector<std::string> windowManagerCommand(WindowManagerKind kind) {
+    switch (kind) {
+    case WindowManagerKind::Openbox: return {"/usr/bin/openbox", "--sm-disable"};
+    case WindowManagerKind::Icewm:
+    case WindowManagerKind::IcewmNoTray: return {"/usr/bin/icewm"};
+    case WindowManagerKind::Fluxbox:
+    case WindowManagerKind::FluxboxNoTray: return {"/usr/bin/fluxbox"};
+    case WindowManagerKind::Xfwm4: return {"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=off"};
+    }
+    return {};
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+// The settings each window manager reads from its home folder.
+void writeSettings(WindowManagerKind kind, const std::filesystem::path& home) {
+    if (kind == WindowManagerKind::IcewmNoTray) writeFile(home / ".icewm/preferences", "TaskBarEnableSystemTray=0\n");
+    if (kind == WindowManagerKind::Fluxbox || kind == WindowManagerKind::FluxboxNoTray) {
+        const std::string tools = kind == WindowManagerKind::Fluxbox ? "workspacename, iconbar, systemtray, clock"
+                                                                     : "workspacename, iconbar, clock";
+        writeFile(home / ".fluxbox/init", "session.screen0.toolbar.tools: " + tools + "\n");
+    }
+}
+
+} // namespace
+
+WindowManager::WindowManager(WindowManagerKind kind) : kind_(kind) {
+    writeSettings(kind_, home_.path());
+    start();
+}
+
+bool WindowManager::hasTray() const {
+    return kind_ == WindowManagerKind::Icewm || kind_ == WindowManagerKind::Fluxbox;
+}
+
+void WindowManager::start() {
     const std::vector<std::string> ownFolders{"HOME=", "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME="};
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -148,8 +188,25 @@ Openbox::Openbox() {
         if (std::none_of(ownFolders.begin(), ownFolders.end(), own)) environment.emplace_back(text);
     }
     for (const std::string& prefix : ownFolders) environment.push_back(prefix + home_.path().string());
-    process_ = std::make_unique<ChildGroup>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"}, environment,
-                                            home_ / "openbox.log");
+    process_ = std::make_unique<ChildGroup>(windowManagerCommand(kind_), environment, home_ / "window-manager.log");
+}
+
+void WindowManager::stop() { process_.reset(); }
+
+void WindowManager::restart() {
+    stop();
+    start();
+}
+
+xcb_window_t trayOwner(xcb_connection_t* connection) {
+    const auto owner = xcb::reply<xcb_get_selection_owner_reply_t>(
+        connection, xcb_get_selection_owner(connection, internAtom(connection, "_NET_SYSTEM_TRAY_S0")),
+        xcb_get_selection_owner_reply);
+    return owner ? owner->owner : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+bool waitForTray(xcb_connection_t* connection) {
+    return waitUntil([&] { return trayOwner(connection) != XCB_WINDOW_NONE; });
 }
 
 } // namespace qvn::testing

@@ -56,41 +56,67 @@ xcb_window_t inputFocus(xcb_connection_t* connection);
 // while to manage windows); false when none did.
 bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root);
 
-// Openbox on the suite's X server with a home folder of its own, for a
-// suite to start once and end (by its pid) after its last test.
-class Openbox {
+// The window managers users run the app under. Icewm and fluxbox keep
+// their taskbar, and a system tray in it unless the kind says "NoTray", at
+// the bottom of the screen; xfwm4 runs without its compositor.
+enum class WindowManagerKind { Openbox, Icewm, IcewmNoTray, Fluxbox, FluxboxNoTray, Xfwm4 };
+
+// A window manager on the suite's X server with a home folder of its own,
+// for a suite to start once and end (with every process it started, by its
+// process group) after its last test.
+class WindowManager {
 public:
-    Openbox();
+    explicit WindowManager(WindowManagerKind kind);
+
+    WindowManagerKind kind() const { return kind_; }
+    bool hasTray() const;
+    // Ends the window manager and starts it again, as a user restarts a
+    // panel; the tray goes and comes back with it.
+    void restart();
+    void stop();
+    void start();
 
 private:
+    WindowManagerKind kind_;
     TempDir home_;
     std::unique_ptr<ChildGroup> process_;
 };
 
-// A suite over `Base` (a fixture with an X11Desktop `desktop_`) with
-// Openbox started once for the suite and ended by its pid after the last
-// test; each test begins once it manages windows.
-template <class Base>
-class WithOpenbox : public Base {
+// The window that owns the screen's system-tray selection; none without a
+// tray.
+xcb_window_t trayOwner(xcb_connection_t* connection);
+// Waits (ten seconds at most) until a tray owns the selection.
+bool waitForTray(xcb_connection_t* connection);
+
+// A suite over `Base` (a fixture with an X11Desktop `desktop_`) with a
+// window manager of `Kind` started once for the suite and ended by its pid
+// after the last test; each test begins once it manages windows (and, for
+// a kind with a tray, once the tray is up).
+template <class Base, WindowManagerKind Kind>
+class WithWindowManager : public Base {
 protected:
-    static void SetUpTestSuite() { windowManager_ = std::make_unique<Openbox>(); }
+    static void SetUpTestSuite() { windowManager_ = std::make_unique<WindowManager>(Kind); }
     static void TearDownTestSuite() { windowManager_.reset(); }
 
     void SetUp() override {
         Base::SetUp();
         if (this->HasFatalFailure()) return;
         if (!windowManagerReady_) {
-            windowManagerReady_ = waitUntilManaged(this->desktop_->connection(), this->desktop_->root());
+            windowManagerReady_ = waitUntilManaged(this->desktop_->connection(), this->desktop_->root()) &&
+                                  (!windowManager_->hasTray() || waitForTray(this->desktop_->connection()));
         }
-        ASSERT_TRUE(windowManagerReady_) << "openbox did not start";
+        ASSERT_TRUE(windowManagerReady_) << "the window manager did not start";
     }
 
     std::uint32_t activeWindow() const {
         return cardinalProperty(this->desktop_->connection(), this->desktop_->root(), "_NET_ACTIVE_WINDOW");
     }
 
-    static inline std::unique_ptr<Openbox> windowManager_;
+    static inline std::unique_ptr<WindowManager> windowManager_;
     static inline bool windowManagerReady_ = false;
 };
+
+template <class Base>
+using WithOpenbox = WithWindowManager<Base, WindowManagerKind::Openbox>;
 
 } // namespace qvn::testing

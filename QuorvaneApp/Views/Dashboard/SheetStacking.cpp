@@ -46,8 +46,10 @@ void SheetStacking::followMinimised() {
         }
         return;
     }
+    // A window manager that minimised them along with the window left
+    // them minimised: they come back shown.
     for (const QPointer<QDialog>& dialog : std::exchange(hidden_, {})) {
-        if (dialog) dialog->show();
+        if (dialog) dialog->showNormal();
     }
     bringToFront(window_.isActiveWindow());
 }

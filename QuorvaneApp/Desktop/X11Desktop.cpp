@@ -21,7 +21,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <thread>
 
 namespace qvn {
 
@@ -59,7 +58,7 @@ constexpr std::array kAtomNames{
     "_NET_WM_WINDOW_TYPE",       "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
     "_NET_WM_STATE",             "_NET_WM_STATE_ABOVE",    "_NET_WM_STATE_HIDDEN",
     "_NET_WM_DESKTOP",           "_NET_WM_WINDOW_OPACITY", "CARDINAL",
-    "_NET_SUPPORTED",            "_NET_SUPPORTING_WM_CHECK", "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_SUPPORTED",            "_NET_SUPPORTING_WM_CHECK",
 };
 
 } // namespace
@@ -67,12 +66,18 @@ constexpr std::array kAtomNames{
 struct X11Desktop::Atoms {
     xcb_atom_t clientListStacking, currentDesktop, activeWindow, frameExtents, wmPid, clientMachine, windowType,
         typeDock, typeDesktop, state, stateAbove, stateHidden, wmDesktop, opacity, cardinal, supported, wmCheck,
-        requestFrameExtents, compositorSelection;
+        compositorSelection;
 };
 
-struct X11Desktop::SpaceHandlers {
+// Who hears of a change of which window's property.
+struct X11Desktop::PropertyHandlers {
+    struct Handler {
+        xcb_window_t window;
+        xcb_atom_t atom;
+        std::function<void()> changed;
+    };
     int next = 0;
-    std::map<int, std::function<void()>> handlers;
+    std::map<int, Handler> handlers;
 };
 
 namespace {
@@ -242,7 +247,7 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
       scale_(scale > 0 ? scale : 1),
       atoms_(std::make_unique<Atoms>()),
       host_(thisHostName()),
-      spaceHandlers_(std::make_shared<SpaceHandlers>()) {
+      propertyHandlers_(std::make_shared<PropertyHandlers>()) {
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
     for (int i = 0; i < screenNumber_ && screens.rem > 0; ++i) xcb_screen_next(&screens);
     root_ = screens.data->root;
@@ -261,7 +266,7 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
     }
     *atoms_ = {atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],
                atoms[7],  atoms[8],  atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13],
-               atoms[14], atoms[15], atoms[16], atoms[17], atoms[18]};
+               atoms[14], atoms[15], atoms[16], atoms[17]};
     const auto resource = xcb::reply<xcb_res_query_version_reply_t>(connection_, version, xcb_res_query_version_reply);
     resourcePids_ = resource && (resource->server_major > 1 || (resource->server_major == 1 && resource->server_minor >= 2));
 
@@ -352,28 +357,13 @@ bool X11Desktop::windowManagerOffers(xcb_atom_t feature) const {
     return !itself.empty() && itself[0] == checkWindow[0];
 }
 
-std::optional<FrameMargins> X11Desktop::frameExtentsAhead(xcb_window_t window,
-                                                          std::chrono::milliseconds limit) const {
-    if (!windowManagerOffers(atoms_->requestFrameExtents)) return std::nullopt;
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = window;
-    request.type = atoms_->requestFrameExtents;
-    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(connection_);
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        const std::vector<std::uint32_t> extents = xcb::cardinals(
-            xcb::property(connection_, xcb::askProperty(connection_, window, atoms_->frameExtents, 4)).get());
-        // The property lists left, right, top, bottom.
-        if (extents.size() == 4) {
-            return FrameMargins{extents[0] / scale_, extents[2] / scale_, extents[1] / scale_, extents[3] / scale_};
-        }
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+std::optional<FrameMargins> X11Desktop::frameExtents(xcb_window_t window) const {
+    if (!windowManagerOffers(atoms_->frameExtents)) return FrameMargins{};
+    const std::vector<std::uint32_t> extents = xcb::cardinals(
+        xcb::property(connection_, xcb::askProperty(connection_, window, atoms_->frameExtents, 4)).get());
+    // The property lists left, right, top, bottom.
+    if (extents.size() != 4) return std::nullopt;
+    return FrameMargins{extents[0] / scale_, extents[2] / scale_, extents[1] / scale_, extents[3] / scale_};
 }
 
 bool X11Desktop::compositing() const {
@@ -390,11 +380,11 @@ void X11Desktop::showOnEveryDesktop(xcb_window_t window) const {
 
 namespace {
 
-class SpaceObservation final : public FrostObservation {
+class PropertyObservation final : public FrostObservation {
 public:
-    SpaceObservation(std::weak_ptr<void> handlers, std::function<void()> remove)
+    PropertyObservation(std::weak_ptr<void> handlers, std::function<void()> remove)
         : handlers_(std::move(handlers)), remove_(std::move(remove)) {}
-    ~SpaceObservation() override {
+    ~PropertyObservation() override {
         if (!handlers_.expired()) remove_();
     }
 
@@ -405,13 +395,26 @@ private:
 
 } // namespace
 
-FrostObserver X11Desktop::observeSpaceChange(std::function<void()> changed) {
-    const int id = spaceHandlers_->next++;
-    spaceHandlers_->handlers.emplace(id, std::move(changed));
-    std::weak_ptr<SpaceHandlers> weak = spaceHandlers_;
-    return std::make_unique<SpaceObservation>(weak, [weak, id] {
+FrostObserver X11Desktop::observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed) {
+    const int id = propertyHandlers_->next++;
+    propertyHandlers_->handlers.emplace(id, PropertyHandlers::Handler{window, atom, std::move(changed)});
+    std::weak_ptr<PropertyHandlers> weak = propertyHandlers_;
+    return std::make_unique<PropertyObservation>(weak, [weak, id] {
         if (const auto handlers = weak.lock()) handlers->handlers.erase(id);
     });
+}
+
+FrostObserver X11Desktop::observeSpaceChange(std::function<void()> changed) {
+    return observeProperty(root_, atoms_->currentDesktop, std::move(changed));
+}
+
+// This connection's own interest in the window's properties: Qt's mask on
+// its windows is its own.
+FrostObserver X11Desktop::observeFrameExtents(xcb_window_t window, std::function<void()> changed) {
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+    return observeProperty(window, atoms_->frameExtents, std::move(changed));
 }
 
 int X11Desktop::fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
@@ -427,15 +430,13 @@ void X11Desktop::dispatchQueuedEvents() {
 void X11Desktop::handle(const xcb_generic_event_t& event) {
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if (notify.window != root_) return;
-    if (notify.atom == atoms_->currentDesktop) {
-        // A handler may end its own observation or another one.
-        const auto handlers = spaceHandlers_->handlers;
-        for (const auto& [id, handler] : handlers) {
-            if (spaceHandlers_->handlers.contains(id)) handler();
+    if (notify.window == root_ && notify.atom == atoms_->activeWindow && followsActiveWindow_) activeWindowChanged();
+    // A handler may end its own observation or another one.
+    const auto handlers = propertyHandlers_->handlers;
+    for (const auto& [id, handler] : handlers) {
+        if (handler.window == notify.window && handler.atom == notify.atom && propertyHandlers_->handlers.contains(id)) {
+            handler.changed();
         }
-    } else if (notify.atom == atoms_->activeWindow && followsActiveWindow_) {
-        activeWindowChanged();
     }
 }
 

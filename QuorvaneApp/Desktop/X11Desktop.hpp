@@ -25,7 +25,6 @@
 
 #include <xcb/xcb.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,11 +68,14 @@ public:
     // shows it on whichever desktop is current.
     void showOnEveryDesktop(xcb_window_t window) const;
 
-    // The frame the window manager will put around `window` when it maps
-    // it, asked before it does (_NET_REQUEST_FRAME_EXTENTS): until then Qt
-    // knows of no frame. None without a window manager that offers this or
-    // that answers within `limit`. In device-independent pixels.
-    std::optional<FrameMargins> frameExtentsAhead(xcb_window_t window, std::chrono::milliseconds limit) const;
+    // The frame the window manager has put around `window`
+    // (_NET_FRAME_EXTENTS), read now: none until it has framed it, no frame
+    // where no window manager keeps the property. Qt learns of a frame only
+    // with the window's next move or resize. In device-independent pixels.
+    std::optional<FrameMargins> frameExtents(xcb_window_t window) const;
+    // `changed` runs each time the window manager sets the frame of
+    // `window`, until the observer is destroyed.
+    FrostObserver observeFrameExtents(xcb_window_t window, std::function<void()> changed);
 
     // `changed` runs after each switch of the current desktop, until the
     // observer is destroyed.
@@ -95,7 +97,7 @@ public:
     struct WindowFacts;
 
 private:
-    struct SpaceHandlers;
+    struct PropertyHandlers;
     X11Desktop(xcb_connection_t* connection, int screenNumber, double scale);
 
     std::vector<xcb_window_t> candidates() const;
@@ -108,6 +110,7 @@ private:
     std::optional<std::uint32_t> currentDesktop() const;
     bool windowManagerOffers(xcb_atom_t feature) const;
     void activeWindowChanged() const;
+    FrostObserver observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed);
 
     xcb_connection_t* connection_;
     int screenNumber_;
@@ -117,7 +120,7 @@ private:
     bool resourcePids_ = false;
     std::string host_;
     bool followsActiveWindow_ = false;
-    std::shared_ptr<SpaceHandlers> spaceHandlers_;
+    std::shared_ptr<PropertyHandlers> propertyHandlers_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QObject> blockWatch_;
 };

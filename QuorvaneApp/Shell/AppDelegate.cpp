@@ -27,10 +27,6 @@
 namespace qvn {
 namespace {
 
-// A window manager answers at once; this bounds the wait at the first show
-// on one that never does.
-constexpr std::chrono::milliseconds kFrameAnswerLimit{500};
-
 std::optional<std::filesystem::path> resourcesOf(const std::optional<MainBundle>& bundle) {
     if (!bundle) return std::nullopt;
     return bundle->resourcesFolder();
@@ -115,13 +111,16 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     };
     state_ = AppState::make(std::move(environment));
     commands_ = std::make_unique<MenuCommands>(executor_, state_, *this);
-    DashboardPlacement::FrameAhead frameAhead;
+    DashboardPlacement::Framing framing;
     if (desktop_) {
-        frameAhead = [desktop = desktop_](QWidget& window) {
-            return desktop->frameExtentsAhead(static_cast<xcb_window_t>(window.winId()), kFrameAnswerLimit);
+        framing.extents = [desktop = desktop_](QWidget& window) {
+            return desktop->frameExtents(static_cast<xcb_window_t>(window.winId()));
+        };
+        framing.watch = [desktop = desktop_](QWidget& window, std::function<void()> framed) {
+            return desktop->observeFrameExtents(static_cast<xcb_window_t>(window.winId()), std::move(framed));
         };
     }
-    dashboard_ = std::make_unique<DashboardController>(executor_, *state_, std::move(frameAhead));
+    dashboard_ = std::make_unique<DashboardController>(executor_, *state_, std::move(framing));
 
     QuitSequence::Hooks hooks;
     hooks.stopControlServer = [this] {

@@ -14,8 +14,8 @@
 namespace qvn {
 
 DashboardController::DashboardController(MainExecutor& executor, AppState& state,
-                                         DashboardPlacement::FrameAhead frameAhead)
-    : executor_(executor), state_(state), frameAhead_(std::move(frameAhead)) {}
+                                         DashboardPlacement::Framing framing)
+    : executor_(executor), state_(state), framing_(std::move(framing)) {}
 
 DashboardController::~DashboardController() {
     if (QCoreApplication::instance() && zoomKeys_) QCoreApplication::instance()->removeEventFilter(zoomKeys_.get());
@@ -60,9 +60,8 @@ void DashboardController::make() {
     window_ = std::make_unique<DashboardWindow>(
         new DashboardView(state_.dashboard(), state_.session(), dashboardContent(state_)),
         QString::fromStdString(state_.context().appDisplayName()), std::move(events), std::move(titleButtons));
-    placement_ = std::make_unique<DashboardPlacement>(*window_, state_.session(), executor_, frameAhead_);
-    // The native window first: the window manager is asked what frame it
-    // will give a window that exists.
+    placement_ = std::make_unique<DashboardPlacement>(*window_, state_.session(), executor_, framing_);
+    // The native window first: the window manager's frame is watched on it.
     window_->winId();
     window_->resize(DashboardWindow::kMinimumWidth, DashboardWindow::kMinimumHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

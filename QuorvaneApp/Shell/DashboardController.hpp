@@ -19,7 +19,7 @@ namespace qvn {
 class DashboardController {
 public:
     // The state outlives the controller.
-    DashboardController(MainExecutor& executor, AppState& state, DashboardPlacement::FrameAhead frameAhead = {});
+    DashboardController(MainExecutor& executor, AppState& state, DashboardPlacement::Framing framing = {});
     ~DashboardController();
     DashboardController(const DashboardController&) = delete;
     DashboardController& operator=(const DashboardController&) = delete;
@@ -43,7 +43,7 @@ private:
 
     MainExecutor& executor_;
     AppState& state_;
-    DashboardPlacement::FrameAhead frameAhead_;
+    DashboardPlacement::Framing framing_;
     std::unique_ptr<DashboardWindow> window_;
     std::unique_ptr<DashboardPlacement> placement_;
     std::unique_ptr<QObject> zoomKeys_;

@@ -3,6 +3,7 @@
 #include "QuorvaneApp/State/DashboardGeometry.hpp"
 
 #include <QGuiApplication>
+#include <QRect>
 #include <QScreen>
 #include <QWindow>
 
@@ -57,22 +58,39 @@ ViewportSize minimumContent(const QWidget& window) {
 } // namespace
 
 DashboardPlacement::DashboardPlacement(DashboardWindow& window, SessionControl& session, MainExecutor& executor,
-                                       FrameAhead frameAhead)
-    : window_(window), session_(session), executor_(executor), frameAhead_(std::move(frameAhead)) {}
+                                       Framing framing)
+    : window_(window), session_(session), executor_(executor), framing_(std::move(framing)) {
+    if (framing_.watch) framedWatch_ = framing_.watch(window_, [this] { windowFramed(); });
+}
 
-// A hidden window has no frame of its own now: the window manager says what
-// it will give it.
-FrameMargins DashboardPlacement::margins() const {
-    if (window_.isVisible() || !frameAhead_) return marginsOf(window_);
-    return frameAhead_(window_).value_or(marginsOf(window_));
+std::optional<FrameMargins> DashboardPlacement::knownMargins() const {
+    if (!framing_.extents) return marginsOf(window_);
+    return framing_.extents(window_);
+}
+
+// Qt's own frame follows the window manager's only at the next move or
+// resize.
+QRect DashboardPlacement::frame() const {
+    const FrameMargins margins = knownMargins().value_or(marginsOf(window_));
+    return window_.geometry().adjusted(-whole(margins.left), -whole(margins.top), whole(margins.right),
+                                       whole(margins.bottom));
 }
 
 bool DashboardPlacement::restoreFrame() {
-    const FrameMargins frameMargins = margins();
+    const std::optional<FrameMargins> known = knownMargins();
+    const FrameMargins frameMargins = known.value_or(marginsOf(window_));
     const std::optional<WindowBounds> frame = restoredDashboardFrame(
         session_.config().value(), visibleScreenFrames(), frameMargins, minimumContent(window_));
     if (frame) setFrame(window_, *frame, frameMargins);
+    unframedRestore_ = known ? std::nullopt : frame;
     return frame.has_value();
+}
+
+void DashboardPlacement::windowFramed() {
+    if (!unframedRestore_) return;
+    const std::optional<FrameMargins> known = knownMargins();
+    if (!known) return;
+    setFrame(window_, *std::exchange(unframedRestore_, std::nullopt), *known);
 }
 
 void DashboardPlacement::scheduleFrameSave() {
@@ -85,7 +103,7 @@ void DashboardPlacement::scheduleFrameSave() {
 
 void DashboardPlacement::saveFrame() {
     if (!window_.isVisible() || window_.isMinimized() || !session_.config().value().restoreWindow) return;
-    session_.setWindowBounds(bounds(window_.frameGeometry()));
+    session_.setWindowBounds(bounds(frame()));
 }
 
 void DashboardPlacement::applyPin() {

@@ -5,10 +5,11 @@
 // The frame kept in the configuration is the whole window frame, title bar
 // included. The window outlives this. Main thread only.
 //
-// Until a window manager has framed the window, Qt knows of no frame
-// around it; a window placed then by a frame read as zero comes back that
-// frame larger and further up on every launch. The frame the window manager
-// will give it is asked ahead instead.
+// Until a window manager has framed the window, nobody knows the frame it
+// will get (some window managers never answer when asked ahead); a window
+// placed by a frame read as zero comes back that frame larger and further
+// up on every launch. So a frame restored before the window is framed is
+// put right once the window manager has framed it.
 
 #include "QuorvaneApp/Shell/DashboardWindow.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
@@ -16,6 +17,9 @@
 #include "QVNCore/Async/MainExecutor.hpp"
 
 #include "QuorvaneApp/State/DashboardGeometry.hpp"
+#include "QuorvaneApp/State/Frost/FrostWorkspace.hpp"
+
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
@@ -25,18 +29,26 @@ namespace qvn {
 
 class DashboardPlacement {
 public:
-    // The frame the window manager will put around a window it has not
-    // framed yet; none where no window manager says.
-    using FrameAhead = std::function<std::optional<FrameMargins>(QWidget& window)>;
+    // What the window manager says of the window's frame. Without it, Qt's
+    // reading serves.
+    struct Framing {
+        // The frame it has put around the window; none until it has.
+        std::function<std::optional<FrameMargins>(QWidget& window)> extents;
+        // `framed` runs each time it frames the window anew.
+        std::function<FrostObserver(QWidget& window, std::function<void()> framed)> watch;
+    };
 
     DashboardPlacement(DashboardWindow& window, SessionControl& session, MainExecutor& executor,
-                       FrameAhead frameAhead = {});
+                       Framing framing = {});
     DashboardPlacement(const DashboardPlacement&) = delete;
     DashboardPlacement& operator=(const DashboardPlacement&) = delete;
 
     // False, leaving the window as it is, when there is nothing to restore
     // or the saved frame is too small or on no screen.
     bool restoreFrame();
+    // The window manager has framed the window: a frame restored before it
+    // had comes to its place.
+    void windowFramed();
     // A later request replaces an earlier one that has not run yet.
     void scheduleFrameSave();
     // Only while the window is shown and `restoreWindow` is on.
@@ -46,12 +58,17 @@ public:
     void zoom(double factor);
 
 private:
-    FrameMargins margins() const;
+    // None while the window manager has not framed the window.
+    std::optional<FrameMargins> knownMargins() const;
+    QRect frame() const;
 
     DashboardWindow& window_;
     SessionControl& session_;
     MainExecutor& executor_;
-    FrameAhead frameAhead_;
+    Framing framing_;
+    // The frame restored while the window's own was not known.
+    std::optional<WindowBounds> unframedRestore_;
+    FrostObserver framedWatch_;
     std::uint64_t saveGeneration_ = 0;
     Lifetime lifetime_;
 };

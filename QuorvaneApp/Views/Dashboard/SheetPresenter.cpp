@@ -27,11 +27,11 @@ int keptWithin(int start, int length, int low, int high) {
     return std::clamp(start, low, std::max(low, high + 1 - length));
 }
 
-// The top-left corner of a frame of `size` centred on `window`, on its
-// screen.
+// The place of content of `size` centred on the content of `window`, on its
+// screen: whatever frame a window manager draws, above or below.
 QPoint centredOn(const QWidget& window, QSize size) {
     QRect place(QPoint(), size);
-    place.moveCenter(window.frameGeometry().center());
+    place.moveCenter(window.geometry().center());
     if (const QScreen* screen = window.screen()) {
         const QRect available = screen->availableGeometry();
         place.moveTo(keptWithin(place.left(), place.width(), available.left(), available.right()),
@@ -44,9 +44,10 @@ QPoint centredOn(const QWidget& window, QSize size) {
 // never minimised or maximised apart from it. Window managers offer neither
 // on a window of the menu type, whose frame keeps a title and the close
 // button; a plain dialog gets both buttons even where its hints ask for
-// none, and minimising it takes the window under it along. A sheet that
-// refuses the close request shows no frame at all rather than a close
-// button that does nothing.
+// none, and minimising it takes the window under it along. Some window
+// managers offer them all the same: a sheet minimised while its window
+// shows comes back at once. A sheet that refuses the close request shows
+// no frame at all rather than a close button that does nothing.
 class SheetDialog final : public QDialog {
 public:
     SheetDialog(QWidget& window, bool refusesDismissal) : QDialog(&window), refusesDismissal_(refusesDismissal) {
@@ -61,10 +62,7 @@ public:
     // window by hand, and again whenever the window moves or changes size:
     // window managers place a menu-type window where they like unless it
     // asks for a place, and the window's own place may be known only once
-    // the window manager has framed it. The sheet's frame, too, is known
-    // only once the window manager has framed it, in any order against
-    // the window's events: the sheet's own geometry changes centre it
-    // again as well.
+    // the window manager has framed it.
     void openOver(QWidget& window) {
         window_ = &window;
         window.installEventFilter(this);
@@ -82,6 +80,7 @@ public:
 
     bool event(QEvent* event) override {
         if (window_ && (movesOrResizes(*event) || event->type() == QEvent::Show)) centre();
+        if (event->type() == QEvent::WindowStateChange && isMinimized()) comeBackLater();
         return QDialog::event(event);
     }
 
@@ -99,18 +98,35 @@ private:
         return event.type() == QEvent::Move || event.type() == QEvent::Resize;
     }
 
-    // Asks only for a place not asked for before, so a window manager that
-    // keeps the sheet elsewhere is not sent the same request forever.
+    // Asks again for a place the window manager did not grant only a few
+    // times, so one that keeps the sheet elsewhere is not sent the same
+    // request forever.
     void centre() {
-        const QPoint place = centredOn(*window_, frameGeometry().size());
-        if (place == asked_) return;
+        const QPoint place = centredOn(*window_, size());
+        if (geometry().topLeft() == place) return;
+        if (place != asked_) refusals_ = 0;
+        if (place == asked_ && ++refusals_ > kRequestsRefused) return;
         asked_ = place;
-        move(place);
+        setGeometry(QRect(place, size()));
     }
+
+    // Once the window manager's own state changes have all arrived: its
+    // window may be going the same way.
+    void comeBackLater() {
+        QTimer::singleShot(0, this, [this] {
+            if (!isMinimized() || !window_ || !window_->isVisible() || window_->isMinimized()) return;
+            showNormal();
+            raise();
+            activateWindow();
+        });
+    }
+
+    static constexpr int kRequestsRefused = 2;
 
     bool refusesDismissal_;
     QWidget* window_ = nullptr;
     std::optional<QPoint> asked_;
+    int refusals_ = 0;
 };
 
 } // namespace
@@ -149,11 +165,12 @@ void SheetPresenter::hide(DashboardSheet sheet) {
     }
 }
 
-// The window is not on screen yet while it sends its show events: its
-// sheets come a turn later, once it is, so that they open over it.
+// The window is not on screen yet while it sends its show events, nor has
+// a window manager taken it on: a sheet mapped before would not be known
+// as its own. Sheets come once it is on screen.
 void SheetPresenter::windowShown() {
-    if (!stacking_) stacking_ = new SheetStacking(*window_.window());
-    QTimer::singleShot(0, &window_, [this] {
+    if (stacking_) return;
+    stacking_ = new SheetStacking(*window_.window(), [this] {
         for (const DashboardSheet sheet : kSheets) follow(sheet, visible(sheet).value());
     });
 }
@@ -164,7 +181,7 @@ void SheetPresenter::follow(DashboardSheet sheet, bool flagged) {
         if (open) static_cast<SheetDialog*>(open)->dismiss();
         return;
     }
-    if (!open && window_.isVisible()) present(sheet);
+    if (!open && stacking_ && stacking_->windowOnScreen()) present(sheet);
 }
 
 void SheetPresenter::present(DashboardSheet sheet) {

@@ -51,8 +51,8 @@ public:
     void hide(DashboardSheet sheet);
     // The open dialog of a sheet, or null.
     QDialog* dialog(DashboardSheet sheet) const { return dialogs_[index(sheet)]; }
-    // Presents what was flagged while the window was hidden, once the
-    // window is on screen.
+    // From now on presents what is flagged whenever the window is on
+    // screen.
     void windowShown();
 
 private:

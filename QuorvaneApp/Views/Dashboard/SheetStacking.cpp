@@ -3,27 +3,64 @@
 #include <QDialog>
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
+
+#include <utility>
 
 namespace qvn {
 
-SheetStacking::SheetStacking(QWidget& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
+SheetStacking::SheetStacking(QWidget& window, std::function<void()> onScreen)
+    : QObject(&window), window_(window), onScreen_(std::move(onScreen)) {
+    window.installEventFilter(this);
+    if (QWindow* handle = window.windowHandle()) handle->installEventFilter(this);
+}
 
 // Children come before their own children, so a confirmation asked from a
 // sheet ends above that sheet.
-void SheetStacking::bringToFront(bool activate) {
-    QDialog* newest = nullptr;
+std::vector<QDialog*> SheetStacking::openDialogs() const {
+    std::vector<QDialog*> open;
     for (QDialog* dialog : window_.findChildren<QDialog*>()) {
-        if (!dialog->isWindow() || !dialog->isVisible() || dialog->windowModality() == Qt::NonModal) continue;
-        dialog->raise();
-        newest = dialog;
+        if (dialog->isWindow() && dialog->isVisible() && dialog->windowModality() != Qt::NonModal) {
+            open.push_back(dialog);
+        }
     }
-    if (activate && newest) newest->activateWindow();
+    return open;
+}
+
+void SheetStacking::bringToFront(bool activate) {
+    const std::vector<QDialog*> open = openDialogs();
+    for (QDialog* dialog : open) dialog->raise();
+    if (activate && !open.empty()) open.back()->activateWindow();
+}
+
+bool SheetStacking::windowOnScreen() const {
+    const QWindow* handle = window_.windowHandle();
+    return window_.isVisible() && handle && handle->isExposed();
+}
+
+void SheetStacking::followMinimised() {
+    if (window_.isMinimized()) {
+        for (QDialog* dialog : openDialogs()) {
+            hidden_.emplace_back(dialog);
+            dialog->hide();
+        }
+        return;
+    }
+    // A window manager that minimised them along with the window left
+    // them minimised: they come back shown.
+    for (const QPointer<QDialog>& dialog : std::exchange(hidden_, {})) {
+        if (dialog) dialog->showNormal();
+    }
+    bringToFront(window_.isActiveWindow());
 }
 
 bool SheetStacking::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_) {
         if (event->type() == QEvent::ZOrderChange) bringToFront(false);
         if (event->type() == QEvent::WindowActivate) bringToFront(true);
+        if (event->type() == QEvent::WindowStateChange) followMinimised();
+    } else if (event->type() == QEvent::Expose && windowOnScreen() && onScreen_) {
+        onScreen_();
     }
     return QObject::eventFilter(watched, event);
 }

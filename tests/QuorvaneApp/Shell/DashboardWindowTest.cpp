@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -248,7 +249,9 @@ TEST_F(DashboardWindowX11, AFrameSavedAtQuitComesBackAtTheNextLaunch) {
     EXPECT_TRUE(drawnThere);
 }
 
-// Under openbox, which frames the window only once it has mapped.
+// Under the window managers users run, which frame the window only once it
+// has mapped, and some of which never say beforehand what frame they will
+// give it.
 class DashboardWindowOnDesktop : public DashboardWindowX11 {
 protected:
     void SetUp() override {
@@ -258,27 +261,71 @@ protected:
         ASSERT_NE(desktop_, nullptr) << "no X server";
     }
 
+    // Qt's frame and the window manager's, for the window as it is now.
+    std::string seen() {
+        const QRect frame = dashboard().frameGeometry();
+        const std::optional<FrameMargins> extents =
+            desktop_->frameExtents(static_cast<xcb_window_t>(dashboard().winId()));
+        std::ostringstream text;
+        text << "frame " << frame.x() << ", " << frame.y() << ", " << frame.width() << " x " << frame.height()
+             << ", content " << dashboard().geometry().x() << ", " << dashboard().geometry().y();
+        if (extents) text << ", extents " << extents->left << " " << extents->top << " " << extents->right << " "
+                          << extents->bottom;
+        return text.str();
+    }
+
+    // The frame the window manager drew, by its own word: the content's
+    // place on the screen widened by the extents it set.
+    std::optional<QRect> drawnFrame() {
+        const std::optional<FrameMargins> extents =
+            desktop_->frameExtents(static_cast<xcb_window_t>(dashboard().winId()));
+        if (!extents || *extents == FrameMargins{}) return std::nullopt;
+        const QRect content(dashboard().mapToGlobal(QPoint(0, 0)), dashboard().size());
+        return content.adjusted(-int(extents->left), -int(extents->top), int(extents->right), int(extents->bottom));
+    }
+
+    void expectTheSavedFrameBackLaunchAfterLaunch() {
+        // Narrower than the screen, clear of a bottom taskbar.
+        const QRect saved(100, 100, 802, 724);
+        writeConfig([&](AppConfig& config) { config.windowBounds = bounds(saved); });
+        for (int round = 1; round <= 3; ++round) {
+            launch();
+            const bool framedThere = turnUntil([&] {
+                return dashboard().isVisible() && drawnFrame() == saved && dashboard().frameGeometry() == saved;
+            });
+            EXPECT_TRUE(framedThere) << "launch " << round << ": " << seen();
+            delegate->requestQuit();
+            quitAndWait();
+            EXPECT_EQ(savedFrame(), bounds(saved)) << "launch " << round;
+        }
+    }
+
     std::shared_ptr<X11Desktop> desktop_;
 };
 
-class DashboardWindowOpenboxX11 : public testing::WithOpenbox<DashboardWindowOnDesktop> {};
+template <testing::WindowManagerKind Kind>
+using DashboardWindowUnder = testing::WithWindowManager<DashboardWindowOnDesktop, Kind>;
+
+class DashboardWindowOpenboxX11 : public DashboardWindowUnder<testing::WindowManagerKind::Openbox> {};
+class DashboardWindowIcewmX11 : public DashboardWindowUnder<testing::WindowManagerKind::Icewm> {};
+class DashboardWindowFluxboxX11 : public DashboardWindowUnder<testing::WindowManagerKind::Fluxbox> {};
+class DashboardWindowXfwm4X11 : public DashboardWindowUnder<testing::WindowManagerKind::Xfwm4> {};
 
 TEST_F(DashboardWindowOpenboxX11, TheSavedFrameComesBackUnchangedLaunchAfterLaunch) {
-    const QRect saved(100, 100, 800, 700);
-    writeConfig([&](AppConfig& config) { config.windowBounds = bounds(saved); });
-    for (int round = 1; round <= 3; ++round) {
-        launch();
-        const bool framedThere = turnUntil([&] {
-            return dashboard().isVisible() && dashboard().frameGeometry() != dashboard().geometry() &&
-                   dashboard().frameGeometry() == saved;
-        });
-        const QRect frame = dashboard().frameGeometry();
-        EXPECT_TRUE(framedThere) << "launch " << round << ": frame " << frame.x() << ", " << frame.y() << ", "
-                                 << frame.width() << " x " << frame.height();
-        delegate->requestQuit();
-        quitAndWait();
-        EXPECT_EQ(savedFrame(), bounds(saved)) << "launch " << round;
-    }
+    expectTheSavedFrameBackLaunchAfterLaunch();
+}
+
+TEST_F(DashboardWindowIcewmX11, TheSavedFrameComesBackUnchangedLaunchAfterLaunch) {
+    expectTheSavedFrameBackLaunchAfterLaunch();
+}
+
+// Fluxbox lists _NET_REQUEST_FRAME_EXTENTS but never answers it.
+TEST_F(DashboardWindowFluxboxX11, TheSavedFrameComesBackUnchangedLaunchAfterLaunch) {
+    expectTheSavedFrameBackLaunchAfterLaunch();
+}
+
+TEST_F(DashboardWindowXfwm4X11, TheSavedFrameComesBackUnchangedLaunchAfterLaunch) {
+    expectTheSavedFrameBackLaunchAfterLaunch();
 }
 
 } // namespace

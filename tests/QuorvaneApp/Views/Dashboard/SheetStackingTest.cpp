@@ -3,7 +3,10 @@
 // stays there when the dashboard is brought up again as the menu does.
 // Under openbox the sheets stay with the dashboard: the window manager
 // offers neither minimise nor maximise on them, and its close button does
-// what the sheet's Escape does, or is not there.
+// what the sheet's Escape does, or is not there. Under every window
+// manager users run, a sheet opened at launch stays with the dashboard
+// whatever other clients ask of either (as xdotool and wmctrl do), and
+// sits centred on the dashboard's content whatever frames they draw.
 
 #include "Shell/AppDelegateFixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
@@ -12,10 +15,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -156,6 +162,127 @@ TEST_F(LaunchSheetOpenboxX11, SheetsStayWithTheDashboardAndCloseOnlyAsTheyAllow)
     EXPECT_FALSE(delegate->state().dashboard().tourVisible().value());
     EXPECT_EQ(delegate->state().session().config().value().tourSeenVersion, "3.0");
     EXPECT_TRUE(delegate->dashboard()->isVisible()) << "the dashboard stays";
+}
+
+// ICCCM's WM_CHANGE_STATE asks for this state to minimise a window.
+constexpr std::uint32_t kIconicState = 3;
+
+// The window manager's word on a window: mapped (its frame too).
+bool viewable(xcb_connection_t* c, const QWidget& window) {
+    const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
+        c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window.winId())), xcb_get_window_attributes_reply);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// Where the server has a window's content, in root coordinates.
+QRect contentOnScreen(xcb_connection_t* c, xcb_window_t root, const QWidget& window) {
+    const auto window_ = static_cast<xcb_window_t>(window.winId());
+    const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window_), xcb_get_geometry_reply);
+    const auto origin = xcb::reply<xcb_translate_coordinates_reply_t>(
+        c, xcb_translate_coordinates(c, window_, root, 0, 0), xcb_translate_coordinates_reply);
+    if (!geometry || !origin) return {};
+    return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+}
+
+class LaunchSheetOnDesktop : public LaunchSheetX11 {
+protected:
+    xcb_window_t id(const QWidget& window) const { return static_cast<xcb_window_t>(window.winId()); }
+
+    // The Backpack sheet, opened at launch, is shown above the shown
+    // dashboard, centred on its content.
+    bool sheetWithDashboard() const {
+        xcb_connection_t* c = desktop_->connection();
+        const QDialog* sheet = shownSheet();
+        const QWidget* dashboard = delegate->dashboard();
+        if (!sheet || !dashboard || !viewable(c, *sheet) || !viewable(c, *dashboard)) return false;
+        const std::vector<xcb_window_t> order = stacking(c, desktop_->root());
+        const auto above = std::ranges::find(order, id(*sheet));
+        const auto below = std::ranges::find(order, id(*dashboard));
+        const QPoint offset = contentOnScreen(c, desktop_->root(), *sheet).center() -
+                              contentOnScreen(c, desktop_->root(), *dashboard).center();
+        return above != order.end() && below != order.end() && above > below && offset.manhattanLength() <= 1;
+    }
+
+    std::string where() const {
+        xcb_connection_t* c = desktop_->connection();
+        std::ostringstream text;
+        text << seen();
+        for (const QWidget* window : std::vector<const QWidget*>{shownSheet(), delegate->dashboard()}) {
+            if (!window) continue;
+            const QRect content = contentOnScreen(c, desktop_->root(), *window);
+            text << "; " << window->winId() << (viewable(c, *window) ? " viewable" : " not viewable") << " at "
+                 << content.x() << ", " << content.y() << ", " << content.width() << " x " << content.height();
+        }
+        return text.str();
+    }
+
+    // What xdotool and wmctrl ask of the window manager, and what shows
+    // after.
+    void expectTheSheetToStayWithTheDashboard() {
+        xcb_connection_t* c = desktop_->connection();
+        const xcb_window_t root = desktop_->root();
+        launch({{"QVN_SKIP_SETUP", "1"}, {"QVN_SMOKE_TAB", "Timer"}, {"QVN_SMOKE_SHEET", "backpack"}});
+        ASSERT_TRUE(turnUntil([&] { return sheetWithDashboard(); })) << "at launch: " << where();
+        const QDialog* shownOrHiddenSheet = shownSheet();
+        const xcb_window_t sheet = id(*shownOrHiddenSheet);
+        const xcb_window_t dashboard = id(*delegate->dashboard());
+        const auto raise = [&](xcb_window_t window) {
+            const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            xcb_flush(c);
+        };
+        const auto minimise = [&](xcb_window_t window) {
+            testing::sendRootMessage(c, root, window, "WM_CHANGE_STATE", kIconicState);
+        };
+        const auto activate = [&](xcb_window_t window) {
+            testing::sendRootMessage(c, root, window, "_NET_ACTIVE_WINDOW", 2, XCB_CURRENT_TIME);
+        };
+        struct Case {
+            const char* name;
+            std::function<void()> act;
+        };
+        const std::vector<Case> cases{
+            {"the dashboard raised", [&] { raise(dashboard); }},
+            {"the dashboard activated", [&] { activate(dashboard); }},
+            {"the sheet minimised", [&] { minimise(sheet); }},
+            {"the dashboard minimised and activated again",
+             [&] {
+                 minimise(dashboard);
+                 EXPECT_TRUE(turnUntil([&] {
+                     return !viewable(c, *delegate->dashboard()) && !viewable(c, *shownOrHiddenSheet);
+                 })) << "the sheet goes with the dashboard: " << where();
+                 activate(dashboard);
+             }},
+        };
+        for (const Case& step : cases) {
+            step.act();
+            EXPECT_TRUE(turnUntil([&] { return sheetWithDashboard(); })) << step.name << ": " << where();
+        }
+    }
+};
+
+template <testing::WindowManagerKind Kind>
+using LaunchSheetUnder = testing::WithWindowManager<LaunchSheetOnDesktop, Kind>;
+
+class LaunchSheetStaysOpenboxX11 : public LaunchSheetUnder<testing::WindowManagerKind::Openbox> {};
+class LaunchSheetStaysIcewmX11 : public LaunchSheetUnder<testing::WindowManagerKind::Icewm> {};
+class LaunchSheetStaysFluxboxX11 : public LaunchSheetUnder<testing::WindowManagerKind::Fluxbox> {};
+class LaunchSheetStaysXfwm4X11 : public LaunchSheetUnder<testing::WindowManagerKind::Xfwm4> {};
+
+TEST_F(LaunchSheetStaysOpenboxX11, TheSheetComesBackWithTheDashboardAboveIt) {
+    expectTheSheetToStayWithTheDashboard();
+}
+
+TEST_F(LaunchSheetStaysIcewmX11, TheSheetComesBackWithTheDashboardAboveIt) {
+    expectTheSheetToStayWithTheDashboard();
+}
+
+TEST_F(LaunchSheetStaysFluxboxX11, TheSheetComesBackWithTheDashboardAboveIt) {
+    expectTheSheetToStayWithTheDashboard();
+}
+
+TEST_F(LaunchSheetStaysXfwm4X11, TheSheetComesBackWithTheDashboardAboveIt) {
+    expectTheSheetToStayWithTheDashboard();
 }
 
 } // namespace

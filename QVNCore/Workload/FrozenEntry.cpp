@@ -7,12 +7,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <exception>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace qvn {
 
 namespace {
+
+// A start time may be read up to a second early (the boot time the system
+// counts it from is kept in whole seconds), so a start this close before a
+// freeze does not show that the process ran before it.
+constexpr std::int64_t kStartTimeSlackMs = 2000;
 
 std::optional<std::vector<pid_t>> pidsOf(const nlohmann::json& entry) {
     const auto member = entry.find("pids");
@@ -32,6 +42,32 @@ std::int64_t integerOrZero(const nlohmann::json& entry, const char* key) {
     return checkedInteger<std::int64_t>(*member).value_or(0);
 }
 
+std::optional<pid_t> pidOf(std::string_view text) {
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return pid;
+}
+
+// Only those of listed pids: a start time is kept with its process.
+std::map<pid_t, std::int64_t> startTimesOf(const nlohmann::json& entry, const std::vector<pid_t>& pids) {
+    std::map<pid_t, std::int64_t> started;
+    const auto member = entry.find("started");
+    if (member == entry.end() || !member->is_object()) return started;
+    for (const auto& [key, value] : member->items()) {
+        const std::optional<pid_t> pid = pidOf(key);
+        const std::optional<std::int64_t> micros = checkedInteger<std::int64_t>(value);
+        if (pid && micros && std::ranges::find(pids, *pid) != pids.end()) started[*pid] = *micros;
+    }
+    return started;
+}
+
+nlohmann::json startTimesJson(const std::map<pid_t, std::int64_t>& started) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& [pid, micros] : started) object[std::to_string(pid)] = micros;
+    return object;
+}
+
 nlohmann::json readObject(const std::filesystem::path& location) {
     const std::optional<std::string> bytes = readStoreFile(location, "list of frozen apps");
     if (!bytes) return nullptr;
@@ -44,6 +80,22 @@ nlohmann::json readObject(const std::filesystem::path& location) {
 
 } // namespace
 
+std::int64_t FrozenEntry::microsecondsOf(Instant instant) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(instant.time_since_epoch()).count();
+}
+
+bool FrozenEntry::recorded(pid_t pid, std::optional<Instant> startedAt) const {
+    if (!startedAt || std::ranges::find(pids, pid) == pids.end()) return false;
+    const std::int64_t micros = microsecondsOf(*startedAt);
+    if (const auto start = started.find(pid); start != started.end()) return micros == start->second;
+    return at > 0 && micros / 1000 <= at - kStartTimeSlackMs;
+}
+
+void FrozenEntry::forget(const std::set<pid_t>& ended) {
+    std::erase_if(pids, [&](pid_t pid) { return ended.contains(pid); });
+    for (const pid_t pid : ended) started.erase(pid);
+}
+
 FrozenApps loadFrozen(const std::filesystem::path& location) {
     const nlohmann::json document = readObject(location);
     FrozenApps apps;
@@ -52,7 +104,9 @@ FrozenApps loadFrozen(const std::filesystem::path& location) {
         if (!entry.is_object()) continue;
         std::optional<std::vector<pid_t>> pids = pidsOf(entry);
         if (!pids) continue;
-        apps[name] = FrozenEntry{std::move(*pids), integerOrZero(entry, "at"), integerOrZero(entry, "memMB")};
+        std::map<pid_t, std::int64_t> started = startTimesOf(entry, *pids);
+        apps[name] = FrozenEntry{std::move(*pids), integerOrZero(entry, "at"), integerOrZero(entry, "memMB"),
+                                 std::move(started)};
     }
     return apps;
 }
@@ -60,7 +114,9 @@ FrozenApps loadFrozen(const std::filesystem::path& location) {
 void saveFrozen(const FrozenApps& apps, const std::filesystem::path& location) {
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [name, entry] : apps) {
-        document[name] = {{"at", entry.at}, {"memMB", entry.memMB}, {"pids", entry.pids}};
+        nlohmann::json member = {{"at", entry.at}, {"memMB", entry.memMB}, {"pids", entry.pids}};
+        if (!entry.started.empty()) member["started"] = startTimesJson(entry.started);
+        document[name] = std::move(member);
     }
     try {
         saveStateFile(location, toPrettyJson(document));

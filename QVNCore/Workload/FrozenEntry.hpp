@@ -1,30 +1,55 @@
 #pragma once
 // The apps a sampler has frozen, kept in "frozen.json" so that a start after
-// a crash can resume them. One object member per app name:
-//   {"Editor": {"at": 1765000000000, "memMB": 512, "pids": [100, 101]}}
+// a crash can resume them. One object member per app name, with the start
+// time of each process (microseconds since 1970, by pid):
+//   {"Editor": {"at": 1765000000000, "memMB": 512, "pids": [100, 101],
+//               "started": {"100": 1764999000123456, "101": 1764999001000000}}}
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace qvn {
 
 struct FrozenEntry {
+    using Instant = std::chrono::system_clock::time_point;
+
     std::vector<pid_t> pids; // ascending
     std::int64_t at = 0;     // milliseconds since 1970, when it was frozen
     std::int64_t memMB = 0;  // the app's memory then; carried, never decided on
+    // When each process started, by pid, in microseconds since 1970: a pid
+    // ends up with another process once its own ends, and only the start
+    // time tells them apart. Files written before start times were kept have
+    // none.
+    std::map<pid_t, std::int64_t> started = {};
     bool operator==(const FrozenEntry&) const = default;
+
+    static std::int64_t microsecondsOf(Instant instant);
+    // Whether the process that holds `pid` now, started at `startedAt`, is
+    // the one frozen under it. With a start time recorded, the two must be
+    // equal. Without one, it must have started well before the freeze: no
+    // other process could take the pid while the frozen one held it, and
+    // every process of a later boot starts after it. What cannot be shown is
+    // not the frozen process.
+    bool recorded(pid_t pid, std::optional<Instant> startedAt) const;
+    // Drops the pids, with their start times.
+    void forget(const std::set<pid_t>& ended);
 };
 
 using FrozenApps = std::map<std::string, FrozenEntry>;
 
 // Lenient: a missing, unreadable or malformed file gives no apps; a member
 // that is not an object, or whose "pids" is not an array of 32-bit integers,
-// is skipped; an "at" or "memMB" that is absent or not an integer reads 0.
+// is skipped; an "at" or "memMB" that is absent or not an integer reads 0;
+// a start time that is not an integer, or is not of a listed pid, is left
+// out.
 FrozenApps loadFrozen(const std::filesystem::path& location);
 
 // Pretty, sorted, atomic; creates the folder. Errors are ignored: the file

@@ -13,8 +13,13 @@
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace qvn {
 
@@ -197,15 +202,34 @@ std::vector<pid_t> Sampler::rootsOf(const SampledApp& app) {
 
 std::vector<pid_t> Sampler::fallbackPids(const SampledApp& app) const {
     std::vector<pid_t> pids;
-    for (const pid_t pid : app.pids) {
-        if (pid < 2) continue;
-        if (const ProcessRecord* seen = records_.find(pid)) {
-            const std::optional<ProcessRecord> now = readers_.listing->record(pid);
-            if (now && now->startedAt != seen->startedAt) continue; // another process took the pid
-        }
-        pids.push_back(pid);
-    }
+    std::copy_if(app.pids.begin(), app.pids.end(), std::back_inserter(pids),
+                 [this](pid_t pid) { return pid >= 2 && sampledAs(pid); });
     return pids;
+}
+
+bool Sampler::sampledAs(pid_t pid) const {
+    const ProcessRecord* seen = records_.find(pid);
+    if (!seen) return true;
+    const std::optional<ProcessRecord> now = readers_.listing->record(pid);
+    return !now || now->startedAt == seen->startedAt;
+}
+
+std::vector<pid_t> Sampler::stillFrozen(const FrozenEntry& entry) const {
+    std::vector<pid_t> same;
+    for (const pid_t pid : entry.pids) {
+        const std::optional<ProcessRecord> now = readers_.listing->record(pid);
+        if (now && entry.recorded(pid, now->startedAt)) same.push_back(pid);
+    }
+    return same;
+}
+
+std::map<pid_t, std::int64_t> Sampler::startTimesOf(const std::vector<pid_t>& pids) const {
+    std::map<pid_t, std::int64_t> started;
+    for (const pid_t pid : pids) {
+        const std::optional<ProcessRecord> record = readers_.listing->record(pid);
+        if (record && record->startedAt) started[pid] = FrozenEntry::microsecondsOf(*record->startedAt);
+    }
+    return started;
 }
 
 std::vector<pid_t> Sampler::processTree(const std::vector<pid_t>& roots) const {
@@ -263,13 +287,34 @@ int Sampler::send(const std::vector<pid_t>& pids, int signal) const {
 
 void Sampler::saveFrozenApps() const { saveFrozen(frozen_, frozenURL_); }
 
+bool Sampler::forgetEverywhere(const std::set<pid_t>& pids) {
+    bool changed = false;
+    for (auto entry = frozen_.begin(); entry != frozen_.end();) {
+        const std::size_t before = entry->second.pids.size();
+        entry->second.forget(pids);
+        changed = changed || entry->second.pids.size() != before;
+        if (entry->second.pids.empty()) {
+            entry = frozen_.erase(entry);
+            changed = true;
+        } else {
+            ++entry;
+        }
+    }
+    return changed;
+}
+
 // Whatever a previous run left frozen (after a crash, say) resumes before
 // anything else can happen; no group pass and no second look, as the app is
-// only starting.
+// only starting. After a reboot the recorded pids name whatever the new boot
+// gave those numbers: only the processes that still are the frozen ones
+// resume.
 void Sampler::thawOnStart() {
     if (frozen_.empty()) return;
     std::vector<pid_t> recorded;
-    for (const auto& [name, entry] : frozen_) recorded.insert(recorded.end(), entry.pids.begin(), entry.pids.end());
+    for (const auto& [name, entry] : frozen_) {
+        const std::vector<pid_t> same = stillFrozen(entry);
+        recorded.insert(recorded.end(), same.begin(), same.end());
+    }
     send(processTree(recorded), SIGCONT);
     frozen_.clear();
     saveFrozenApps();

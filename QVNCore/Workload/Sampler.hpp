@@ -28,6 +28,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -69,7 +70,8 @@ public:
 
     // Results come back on `caller`; the serial context runs on
     // `contextBase` (a BackgroundExecutor in the app). Loads "frozen.json"
-    // and, with thawOnInit, resumes every process it lists and empties it.
+    // and, with thawOnInit, resumes every process it lists that still is the
+    // one frozen, and empties it.
     static std::shared_ptr<Sampler> create(Executor& caller, Executor& contextBase, SamplerReaders readers = {});
     static std::shared_ptr<Sampler> create(Executor& caller, Executor& contextBase, SamplerReaders readers,
                                            SamplerActions actions);
@@ -99,14 +101,17 @@ public:
     // Resumes the listed processes (an agent session's tree) and the app of
     // that name, and strikes them from every frozen entry.
     Task<FreezeOutcome> thaw(std::vector<pid_t> pids, std::string name);
-    // Resumes the app: its recorded, live and listed processes. What another
-    // frozen app holds stays stopped unless it is this app's own.
+    // Resumes the app: its live and listed processes, and the recorded ones
+    // that still are the processes frozen (a pid passes to another process
+    // once its own ends). What another frozen app holds stays stopped unless
+    // it is this app's own.
     Task<FreezeOutcome> thaw(std::string name, std::optional<std::vector<SampledApp>> liveApps) override;
     // Thaws every recorded app and every listed one that is frozen or
     // partly so; how many thaws succeeded.
     Task<int> thawAll(std::optional<std::vector<SampledApp>> liveApps);
     // SIGTERM to the app's own processes, SIGKILL to what of its tree is left
-    // after `grace` seconds.
+    // after `grace` seconds. What the tree held of other frozen apps leaves
+    // their entries.
     Task<KillOutcome> kill(SampledApp app, double grace);
 
 private:
@@ -142,11 +147,22 @@ private:
     const BundleMetadata& cachedMetadata(const std::string& bundlePath);
     void thawOnStart();
     void saveFrozenApps() const;
+    // Strikes the pids from every entry and drops an entry left with none;
+    // whether anything changed. Saves nothing.
+    bool forgetEverywhere(const std::set<pid_t>& pids);
+    // The entry's pids whose processes still are the frozen ones.
+    std::vector<pid_t> stillFrozen(const FrozenEntry& entry) const;
+    // When each process started, microseconds since 1970, by pid; a process
+    // that cannot be read has none.
+    std::map<pid_t, std::int64_t> startTimesOf(const std::vector<pid_t>& pids) const;
     // The roots of a freeze or kill: the app's live processes, else the
     // pids of the caller's record that still belong to the processes this
     // sampler saw under them.
     std::vector<pid_t> rootsOf(const SampledApp& app);
     std::vector<pid_t> fallbackPids(const SampledApp& app) const;
+    // False when another process holds the pid now than the one the latest
+    // sample saw under it; a pid the sample did not see is taken as given.
+    bool sampledAs(pid_t pid) const;
     // The roots and all their descendants, ascending, outside the
     // self-protection set; roots are kept whether or not they still run.
     std::vector<pid_t> processTree(const std::vector<pid_t>& roots) const;

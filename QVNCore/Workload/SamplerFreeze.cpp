@@ -9,8 +9,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace qvn {
 
@@ -50,7 +56,8 @@ FreezeOutcome Sampler::freezeNow(SampledApp app) {
 
     const auto procs = static_cast<int>(tree->size());
     const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(readers_.clock().time_since_epoch());
-    frozen_[name] = FrozenEntry{std::move(*tree), at.count(), app.memMB};
+    std::map<pid_t, std::int64_t> started = startTimesOf(*tree);
+    frozen_[name] = FrozenEntry{std::move(*tree), at.count(), app.memMB, std::move(started)};
     saveFrozenApps();
     return {true, procs, std::nullopt};
 }
@@ -97,32 +104,36 @@ std::vector<pid_t> Sampler::currentTree(const std::string& name, std::vector<pid
 
 FreezeOutcome Sampler::thawNamed(std::string name, std::optional<std::vector<SampledApp>> liveApps) {
     // The processes that are the app now: those running under its name and
-    // those the caller lists for it.
+    // those the caller lists for it that are still what the sample saw.
     std::set<pid_t> own;
     for (const pid_t pid : pidsNamed(name)) own.insert(pid);
     if (liveApps) {
         const auto live = std::find_if(liveApps->begin(), liveApps->end(),
                                        [&](const SampledApp& app) { return app.name == name; });
-        if (live != liveApps->end()) own.insert(live->pids.begin(), live->pids.end());
+        if (live != liveApps->end()) {
+            std::copy_if(live->pids.begin(), live->pids.end(), std::inserter(own, own.end()),
+                         [this](pid_t pid) { return sampledAs(pid); });
+        }
     }
-    std::set<pid_t> wanted = own;
-    if (const auto entry = frozen_.find(name); entry != frozen_.end()) {
-        wanted.insert(entry->second.pids.begin(), entry->second.pids.end());
-    }
-    if (wanted.empty()) {
+    const auto entry = frozen_.find(name);
+    if (own.empty() && (entry == frozen_.end() || entry->second.pids.empty())) {
         frozen_.erase(name);
         saveFrozenApps();
         return {true, 0, std::nullopt};
     }
 
+    // Of the recorded processes, only those that still are the frozen ones:
+    // a pid that has passed to another process since is not ours to resume.
+    std::set<pid_t> roots = own;
+    if (entry != frozen_.end()) {
+        for (const pid_t pid : stillFrozen(entry->second)) roots.insert(pid);
+    }
     const std::set<pid_t> held = heldByOtherApps(name, own);
     std::vector<pid_t> tree;
-    for (const pid_t pid : processTree({wanted.begin(), wanted.end()})) {
+    for (const pid_t pid : processTree({roots.begin(), roots.end()})) {
         if (!held.contains(pid)) tree.push_back(pid);
     }
     const int procs = send(tree, SIGCONT);
-    // A process stopped from a terminal (or by job control) resumes only
-    // when its whole group is continued.
     std::vector<pid_t> groups;
     for (const pid_t group : processGroupsToResume(tree, held)) groups.push_back(-group);
     send(groups, SIGCONT);
@@ -134,7 +145,8 @@ FreezeOutcome Sampler::thawNamed(std::string name, std::optional<std::vector<Sam
     }
     frozen_.erase(name);
     saveFrozenApps();
-    return {procs > 0 || tree.empty(), procs, std::nullopt};
+    // Nothing reached: what was recorded has ended.
+    return {procs > 0, procs, std::nullopt};
 }
 
 // Another frozen app's stopped processes that are not the thawed app's own,
@@ -151,16 +163,18 @@ std::set<pid_t> Sampler::heldByOtherApps(const std::string& name, const std::set
     return held;
 }
 
-// The groups of the members and of up to three ancestors of each. The
-// groups of this program and of every process that launched it are spared:
-// those are the shell, terminal or launcher we run under, which no freeze
-// or kill ever touched. So are the groups of the `held` processes, which a
-// group signal would resume.
+// A process stopped from a terminal (or by job control) resumes only when
+// its whole group is continued. A group is continued only when its leader is
+// one of the members, so that no process group we never froze (a stopped
+// job whose child took a recorded pid, say) is resumed with them. The groups
+// of this program and of every process that launched it are spared: those
+// are the shell, terminal or launcher we run under, which no freeze or kill
+// ever touched. So are the groups of the `held` processes, which a group
+// signal would resume.
 std::set<pid_t> Sampler::processGroupsToResume(const std::vector<pid_t>& members,
                                                const std::set<pid_t>& held) const {
-    const ProcessListing& listing = *readers_.listing;
     std::set<pid_t> spared{::getpgrp()};
-    for (const pid_t pid : SelfProtection::pids(listing)) {
+    for (const pid_t pid : SelfProtection::pids(*readers_.listing)) {
         if (const std::optional<pid_t> group = readers_.processGroup(pid)) spared.insert(*group);
     }
     for (const pid_t pid : held) {
@@ -168,12 +182,7 @@ std::set<pid_t> Sampler::processGroupsToResume(const std::vector<pid_t>& members
     }
     std::set<pid_t> groups;
     for (const pid_t member : members) {
-        std::optional<pid_t> current = member;
-        for (int examined = 0; examined < 4 && current && *current >= 2; ++examined) {
-            const std::optional<pid_t> group = readers_.processGroup(*current);
-            if (group && *group >= 2 && !spared.contains(*group)) groups.insert(*group);
-            current = listing.parent(*current);
-        }
+        if (readers_.processGroup(member) == member && !spared.contains(member)) groups.insert(member);
     }
     return groups;
 }
@@ -185,11 +194,7 @@ FreezeOutcome Sampler::thawListed(std::vector<pid_t> pids, std::string name) {
                       true, false, "unknown", {}};
     const FreezeOutcome outcome = thawNamed(name, std::vector<SampledApp>{std::move(listed)});
     if (!outcome.ok) return outcome;
-    const std::set<pid_t> thawed(pids.begin(), pids.end());
-    for (auto entry = frozen_.begin(); entry != frozen_.end();) {
-        std::erase_if(entry->second.pids, [&](pid_t pid) { return thawed.contains(pid); });
-        entry = entry->second.pids.empty() ? frozen_.erase(entry) : std::next(entry);
-    }
+    forgetEverywhere({pids.begin(), pids.end()});
     saveFrozenApps();
     return outcome;
 }

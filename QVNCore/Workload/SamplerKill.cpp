@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <set>
+#include <vector>
 
 namespace qvn {
 
@@ -63,7 +65,11 @@ std::optional<KillOutcome> Sampler::startKill(const SampledApp& app, double grac
     plan.aliveAtStart = aliveAmong(tree);
     // A stopped process cannot act on SIGTERM.
     send(stoppedAmong(tree), SIGCONT);
-    if (frozen_.erase(name) > 0) saveFrozenApps();
+    // An app this one started, frozen on its own, is resumed above and ends
+    // with it: no entry may keep its pids for a later thaw to resume
+    // whatever takes them next.
+    const bool erased = frozen_.erase(name) > 0;
+    if (forgetEverywhere({tree.begin(), tree.end()}) || erased) saveFrozenApps();
     send(plan.roots, SIGTERM);
     // NaN and negative graces act at once.
     plan.deadline = secondsSince1970(readers_.clock()) + (grace > 0 ? grace : 0);
@@ -82,6 +88,7 @@ KillOutcome Sampler::finishKill(const std::string& name, const KillPlan& plan) {
     for (const pid_t pid : aliveAmong(processTree(pidsNamed(name)))) survivors.insert(pid);
     for (const pid_t pid : aliveAmong(plan.aliveAtStart)) survivors.insert(pid);
     const int forced = send({survivors.begin(), survivors.end()}, SIGKILL);
+    if (forgetEverywhere(survivors)) saveFrozenApps();
     return {true, static_cast<int>(terminated), forced, std::nullopt};
 }
 

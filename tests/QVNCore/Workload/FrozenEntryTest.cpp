@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <optional>
 
 namespace qvn {
 namespace {
@@ -33,6 +35,12 @@ TEST(FrozenFile, LoadsLenientlyMemberByMember) {
          {{"X", {{12}, 0, 0}}}},
         {"an entry that is not an object", R"({"X": [12], "Y": {"pids": [7]}})", {{"Y", {{7}, 0, 0}}}},
         {"a list at the top", R"([{"pids": [12]}])", {}},
+        {"start times", R"({"X": {"pids": [12, 13], "at": 5, "started": {"12": 1765000000123456, "13": 7}}})",
+         {{"X", {{12, 13}, 5, 0, {{12, 1765000000123456}, {13, 7}}}}}},
+        {"start times that are not integers or not of a listed pid",
+         R"({"X": {"pids": [12, 13], "started": {"12": "soon", "13": 1.5, "14": 5, "x": 1, "13x": 2}}})",
+         {{"X", {{12, 13}, 0, 0}}}},
+        {"start times that are not an object", R"({"X": {"pids": [12], "started": [1]}})", {{"X", {{12}, 0, 0}}}},
         {"not JSON", "{\"X\": ", {}},
     };
     const testing::TempDir folder;
@@ -46,7 +54,7 @@ TEST(FrozenFile, LoadsLenientlyMemberByMember) {
 TEST(FrozenFile, SavesPrettySortedAndReadsBack) {
     const testing::TempDir folder;
     const auto file = folder / "config" / "frozen.json";
-    const FrozenApps apps{{"Zed", {{40, 41}, 1765000000123, 512}}, {"Alpha", {{7}, 0, 0}}};
+    const FrozenApps apps{{"Zed", {{40, 41}, 1765000000123, 512, {{40, 1764999000123456}}}}, {"Alpha", {{7}, 0, 0}}};
     saveFrozen(apps, file);
     EXPECT_EQ(readWholeFile(file), R"({
   "Alpha": {
@@ -62,7 +70,10 @@ TEST(FrozenFile, SavesPrettySortedAndReadsBack) {
     "pids": [
       40,
       41
-    ]
+    ],
+    "started": {
+      "40": 1764999000123456
+    }
   }
 }
 )");
@@ -70,6 +81,38 @@ TEST(FrozenFile, SavesPrettySortedAndReadsBack) {
 
     saveFrozen({}, file);
     EXPECT_EQ(readWholeFile(file), "{}\n");
+}
+
+// A pid passes to another process once its own has ended; after a reboot,
+// the file names whatever the new boot gave those numbers.
+TEST(FrozenEntry, TellsTheFrozenProcessFromOneThatTookItsPidSince) {
+    using Instant = FrozenEntry::Instant;
+    const Instant frozen = Instant{} + std::chrono::seconds(1765000000);
+    const Instant started = frozen - std::chrono::hours(1);
+    const auto milliseconds = [](Instant instant) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
+    };
+    const FrozenEntry withStarts{{12, 13}, milliseconds(frozen), 0, {{12, FrozenEntry::microsecondsOf(started)}}};
+    const FrozenEntry written{{12}, milliseconds(frozen), 0}; // before start times were kept
+    const FrozenEntry timeless{{12}, 0, 0};
+    const struct {
+        const char* name;
+        const FrozenEntry& entry;
+        pid_t pid;
+        std::optional<Instant> startedAt;
+        bool recorded;
+    } cases[] = {
+        {"the same start", withStarts, 12, started, true},
+        {"a start a microsecond later", withStarts, 12, started + std::chrono::microseconds(1), false},
+        {"a start that cannot be read", withStarts, 12, std::nullopt, false},
+        {"a pid the entry does not list", withStarts, 14, started, false},
+        {"a listed pid without a start, started long before the freeze", withStarts, 13, started, true},
+        {"an old entry, started long before the freeze", written, 12, started, true},
+        {"an old entry, started a second before the freeze", written, 12, frozen - std::chrono::seconds(1), false},
+        {"an old entry, started after the freeze", written, 12, frozen + std::chrono::seconds(1), false},
+        {"an old entry without a time", timeless, 12, started, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.entry.recorded(c.pid, c.startedAt), c.recorded) << c.name;
 }
 
 TEST(FrozenFile, AFailedSaveIsIgnored) {

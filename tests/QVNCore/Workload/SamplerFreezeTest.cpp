@@ -8,6 +8,8 @@
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "support/FakeAppBundle.hpp"
+#include "support/OwnProcesses.hpp"
+#include "support/PrivatePidNamespace.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -16,8 +18,16 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
+#include <functional>
+#include <iostream>
 #include <map>
+#include <optional>
+#include <set>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -46,6 +56,16 @@ std::vector<pid_t> settledChildren(pid_t parent, std::size_t count, const std::s
 }
 
 bool isStoppedNow(pid_t pid) { return processState(pid) == 'T'; }
+
+// An entry as a freeze records it: each process with its start time.
+FrozenEntry recorded(std::vector<pid_t> pids, std::int64_t at, std::int64_t memMB) {
+    FrozenEntry entry{std::move(pids), at, memMB};
+    for (const pid_t pid : entry.pids) {
+        const std::optional<ProcessRecord> record = LibprocProcessListing().record(pid);
+        if (record && record->startedAt) entry.started[pid] = FrozenEntry::microsecondsOf(*record->startedAt);
+    }
+    return entry;
+}
 
 bool resumes(pid_t pid) {
     return testing::waitUntil([pid] { return !isStoppedNow(pid); });
@@ -88,8 +108,10 @@ protected:
         return app;
     }
 
-    std::shared_ptr<Sampler> makeSampler(bool thawOnInit = false) {
+    std::shared_ptr<Sampler> makeSampler(bool thawOnInit = false,
+                                         std::shared_ptr<const ProcessListing> listing = nullptr) {
         SamplerReaders readers;
+        if (listing) readers.listing = std::move(listing);
         readers.clock = [this] { return wallStart_ + (executor_.now() - TimePoint{}); };
         SamplerActions actions;
         actions.frozenURL = frozenURL_;
@@ -132,11 +154,11 @@ TEST_F(SamplerOnRealApps, FreezeStopsTheWholeTreeAndThawResumesIt) {
                    (wallStart_ + (executor_.now() - TimePoint{})).time_since_epoch())
             .count();
     };
-    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{app.name, {app.tree, wallNow(), 12}}}));
+    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{app.name, recorded(app.tree, wallNow(), 12)}}));
 
     executor_.advance(5s);
     EXPECT_EQ(run(sampler->freeze(app.sampled(14))), (FreezeOutcome{true, 3, std::nullopt}));
-    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{app.name, {app.tree, wallNow(), 14}}}));
+    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{app.name, recorded(app.tree, wallNow(), 14)}}));
     EXPECT_EQ(run(sampler->frozenNames()), std::vector<std::string>{app.name});
 
     EXPECT_EQ(run(sampler->thaw(app.name, std::nullopt)), (FreezeOutcome{true, 3, std::nullopt}));
@@ -198,6 +220,119 @@ TEST_F(SamplerOnRealApps, AThawLeavesTheOtherFrozenAppsStopped) {
         EXPECT_EQ(run(sampler->frozenNames()), names) << step.thawed->name;
     }
     EXPECT_EQ(readWholeFile(frozenURL_), "{}\n");
+}
+
+TEST_F(SamplerOnRealApps, KillingTheAppThatStartedAFrozenAppDropsThatAppsEntry) {
+    const std::string guestName = uniqueName("Rime");
+    const testing::FakeAppBundle guest(folder_.path(), guestName, std::nullopt);
+    const App host = launch("Sledge", "\"" + (guest.path() / "Contents/MacOS" / guestName).string() + "\" 300 & wait", 1);
+    const auto sampler = makeSampler();
+    SampledApp guestApp;
+    guestApp.name = guestName;
+    ASSERT_TRUE(testing::waitUntil([&] { return run(sampler->pids(guestName)).size() == 1; }));
+    guestApp.pids = run(sampler->pids(guestName));
+    ASSERT_TRUE(run(sampler->freeze(guestApp)).ok);
+
+    const auto handle = spawn(executor_, sampler->kill(host.sampled(), 1));
+    EXPECT_TRUE(finish(handle).ok);
+    EXPECT_TRUE(testing::waitUntilGone(guestApp.pids.front(), 10s));
+    EXPECT_TRUE(run(sampler->frozenNames()).empty());
+    EXPECT_EQ(readWholeFile(frozenURL_), "{}\n");
+}
+
+// A job of another program, stopped by its user, takes the pid of a frozen
+// app that has ended: the job itself, or only its child. Whether the entry
+// was written with start times or before they were kept, no way out of the
+// freeze resumes the job or its group. In a pid namespace of the test's own
+// the job gets the very pid; where none can be made, the entry is changed to
+// name the job's pid with the app's start time.
+class StoppedJobOnAFrozenPid : public SamplerOnRealApps {
+protected:
+    static constexpr pid_t kAppPid = 500;
+
+    void takeTheFrozenPid(bool chosen, bool childTakesIt) {
+        SCOPED_TRACE(std::string(chosen ? "the pid itself" : "a wrong start time") +
+                     (childTakesIt ? ", taken by the job's child" : ", taken by the job"));
+        if (chosen) {
+            ASSERT_TRUE(testing::nextPidWillBe(kAppPid));
+        }
+        App app = launch("Floe");
+        const pid_t appPid = app.main();
+        if (chosen) {
+            ASSERT_EQ(appPid, kAppPid);
+        }
+        ASSERT_TRUE(run(makeSampler(false, ownProcesses({appPid}))->freeze(app.sampled())).ok);
+        FrozenEntry entry = loadFrozen(frozenURL_).at(app.name);
+        ASSERT_EQ(entry.started.size(), 1U);
+        ::kill(appPid, SIGKILL);
+        app.process->waitForExit();
+
+        // Start times come in clock ticks: a job started within the app's
+        // tick could not be told from it, so it is started again.
+        std::optional<testing::ChildGroup> job;
+        pid_t child = 0;
+        pid_t holder = 0;
+        ASSERT_TRUE(testing::waitUntil([&] {
+            job.reset();
+            if (chosen) testing::nextPidWillBe(childTakesIt ? appPid - 1 : appPid);
+            job.emplace(std::vector<std::string>{"/bin/sh", "-c", "sleep 300 & wait"});
+            child = settledChildren(job->pid(), 1, std::filesystem::canonical("/bin/sh").string()).front();
+            holder = childTakesIt ? child : job->pid();
+            const std::optional<ProcessRecord> record = LibprocProcessListing().record(holder);
+            return record && record->startedAt &&
+                   FrozenEntry::microsecondsOf(*record->startedAt) != entry.started.at(appPid);
+        }));
+        if (chosen) {
+            ASSERT_EQ(holder, appPid);
+        } else {
+            entry.pids = {holder};
+            entry.started = {{holder, entry.started.at(appPid)}};
+        }
+        ::kill(-job->pid(), SIGSTOP);
+        ASSERT_TRUE(testing::waitUntil([&] { return isStoppedNow(job->pid()) && isStoppedNow(child); }));
+
+        FrozenEntry written = entry;
+        written.started.clear();
+        for (const FrozenEntry& recorded : {entry, written}) {
+            for (const auto& [way, takeIt] : waysOut(app.name)) {
+                SCOPED_TRACE(way + (recorded.started.empty() ? ", without start times" : ""));
+                saveFrozen({{app.name, recorded}}, frozenURL_);
+                takeIt(makeSampler(way == "the next start", ownProcesses({job->pid(), child})));
+                EXPECT_TRUE(isStoppedNow(job->pid()));
+                EXPECT_TRUE(isStoppedNow(child));
+                EXPECT_TRUE(loadFrozen(frozenURL_).empty());
+            }
+        }
+    }
+
+private:
+    using WayOut = std::function<void(const std::shared_ptr<Sampler>&)>;
+
+    // The sampler sees this test's processes only: Unfreeze All resumes
+    // every app a sample shows stopped.
+    static std::shared_ptr<const ProcessListing> ownProcesses(std::set<pid_t> pids) {
+        return std::make_shared<testing::OwnProcesses>(std::move(pids));
+    }
+    std::vector<std::pair<std::string, WayOut>> waysOut(const std::string& name) {
+        return {
+            {"unfreeze", [this, name](const auto& sampler) { run(sampler->thaw(name, std::nullopt)); }},
+            {"Unfreeze All", [this](const auto& sampler) { run(sampler->thawAll(run(sampler->snapshot()).apps)); }},
+            {"quit", [this](const auto& sampler) { run(sampler->thawAll(std::nullopt)); }},
+            {"the next start", [](const auto&) {}},
+        };
+    }
+};
+
+TEST_F(StoppedJobOnAFrozenPid, NoWayOutOfTheFreezeResumesIt) {
+    const testing::PidNamespaceRun chosen = testing::runInPrivatePidNamespace([this] {
+        for (const bool childTakesIt : {false, true}) takeTheFrozenPid(true, childTakesIt);
+    });
+    if (chosen.unavailable.empty()) {
+        EXPECT_TRUE(chosen.passed);
+        return;
+    }
+    std::cout << "[ NOTE     ] no private pid namespace (" << chosen.unavailable << "): a wrong start time instead\n";
+    for (const bool childTakesIt : {false, true}) takeTheFrozenPid(false, childTakesIt);
 }
 
 // Processes of this test that keep every core busy: each spins until its
@@ -270,7 +405,8 @@ TEST_F(SamplerOnRealApps, AStartAfterACrashResumesEveryRecordedApp) {
     for (const pid_t pid : second.tree) ::kill(pid, SIGSTOP);
     ASSERT_TRUE(testing::waitUntil([&] { return isStoppedNow(first.main()) && isStoppedNow(second.main()); }));
     // The second app's child is found through its parent.
-    saveFrozen({{first.name, {first.tree, 1, 10}}, {second.name, {{second.main()}, 2, 20}}}, frozenURL_);
+    saveFrozen({{first.name, recorded(first.tree, 1, 10)}, {second.name, recorded({second.main()}, 2, 20)}},
+               frozenURL_);
 
     const auto sampler = makeSampler(true);
 

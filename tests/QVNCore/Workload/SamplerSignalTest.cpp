@@ -21,6 +21,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
 
 namespace qvn {
 namespace {
@@ -34,15 +36,24 @@ constexpr std::int32_t kStopped = 4;
 constexpr std::int32_t kZombie = 5;
 
 const std::string kStuck = "/Applications/Stuck.app/Contents/MacOS/Stuck";
+// When the table's processes started, unless a test says otherwise.
+const WallTime kStarted = WallTime{} + 1000s;
 
 ProcessRecord process(pid_t pid, const std::string& path, std::int32_t status = kSleeping,
-                      std::optional<WallTime> startedAt = std::nullopt) {
+                      std::optional<WallTime> startedAt = kStarted) {
     ProcessRecord record;
     record.pid = pid;
     record.path = path;
     record.status = status;
     record.startedAt = startedAt;
     return record;
+}
+
+// An entry as a freeze records it: every process with its start time.
+FrozenEntry recorded(std::vector<pid_t> pids, std::int64_t at, std::int64_t memMB) {
+    FrozenEntry entry{std::move(pids), at, memMB};
+    for (const pid_t pid : entry.pids) entry.started[pid] = FrozenEntry::microsecondsOf(kStarted);
+    return entry;
 }
 
 SampledApp sampled(const std::string& name, std::vector<pid_t> pids) {
@@ -66,7 +77,7 @@ std::ostream& operator<<(std::ostream& out, const Call& call) {
 
 class SamplerWithRecordingSignaller : public ::testing::Test {
 protected:
-    std::shared_ptr<Sampler> makeSampler() {
+    std::shared_ptr<Sampler> makeSampler(bool thawOnInit = false) {
         SamplerReaders readers;
         readers.listing = table_;
         readers.clock = [this] { return WallTime{} + (executor_.now() - TimePoint{}); };
@@ -78,6 +89,7 @@ protected:
         SamplerActions actions;
         actions.frozenURL = frozenURL_;
         actions.signaller = [this](const std::vector<pid_t>& pids, int signal) { return record(pids, signal); };
+        actions.thawOnInit = thawOnInit;
         return Sampler::create(executor_, executor_, std::move(readers), std::move(actions));
     }
 
@@ -189,27 +201,87 @@ TEST_F(SamplerWithRecordingSignaller, AFallbackPidNowHeldByANewProcessIsLeftAlon
     EXPECT_TRUE(calls_.empty());
 }
 
-TEST_F(SamplerWithRecordingSignaller, TheThawResumesTheGroupsAroundTheTreeButNeverThoseOfThisProgram) {
+// Only a group that one of the resumed processes leads is continued: not
+// the groups of their ancestors, nor one a member merely belongs to.
+TEST_F(SamplerWithRecordingSignaller, TheThawContinuesOnlyTheGroupsItsOwnProcessesLead) {
     // This program (group 7) was started by 900 (group 900). The app 100
-    // hangs under a chain of four ancestors; 30 shares this program's group
-    // and 40 its launcher's.
+    // leads its group and hangs under a chain of four ancestors; its child
+    // 102 joined the group of 50, an ancestor; 30 shares this program's
+    // group and 40 its launcher's.
     table_->add(process(::getpid(), "/Users/me/bin/quorvane"), 900);
     table_->add(process(900, "/Users/me/bin/terminal"), 1);
     table_->add(process(100, kStuck, kStopped), 50);
     table_->add(process(101, "/Users/me/bin/worker", kStopped), 100);
+    table_->add(process(102, "/Users/me/bin/joiner", kStopped), 100);
     table_->add(process(50, "/Users/me/bin/a"), 40);
     table_->add(process(40, "/Users/me/bin/b"), 30);
     table_->add(process(30, "/Users/me/bin/c"), 20);
     table_->add(process(20, "/Users/me/bin/d"), 1);
-    groups_ = {{::getpid(), 7}, {900, 900}, {100, 100}, {101, 100}, {50, 50}, {40, 900}, {30, 7}, {20, 20}};
+    groups_ = {{::getpid(), 7}, {900, 900}, {100, 100}, {101, 100}, {102, 50},
+               {50, 50},        {40, 900},  {30, 7},    {20, 20}};
     ASSERT_NE(::getpgrp(), 100);
-    ASSERT_NE(::getpgrp(), 50);
-    saveFrozen({{"Stuck", {{100, 101}, 1, 2}}}, frozenURL_);
+    saveFrozen({{"Stuck", recorded({100, 101, 102}, 1, 2)}}, frozenURL_);
     const auto sampler = makeSampler();
 
-    EXPECT_EQ(run(sampler->thaw("Stuck", std::nullopt)), (FreezeOutcome{true, 2, std::nullopt}));
-    EXPECT_EQ(calls_, (std::vector<Call>{{SIGCONT, {100, 101}}, {SIGCONT, {-100, -50}}}));
+    EXPECT_EQ(run(sampler->thaw("Stuck", std::nullopt)), (FreezeOutcome{true, 3, std::nullopt}));
+    EXPECT_EQ(calls_, (std::vector<Call>{{SIGCONT, {100, 101, 102}}, {SIGCONT, {-100}}}));
     EXPECT_TRUE(run(sampler->frozenNames()).empty());
+}
+
+// The app's recorded pids 90 and 101 went, once their processes ended, to a
+// job of another program that its user stopped: 90 leads the job's group,
+// 101 is its child and 102 the child's. Whether the entry kept start times
+// or was written before they were kept (then only its time tells), no way
+// out of the freeze resumes the job.
+TEST_F(SamplerWithRecordingSignaller, NoWayOutResumesAProcessThatTookARecordedPid) {
+    table_->add(process(100, kStuck, kStopped), 1);
+    table_->add(process(90, "/usr/bin/jobshell", kStopped, kStarted + 60s), 1);
+    table_->add(process(101, "/usr/bin/job", kStopped, kStarted + 61s), 90);
+    table_->add(process(102, "/usr/bin/job", kStopped, kStarted + 61s), 101);
+    groups_ = {{100, 100}, {90, 90}, {101, 90}, {102, 90}};
+    const FrozenEntry withStartTimes = recorded({90, 100, 101}, 1, 2);
+    FrozenEntry withoutStartTimes = withStartTimes;
+    withoutStartTimes.started.clear();
+    withoutStartTimes.at = std::chrono::duration_cast<std::chrono::milliseconds>((kStarted + 30s).time_since_epoch()).count();
+
+    using Way = std::function<void(const std::shared_ptr<Sampler>&)>;
+    const std::pair<const char*, Way> ways[] = {
+        {"unfreeze", [this](const auto& sampler) { run(sampler->thaw("Stuck", std::nullopt)); }},
+        {"Unfreeze All", [this](const auto& sampler) { run(sampler->thawAll(run(sampler->snapshot()).apps)); }},
+        {"quit", [this](const auto& sampler) { run(sampler->thawAll(std::nullopt)); }},
+        {"the next start", [](const auto&) {}},
+    };
+    for (const FrozenEntry& entry : {withStartTimes, withoutStartTimes}) {
+        for (const auto& [way, takeIt] : ways) {
+            SCOPED_TRACE(std::string(way) + (entry.started.empty() ? ", without start times" : ""));
+            saveFrozen({{"Stuck", entry}}, frozenURL_);
+            table_->setStatus(100, kStopped);
+            calls_.clear();
+            takeIt(makeSampler(std::string(way) == "the next start"));
+            for (const Call& call : calls_) {
+                for (const pid_t pid : {90, 101, 102, -90}) EXPECT_EQ(std::ranges::count(call.pids, pid), 0) << call;
+            }
+            for (const pid_t pid : {90, 101, 102}) EXPECT_EQ(status(pid), kStopped) << pid;
+            EXPECT_EQ(status(100), kSleeping);
+            EXPECT_TRUE(loadFrozen(frozenURL_).empty());
+        }
+    }
+}
+
+// An app that started another, frozen on its own, ends it when it is
+// killed: the other's pids leave every entry, and an entry left with none
+// goes.
+TEST_F(SamplerWithRecordingSignaller, AKillStrikesTheFrozenProcessesItEndedFromEveryEntry) {
+    table_->add(process(100, kStuck), 1);
+    table_->add(process(101, "/Applications/Guest.app/Contents/MacOS/Guest", kStopped), 100);
+    table_->add(process(300, "/Applications/Other.app/Contents/MacOS/Other", kStopped), 1);
+    saveFrozen({{"Guest", recorded({101}, 1, 1)}, {"Both", recorded({101, 300}, 2, 2)}}, frozenURL_);
+    const auto sampler = makeSampler();
+
+    EXPECT_EQ(run(sampler->kill(sampled("Stuck", {}), 0)), (KillOutcome{true, 1, 1, std::nullopt}));
+    EXPECT_EQ(calls_, (std::vector<Call>{{SIGCONT, {101}}, {SIGTERM, {100}}, {SIGKILL, {101}}}));
+    EXPECT_EQ(run(sampler->frozenNames()), std::vector<std::string>{"Both"});
+    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Both", recorded({300}, 2, 2)}}));
 }
 
 TEST_F(SamplerWithRecordingSignaller, ThawOutcomes) {
@@ -217,8 +289,8 @@ TEST_F(SamplerWithRecordingSignaller, ThawOutcomes) {
     table_->add(process(101, "/Users/me/bin/worker", kStopped), 100);
     table_->add(process(200, "/Users/me/bin/held", kStopped), 1);
     unresumable_ = {200};
-    saveFrozen({{"Stuck", {{100, 101}, 5, 7}}, {"Shared", {{101}, 1, 1}}, {"Ended", {{400}, 1, 1}},
-                {"Held", {{200}, 1, 1}}},
+    saveFrozen({{"Stuck", recorded({100, 101}, 5, 7)}, {"Shared", recorded({101}, 1, 1)},
+                {"Ended", recorded({400}, 1, 1)}, {"Held", recorded({200}, 1, 1)}},
                frozenURL_);
     const auto sampler = makeSampler();
 
@@ -234,7 +306,7 @@ TEST_F(SamplerWithRecordingSignaller, ThawOutcomes) {
     // A process that stays stopped keeps the entry.
     EXPECT_EQ(run(sampler->thaw("Held", std::nullopt)),
               (FreezeOutcome{false, 1, "1 process(es) in Held are still stopped"}));
-    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Stuck", {{100}, 5, 7}}, {"Held", {{200}, 1, 1}}}));
+    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Stuck", recorded({100}, 5, 7)}, {"Held", recorded({200}, 1, 1)}}));
 }
 
 TEST_F(SamplerWithRecordingSignaller, ThawAllTakesRecordedAppsAndLiveOnesThatAreStopped) {
@@ -242,7 +314,7 @@ TEST_F(SamplerWithRecordingSignaller, ThawAllTakesRecordedAppsAndLiveOnesThatAre
     table_->add(process(300, "/Users/me/bin/half", kStopped), 1);
     table_->add(process(301, "/Users/me/bin/half"), 1);
     table_->add(process(400, "/Users/me/bin/running"), 1);
-    saveFrozen({{"Stuck", {{100}, 1, 1}}}, frozenURL_);
+    saveFrozen({{"Stuck", recorded({100}, 1, 1)}}, frozenURL_);
     const auto sampler = makeSampler();
     SampledApp half = sampled("half", {300, 301});
     half.partial = true;
@@ -301,7 +373,7 @@ TEST_F(SamplerWithRecordingSignaller, AnOperationRunningWhenTheOwnerLetsGoFinish
 
     ASSERT_TRUE(executor_.runUntil([&] { return freeze.isDone(); }));
     EXPECT_EQ(freeze.result(), (FreezeOutcome{true, 1, std::nullopt}));
-    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Stuck", {{100}, 0, 0}}}));
+    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Stuck", recorded({100}, 0, 0)}}));
 }
 
 TEST(SamplerSignal, SignalsEachRealPidOnceAndSkipsTheSpecialOnes) {

@@ -186,12 +186,14 @@ TEST_F(SamplerWithFakes, ALaterSampleShowsTheTableAsAFreshSamplerWould) {
     EXPECT_EQ(app(later, "tool").origins, (std::vector<ProcessOrigin>{{"launchd", "system", {"launchd"}, 2, {}}}));
 }
 
+// The sample is the machine's: the app's name is one no other run shares.
 TEST(Sampler, SeesARealAppOffTheMainThread) {
     const testing::TempDir folder;
+    const std::string name = "Sketchpad-" + testing::uniqueSuffix();
     const testing::FakeAppBundle bundle(
-        folder.path(), "Sketchpad",
+        folder.path(), name,
         testing::plistText("CFBundleIdentifier", "com.example.sketchpad") +
-            testing::plistText("CFBundleExecutable", "Sketchpad"));
+            testing::plistText("CFBundleExecutable", name));
     const auto child = bundle.launch();
 
     ManualExecutor executor;
@@ -204,7 +206,7 @@ TEST(Sampler, SeesARealAppOffTheMainThread) {
 
     const std::vector<SampledApp>& apps = handle.result().apps;
     const auto sketchpad = std::find_if(apps.begin(), apps.end(),
-                                        [](const SampledApp& app) { return app.name == "Sketchpad"; });
+                                        [&](const SampledApp& app) { return app.name == name; });
     ASSERT_NE(sketchpad, apps.end());
     EXPECT_EQ(sketchpad->kind, "app");
     EXPECT_EQ(sketchpad->bundleId, "com.example.sketchpad");

@@ -17,6 +17,7 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 #include "support/FakeAppBundle.hpp"
+#include "support/OwnProcesses.hpp"
 #include "support/ProcessWait.hpp"
 
 #include <sched.h>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace qvn::WorkloadTab {
 namespace {
@@ -137,15 +139,20 @@ TEST_F(WorkloadTabPerform, ViewStateActionsAndTheAlertFlag) {
 }
 
 TEST_F(WorkloadTabPerform, FreezeAsksThenActsAndEachResumeActsAtOnce) {
-    makeParts();
+    makeSession();
     const std::string name = "Floe-" + qvn::testing::uniqueSuffix();
     const pid_t pid = launch(name, qvn::testing::plistText("CFBundleIdentifier", "com.qvn.test." + name)).pid();
+    // Unfreeze All resumes every app the sample shows stopped: the sampler
+    // sees this test's app alone.
+    AppEnvironment environment = this->environment();
+    environment.samplerReaders.listing = std::make_shared<qvn::testing::OwnProcesses>(std::set<pid_t>{pid});
+    makeParts(environment);
     const auto idle = [&] { return !context().busy().contains("memory"); };
     const auto freeze = [&] {
         const Row row = rowNamed(name);
         act(actionPair(row, frozenFlag(row, {}), {}, 600)->freezeOrUnfreeze.action);
         EXPECT_EQ(view.pendingAction->id(), "freeze:" + name);
-        EXPECT_EQ(processState(pid), 'S') << "asking changes nothing";
+        EXPECT_NE(processState(pid), 'T') << "asking changes nothing"; // running or sleeping, as it was
         act(confirmationAlert(view)->confirm.action);
         EXPECT_FALSE(view.pendingAction) << "cleared before the freeze runs";
         return runUntil([&] { return processState(pid) == 'T' && idle(); });
@@ -205,12 +212,18 @@ TEST_F(WorkloadTabPerform, EcoChipDemotesTheAppAndDefaultGivesItBack) {
 }
 
 TEST_F(WorkloadTabPerform, AConfirmedKillOfTheHelperIsRefusedAndItRunsOn) {
-    makeParts();
+    makeSession();
     // A bare binary called qvn-helper: a copy of sleep outside any bundle.
     const std::filesystem::path folder = root().parent_path() / "bin";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file("/bin/sleep", folder / "qvn-helper");
     const qvn::testing::ChildGroup helper(std::vector<std::string>{(folder / "qvn-helper").string(), "30"});
+    // The row gathers every process of the name, a stopped one of another
+    // run or test included: the sampler sees this test's helper alone.
+    AppEnvironment environment = this->environment();
+    environment.samplerReaders.listing =
+        std::make_shared<qvn::testing::OwnProcesses>(std::set<pid_t>{helper.pid()});
+    makeParts(environment);
     const Row row = rowNamed("qvn-helper");
     ASSERT_TRUE(row.sample);
 

@@ -19,6 +19,7 @@
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 #include "State/WorkloadAloneAbove.hpp"
 #include "support/FakeAppBundle.hpp"
+#include "support/OwnProcesses.hpp"
 #include "support/ProcessWait.hpp"
 #include "Views/ViewFixture.hpp"
 
@@ -574,6 +575,10 @@ TEST_F(WorkloadTabTest, ABareBinaryFollowsItsAppAndItsMenuRulesThatApp) {
 
 TEST_F(WorkloadTabTest, TheHelperRowCannotBeFrozenOrKilledAndAConfirmedKillIsRefused) {
     const testing::ChildGroup helper(std::vector<std::string>{bareCopy("qvn-helper").string(), "30"});
+    // The row gathers every process of the name, a stopped one of another
+    // run or test included: the sampler sees this test's helper alone.
+    parts().environment.samplerReaders.listing =
+        std::make_shared<testing::OwnProcesses>(std::set<pid_t>{helper.pid()});
     show();
     const int line = lineOf("qvn-helper");
     ASSERT_GE(line, 0);

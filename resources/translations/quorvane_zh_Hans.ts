@@ -856,6 +856,18 @@
         <translation>通过 %2 挑战即可%1。</translation>
     </message>
     <message>
+        <source>Solve every problem. A wrong answer keeps the app closed.</source>
+        <translation>解出每一道题。答错一题，该应用就保持关闭。</translation>
+    </message>
+    <message>
+        <source>The app stays closed until the wait is over.</source>
+        <translation>等待结束前，该应用保持关闭。</translation>
+    </message>
+    <message>
+        <source>Type the passage exactly, punctuation included.</source>
+        <translation>请准确输入这段文字，标点也要一致。</translation>
+    </message>
+    <message>
         <source>%1 =</source>
         <translation>%1 =</translation>
     </message>

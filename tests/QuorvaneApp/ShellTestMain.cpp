@@ -1,5 +1,8 @@
 // The Qt shell's tests run inside one QApplication, on the offscreen
 // platform unless QT_QPA_PLATFORM names another, so they need no display.
+// Its widgets have the app's style, so that keys reach them as in the app.
+
+#include "QuorvaneApp/Views/Kit/AppLook.hpp"
 
 #include <QApplication>
 
@@ -9,5 +12,6 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    QApplication::setStyle(qvn::appStyle());
     return RUN_ALL_TESTS();
 }

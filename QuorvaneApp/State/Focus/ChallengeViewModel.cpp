@@ -30,9 +30,9 @@ UIText ChallengeViewModel::subtitle() const {
 
 UIText ChallengeViewModel::instruction() const {
     switch (request_.challenge) {
-    case FocusChallenge::math: return verbatim("Solve every problem. A wrong answer keeps the app closed.");
-    case FocusChallenge::wait: return verbatim("The app stays closed until the wait is over.");
-    case FocusChallenge::type: return verbatim("Type the passage exactly, punctuation included.");
+    case FocusChallenge::math: return uiKey("Solve every problem. A wrong answer keeps the app closed.");
+    case FocusChallenge::wait: return uiKey("The app stays closed until the wait is over.");
+    case FocusChallenge::type: return uiKey("Type the passage exactly, punctuation included.");
     }
     return verbatim("");
 }

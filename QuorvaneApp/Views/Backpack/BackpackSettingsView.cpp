@@ -18,6 +18,7 @@
 #include "QuorvaneApp/Views/Kit/KitPieces.hpp"
 #include "QuorvaneApp/Views/Kit/LiquidSegmentedControl.hpp"
 #include "QuorvaneApp/Views/Kit/SectionTitle.hpp"
+#include "QuorvaneApp/Views/Kit/SheetFocus.hpp"
 #include "QuorvaneApp/Views/Kit/SwitchToggle.hpp"
 
 #include <QBoxLayout>
@@ -360,7 +361,7 @@ void BackpackSettingsView::openPicker(PickerTarget target) {
     // A sheet of the sheet: it takes the sheet's title, the app's name.
     picker_->setWindowTitle(window()->windowTitle());
     picker_->setAttribute(Qt::WA_DeleteOnClose);
-    picker_->open();
+    openWithFocusOn(*picker_, *picker_);
 }
 
 std::string BackpackSettingsView::displayName(const std::string& bundleId) const {

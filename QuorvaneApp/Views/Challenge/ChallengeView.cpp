@@ -231,7 +231,6 @@ QWidget* ChallengeView::buttonRow() {
     giveUp_->setObjectName("giveUp");
     submit_ = new KitButton(ButtonRole::primary, QString());
     submit_->setObjectName("submit");
-    for (KitButton* button : {giveUp_, submit_}) button->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(giveUp_);
     layout->addStretch();
     layout->addWidget(submit_);

@@ -50,10 +50,12 @@ SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::func
         return {new SetupView(state.session(), state.dashboard(), dismiss), true};
     case DashboardSheet::tour:
         return {new WhatsNewView(state.session(), state.dashboard(), dismiss)};
-    case DashboardSheet::feedback:
-        return {new FeedbackView(state.context(), state.feedback,
-                                 [&state] { return feedbackDiagnostics(appDiagnostics(state), MachineFacts()); },
-                                 dismiss)};
+    case DashboardSheet::feedback: {
+        auto* view = new FeedbackView(state.context(), state.feedback,
+                                      [&state] { return feedbackDiagnostics(appDiagnostics(state), MachineFacts()); },
+                                      dismiss);
+        return {view, false, &view->caret()};
+    }
     case DashboardSheet::decisionLog:
         // Read afresh each time the sheet opens.
         return {new DecisionLogView(newestDecisions(state.leases().decisionLog()), dismiss)};

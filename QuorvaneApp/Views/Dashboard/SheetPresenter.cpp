@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/State/DashboardActivity.hpp"
 #include "QuorvaneApp/Views/Dashboard/SheetStacking.hpp"
+#include "QuorvaneApp/Views/Kit/SheetFocus.hpp"
 
 #include <QDialog>
 #include <QEvent>
@@ -63,14 +64,14 @@ public:
     // window managers place a menu-type window where they like unless it
     // asks for a place, and the window's own place may be known only once
     // the window manager has framed it.
-    void openOver(QWidget& window) {
+    void openOver(QWidget& window, QWidget& focus) {
         window_ = &window;
         window.installEventFilter(this);
         winId();
         setAttribute(Qt::WA_X11NetWmWindowTypeMenu);
         adjustSize();
         centre();
-        open();
+        openWithFocusOn(*this, focus);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -195,7 +196,7 @@ void SheetPresenter::present(DashboardSheet sheet) {
     dialog->layout()->addWidget(content.widget);
     dialogs_[index(sheet)] = dialog;
     QObject::connect(dialog, &QDialog::finished, dialog, [this, sheet] { hide(sheet); });
-    dialog->openOver(*window_.window());
+    dialog->openOver(*window_.window(), content.caret ? *content.caret : *content.widget);
 }
 
 } // namespace qvn

@@ -6,7 +6,8 @@
 // content accepts (its own Done, Escape, the window manager's close) sets
 // the flag back to false, and a flag set to false closes its sheet. Content
 // may refuse Escape and the close request. A flag whose sheet has no content
-// yet presents nothing. The setup, tour and feedback flags belong to
+// yet presents nothing. A sheet opens with the keyboard on its caret field
+// or its content, never on a button. The setup, tour and feedback flags belong to
 // DashboardActivity; the others are view state kept here.
 
 #include "QuorvaneApp/Views/Dashboard/SheetStacking.hpp"
@@ -34,6 +35,9 @@ struct SheetContent {
     // Escape and the close request leave the sheet open; only the content's
     // own dismissal closes it.
     bool refusesDismissal = false;
+    // The field with the caret when the sheet opens; null: the content
+    // itself holds the focus, so that no button does.
+    QWidget* caret = nullptr;
 };
 
 // Makes a sheet's content; `dismiss` closes the sheet.

@@ -98,6 +98,8 @@ FeedbackView::FeedbackView(AppContext& context, FeedbackStore store, Diagnostics
 
 FeedbackView::~FeedbackView() { *alive_ = nullptr; }
 
+QWidget& FeedbackView::caret() const { return *message_; }
+
 QWidget* FeedbackView::header() {
     auto* band = new QWidget;
     auto* row = new QHBoxLayout(band);
@@ -112,6 +114,8 @@ QWidget* FeedbackView::header() {
     row->addStretch();
     auto* close = new QPushButton;
     close->setFlat(true);
+    // Return belongs to the primary button, never to the close button.
+    close->setAutoDefault(false);
     close->setFixedSize(24, 24);
     close->setIcon(QIcon(symbolPixmap(symbolName("xmark"), 11, toQColor(palette::slate), devicePixelRatioF())));
     close->setStyleSheet("border: none; background: transparent");
@@ -170,6 +174,7 @@ QWidget* FeedbackView::messageSection() {
     message_->setStyleSheet(QString("QPlainTextEdit { background: transparent; color: %1; }")
                                 .arg(toQColor(palette::cream).name()));
     message_->document()->setDocumentMargin(8);
+    message_->setTabChangesFocus(true);
     message_->setAccessibleName(uiString(uiKey("What happened?")));
     inside->addWidget(message_);
     placeholder_ = sheetLabel(uiKey("What happened?"), 11, 400, palette::slate);

@@ -4,7 +4,8 @@
 // diagnostics) or, once sent, the success pane, and a footer with the
 // failure banner and the primary button, which Return presses. The banner
 // takes its height from the form, which then scrolls to keep the message's
-// counter in view rather than leave it under the footer. Sending
+// counter in view rather than leave it under the footer. Tab moves on
+// from the message, so the keyboard reaches Send. Sending
 // hands the entry to the store and shows the answer; closing the sheet
 // while it is sent leaves the submission running and its answer unseen.
 
@@ -42,6 +43,8 @@ public:
     ~FeedbackView() override;
 
     const FeedbackForm& form() const { return form_; }
+    // The message field: typing goes there when the sheet opens.
+    QWidget& caret() const;
     // Takes over a form filled elsewhere (a snapshot's), its texts too.
     void setForm(FeedbackForm form);
     // Send or Retry: nothing unless the form can send.

@@ -6,10 +6,22 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 namespace qvn {
 namespace {
+
+class AppStyle final : public QProxyStyle {
+public:
+    AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_Button_FocusPolicy) return Qt::TabFocus;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 
 QPalette darkPalette() {
     QPalette colours;
@@ -41,8 +53,10 @@ QPalette darkPalette() {
 
 } // namespace
 
+QStyle* appStyle() { return new AppStyle; }
+
 void applyAppLook(QApplication& application) {
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application.setStyle(appStyle());
     QApplication::setPalette(darkPalette());
     QApplication::setFont(uiFont(FontDesign::rounded, 13));
 }

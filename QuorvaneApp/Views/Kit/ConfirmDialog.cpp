@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/Views/Kit/PlainText.hpp"
+#include "QuorvaneApp/Views/Kit/SheetFocus.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 
 #include <QDialogButtonBox>
@@ -26,7 +27,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
 ConfirmDialog* ConfirmDialog::open(QWidget& window, const QString& title, const QString& message,
                                    const QString& destructiveTitle, std::function<void()> confirmed) {
     auto* dialog = new ConfirmDialog(window, title, message, destructiveTitle, std::move(confirmed));
-    dialog->QDialog::open();
+    openWithFocusOn(*dialog, *dialog);
     return dialog;
 }
 
@@ -41,6 +42,8 @@ ConfirmDialog::ConfirmDialog(QWidget& window, const QString& title, const QStrin
     destructive_ = buttons->addButton(menuText(destructiveTitle), QDialogButtonBox::DestructiveRole);
     cancel_ = buttons->addButton(menuText(uiString(uiKey("Cancel"))), QDialogButtonBox::RejectRole);
     cancel_->setDefault(true);
+    // Return stays Cancel's when the destructive button has the focus.
+    destructive_->setAutoDefault(false);
     connect(destructive_, &QPushButton::clicked, this, [this, confirmed = std::move(confirmed)] {
         accept();
         if (confirmed) confirmed();

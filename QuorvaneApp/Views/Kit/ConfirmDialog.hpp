@@ -4,7 +4,8 @@
 // loop. Its title stands again as a bold first line, since a window manager
 // may not show a dialog's title; every text is plain, so a name is never
 // read as markup. One button in the destructive role carries the caller's
-// title, "Cancel" the cancel role; Escape and closing count as Cancel.
+// title, "Cancel" the cancel role; Return, Escape and closing count as
+// Cancel, and Space presses nothing until the user tabs to a button.
 // Either choice closes it, and only the destructive one calls `confirmed`,
 // once.
 

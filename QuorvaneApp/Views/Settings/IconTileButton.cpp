@@ -33,7 +33,6 @@ QPixmap picture(const IconTile& tile, qreal ratio) {
 IconTileButton::IconTileButton(const IconTile& tile, QWidget* parent)
     : QAbstractButton(parent), tile_(tile), name_(textLabel(uiString(tile.name), 9, 400, palette::slate)) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, kTilePadding, 0, kTilePadding);
     column->setSpacing(5);

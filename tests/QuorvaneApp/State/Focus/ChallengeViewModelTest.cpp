@@ -45,7 +45,7 @@ TEST_F(ChallengeViewModelTest, HeaderNamesTheAppAndTheChallengeItPasses) {
         const ChallengeViewModel model = make(c.challenge, c.label);
         EXPECT_EQ(model.appName(), verbatim("Chat"));
         EXPECT_EQ(model.subtitle(), uiKey("%1 it by passing a %2 challenge.", {c.label, c.kind}));
-        EXPECT_EQ(model.instruction(), verbatim(c.instruction));
+        EXPECT_EQ(model.instruction(), uiKey(c.instruction));
     }
     EXPECT_EQ(make(FocusChallenge::math).mathLabels(),
               (std::vector<UIText>{uiKey("%1 =", {"12 + 30"}), uiKey("%1 =", {"7 \xC3\x97 9"})}));

@@ -8,6 +8,7 @@
 #include "QuorvaneApp/State/Kit/Palette.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,25 @@ TEST_F(ChallengePanelTest, TheTypingFieldGrowsFromTwoToFourLinesAndIgnoresReturn
     EXPECT_NEAR(fourLines - twoLines, 2 * field->fontMetrics().lineSpacing(), 1);
     field->setPlainText(QString(8000, 'z'));
     EXPECT_EQ(field->height(), fourLines) << "four lines at most";
+}
+
+// The instruction is one of three fixed lines, translated as the
+// footnote under it is; the passage to type stays as it is.
+TEST_F(ChallengePanelTest, InChineseEveryInstructionLineIsTranslatedLikeTheFootnote) {
+    QTranslator chinese;
+    ASSERT_TRUE(loadTranslation(chinese, AppLanguage::chinese));
+    QCoreApplication::installTranslator(&chinese);
+    for (const FocusChallenge challenge : {FocusChallenge::math, FocusChallenge::wait, FocusChallenge::type}) {
+        SCOPED_TRACE(toString(challenge));
+        presenter->present(request(challenge));
+        const UIText instruction = ChallengeViewModel(request(challenge), {}, {}).instruction();
+        EXPECT_EQ(instruction.kind, UIText::Kind::key);
+        EXPECT_EQ(label("instruction")->text(), uiString(instruction));
+        EXPECT_NE(label("instruction")->text().toStdString(), instruction.text);
+        EXPECT_NE(label("footnote")->text().toStdString(), ChallengeViewModel::footnote().text);
+    }
+    EXPECT_EQ(label("passage")->text().toStdString(), TypeChallenge::passage);
+    QCoreApplication::removeTranslator(&chinese);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,20 @@ TEST_F(ConfirmDialogTest, EscapeAndClosingCallNothing) {
     second->close();
     EXPECT_FALSE(second->isVisible());
     EXPECT_EQ(calls, 0);
+}
+
+// Keys go to the dialog's window as the platform delivers them, to the
+// widget with the focus: no button has it until the user tabs to one.
+TEST_F(ConfirmDialogTest, SpacePressesNothingUntilTabAndReturnCancels) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    EXPECT_EQ(QApplication::focusWidget(), dialog.data());
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(dialog->isVisible());
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), dialog->destructiveButton());
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+    EXPECT_EQ(calls, 0) << "Return is Cancel's, wherever the focus is";
 }
 
 TEST_F(ConfirmDialogTest, TheDestructiveButtonCallsOnceAndCloses) {

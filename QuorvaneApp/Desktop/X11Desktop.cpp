@@ -1,5 +1,6 @@
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 
+#include "QuorvaneApp/Desktop/RootRestacks.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 
 #include "QVNCore/Workload/ProcessListing.hpp"
@@ -70,7 +71,7 @@ struct X11Desktop::Atoms {
         requestFrameExtents, compositorSelection;
 };
 
-struct X11Desktop::SpaceHandlers {
+struct X11Desktop::Handlers {
     int next = 0;
     std::map<int, std::function<void()>> handlers;
 };
@@ -242,7 +243,8 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
       scale_(scale > 0 ? scale : 1),
       atoms_(std::make_unique<Atoms>()),
       host_(thisHostName()),
-      spaceHandlers_(std::make_shared<SpaceHandlers>()) {
+      spaceHandlers_(std::make_shared<Handlers>()),
+      stackHandlers_(std::make_shared<Handlers>()) {
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
     for (int i = 0; i < screenNumber_ && screens.rem > 0; ++i) xcb_screen_next(&screens);
     root_ = screens.data->root;
@@ -265,7 +267,8 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
     const auto resource = xcb::reply<xcb_res_query_version_reply_t>(connection_, version, xcb_res_query_version_reply);
     resourcePids_ = resource && (resource->server_major > 1 || (resource->server_major == 1 && resource->server_minor >= 2));
 
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    restacks_ = std::make_unique<RootRestacks>(root_, [this](xcb_window_t window) { return isOwn(window); });
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_);
 }
@@ -390,11 +393,11 @@ void X11Desktop::showOnEveryDesktop(xcb_window_t window) const {
 
 namespace {
 
-class SpaceObservation final : public FrostObservation {
+class HandlerObservation final : public FrostObservation {
 public:
-    SpaceObservation(std::weak_ptr<void> handlers, std::function<void()> remove)
+    HandlerObservation(std::weak_ptr<void> handlers, std::function<void()> remove)
         : handlers_(std::move(handlers)), remove_(std::move(remove)) {}
-    ~SpaceObservation() override {
+    ~HandlerObservation() override {
         if (!handlers_.expired()) remove_();
     }
 
@@ -403,40 +406,69 @@ private:
     std::function<void()> remove_;
 };
 
+FrostObserver enrol(const std::shared_ptr<X11Desktop::Handlers>& handlers, std::function<void()> handler) {
+    const int id = handlers->next++;
+    handlers->handlers.emplace(id, std::move(handler));
+    std::weak_ptr<X11Desktop::Handlers> weak = handlers;
+    return std::make_unique<HandlerObservation>(weak, [weak, id] {
+        if (const auto live = weak.lock()) live->handlers.erase(id);
+    });
+}
+
+// A handler may end its own observation or another one.
+void runEach(const X11Desktop::Handlers& handlers) {
+    const auto now = handlers.handlers;
+    for (const auto& [id, handler] : now) {
+        if (handlers.handlers.contains(id)) handler();
+    }
+}
+
 } // namespace
 
 FrostObserver X11Desktop::observeSpaceChange(std::function<void()> changed) {
-    const int id = spaceHandlers_->next++;
-    spaceHandlers_->handlers.emplace(id, std::move(changed));
-    std::weak_ptr<SpaceHandlers> weak = spaceHandlers_;
-    return std::make_unique<SpaceObservation>(weak, [weak, id] {
-        if (const auto handlers = weak.lock()) handlers->handlers.erase(id);
-    });
+    return enrol(spaceHandlers_, std::move(changed));
+}
+
+FrostObserver X11Desktop::observeStackChange(std::function<void()> changed) {
+    return enrol(stackHandlers_, std::move(changed));
 }
 
 int X11Desktop::fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
 
 void X11Desktop::dispatchEvents() {
     while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) handle(*event);
+    reportRestack();
 }
 
 void X11Desktop::dispatchQueuedEvents() {
     while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) handle(*event);
+    reportRestack();
 }
 
 void X11Desktop::handle(const xcb_generic_event_t& event) {
+    if (restacks_->restacks(event, !stackHandlers_->handlers.empty())) restacked_ = true;
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (notify.window != root_) return;
     if (notify.atom == atoms_->currentDesktop) {
-        // A handler may end its own observation or another one.
-        const auto handlers = spaceHandlers_->handlers;
-        for (const auto& [id, handler] : handlers) {
-            if (spaceHandlers_->handlers.contains(id)) handler();
-        }
+        runEach(*spaceHandlers_);
     } else if (notify.atom == atoms_->activeWindow && followsActiveWindow_) {
         activeWindowChanged();
     }
+}
+
+// Once for all the events read together: a window manager restacks in
+// bursts.
+void X11Desktop::reportRestack() {
+    if (!restacked_) return;
+    restacked_ = false;
+    runEach(*stackHandlers_);
+}
+
+bool X11Desktop::isOwn(xcb_window_t window) const {
+    WindowQuestions questions = askAbout(connection_, window, root_, *atoms_, resourcePids_);
+    const std::optional<WindowFacts> facts = answersAbout(connection_, window, questions, *atoms_, host_, std::nullopt);
+    return facts && facts->owner == ::getpid();
 }
 
 void X11Desktop::activeWindowChanged() const {

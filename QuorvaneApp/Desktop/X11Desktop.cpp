@@ -1,5 +1,6 @@
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 
+#include "QuorvaneApp/Desktop/RootRestacks.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 
 #include "QVNCore/Workload/ProcessListing.hpp"
@@ -69,8 +70,9 @@ struct X11Desktop::Atoms {
         compositorSelection;
 };
 
-// Who hears of a change of which window's property.
-struct X11Desktop::PropertyHandlers {
+// Who hears of what: a change of one window's property, or (a window and
+// atom of none) a restack.
+struct X11Desktop::Handlers {
     struct Handler {
         xcb_window_t window;
         xcb_atom_t atom;
@@ -247,7 +249,8 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
       scale_(scale > 0 ? scale : 1),
       atoms_(std::make_unique<Atoms>()),
       host_(thisHostName()),
-      propertyHandlers_(std::make_shared<PropertyHandlers>()) {
+      propertyHandlers_(std::make_shared<Handlers>()),
+      stackHandlers_(std::make_shared<Handlers>()) {
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
     for (int i = 0; i < screenNumber_ && screens.rem > 0; ++i) xcb_screen_next(&screens);
     root_ = screens.data->root;
@@ -270,7 +273,8 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
     const auto resource = xcb::reply<xcb_res_query_version_reply_t>(connection_, version, xcb_res_query_version_reply);
     resourcePids_ = resource && (resource->server_major > 1 || (resource->server_major == 1 && resource->server_minor >= 2));
 
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    restacks_ = std::make_unique<RootRestacks>(root_, [this](xcb_window_t window) { return isOwn(window); });
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_);
 }
@@ -380,11 +384,11 @@ void X11Desktop::showOnEveryDesktop(xcb_window_t window) const {
 
 namespace {
 
-class PropertyObservation final : public FrostObservation {
+class HandlerObservation final : public FrostObservation {
 public:
-    PropertyObservation(std::weak_ptr<void> handlers, std::function<void()> remove)
+    HandlerObservation(std::weak_ptr<void> handlers, std::function<void()> remove)
         : handlers_(std::move(handlers)), remove_(std::move(remove)) {}
-    ~PropertyObservation() override {
+    ~HandlerObservation() override {
         if (!handlers_.expired()) remove_();
     }
 
@@ -393,15 +397,29 @@ private:
     std::function<void()> remove_;
 };
 
+FrostObserver enrol(const std::shared_ptr<X11Desktop::Handlers>& handlers, X11Desktop::Handlers::Handler handler) {
+    const int id = handlers->next++;
+    handlers->handlers.emplace(id, std::move(handler));
+    std::weak_ptr<X11Desktop::Handlers> weak = handlers;
+    return std::make_unique<HandlerObservation>(weak, [weak, id] {
+        if (const auto live = weak.lock()) live->handlers.erase(id);
+    });
+}
+
+// Runs the handlers `concerned` picks. A handler may end its own
+// observation or another one.
+void runEach(const X11Desktop::Handlers& handlers,
+             const std::function<bool(const X11Desktop::Handlers::Handler&)>& concerned) {
+    const auto now = handlers.handlers;
+    for (const auto& [id, handler] : now) {
+        if (handlers.handlers.contains(id) && concerned(handler)) handler.changed();
+    }
+}
+
 } // namespace
 
 FrostObserver X11Desktop::observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed) {
-    const int id = propertyHandlers_->next++;
-    propertyHandlers_->handlers.emplace(id, PropertyHandlers::Handler{window, atom, std::move(changed)});
-    std::weak_ptr<PropertyHandlers> weak = propertyHandlers_;
-    return std::make_unique<PropertyObservation>(weak, [weak, id] {
-        if (const auto handlers = weak.lock()) handlers->handlers.erase(id);
-    });
+    return enrol(propertyHandlers_, {window, atom, std::move(changed)});
 }
 
 FrostObserver X11Desktop::observeSpaceChange(std::function<void()> changed) {
@@ -410,6 +428,10 @@ FrostObserver X11Desktop::observeSpaceChange(std::function<void()> changed) {
 
 // This connection's own interest in the window's properties: Qt's mask on
 // its windows is its own.
+FrostObserver X11Desktop::observeStackChange(std::function<void()> changed) {
+    return enrol(stackHandlers_, {XCB_WINDOW_NONE, XCB_ATOM_NONE, std::move(changed)});
+}
+
 FrostObserver X11Desktop::observeFrameExtents(xcb_window_t window, std::function<void()> changed) {
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
@@ -421,23 +443,36 @@ int X11Desktop::fileDescriptor() const { return xcb_get_file_descriptor(connecti
 
 void X11Desktop::dispatchEvents() {
     while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) handle(*event);
+    reportRestack();
 }
 
 void X11Desktop::dispatchQueuedEvents() {
     while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) handle(*event);
+    reportRestack();
 }
 
 void X11Desktop::handle(const xcb_generic_event_t& event) {
+    if (restacks_->restacks(event, !stackHandlers_->handlers.empty())) restacked_ = true;
     if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (notify.window == root_ && notify.atom == atoms_->activeWindow && followsActiveWindow_) activeWindowChanged();
-    // A handler may end its own observation or another one.
-    const auto handlers = propertyHandlers_->handlers;
-    for (const auto& [id, handler] : handlers) {
-        if (handler.window == notify.window && handler.atom == notify.atom && propertyHandlers_->handlers.contains(id)) {
-            handler.changed();
-        }
-    }
+    runEach(*propertyHandlers_, [&](const Handlers::Handler& handler) {
+        return handler.window == notify.window && handler.atom == notify.atom;
+    });
+}
+
+// Once for all the events read together: a window manager restacks in
+// bursts.
+void X11Desktop::reportRestack() {
+    if (!restacked_) return;
+    restacked_ = false;
+    runEach(*stackHandlers_, [](const Handlers::Handler&) { return true; });
+}
+
+bool X11Desktop::isOwn(xcb_window_t window) const {
+    WindowQuestions questions = askAbout(connection_, window, root_, *atoms_, resourcePids_);
+    const std::optional<WindowFacts> facts = answersAbout(connection_, window, questions, *atoms_, host_, std::nullopt);
+    return facts && facts->owner == ::getpid();
 }
 
 void X11Desktop::activeWindowChanged() const {

@@ -1,8 +1,9 @@
 #pragma once
 // The X11 desktop as the app reads it beside Qt: other clients' windows as
 // a window list (front-most first, in the keys the frost geometry reads),
-// whether a compositor runs, desktop (space) changes, and the active
-// window, which it makes the workspace's frontmost app.
+// whether a compositor runs, desktop (space) changes, restacks of other
+// clients' windows, and the active window, which it makes the workspace's
+// frontmost app.
 //
 // It talks to the X server on a libxcb connection of its own, so it never
 // touches Qt's root event mask, and a window that vanishes mid-read gives an
@@ -35,6 +36,8 @@ class QSocketNotifier;
 class QObject;
 
 namespace qvn {
+
+class RootRestacks;
 
 class X11Desktop final : public WindowListReading {
 public:
@@ -80,6 +83,11 @@ public:
     // `changed` runs after each switch of the current desktop, until the
     // observer is destroyed.
     FrostObserver observeSpaceChange(std::function<void()> changed);
+    // `changed` runs after another client's window went up or down the
+    // stack (RootRestacks), once for the events read together, until the
+    // observer is destroyed. Window managers raise windows without
+    // activating them, and let any client raise their frames.
+    FrostObserver observeStackChange(std::function<void()> changed);
     // From now on the app of the active window (or of its nearest
     // ancestor process) becomes the workspace's frontmost app.
     void followActiveWindow() { followsActiveWindow_ = true; }
@@ -95,9 +103,9 @@ public:
 
     struct Atoms;
     struct WindowFacts;
+    struct Handlers;
 
 private:
-    struct PropertyHandlers;
     X11Desktop(xcb_connection_t* connection, int screenNumber, double scale);
 
     std::vector<xcb_window_t> candidates() const;
@@ -107,6 +115,8 @@ private:
                                         std::optional<std::uint32_t> desktop) const;
     void dispatchQueuedEvents();
     void handle(const xcb_generic_event_t& event);
+    void reportRestack();
+    bool isOwn(xcb_window_t window) const;
     std::optional<std::uint32_t> currentDesktop() const;
     bool windowManagerOffers(xcb_atom_t feature) const;
     void activeWindowChanged() const;
@@ -120,7 +130,10 @@ private:
     bool resourcePids_ = false;
     std::string host_;
     bool followsActiveWindow_ = false;
-    std::shared_ptr<PropertyHandlers> propertyHandlers_;
+    std::shared_ptr<Handlers> propertyHandlers_;
+    std::shared_ptr<Handlers> stackHandlers_;
+    std::unique_ptr<RootRestacks> restacks_;
+    bool restacked_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QObject> blockWatch_;
 };

@@ -53,19 +53,24 @@ void flushAndExit(int status) {
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-// On X11 the ice follows other apps' windows and the desktops; elsewhere
-// (offscreen, Wayland) there is no window list to read, so nothing is iced.
+// On X11 the ice follows other apps' windows, their stacking and the
+// desktops; elsewhere (offscreen, Wayland) there is no window list to read,
+// so nothing is iced.
 FrostOverlayController::World frostWorld(MainExecutor& executor, const std::shared_ptr<X11Desktop>& desktop) {
     if (!desktop) {
         return {std::make_shared<MissingWindowList>(), std::make_shared<ScriptedScreens>(),
                 std::make_shared<PlatformFrostWorkspace>(executor), std::make_shared<QtFrostSurfaceFactory>(false)};
     }
-    auto spaceChanges = [weak = std::weak_ptr<X11Desktop>(desktop)](std::function<void()> changed) -> FrostObserver {
-        const auto live = weak.lock();
-        return live ? live->observeSpaceChange(std::move(changed)) : nullptr;
+    const auto changes = [weak = std::weak_ptr<X11Desktop>(desktop)](auto observe) {
+        return [weak, observe](std::function<void()> changed) -> FrostObserver {
+            const auto live = weak.lock();
+            return live ? (live.get()->*observe)(std::move(changed)) : nullptr;
+        };
     };
     return {desktop, std::make_shared<QtScreens>(),
-            std::make_shared<PlatformFrostWorkspace>(executor, platform::Workspace{}, std::move(spaceChanges)),
+            std::make_shared<PlatformFrostWorkspace>(executor, platform::Workspace{},
+                                                     changes(&X11Desktop::observeSpaceChange),
+                                                     changes(&X11Desktop::observeStackChange)),
             std::make_shared<QtFrostSurfaceFactory>(desktop->compositing())};
 }
 

@@ -97,6 +97,15 @@ std::vector<xcb_window_t> stackingOrder(xcb_connection_t* connection, xcb_window
     return {children, children + xcb_query_tree_children_length(tree.get())};
 }
 
+xcb_window_t rootChildOf(xcb_connection_t* connection, xcb_window_t window) {
+    while (true) {
+        const auto tree =
+            xcb::reply<xcb_query_tree_reply_t>(connection, xcb_query_tree(connection, window), xcb_query_tree_reply);
+        if (!tree || tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) return window;
+        window = tree->parent;
+    }
+}
+
 xcb_window_t inputFocus(xcb_connection_t* connection) {
     const auto focus = xcb::reply<xcb_get_input_focus_reply_t>(connection, xcb_get_input_focus(connection),
                                                                xcb_get_input_focus_reply);

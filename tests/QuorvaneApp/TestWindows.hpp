@@ -48,6 +48,9 @@ void sendRootMessage(xcb_connection_t* connection, xcb_window_t root, xcb_window
 std::uint32_t cardinalProperty(xcb_connection_t* connection, xcb_window_t window, const char* name);
 // The root's children, bottom to top, as the server stacks them.
 std::vector<xcb_window_t> stackingOrder(xcb_connection_t* connection, xcb_window_t root);
+// The root's child that holds `window`: the window manager's frame around
+// it, or the window itself while unframed.
+xcb_window_t rootChildOf(xcb_connection_t* connection, xcb_window_t window);
 // The window that has the input focus.
 xcb_window_t inputFocus(xcb_connection_t* connection);
 

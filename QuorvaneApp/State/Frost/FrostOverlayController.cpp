@@ -47,14 +47,18 @@ std::function<void()> FrostOverlayController::relayout() {
     };
 }
 
-// Learning of an app's end takes a poll of the process table, so it is
-// watched for only while some ice is up.
-void FrostOverlayController::watchTerminationsWhileCovering() {
+// Learning of an app's end takes a poll of the process table, and of a
+// restack a look at the window restacked, so both are watched for only
+// while some ice is up. A restack needs a layout where a window comes to
+// the front without an activation: the ice goes back above it.
+void FrostOverlayController::watchWhileCovering() {
     if (groups_.empty() || tornDown_) {
         terminations_.reset();
+        restacks_.reset();
         return;
     }
     if (!terminations_) terminations_ = world_.workspace->observeTermination(relayout());
+    if (!restacks_) restacks_ = world_.workspace->observeStackChange(relayout());
 }
 
 FrostOverlay::Factory FrostOverlayController::factory(MainExecutor& executor, World world) {
@@ -87,7 +91,7 @@ void FrostOverlayController::show(const SampledApp& app) {
     auto group = makeGroup(app.name, coveredWindows(app), *height);
     if (!group) return;
     groups_.emplace(app.name, std::move(group));
-    watchTerminationsWhileCovering();
+    watchWhileCovering();
     layout();
 }
 
@@ -135,7 +139,7 @@ void FrostOverlayController::melt(const std::string& name, bool animated) {
     if (found == groups_.end()) return;
     const std::shared_ptr<Group> group = found->second;
     groups_.erase(found);
-    watchTerminationsWhileCovering();
+    watchWhileCovering();
     const FrostAnimation animation = animated ? hooks_.animation() : FrostAnimation::none;
     if (animation == FrostAnimation::none) {
         group->close();
@@ -208,7 +212,7 @@ void FrostOverlayController::closeAll() { closeGroups(); }
 void FrostOverlayController::closeGroups() {
     auto groups = std::move(groups_);
     groups_.clear();
-    watchTerminationsWhileCovering();
+    watchWhileCovering();
     for (auto& [name, group] : groups) group->close();
 }
 

@@ -37,6 +37,10 @@ public:
     virtual FrostObserver observeActivation(std::function<void(const FrostFrontApp&)> activated) = 0;
     virtual FrostObserver observeSpaceChange(std::function<void()> changed) = 0;
     virtual FrostObserver observeTermination(std::function<void()> terminated) = 0;
+    // Another app's window went up or down the stack without an
+    // activation (a window manager that raises on its own, a client
+    // raising a frame).
+    virtual FrostObserver observeStackChange(std::function<void()> changed) = 0;
 };
 
 } // namespace qvn

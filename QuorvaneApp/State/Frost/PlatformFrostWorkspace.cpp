@@ -19,11 +19,20 @@ FrostFrontApp frontApp(const platform::RunningApplication& app) {
     return {app.processIdentifier, app.localizedName.value_or("")};
 }
 
+// Posted, so that the layout never runs inside the desktop's own event
+// handling.
+FrostObserver postedFrom(const PlatformFrostWorkspace::DesktopChanges& source, MainExecutor& executor,
+                         std::function<void()> changed) {
+    if (!source) return nullptr;
+    return source([post = postingTo(executor), changed = std::move(changed)] { post(changed); });
+}
+
 } // namespace
 
 PlatformFrostWorkspace::PlatformFrostWorkspace(MainExecutor& executor, platform::Workspace workspace,
-                                               SpaceChanges spaceChanges)
-    : executor_(executor), workspace_(std::move(workspace)), spaceChanges_(std::move(spaceChanges)) {}
+                                               DesktopChanges spaceChanges, DesktopChanges stackChanges)
+    : executor_(executor), workspace_(std::move(workspace)), spaceChanges_(std::move(spaceChanges)),
+      stackChanges_(std::move(stackChanges)) {}
 
 pid_t PlatformFrostWorkspace::currentPid() const { return ::getpid(); }
 
@@ -42,10 +51,11 @@ FrostObserver PlatformFrostWorkspace::observeActivation(std::function<void(const
 }
 
 FrostObserver PlatformFrostWorkspace::observeSpaceChange(std::function<void()> changed) {
-    if (!spaceChanges_) return nullptr;
-    // Posted, so that the layout never runs inside the desktop's own event
-    // handling.
-    return spaceChanges_([post = postingTo(executor_), changed = std::move(changed)] { post(changed); });
+    return postedFrom(spaceChanges_, executor_, std::move(changed));
+}
+
+FrostObserver PlatformFrostWorkspace::observeStackChange(std::function<void()> changed) {
+    return postedFrom(stackChanges_, executor_, std::move(changed));
 }
 
 FrostObserver PlatformFrostWorkspace::observeTermination(std::function<void()> terminated) {

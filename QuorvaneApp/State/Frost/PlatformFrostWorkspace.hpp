@@ -1,8 +1,8 @@
 #pragma once
 // The frost overlay's workspace on the platform's: the front app and its
 // activations and terminations, delivered on the main executor, and the
-// space changes of the desktop's own source (X11 desktops). A desktop
-// without one never reports a space change.
+// space and stack changes of the desktop's own sources (X11 desktops). A
+// desktop without them never reports such a change.
 
 #include "QuorvaneApp/State/Frost/FrostWorkspace.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
@@ -14,22 +14,24 @@ class PlatformFrostWorkspace final : public FrostWorkspace {
 public:
     // Registers `changed` with the desktop, which calls it on the main
     // thread; the registration ends with the returned observer.
-    using SpaceChanges = std::function<FrostObserver(std::function<void()> changed)>;
+    using DesktopChanges = std::function<FrostObserver(std::function<void()> changed)>;
 
     // The executor must outlive the registrations.
     explicit PlatformFrostWorkspace(MainExecutor& executor, platform::Workspace workspace = {},
-                                    SpaceChanges spaceChanges = {});
+                                    DesktopChanges spaceChanges = {}, DesktopChanges stackChanges = {});
 
     pid_t currentPid() const override;
     std::optional<FrostFrontApp> frontmostApplication() const override;
     FrostObserver observeActivation(std::function<void(const FrostFrontApp&)> activated) override;
     FrostObserver observeSpaceChange(std::function<void()> changed) override;
     FrostObserver observeTermination(std::function<void()> terminated) override;
+    FrostObserver observeStackChange(std::function<void()> changed) override;
 
 private:
     MainExecutor& executor_;
     platform::Workspace workspace_;
-    SpaceChanges spaceChanges_;
+    DesktopChanges spaceChanges_;
+    DesktopChanges stackChanges_;
 };
 
 } // namespace qvn

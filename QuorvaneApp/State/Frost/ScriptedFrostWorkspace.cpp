@@ -9,6 +9,7 @@ struct ScriptedFrostWorkspace::Registry {
     std::map<std::uint64_t, std::function<void(const FrostFrontApp&)>> activation;
     std::map<std::uint64_t, std::function<void()>> spaceChange;
     std::map<std::uint64_t, std::function<void()>> termination;
+    std::map<std::uint64_t, std::function<void()>> stackChange;
 };
 
 class ScriptedFrostWorkspace::Observation final : public FrostObservation {
@@ -19,6 +20,7 @@ public:
             registry->activation.erase(id_);
             registry->spaceChange.erase(id_);
             registry->termination.erase(id_);
+            registry->stackChange.erase(id_);
         }
     }
 
@@ -62,6 +64,10 @@ FrostObserver ScriptedFrostWorkspace::observeTermination(std::function<void()> t
     return enrol(registry_->termination, std::move(terminated));
 }
 
+FrostObserver ScriptedFrostWorkspace::observeStackChange(std::function<void()> changed) {
+    return enrol(registry_->stackChange, std::move(changed));
+}
+
 void ScriptedFrostWorkspace::activate(const FrostFrontApp& app) {
     front_ = app;
     for (const auto& handler : current(registry_->activation)) handler(app);
@@ -75,8 +81,13 @@ void ScriptedFrostWorkspace::terminate() {
     for (const auto& handler : current(registry_->termination)) handler();
 }
 
+void ScriptedFrostWorkspace::restack() {
+    for (const auto& handler : current(registry_->stackChange)) handler();
+}
+
 std::size_t ScriptedFrostWorkspace::observerCount() const {
-    return registry_->activation.size() + registry_->spaceChange.size() + registry_->termination.size();
+    return registry_->activation.size() + registry_->spaceChange.size() + registry_->termination.size() +
+           registry_->stackChange.size();
 }
 
 } // namespace qvn

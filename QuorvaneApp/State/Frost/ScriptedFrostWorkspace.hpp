@@ -19,6 +19,7 @@ public:
     FrostObserver observeActivation(std::function<void(const FrostFrontApp&)> activated) override;
     FrostObserver observeSpaceChange(std::function<void()> changed) override;
     FrostObserver observeTermination(std::function<void()> terminated) override;
+    FrostObserver observeStackChange(std::function<void()> changed) override;
 
     // Sets the front app without telling anyone.
     void setFront(std::optional<FrostFrontApp> front) { front_ = std::move(front); }
@@ -26,6 +27,7 @@ public:
     void activate(const FrostFrontApp& app);
     void changeSpace();
     void terminate();
+    void restack();
     std::size_t observerCount() const;
 
 private:

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace qvn {
 namespace {
@@ -118,6 +120,46 @@ TEST_F(X11DesktopX11, ListsTestAppWindowsFrontMostFirstWithFramesAndOwnersAlsoWh
         return order(seen(*desktop_, kWindowListOnScreenOnly, windows)) ==
                std::vector<std::int64_t>{a.windows()[0], b.windows()[0], a.windows()[1]};
     }));
+}
+
+// A window raised, lowered, mapped or unmapped changes what the ice must
+// cover; a move does not, nor does anything this process does to its own
+// windows (the ice raising itself again).
+TEST_F(X11DesktopX11, ReportsRestacksOfOtherClientsWindowsOnlyOncePerBatch) {
+    const TestWindowApp a(home(), {"100,100,400,300,cc3333", "300,200,400,300,33cc33"});
+    xcb_connection_t* c = desktop_->connection();
+    const xcb_window_t own = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, own, desktop_->root(), 0, 0, 200, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    int reports = 0;
+    const FrostObserver observer = desktop_->observeStackChange([&] { ++reports; });
+    // The server has sent the events of every request made so far once it
+    // answers a later one.
+    const auto reportsNow = [&] {
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        desktop_->dispatchEvents();
+        return std::exchange(reports, 0);
+    };
+    raise(a.windows()[0]);
+    raise(a.windows()[1]);
+    EXPECT_EQ(reportsNow(), 1);
+
+    const std::uint32_t place[] = {150, 120};
+    xcb_configure_window(c, a.windows()[1], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    raise(a.windows()[1]);
+    xcb_map_window(c, own);
+    raise(own);
+    xcb_unmap_window(c, own);
+    EXPECT_EQ(reportsNow(), 0) << "a move, a raise of the top window, our own window";
+
+    const std::uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(c, a.windows()[1], XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    EXPECT_EQ(reportsNow(), 1) << "lowered";
+    xcb_unmap_window(c, a.windows()[0]);
+    EXPECT_EQ(reportsNow(), 1) << "unmapped";
+    xcb_map_window(c, a.windows()[0]);
+    EXPECT_EQ(reportsNow(), 1) << "mapped";
+    xcb_destroy_window(c, own);
 }
 
 TEST_F(X11DesktopX11, AnUnmappedWindowIsListedOnlyWhenEveryWindowIsAskedFor) {

@@ -320,18 +320,25 @@ TEST_F(FrostOverlayControllerTest, ReapplyingSettingsRestylesChangesAndLaysOutAg
     EXPECT_TRUE(controller().groupNames().empty());
 }
 
-// An app's end is learnt from a poll of the process table: watched for only
-// while some ice is up, and again for the next ice.
-TEST_F(FrostOverlayControllerTest, TerminationsAreWatchedOnlyWhileThereIsIce) {
+// An app's end is learnt from a poll of the process table, a restack from a
+// look at the window: each watched for only while some ice is up, and
+// again for the next ice. A restack lays the ice out and orders it front
+// again, over a window raised without an activation.
+TEST_F(FrostOverlayControllerTest, TerminationsAndRestacksAreWatchedOnlyWhileThereIsIce) {
     windows->setWindows({{10, {100, 100, 600, 400}, 1}});
     controller();
     const std::size_t idle = workspace->observerCount();
     for (int round = 0; round < 2; ++round) {
         controller().show(appWith("Safari", {10}));
-        EXPECT_EQ(workspace->observerCount(), idle + 1);
+        EXPECT_EQ(workspace->observerCount(), idle + 2);
+        RecordedIce& ice = *surfaces->ice.back();
         const int reads = windows->reads();
         workspace->terminate();
         EXPECT_EQ(windows->reads(), reads + 1);
+        ice.front = false;
+        workspace->restack();
+        EXPECT_EQ(windows->reads(), reads + 2);
+        EXPECT_TRUE(ice.front);
         controller().melt("Safari", false);
         EXPECT_EQ(workspace->observerCount(), idle);
     }

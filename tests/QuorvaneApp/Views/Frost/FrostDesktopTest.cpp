@@ -2,12 +2,15 @@
 // it: the whole shell with the real sampler freezes the app, the overlay
 // reads the X11 desktop and lays its override-redirect windows over the
 // app's windows, and a real (XTEST) click on the pill resumes the app.
+// Under each window manager users run, the ice goes back above its window
+// however that window is raised.
 
 #include "Shell/AppDelegateFixture.hpp"
 #include "QuorvaneApp/Views/Frost/FrostPillPanel.hpp"
 #include "QuorvaneApp/Views/Frost/FrostWindow.hpp"
 #include "QuorvaneApp/State/Frost/FrostOverlayController.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "QVNCore/Async/Task.hpp"
 #include "TestWindows.hpp"
 #include "platform/Libproc.hpp"
@@ -21,6 +24,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qvn {
@@ -57,8 +61,8 @@ protected:
     void SetUp() override {
         AppDelegateFixture::SetUp();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        pointer_ = X11Desktop::connect();
-        ASSERT_NE(pointer_, nullptr);
+        desktop_ = X11Desktop::connect();
+        ASSERT_NE(desktop_, nullptr);
     }
 
     // The shell launched, with its dashboard out of the test windows' way.
@@ -86,16 +90,53 @@ protected:
 
     // A real button press and release at a root position.
     void click(QPoint at) const {
-        xcb_connection_t* c = pointer_->connection();
+        xcb_connection_t* c = desktop_->connection();
         const auto x = static_cast<std::int16_t>(at.x());
         const auto y = static_cast<std::int16_t>(at.y());
-        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, pointer_->root(), x, y, 0);
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, desktop_->root(), x, y, 0);
         xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(c);
     }
 
-    std::shared_ptr<X11Desktop> pointer_;
+    // Raises the frozen window's frame as `xdotool windowraise` does (a
+    // restack of the root's child: icewm and fluxbox frames take it
+    // straight, other window managers are asked), then the window itself;
+    // the ice and its pill come back above it each time.
+    void expectIceAboveItsWindowHoweverRaised() {
+        launchAside();
+        const testing::TestWindowApp app(home(), {"100,100,400,300,cc3333"});
+        xcb_connection_t* c = desktop_->connection();
+        const xcb_window_t window = app.windows().front();
+        ASSERT_TRUE(turnUntil([&] { return testing::rootChildOf(c, window) != window; })) << "never framed";
+        freeze(app);
+        ASSERT_TRUE(turnUntil([] { return shown<FrostWindow>().size() == 1 && shown<FrostPillPanel>().size() == 1; }));
+        const auto ice = static_cast<xcb_window_t>(shown<FrostWindow>().front()->winId());
+        const auto pill = static_cast<xcb_window_t>(shown<FrostPillPanel>().front()->winId());
+        const xcb_window_t frame = testing::rootChildOf(c, window);
+        const auto place = [&](xcb_window_t child) {
+            const std::vector<xcb_window_t> order = testing::stackingOrder(c, desktop_->root());
+            return std::ranges::find(order, child) - order.begin();
+        };
+        const auto iceOnTop = [&] { return place(frame) < place(ice) && place(ice) < place(pill); };
+        ASSERT_TRUE(turnUntil(iceOnTop)) << "the ice over its window at first";
+        // The window manager places the window where it likes.
+        const auto origin = xcb::reply<xcb_translate_coordinates_reply_t>(
+            c, xcb_translate_coordinates(c, window, desktop_->root(), 0, 0), xcb_translate_coordinates_reply);
+        ASSERT_NE(origin, nullptr);
+        const QPoint centre(origin->dst_x + 200, origin->dst_y + 150);
+
+        for (const xcb_window_t raised : {frame, window, frame}) {
+            const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(c, raised, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            xcb_flush(c);
+            EXPECT_TRUE(turnUntil(iceOnTop)) << (raised == frame ? "frame" : "window") << " raised";
+            EXPECT_TRUE(turnUntil([&] { return grab("frost-raised.png").pixelColor(centre) != kPlain; }))
+                << "ice at the window's centre";
+        }
+    }
+
+    std::shared_ptr<X11Desktop> desktop_;
 };
 
 TEST_F(FrostDesktopX11, FrozenAppsWindowsGetIceOnTheirVisiblePartsAndThePillOnTheLargerResumesIt) {
@@ -145,13 +186,35 @@ TEST_F(FrostDesktopX11, QuittingWithIceShownLeavesNoWindowOfOursAndTheAppRunning
 
     EXPECT_FALSE(stopped(app.pid()));
     bool ours = false;
-    for (const auto& entry : readWindowList(*pointer_, kWindowListOnScreenOnly)) {
+    for (const auto& entry : readWindowList(*desktop_, kWindowListOnScreenOnly)) {
         const auto owner = entry.find(kWindowOwnerPID);
         ours = ours || (owner != entry.end() && owner->second.as<std::int64_t>() != nullptr &&
                         *owner->second.as<std::int64_t>() == ::getpid() &&
                         *entry.at(kWindowLayer).as<std::int64_t>() == 101);
     }
     EXPECT_FALSE(ours) << "an ice window or pill of ours is still on screen";
+}
+
+class FrostDesktopOpenboxX11 : public testing::WithOpenbox<FrostDesktopX11> {};
+class FrostDesktopIcewmX11 : public testing::WithWindowManager<FrostDesktopX11, testing::WindowManagerKind::Icewm> {};
+class FrostDesktopFluxboxX11
+    : public testing::WithWindowManager<FrostDesktopX11, testing::WindowManagerKind::Fluxbox> {};
+class FrostDesktopXfwm4X11 : public testing::WithWindowManager<FrostDesktopX11, testing::WindowManagerKind::Xfwm4> {};
+
+TEST_F(FrostDesktopOpenboxX11, TheIceGoesBackAboveItsWindowHoweverTheWindowIsRaised) {
+    expectIceAboveItsWindowHoweverRaised();
+}
+
+TEST_F(FrostDesktopIcewmX11, TheIceGoesBackAboveItsWindowHoweverTheWindowIsRaised) {
+    expectIceAboveItsWindowHoweverRaised();
+}
+
+TEST_F(FrostDesktopFluxboxX11, TheIceGoesBackAboveItsWindowHoweverTheWindowIsRaised) {
+    expectIceAboveItsWindowHoweverRaised();
+}
+
+TEST_F(FrostDesktopXfwm4X11, TheIceGoesBackAboveItsWindowHoweverTheWindowIsRaised) {
+    expectIceAboveItsWindowHoweverRaised();
 }
 
 } // namespace

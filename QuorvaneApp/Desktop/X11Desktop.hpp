@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,9 +66,11 @@ public:
 
     // Whether a compositing manager owns _NET_WM_CM_S<screen>.
     bool compositing() const;
-    // Puts `window` on every desktop; before it maps, the window manager
-    // shows it on whichever desktop is current.
-    void showOnEveryDesktop(xcb_window_t window) const;
+    // Puts `window` on every desktop (sticky); before it maps, the window
+    // manager shows it on whichever desktop is current. A window manager
+    // that puts it on one desktop all the same is asked again, once for
+    // each desktop it chose, while the window lives.
+    void showOnEveryDesktop(xcb_window_t window);
 
     // The frame the window manager will put around `window` when it maps
     // it, asked before it does (_NET_REQUEST_FRAME_EXTENTS): until then Qt
@@ -79,7 +82,9 @@ public:
     // observer is destroyed.
     FrostObserver observeSpaceChange(std::function<void()> changed);
     // From now on the app of the active window (or of its nearest
-    // ancestor process) becomes the workspace's frontmost app.
+    // ancestor process) becomes the workspace's frontmost app, shown if it
+    // was hidden, however the window came to the front; a window of no app
+    // leaves the workspace with no app in front.
     void followActiveWindow() { followsActiveWindow_ = true; }
 
     int fileDescriptor() const;
@@ -90,6 +95,9 @@ public:
 
     xcb_connection_t* connection() const { return connection_; }
     xcb_window_t root() const { return root_; }
+    // A request to the window manager about `window` (at most five
+    // values), sent to the root as ICCCM and EWMH ask; not flushed.
+    void sendToRoot(xcb_window_t window, xcb_atom_t type, const std::vector<std::uint32_t>& data) const;
 
     struct Atoms;
     struct WindowFacts;
@@ -108,6 +116,7 @@ private:
     std::optional<std::uint32_t> currentDesktop() const;
     bool windowManagerOffers(xcb_atom_t feature) const;
     void activeWindowChanged() const;
+    void keepOnEveryDesktop(xcb_window_t window);
 
     xcb_connection_t* connection_;
     int screenNumber_;
@@ -118,6 +127,9 @@ private:
     std::string host_;
     bool followsActiveWindow_ = false;
     std::shared_ptr<SpaceHandlers> spaceHandlers_;
+    // The windows kept on every desktop, each with the desktop the window
+    // manager was last asked to take it from.
+    std::map<xcb_window_t, std::optional<std::uint32_t>> everyDesktop_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QObject> blockWatch_;
 };

@@ -164,9 +164,12 @@ void ShieldOnDesktop::hiddenAppIsSentAwayHoweverItComesToTheFront() {
     launch();
     focus().shield.config.hiddenBundleIds = {app.bundleIdentifier()};
     const auto unchallenged = [&] { return panel() == nullptr; };
+    const xcb_window_t plain = plainWindow();
+    activateFromOutside(plain);
+    ASSERT_TRUE(turnUntil([&] { return rootCardinal("_NET_ACTIVE_WINDOW") == plain; }));
     expectSentAwayFromOutside(app, unchallenged, "first");
     expectSentAwayFromOutside(app, unchallenged, "again");
-    activateFromOutside(plainWindow());
+    activateFromOutside(plain);
     expectSentAwayFromOutside(app, unchallenged, "back from a plain window");
 }
 

@@ -145,12 +145,15 @@ void ShieldOnDesktop::blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront(
 
     // In front while allowed, then blocked as it stands (as when a grace
     // ends); a plain window comes to the front, then the app again.
+    const xcb_window_t plain = plainWindow();
     activateFromOutside(app.windows()[0]);
-    ASSERT_TRUE(turnUntil([&] { return frontmost() == app.pid(); }));
+    ASSERT_TRUE(turnUntil([&] {
+        return frontmost() == app.pid() && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
+    }));
     focus().shield.config.blockedBundleIds = {app.bundleIdentifier()};
-    activateFromOutside(plainWindow());
-    ASSERT_TRUE(turnUntil([&] { return !frontmost(); })) << "a window of no app left " << frontmost().value_or(0)
-                                                         << " in front";
+    activateFromOutside(plain);
+    ASSERT_TRUE(turnUntil([&] { return !frontmost() && rootCardinal("_NET_ACTIVE_WINDOW") == plain; }))
+        << "a window of no app left " << frontmost().value_or(0) << " in front";
     expectSentAwayFromOutside(app, challenged, "back from a plain window");
 
     expectSentAwayFromOutside(app, challenged, "during the challenge");

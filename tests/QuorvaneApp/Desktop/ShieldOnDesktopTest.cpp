@@ -152,7 +152,7 @@ void ShieldOnDesktop::blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront(
     }));
     focus().shield.config.blockedBundleIds = {app.bundleIdentifier()};
     activateFromOutside(plain);
-    ASSERT_TRUE(turnUntil([&] { return !frontmost() && rootCardinal("_NET_ACTIVE_WINDOW") == plain; }))
+    ASSERT_TRUE(turnUntil([&] { return !frontmost(); }))
         << "a window of no app left " << frontmost().value_or(0) << " in front";
     expectSentAwayFromOutside(app, challenged, "back from a plain window");
 

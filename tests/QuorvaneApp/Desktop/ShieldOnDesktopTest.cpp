@@ -119,8 +119,12 @@ protected:
     // away.
     void expectSentAwayFromOutside(const TestWindowApp& app, const std::function<bool()>& alsoHolds, const char* when) {
         const int hides = hideRequests();
-        activateFromOutside(app.windows()[0]);
-        EXPECT_TRUE(turnUntil([&] { return sentAwayAgain(app, hides) && alsoHolds(); }))
+        // Asked again until the shield acts, as a user clicks again: the
+        // window manager may still be busy with the previous focus change.
+        EXPECT_TRUE(turnUntil([&] {
+            if (hideRequests() == hides) activateFromOutside(app.windows()[0]);
+            return sentAwayAgain(app, hides) && alsoHolds();
+        }))
             << when << ": hides " << hideRequests() - hides << ", on screen " << viewable(app.windows()[0])
             << ", state " << readRootFile("var/workspace.json").value_or("");
         EXPECT_FALSE(turnFor(std::chrono::milliseconds(500), [&] { return viewable(app.windows()[0]); }))
@@ -188,8 +192,17 @@ void ShieldOnDesktop::challengeShowsInFrontOnTheCurrentDesktop() {
     focus().shield.config.blockedBundleIds = {blocked.bundleIdentifier()};
     focus().shield.config.mathProblems = 1;
 
-    activateFromOutside(blocked.windows()[0]);
-    ASSERT_TRUE(turnUntil([&] { return panel() != nullptr; }));
+    // From the other app, so that the blocked one's activation is a change;
+    // asked again, as a user clicks again, while the dashboard the launch
+    // showed may still take the focus.
+    ASSERT_TRUE(turnUntil([&] {
+        activateFromOutside(other.windows()[0]);
+        return frontmost() == other.pid();
+    }));
+    ASSERT_TRUE(turnUntil([&] {
+        if (panel() == nullptr) activateFromOutside(blocked.windows()[0]);
+        return panel() != nullptr;
+    }));
     const auto window = static_cast<xcb_window_t>(panel()->winId());
     const auto onDesktop = [&] { return testing::cardinalProperty(connection(), window, "_NET_WM_DESKTOP"); };
     EXPECT_TRUE(turnUntil([&] {

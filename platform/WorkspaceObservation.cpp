@@ -7,9 +7,9 @@
 #include "platform/Poller.hpp"
 #include "platform/WorkspaceState.hpp"
 
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 
 namespace qvn::platform {
 namespace {
@@ -36,17 +36,19 @@ private:
 };
 
 // Reports each running app whose pid joined (or, when `joining` is false,
-// left) the hidden pids since the last read.
+// left) the hidden pids since the last read. A pid that left and joined
+// again between two reads has a new turn: it joined.
 class HiddenPoll {
 public:
     HiddenPoll(WorkspaceState state, bool joining)
-        : state_(std::move(state)), joining_(joining), last_(state_.hidden()) {}
+        : state_(std::move(state)), joining_(joining), last_(state_.hiddenTurns()) {}
     // Only a write of the state file changes the hidden pids.
     Poller::Wait operator()(const Deliver& deliver) {
-        std::set<pid_t> now = state_.hidden();
-        const std::set<pid_t>& before = joining_ ? last_ : now;
-        for (const pid_t pid : joining_ ? now : last_) {
-            if (before.contains(pid)) continue;
+        std::map<pid_t, std::int64_t> now = state_.hiddenTurns();
+        const auto& before = joining_ ? last_ : now;
+        for (const auto& [pid, turn] : joining_ ? now : last_) {
+            const auto found = before.find(pid);
+            if (found != before.end() && (!joining_ || found->second == turn)) continue;
             if (const auto app = Workspace().runningApplication(pid)) deliver(*app);
         }
         last_ = std::move(now);
@@ -56,7 +58,7 @@ public:
 private:
     WorkspaceState state_;
     bool joining_;
-    std::set<pid_t> last_;
+    std::map<pid_t, std::int64_t> last_;
 };
 
 // Reports each app seen running whose main process is gone or runs

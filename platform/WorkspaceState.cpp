@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <string>
 
 namespace qvn::platform {
 namespace {
@@ -22,6 +23,33 @@ std::optional<pid_t> pidIn(const nlohmann::json& value) {
     return static_cast<pid_t>(pid);
 }
 
+bool isListed(const nlohmann::json& state, pid_t pid) {
+    const auto list = state.find("hidden");
+    return list != state.end() && list->is_array() &&
+           std::ranges::any_of(*list, [pid](const nlohmann::json& entry) { return pidIn(entry) == pid; });
+}
+
+// Takes `pid` out of "hidden" and "hiddenTurns"; leaves a state that has
+// neither as it is.
+void show(nlohmann::json& state, pid_t pid) {
+    if (const auto list = state.find("hidden"); list != state.end() && list->is_array()) {
+        nlohmann::json kept = nlohmann::json::array();
+        std::copy_if(list->begin(), list->end(), std::back_inserter(kept),
+                     [pid](const nlohmann::json& entry) { return pidIn(entry) != pid; });
+        *list = std::move(kept);
+    }
+    if (const auto turns = state.find("hiddenTurns"); turns != state.end() && turns->is_object()) {
+        turns->erase(std::to_string(pid));
+    }
+}
+
+// The array or object under `key`, made anew when it is something else.
+nlohmann::json& member(nlohmann::json& state, const char* key, nlohmann::json empty) {
+    nlohmann::json& value = state[key];
+    if (value.type() != empty.type()) value = std::move(empty);
+    return value;
+}
+
 } // namespace
 
 WorkspaceState WorkspaceState::current() { return WorkspaceState(platformRoot()); }
@@ -33,33 +61,55 @@ std::optional<pid_t> WorkspaceState::frontmost() const {
 }
 
 std::set<pid_t> WorkspaceState::hidden() const {
+    std::set<pid_t> pids;
+    for (const auto& [pid, turn] : hiddenTurns()) pids.insert(pid);
+    return pids;
+}
+
+std::map<pid_t, std::int64_t> WorkspaceState::hiddenTurns() const {
     const nlohmann::json state = file_.read();
     const auto list = state.find("hidden");
-    std::set<pid_t> pids;
+    std::map<pid_t, std::int64_t> pids;
     if (list == state.end() || !list->is_array()) return pids;
+    const auto turns = state.find("hiddenTurns");
     for (const nlohmann::json& entry : *list) {
-        if (const auto pid = pidIn(entry)) pids.insert(*pid);
+        const auto pid = pidIn(entry);
+        if (!pid) continue;
+        std::int64_t turn = 0;
+        if (turns != state.end() && turns->is_object()) {
+            const auto found = turns->find(std::to_string(*pid));
+            if (found != turns->end() && found->is_number_integer()) turn = found->get<std::int64_t>();
+        }
+        pids.emplace(*pid, turn);
     }
     return pids;
 }
 
 void WorkspaceState::setFrontmost(pid_t pid) const {
-    file_.update([pid](nlohmann::json& state) { state["frontmost"] = pid; });
+    file_.update([pid](nlohmann::json& state) {
+        state["frontmost"] = pid;
+        show(state, pid);
+    });
+}
+
+void WorkspaceState::clearFrontmost() const {
+    file_.update([](nlohmann::json& state) { state.erase("frontmost"); });
 }
 
 void WorkspaceState::setHidden(pid_t pid, bool hidden) const {
     file_.update([pid, hidden](nlohmann::json& state) {
-        nlohmann::json kept = nlohmann::json::array();
-        const nlohmann::json& list = state["hidden"];
-        if (list.is_array()) {
-            std::copy_if(list.begin(), list.end(), std::back_inserter(kept),
-                         [pid](const nlohmann::json& entry) { return pidIn(entry) != pid; });
-        }
-        if (hidden) kept.push_back(pid);
-        state["hidden"] = std::move(kept);
+        // Hidden again, it keeps its turn: only showing it ends one.
+        if (hidden && isListed(state, pid)) return;
+        show(state, pid);
+        if (!hidden) return;
+        const nlohmann::json& last = state["hideTurn"];
+        const std::int64_t turn = (last.is_number_integer() ? last.get<std::int64_t>() : 0) + 1;
+        state["hideTurn"] = turn;
+        member(state, "hidden", nlohmann::json::array()).push_back(pid);
+        member(state, "hiddenTurns", nlohmann::json::object())[std::to_string(pid)] = turn;
         // A hidden app is not in front, so activating it again is a change.
         const auto front = state.find("frontmost");
-        if (hidden && front != state.end() && pidIn(*front) == pid) state.erase(front);
+        if (front != state.end() && pidIn(*front) == pid) state.erase(front);
     });
 }
 

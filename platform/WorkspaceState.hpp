@@ -1,6 +1,7 @@
 #pragma once
 // The workspace's simulated desktop state in the platform root's
-// var/workspace.json: the frontmost pid, the hidden pids and the latest
+// var/workspace.json: the frontmost pid, the hidden pids (each with the
+// turn of the hide that put it there, in "hiddenTurns") and the latest
 // requests made of the workspace.
 
 #include "platform/StandInState.hpp"
@@ -8,7 +9,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,8 +31,15 @@ public:
     // The pids in "hidden" that are above 0.
     std::set<pid_t> hidden() const;
     bool isHidden(pid_t pid) const { return hidden().contains(pid); }
+    // The hidden pids, each with the turn of the hide that put it there (0
+    // when none was counted): an app shown and hidden again between two
+    // reads reads as hidden anew.
+    std::map<pid_t, std::int64_t> hiddenTurns() const;
 
+    // An app in front is not hidden: it leaves "hidden" with the same write.
     void setFrontmost(pid_t pid) const;
+    // Something that is no app is in front (a window of a plain program).
+    void clearFrontmost() const;
     // Hiding the frontmost app leaves no app in front.
     void setHidden(pid_t pid, bool hidden) const;
     // Appends to "requests", which keeps the latest hundred.

@@ -85,7 +85,7 @@ void X11AppWindows::hidden(const RunningApplication& app) {
     std::vector<xcb_void_cookie_t> requests;
     for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
         if (managed) {
-            sendToRoot(window.window, atoms_->changeState, {kIconicState});
+            desktop_->sendToRoot(window.window, atoms_->changeState, {kIconicState});
         } else if (window.viewable) {
             requests.push_back(xcb_unmap_window_checked(connection, window.window));
         } else {
@@ -137,7 +137,7 @@ void X11AppWindows::activated(const RunningApplication& app) {
     std::vector<xcb_void_cookie_t> requests;
     if (managed) {
         const xcb_window_t target = shown != windows.end() ? shown->window : windows.front().window;
-        sendToRoot(target, atoms_->activeWindow, {kSourceUserAction, XCB_CURRENT_TIME, active.value_or(0)});
+        desktop_->sendToRoot(target, atoms_->activeWindow, {kSourceUserAction, XCB_CURRENT_TIME, active.value_or(0)});
     } else if (shown != windows.end()) {
         const std::uint32_t above = XCB_STACK_MODE_ABOVE;
         requests.push_back(
@@ -200,19 +200,6 @@ bool X11AppWindows::isIconic(xcb_window_t window) const {
     const std::vector<std::uint32_t> state =
         xcb::cardinals(xcb::property(connection, xcb::askProperty(connection, window, atoms_->wmState)).get());
     return !state.empty() && state[0] == kIconicState;
-}
-
-// A request to the window manager about `window`, as ICCCM and EWMH ask.
-void X11AppWindows::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::vector<std::uint32_t>& data) const {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), message.data.data32);
-    xcb_send_event(desktop_->connection(), 0, desktop_->root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
 }
 
 } // namespace qvn

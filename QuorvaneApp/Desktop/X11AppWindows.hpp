@@ -57,7 +57,6 @@ private:
     bool windowManagerRuns() const;
     std::optional<xcb_window_t> activeWindow(bool managed) const;
     bool isIconic(xcb_window_t window) const;
-    void sendToRoot(xcb_window_t window, xcb_atom_t type, const std::vector<std::uint32_t>& data) const;
 
     std::shared_ptr<X11Desktop> desktop_;
     std::shared_ptr<const Atoms> atoms_;

@@ -30,6 +30,7 @@ using platform::PropertyList;
 namespace {
 
 constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
+constexpr std::uint32_t kSourcePager = 2; // EWMH source indication of a pager or taskbar
 constexpr std::int64_t kLayerNormal = 0;
 constexpr std::int64_t kLayerAbove = 3;
 constexpr std::int64_t kLayerDock = 20;
@@ -59,7 +60,7 @@ constexpr std::array kAtomNames{
     "_NET_WM_WINDOW_TYPE",       "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
     "_NET_WM_STATE",             "_NET_WM_STATE_ABOVE",    "_NET_WM_STATE_HIDDEN",
     "_NET_WM_DESKTOP",           "_NET_WM_WINDOW_OPACITY", "CARDINAL",
-    "_NET_SUPPORTED",            "_NET_SUPPORTING_WM_CHECK",
+    "_NET_SUPPORTED",            "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE_STICKY",
 };
 
 } // namespace
@@ -67,7 +68,7 @@ constexpr std::array kAtomNames{
 struct X11Desktop::Atoms {
     xcb_atom_t clientListStacking, currentDesktop, activeWindow, frameExtents, wmPid, clientMachine, windowType,
         typeDock, typeDesktop, state, stateAbove, stateHidden, wmDesktop, opacity, cardinal, supported, wmCheck,
-        compositorSelection;
+        stateSticky, compositorSelection;
 };
 
 // Who hears of what: a change of one window's property, or (a window and
@@ -269,7 +270,7 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
     }
     *atoms_ = {atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],
                atoms[7],  atoms[8],  atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13],
-               atoms[14], atoms[15], atoms[16], atoms[17]};
+               atoms[14], atoms[15], atoms[16], atoms[17], atoms[18]};
     const auto resource = xcb::reply<xcb_res_query_version_reply_t>(connection_, version, xcb_res_query_version_reply);
     resourcePids_ = resource && (resource->server_major > 1 || (resource->server_major == 1 && resource->server_minor >= 2));
 
@@ -376,10 +377,47 @@ bool X11Desktop::compositing() const {
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 
-void X11Desktop::showOnEveryDesktop(xcb_window_t window) const {
+// Both ways EWMH offers, as window managers honour one or the other:
+// xfwm4 keeps a window sticky but takes the desktop value asked before
+// mapping for its last desktop.
+void X11Desktop::showOnEveryDesktop(xcb_window_t window) {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_->wmDesktop, atoms_->cardinal, 32, 1,
                         &kEveryDesktop);
+    xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window, atoms_->state, XCB_ATOM_ATOM, 32, 1,
+                        &atoms_->stateSticky);
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // Done before the caller goes on: Qt adds its own states to the
+    // property when it maps the window, on a connection of its own.
+    const xcb::Owned<xcb_generic_error_t> error(
+        xcb_request_check(connection_, xcb_change_window_attributes_checked(connection_, window, XCB_CW_EVENT_MASK, &mask)));
+    if (!error) everyDesktop_.try_emplace(window);
+}
+
+// A window manager that put the window on one desktop is asked, as a pager
+// asks, to make it sticky and put it on all of them; once for each desktop
+// it chose, so one that will not is not asked forever.
+void X11Desktop::keepOnEveryDesktop(xcb_window_t window) {
+    const std::vector<std::uint32_t> desktop =
+        xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, window, atoms_->wmDesktop)).get());
+    if (desktop.empty() || desktop[0] == kEveryDesktop) return;
+    std::optional<std::uint32_t>& asked = everyDesktop_[window];
+    if (asked == desktop[0]) return;
+    asked = desktop[0];
+    constexpr std::uint32_t kAdd = 1;
+    sendToRoot(window, atoms_->state, {kAdd, atoms_->stateSticky, XCB_ATOM_NONE, kSourcePager});
+    sendToRoot(window, atoms_->wmDesktop, {kEveryDesktop, kSourcePager});
     xcb_flush(connection_);
+}
+
+void X11Desktop::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::vector<std::uint32_t>& data) const {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), message.data.data32);
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
 }
 
 namespace {
@@ -453,8 +491,14 @@ void X11Desktop::dispatchQueuedEvents() {
 
 void X11Desktop::handle(const xcb_generic_event_t& event) {
     if (restacks_->restacks(event, !stackHandlers_->handlers.empty())) restacked_ = true;
-    if ((event.response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return;
+    const std::uint8_t type = event.response_type & 0x7F;
+    if (type == XCB_DESTROY_NOTIFY) {
+        everyDesktop_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+        return;
+    }
+    if (type != XCB_PROPERTY_NOTIFY) return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if (notify.atom == atoms_->wmDesktop && everyDesktop_.contains(notify.window)) keepOnEveryDesktop(notify.window);
     if (notify.window == root_ && notify.atom == atoms_->activeWindow && followsActiveWindow_) activeWindowChanged();
     runEach(*propertyHandlers_, [&](const Handlers::Handler& handler) {
         return handler.window == notify.window && handler.atom == notify.atom;
@@ -475,17 +519,23 @@ bool X11Desktop::isOwn(xcb_window_t window) const {
     return facts && facts->owner == ::getpid();
 }
 
+// The window manager has put the window in front, whoever asked: its app
+// is in front and no longer hidden, and a window of no app (a plain
+// program's, or one whose process is unknown) leaves no app in front.
 void X11Desktop::activeWindowChanged() const {
     const std::vector<std::uint32_t> active =
         xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->activeWindow)).get());
     if (active.empty() || active[0] == XCB_WINDOW_NONE) return;
     WindowQuestions questions = askAbout(connection_, active[0], root_, *atoms_, resourcePids_);
     const std::optional<WindowFacts> facts = answersAbout(connection_, active[0], questions, *atoms_, host_, std::nullopt);
-    if (!facts || !facts->owner) return;
-    const std::optional<pid_t> app = frontAppOf(*facts->owner);
-    if (!app) return;
+    if (!facts) return;
+    const std::optional<pid_t> app = facts->owner ? frontAppOf(*facts->owner) : std::nullopt;
     const platform::WorkspaceState state = platform::WorkspaceState::current();
-    if (state.frontmost() != app) state.setFrontmost(*app);
+    if (!app) {
+        if (state.frontmost()) state.clearFrontmost();
+    } else if (state.frontmost() != app || state.isHidden(*app)) {
+        state.setFrontmost(*app);
+    }
 }
 
 void X11Desktop::watchOnEventLoop() {

@@ -27,6 +27,7 @@
 #include <xcb/xcb.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,9 +68,11 @@ public:
 
     // Whether a compositing manager owns _NET_WM_CM_S<screen>.
     bool compositing() const;
-    // Puts `window` on every desktop; before it maps, the window manager
-    // shows it on whichever desktop is current.
-    void showOnEveryDesktop(xcb_window_t window) const;
+    // Puts `window` on every desktop (sticky); before it maps, the window
+    // manager shows it on whichever desktop is current. A window manager
+    // that puts it on one desktop all the same is asked again, once for
+    // each desktop it chose, while the window lives.
+    void showOnEveryDesktop(xcb_window_t window);
 
     // The frame the window manager has put around `window`
     // (_NET_FRAME_EXTENTS), read now: none until it has framed it, no frame
@@ -89,7 +92,9 @@ public:
     // activating them, and let any client raise their frames.
     FrostObserver observeStackChange(std::function<void()> changed);
     // From now on the app of the active window (or of its nearest
-    // ancestor process) becomes the workspace's frontmost app.
+    // ancestor process) becomes the workspace's frontmost app, shown if it
+    // was hidden, however the window came to the front; a window of no app
+    // leaves the workspace with no app in front.
     void followActiveWindow() { followsActiveWindow_ = true; }
 
     int fileDescriptor() const;
@@ -100,6 +105,9 @@ public:
 
     xcb_connection_t* connection() const { return connection_; }
     xcb_window_t root() const { return root_; }
+    // A request to the window manager about `window` (at most five
+    // values), sent to the root as ICCCM and EWMH ask; not flushed.
+    void sendToRoot(xcb_window_t window, xcb_atom_t type, const std::vector<std::uint32_t>& data) const;
 
     struct Atoms;
     struct WindowFacts;
@@ -121,6 +129,7 @@ private:
     bool windowManagerOffers(xcb_atom_t feature) const;
     void activeWindowChanged() const;
     FrostObserver observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed);
+    void keepOnEveryDesktop(xcb_window_t window);
 
     xcb_connection_t* connection_;
     int screenNumber_;
@@ -134,6 +143,9 @@ private:
     std::shared_ptr<Handlers> stackHandlers_;
     std::unique_ptr<RootRestacks> restacks_;
     bool restacked_ = false;
+    // The windows kept on every desktop, each with the desktop the window
+    // manager was last asked to take it from.
+    std::map<xcb_window_t, std::optional<std::uint32_t>> everyDesktop_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QObject> blockWatch_;
 };

@@ -1,6 +1,7 @@
 #include "platform/Workspace.hpp"
 
 #include "platform/WorkspaceBundle.hpp"
+#include "platform/WorkspaceState.hpp"
 
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Async/PostingTo.hpp"
@@ -13,6 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -99,6 +102,50 @@ TEST_F(WorkspaceActionsTest, ActivateHideAndUnhideAreRecorded) {
     EXPECT_TRUE(workspace.unhide(app));
     EXPECT_FALSE(workspace.isHidden(app));
     EXPECT_EQ(requests(), (std::vector<std::string>{"activate", "hide", "unhide"}));
+}
+
+// Whoever brings a hidden app to the front shows it: the state never names
+// an app both in front and hidden.
+TEST_F(WorkspaceActionsTest, AHiddenAppPutInFrontIsNoLongerHidden) {
+    const auto bundle = makeBundle(home());
+    const auto process = bundle->launch();
+    const RunningApplication app = appOf(*process);
+    ASSERT_TRUE(workspace.hide(app));
+    WorkspaceState(root()).setFrontmost(app.processIdentifier);
+    EXPECT_EQ(workspace.frontmostApplication(), app);
+    EXPECT_FALSE(workspace.isHidden(app));
+    EXPECT_TRUE(workspace.hide(app));
+    EXPECT_TRUE(workspace.isHidden(app));
+
+    // A window of no app in front leaves no app in front.
+    WorkspaceState(root()).setFrontmost(app.processIdentifier);
+    WorkspaceState(root()).clearFrontmost();
+    EXPECT_FALSE(workspace.frontmostApplication());
+}
+
+// Shown and hidden again between two reads of a watcher (as an app
+// activated from outside and sent away at once is), the app is reported
+// hidden again; hidden twice in a row, once.
+TEST_F(WorkspaceActionsTest, AnAppShownAndHiddenAgainBetweenTwoReadsIsReportedHiddenAgain) {
+    const auto bundle = makeBundle(home());
+    const auto process = bundle->launch();
+    const RunningApplication app = appOf(*process);
+    ASSERT_TRUE(workspace.hide(app));
+    const nlohmann::json firstTurn = state();
+    ManualExecutor main;
+    int hides = 0;
+    const auto observation =
+        workspace.observe(WorkspaceEvent::hidden, postingTo(main), [&](const RunningApplication&) { ++hides; });
+
+    // Written whole, so the watcher can only read the state after both.
+    const WorkspaceState scratch(root() / "scratch");
+    writeRootFile("scratch/var/workspace.json", firstTurn.dump());
+    scratch.setFrontmost(app.processIdentifier);
+    scratch.setHidden(app.processIdentifier, true);
+    std::filesystem::rename(scratch.path(), WorkspaceState(root()).path());
+    EXPECT_TRUE(main.runUntil([&] { return hides == 1; }));
+    EXPECT_TRUE(workspace.hide(app));
+    EXPECT_FALSE(main.runUntil([&] { return hides > 1; }, std::chrono::milliseconds(300)));
 }
 
 TEST_F(WorkspaceActionsTest, TerminateEndsAnAppInTheHomeFolderAndForceTerminateOneThatIgnoresIt) {

@@ -1,0 +1,250 @@
+// Focus Shield under real window managers, driven as other clients drive
+// them: a taskbar's _NET_ACTIVE_WINDOW request brings a hidden or blocked
+// app to the front, a plain program's window takes the front in between,
+// and the challenge must show on the desktop the user is on. The whole app
+// runs on its delegate; each window manager's suite has an X server of its
+// own.
+
+#include "Shell/AppDelegateFixture.hpp"
+#include "QuorvaneApp/Desktop/X11Desktop.hpp"
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
+#include "QuorvaneApp/State/FocusController.hpp"
+#include "QuorvaneApp/Views/Challenge/ChallengeView.hpp"
+#include "QuorvaneApp/Views/Challenge/QtChallengePresenter.hpp"
+#include "QuorvaneApp/Views/Kit/KitButton.hpp"
+#include "TestWindows.hpp"
+#include "platform/WorkspaceState.hpp"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+using testing::TestWindowApp;
+using testing::WindowManagerKind;
+
+constexpr std::uint32_t kSourcePager = 2;
+constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
+
+class ShieldOnDesktop : public testing::AppDelegateFixture {
+protected:
+    void SetUp() override {
+        AppDelegateFixture::SetUp();
+        if (HasFatalFailure()) return;
+        desktop_ = X11Desktop::connect();
+        ASSERT_NE(desktop_, nullptr) << "no X server";
+    }
+
+    void blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
+    void hiddenAppIsSentAwayHoweverItComesToTheFront();
+    void challengeShowsInFrontOnTheCurrentDesktop();
+
+    xcb_connection_t* connection() const { return desktop_->connection(); }
+    FocusController& focus() { return delegate->state().focusControl().focus(); }
+    ChallengePanel* panel() { return dynamic_cast<QtChallengePresenter&>(focus().challenge->panel()).panel(); }
+    std::optional<pid_t> frontmost() const { return platform::WorkspaceState(root()).frontmost(); }
+
+    // A window of the test's own process, which runs from no bundle: a
+    // plain program's window.
+    xcb_window_t plainWindow() {
+        const xcb_window_t window = xcb_generate_id(connection());
+        xcb_create_window(connection(), XCB_COPY_FROM_PARENT, window, desktop_->root(), 700, 500, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_map_window(connection(), window);
+        xcb_flush(connection());
+        EXPECT_TRUE(turnUntil([&] { return frameOf(window) != window; })) << "the plain window was never framed";
+        return window;
+    }
+    // As a taskbar or pager asks the window manager.
+    void activateFromOutside(xcb_window_t window) {
+        testing::sendRootMessage(connection(), desktop_->root(), window, "_NET_ACTIVE_WINDOW", kSourcePager,
+                                 XCB_CURRENT_TIME);
+    }
+    void switchToDesktop(std::uint32_t number) {
+        testing::sendRootMessage(connection(), desktop_->root(), desktop_->root(), "_NET_CURRENT_DESKTOP", number,
+                                 XCB_CURRENT_TIME);
+        ASSERT_TRUE(turnUntil([&] { return rootCardinal("_NET_CURRENT_DESKTOP") == number; }))
+            << "the window manager stayed on desktop " << rootCardinal("_NET_CURRENT_DESKTOP");
+    }
+    std::uint32_t rootCardinal(const char* name) const {
+        return testing::cardinalProperty(connection(), desktop_->root(), name);
+    }
+
+    bool viewable(xcb_window_t window) const {
+        const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
+            connection(), xcb_get_window_attributes(connection(), window), xcb_get_window_attributes_reply);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    // The root's child that holds `window`: its frame, or itself unframed.
+    xcb_window_t frameOf(xcb_window_t window) const {
+        for (int depth = 0; depth < 16; ++depth) {
+            const auto tree = xcb::reply<xcb_query_tree_reply_t>(connection(), xcb_query_tree(connection(), window),
+                                                                 xcb_query_tree_reply);
+            if (!tree || tree->parent == desktop_->root() || tree->parent == XCB_WINDOW_NONE) return window;
+            window = tree->parent;
+        }
+        return window;
+    }
+    bool stackedAbove(xcb_window_t upper, xcb_window_t lower) const {
+        const std::vector<xcb_window_t> order = testing::stackingOrder(connection(), desktop_->root());
+        const auto up = std::ranges::find(order, frameOf(upper));
+        const auto low = std::ranges::find(order, frameOf(lower));
+        return up != order.end() && low != order.end() && up > low;
+    }
+    int hideRequests() const {
+        const nlohmann::json state = nlohmann::json::parse(readRootFile("var/workspace.json").value_or("{}"), nullptr, false);
+        if (!state.is_object() || !state.contains("requests")) return 0;
+        return static_cast<int>(std::ranges::count_if(
+            state["requests"], [](const nlohmann::json& request) { return request.value("action", "") == "hide"; }));
+    }
+    // Sent away once more after `hidesBefore` requests: hidden in the
+    // workspace and off the screen.
+    bool sentAwayAgain(const TestWindowApp& app, int hidesBefore) const {
+        return hideRequests() > hidesBefore && platform::WorkspaceState(root()).isHidden(app.pid()) &&
+               !viewable(app.windows()[0]);
+    }
+    // Brought to the front by a taskbar, it is sent away again and stays
+    // away.
+    void expectSentAwayFromOutside(const TestWindowApp& app, const std::function<bool()>& alsoHolds, const char* when) {
+        const int hides = hideRequests();
+        // Asked again until the shield acts, as a user clicks again: the
+        // window manager may still be busy with the previous focus change.
+        EXPECT_TRUE(turnUntil([&] {
+            if (hideRequests() == hides) activateFromOutside(app.windows()[0]);
+            return sentAwayAgain(app, hides) && alsoHolds();
+        }))
+            << when << ": hides " << hideRequests() - hides << ", on screen " << viewable(app.windows()[0])
+            << ", state " << readRootFile("var/workspace.json").value_or("");
+        EXPECT_FALSE(turnFor(std::chrono::milliseconds(500), [&] { return viewable(app.windows()[0]); }))
+            << when << ": the app came back on screen";
+    }
+    // Turns both loops until `holds` or until `limit` has passed.
+    bool turnFor(std::chrono::milliseconds limit, const std::function<bool()>& holds) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            turn();
+            if (holds()) return true;
+        }
+        return false;
+    }
+
+    std::shared_ptr<X11Desktop> desktop_;
+};
+
+void ShieldOnDesktop::blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront() {
+    const TestWindowApp app(home(), {"100,100,400,300,cc3333"});
+    launch();
+    focus().shield.config.mathProblems = 1;
+    const std::string key = "grant:" + app.bundleIdentifier();
+    const auto challenged = [&] { return panel() != nullptr && focus().challenge->openKey() == key; };
+
+    // In front while allowed, then blocked as it stands (as when a grace
+    // ends); a plain window comes to the front, then the app again.
+    const xcb_window_t plain = plainWindow();
+    activateFromOutside(app.windows()[0]);
+    ASSERT_TRUE(turnUntil([&] {
+        return frontmost() == app.pid() && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
+    }));
+    focus().shield.config.blockedBundleIds = {app.bundleIdentifier()};
+    activateFromOutside(plain);
+    ASSERT_TRUE(turnUntil([&] { return !frontmost(); }))
+        << "a window of no app left " << frontmost().value_or(0) << " in front";
+    expectSentAwayFromOutside(app, challenged, "back from a plain window");
+
+    expectSentAwayFromOutside(app, challenged, "during the challenge");
+    QTest::mouseClick(&panel()->view().giveUpButton(), Qt::LeftButton);
+    ASSERT_TRUE(turnUntil([&] { return panel() == nullptr; }));
+    expectSentAwayFromOutside(app, challenged, "after giving up");
+}
+
+void ShieldOnDesktop::hiddenAppIsSentAwayHoweverItComesToTheFront() {
+    const TestWindowApp app(home(), {"100,100,400,300,33cc33"});
+    launch();
+    focus().shield.config.hiddenBundleIds = {app.bundleIdentifier()};
+    const auto unchallenged = [&] { return panel() == nullptr; };
+    const xcb_window_t plain = plainWindow();
+    activateFromOutside(plain);
+    ASSERT_TRUE(turnUntil([&] { return rootCardinal("_NET_ACTIVE_WINDOW") == plain; }));
+    expectSentAwayFromOutside(app, unchallenged, "first");
+    expectSentAwayFromOutside(app, unchallenged, "again");
+    activateFromOutside(plain);
+    expectSentAwayFromOutside(app, unchallenged, "back from a plain window");
+}
+
+void ShieldOnDesktop::challengeShowsInFrontOnTheCurrentDesktop() {
+    ASSERT_GE(rootCardinal("_NET_NUMBER_OF_DESKTOPS"), 3u);
+    switchToDesktop(1);
+    const TestWindowApp other(home(), {"0,0,1280,1024,3333cc"});
+    const TestWindowApp blocked(home(), {"100,100,400,300,cc3333"});
+    launch();
+    focus().shield.config.blockedBundleIds = {blocked.bundleIdentifier()};
+    focus().shield.config.mathProblems = 1;
+
+    // From the other app, so that the blocked one's activation is a change;
+    // asked again, as a user clicks again, while the dashboard the launch
+    // showed may still take the focus.
+    ASSERT_TRUE(turnUntil([&] {
+        activateFromOutside(other.windows()[0]);
+        return frontmost() == other.pid();
+    }));
+    ASSERT_TRUE(turnUntil([&] {
+        if (panel() == nullptr) activateFromOutside(blocked.windows()[0]);
+        return panel() != nullptr;
+    }));
+    const auto window = static_cast<xcb_window_t>(panel()->winId());
+    const auto onDesktop = [&] { return testing::cardinalProperty(connection(), window, "_NET_WM_DESKTOP"); };
+    EXPECT_TRUE(turnUntil([&] {
+        return viewable(window) && onDesktop() == kEveryDesktop && stackedAbove(window, other.windows()[0]) &&
+               testing::inputFocus(connection()) == window;
+    })) << "on screen " << viewable(window) << ", desktop " << onDesktop() << ", above "
+        << stackedAbove(window, other.windows()[0]) << ", focus " << testing::inputFocus(connection())
+        << " (panel " << window << ")";
+
+    switchToDesktop(2);
+    EXPECT_TRUE(turnUntil([&] { return viewable(window); })) << "the panel stayed behind on desktop 1";
+}
+
+template <WindowManagerKind Kind>
+using Under = testing::WithWindowManager<ShieldOnDesktop, Kind>;
+
+class ShieldOpenboxX11 : public Under<WindowManagerKind::Openbox> {};
+class ShieldXfwm4X11 : public Under<WindowManagerKind::Xfwm4> {};
+class ShieldIcewmX11 : public Under<WindowManagerKind::Icewm> {};
+class ShieldFluxboxX11 : public Under<WindowManagerKind::Fluxbox> {};
+
+TEST_F(ShieldOpenboxX11, ABlockedAppIsSentAwayAndChallengedHoweverItComesToTheFront) {
+    blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
+}
+TEST_F(ShieldOpenboxX11, AHiddenAppIsSentAwayHoweverItComesToTheFront) { hiddenAppIsSentAwayHoweverItComesToTheFront(); }
+TEST_F(ShieldOpenboxX11, TheChallengeShowsInFrontOnTheCurrentDesktop) { challengeShowsInFrontOnTheCurrentDesktop(); }
+
+TEST_F(ShieldXfwm4X11, ABlockedAppIsSentAwayAndChallengedHoweverItComesToTheFront) {
+    blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
+}
+TEST_F(ShieldXfwm4X11, AHiddenAppIsSentAwayHoweverItComesToTheFront) { hiddenAppIsSentAwayHoweverItComesToTheFront(); }
+TEST_F(ShieldXfwm4X11, TheChallengeShowsInFrontOnTheCurrentDesktop) { challengeShowsInFrontOnTheCurrentDesktop(); }
+
+TEST_F(ShieldIcewmX11, ABlockedAppIsSentAwayAndChallengedHoweverItComesToTheFront) {
+    blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
+}
+TEST_F(ShieldIcewmX11, TheChallengeShowsInFrontOnTheCurrentDesktop) { challengeShowsInFrontOnTheCurrentDesktop(); }
+
+TEST_F(ShieldFluxboxX11, ABlockedAppIsSentAwayAndChallengedHoweverItComesToTheFront) {
+    blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
+}
+TEST_F(ShieldFluxboxX11, TheChallengeShowsInFrontOnTheCurrentDesktop) { challengeShowsInFrontOnTheCurrentDesktop(); }
+
+} // namespace
+} // namespace qvn

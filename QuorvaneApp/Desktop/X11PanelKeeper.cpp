@@ -19,7 +19,7 @@ constexpr std::uint32_t kFromApplication = 1;
 } // namespace
 
 struct X11PanelKeeper::Atoms {
-    xcb_atom_t wmState, netWmState, hidden, wmDesktop, cardinal, strut, strutPartial;
+    xcb_atom_t wmState, netWmState, hidden, wmDesktop, cardinal, strut, strutPartial, currentDesktop;
 };
 
 std::unique_ptr<X11PanelKeeper> X11PanelKeeper::forQtPlatform(xcb_window_t window) {
@@ -32,8 +32,9 @@ X11PanelKeeper::X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_wi
     : connection_(std::move(connection)), window_(window) {
     const std::vector<xcb_atom_t> atoms =
         connection_->atoms({"WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_DESKTOP", "CARDINAL",
-                            "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL"});
-    atoms_ = std::make_unique<Atoms>(Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6]});
+                            "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_CURRENT_DESKTOP"});
+    atoms_ = std::make_unique<Atoms>(
+        Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]});
     xcb_connection_t* c = connection_->get();
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atoms_->wmDesktop, atoms_->cardinal, 32, 1,
                         &kEveryDesktop);
@@ -93,15 +94,20 @@ void X11PanelKeeper::check() {
     const auto wmStateAsked = xcb::askProperty(c, window_, atoms_->wmState);
     const auto netStateAsked = xcb::askProperty(c, window_, atoms_->netWmState, 32);
     const auto desktopAsked = xcb::askProperty(c, window_, atoms_->wmDesktop);
+    const auto currentAsked = xcb::askProperty(c, connection_->root(), atoms_->currentDesktop);
     const auto originAsked = xcb_translate_coordinates(c, window_, connection_->root(), 0, 0);
     const std::vector<std::uint32_t> wmState = xcb::cardinals(xcb::property(c, wmStateAsked).get());
     const std::vector<std::uint32_t> netState = xcb::cardinals(xcb::property(c, netStateAsked).get());
     const std::vector<std::uint32_t> desktop = xcb::cardinals(xcb::property(c, desktopAsked).get());
+    const std::vector<std::uint32_t> current = xcb::cardinals(xcb::property(c, currentAsked).get());
     const auto origin =
         xcb::reply<xcb_translate_coordinates_reply_t>(c, originAsked, xcb_translate_coordinates_reply);
     if (!origin) return; // the window is gone
 
     if (!desktop.empty() && desktop[0] != kEveryDesktop) {
+        // Fluxbox leaves a window it sent elsewhere hidden when it is then
+        // put on every desktop: it is brought to the shown one first.
+        if (!current.empty()) connection_->askWindowManager(window_, atoms_->wmDesktop, {current[0], kFromApplication});
         connection_->askWindowManager(window_, atoms_->wmDesktop, {kEveryDesktop, kFromApplication});
     }
     const bool iconic = !wmState.empty() && wmState[0] == kIconicState;

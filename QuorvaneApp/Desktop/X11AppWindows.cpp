@@ -204,15 +204,7 @@ bool X11AppWindows::isIconic(xcb_window_t window) const {
 
 // A request to the window manager about `window`, as ICCCM and EWMH ask.
 void X11AppWindows::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::vector<std::uint32_t>& data) const {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), message.data.data32);
-    xcb_send_event(desktop_->connection(), 0, desktop_->root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    xcb::sendToRoot(desktop_->connection(), desktop_->root(), window, type, data);
 }
 
 } // namespace qvn

@@ -410,14 +410,7 @@ void X11Desktop::keepOnEveryDesktop(xcb_window_t window) {
 }
 
 void X11Desktop::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::vector<std::uint32_t>& data) const {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = type;
-    std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), message.data.data32);
-    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    xcb::sendToRoot(connection_, root_, window, type, data);
 }
 
 namespace {

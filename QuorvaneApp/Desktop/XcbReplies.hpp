@@ -1,7 +1,8 @@
 #pragma once
 // Small helpers for reading replies of the X server on a libxcb connection:
 // replies own their memory, and an error reply (a window gone mid-read)
-// simply yields no reply.
+// simply yields no reply. Besides them, the one way of asking the window
+// manager.
 
 #include <xcb/xcb.h>
 
@@ -44,6 +45,20 @@ inline std::vector<std::uint32_t> cardinals(const xcb_get_property_reply_t* repl
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
     const int count = xcb_get_property_value_length(reply) / 4;
     return {values, values + std::max(count, 0)};
+}
+
+// A request to the window manager about `window`, sent to `root` as ICCCM
+// and EWMH ask (at most five values). Not flushed.
+inline void sendToRoot(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                       const std::vector<std::uint32_t>& data) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    std::copy_n(data.begin(), std::min<std::size_t>(data.size(), 5), message.data.data32);
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
 }
 
 } // namespace qvn::xcb

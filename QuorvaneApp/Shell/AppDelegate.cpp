@@ -162,8 +162,8 @@ void AppDelegate::didFinishLaunching() {
 
     startControlServer();
 
-    statusItem_ = std::make_unique<StatusItemController>(*state_, resourcesFolder_, options_.preferTray,
-                                                         everyDesktopMark(desktop_), *commands_, *this);
+    statusItem_ =
+        std::make_unique<StatusItemController>(*state_, resourcesFolder_, options_.preferTray, *commands_, *this);
     dock_ = std::make_unique<DockController>(*state_, resourcesFolder_, options_.makeDock, *commands_, *this);
 
     quitKey_ = std::make_unique<QuitKey>([this] { requestQuit(); });

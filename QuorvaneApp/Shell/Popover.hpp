@@ -1,5 +1,5 @@
 #pragma once
-// The transient popup under the status item: it closes when the user acts
+// The transient popup beside the status item: it closes when the user acts
 // outside it. While it is shown it has every press, those outside it too,
 // so the press that closes it never reaches the status item: a left press
 // there must not open it again at once, so it remembers when such a press

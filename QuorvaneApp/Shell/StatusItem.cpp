@@ -1,9 +1,13 @@
 #include "QuorvaneApp/Shell/StatusItem.hpp"
 
+#include "QuorvaneApp/Desktop/X11PanelKeeper.hpp"
+#include "QuorvaneApp/Desktop/X11TrayWatch.hpp"
 #include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/Views/Kit/PlainText.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Shell/StatusPictures.hpp"
 
+#include <QCloseEvent>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -13,6 +17,8 @@
 #include <QSystemTrayIcon>
 #include <QToolTip>
 #include <QWidget>
+
+#include <optional>
 
 namespace qvn {
 namespace {
@@ -47,24 +53,34 @@ public:
 
     void showMessage(const QString& title, const QString& body) override { icon_.showMessage(title, body); }
 
+    // Qt docks the icon only in a tray that runs when the icon is shown (it
+    // then follows that tray's restarts by itself): a tray that came later
+    // gets it by showing it again.
+    void dockInNewTray() {
+        if (icon_.geometry().isValid()) return;
+        icon_.hide();
+        icon_.show();
+    }
+
 private:
     QSystemTrayIcon icon_;
 };
 
 class StatusStrip final : public QWidget {
 public:
-    StatusStrip(StatusItem::Actions actions, const StatusItem::DesktopMark& markAllDesktops)
+    explicit StatusStrip(StatusItem::Actions actions)
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
           actions_(std::move(actions)) {
         setObjectName("statusStrip");
+        setWindowTitle(uiString(statusStripWindowTitle()));
         setAttribute(Qt::WA_ShowWithoutActivating);
+        setFixedSize(sizeHint());
         // A panel's type: window managers neither frame it nor offer to
-        // minimise it, which would lose it where no taskbar brings it
-        // back, and keep it above other windows. The type and the desktop
-        // mark go onto the native window before it first maps.
+        // minimise it, and keep it above other windows. The type and what
+        // the keeper marks go onto the native window before it first maps.
         winId();
         setAttribute(Qt::WA_X11NetWmWindowTypeDock);
-        if (markAllDesktops) markAllDesktops(*this);
+        keeper_ = X11PanelKeeper::forQtPlatform(static_cast<xcb_window_t>(winId()));
     }
 
     void setLook(const QString& title, const QPixmap& picture, const QString& tooltip) {
@@ -74,9 +90,18 @@ public:
         // It lists frozen apps by name: shown as written.
         setToolTip(plainToolTip(tooltip));
         setFixedSize(sizeHint());
-        placeAtTopRight();
+        if (isVisible()) place();
         update();
-        if (!isVisible()) show();
+    }
+
+    void appear() {
+        place();
+        show();
+    }
+
+    void disappear() {
+        if (keeper_) keeper_->release();
+        hide();
     }
 
     QSize sizeHint() const override {
@@ -103,15 +128,26 @@ protected:
         }
     }
 
+    // Its menu's Quit must stay in reach: a window manager's close (or a
+    // user's `wmctrl -c`) does not take it away.
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+
 private:
     static constexpr int kPadding = 4;
     static constexpr int kHeight = 24;
 
-    void placeAtTopRight() {
+    // At the top right of what the screen leaves visible. The top is the
+    // one found first: once the strip reserves its band, the visible part
+    // starts below it.
+    void place() {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen) return;
         const QRect available = screen->availableGeometry();
-        move(available.right() + 1 - width(), available.top());
+        if (!top_) top_ = available.top();
+        move(available.right() + 1 - width(), *top_);
+        if (!keeper_) return;
+        const qreal scale = devicePixelRatioF();
+        keeper_->keepAt(QRect((QPointF(pos()) * scale).toPoint(), (QSizeF(size()) * scale).toSize()));
     }
 
     StatusItem::Actions actions_;
@@ -119,12 +155,13 @@ private:
     QFont titleFont_ = uiFont(FontDesign::monospacedDigits, 11, 500);
     QString title_;
     QPixmap picture_;
+    std::optional<int> top_;
+    std::unique_ptr<X11PanelKeeper> keeper_;
 };
 
 class StripStatusItem final : public StatusItem {
 public:
-    StripStatusItem(Actions actions, const DesktopMark& markAllDesktops)
-        : strip_(std::move(actions), markAllDesktops) {}
+    explicit StripStatusItem(Actions actions) : strip_(std::move(actions)) {}
 
     void setLook(const StatusItemLook& look, const QPixmap& picture) override {
         strip_.setLook(QString::fromStdString(look.title), picture, QString::fromStdString(look.tooltip));
@@ -136,15 +173,66 @@ public:
         QToolTip::showText(strip_.mapToGlobal(QPoint(0, strip_.height())), title + "\n" + body, &strip_);
     }
 
+    void setShown(bool shown) {
+        if (shown == strip_.isVisible()) return;
+        if (shown) {
+            strip_.appear();
+        } else {
+            strip_.disappear();
+        }
+    }
+
 private:
     StatusStrip strip_;
 };
 
+// The tray icon while a tray runs, the strip in its stead while none does.
+class StandInStatusItem final : public StatusItem {
+public:
+    StandInStatusItem(const Actions& actions, bool preferTray) : strip_(actions) {
+        if (preferTray) {
+            tray_ = std::make_unique<TrayStatusItem>(actions);
+            trayWatch_ = X11TrayWatch::forQtPlatform([this](bool) { follow(); });
+        }
+        follow();
+    }
+
+    void setLook(const StatusItemLook& look, const QPixmap& picture) override {
+        if (tray_) tray_->setLook(look, picture);
+        strip_.setLook(look, picture);
+    }
+
+    QRect anchor() const override { return trayRuns() ? tray_->anchor() : strip_.anchor(); }
+
+    void showMessage(const QString& title, const QString& body) override {
+        if (trayRuns()) {
+            tray_->showMessage(title, body);
+        } else {
+            strip_.showMessage(title, body);
+        }
+    }
+
+private:
+    bool trayRuns() const {
+        if (!tray_) return false;
+        return trayWatch_ ? trayWatch_->present() : QSystemTrayIcon::isSystemTrayAvailable();
+    }
+
+    void follow() {
+        const bool tray = trayRuns();
+        if (tray) tray_->dockInNewTray();
+        strip_.setShown(!tray);
+    }
+
+    StripStatusItem strip_;
+    std::unique_ptr<TrayStatusItem> tray_;
+    std::unique_ptr<X11TrayWatch> trayWatch_;
+};
+
 } // namespace
 
-std::unique_ptr<StatusItem> StatusItem::make(Actions actions, bool preferTray, const DesktopMark& markAllDesktops) {
-    if (preferTray && QSystemTrayIcon::isSystemTrayAvailable()) return std::make_unique<TrayStatusItem>(std::move(actions));
-    return std::make_unique<StripStatusItem>(std::move(actions), markAllDesktops);
+std::unique_ptr<StatusItem> StatusItem::make(Actions actions, bool preferTray) {
+    return std::make_unique<StandInStatusItem>(actions, preferTray);
 }
 
 } // namespace qvn

@@ -2,6 +2,7 @@
 
 #include "QuorvaneApp/Shell/StatusMenu.hpp"
 #include "QuorvaneApp/Shell/StatusPictures.hpp"
+#include "QuorvaneApp/State/PopoverPlacement.hpp"
 #include "QuorvaneApp/State/PopoverSize.hpp"
 #include "QuorvaneApp/Views/Popover/PopoverView.hpp"
 
@@ -9,19 +10,17 @@
 #include <QMenu>
 #include <QScreen>
 
-#include <algorithm>
 #include <utility>
 
 namespace qvn {
 
 StatusItemController::StatusItemController(AppState& state, std::optional<std::filesystem::path> resourcesFolder,
-                                           bool preferTray, const StatusItem::DesktopMark& markAllDesktops,
-                                           MenuCommands& commands, ShellActions& shell)
+                                           bool preferTray, MenuCommands& commands, ShellActions& shell)
     : state_(state), resourcesFolder_(std::move(resourcesFolder)), commands_(commands), shell_(shell) {
     StatusItem::Actions actions;
     actions.leftClick = [this] { togglePopover(); };
     actions.rightClick = [this](QPoint at) { showMenu(at); };
-    item_ = StatusItem::make(std::move(actions), preferTray, markAllDesktops);
+    item_ = StatusItem::make(std::move(actions), preferTray);
     update();
 }
 
@@ -86,12 +85,15 @@ void StatusItemController::dismissPopover() {
 
 void StatusItemController::placePopover() {
     const QRect anchor = item_->anchor();
-    int x = anchor.center().x() - popover_->width() / 2;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - popover_->width()));
-    }
-    popover_->move(x, anchor.bottom() + 1);
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return popover_->move(anchor.left(), anchor.bottom() + 1);
+    const auto bounds = [](const QRect& rect) {
+        return WindowBounds{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+    };
+    const WindowBounds frame =
+        popoverFrame(bounds(anchor), popover_->width(), popover_->height(), bounds(screen->availableGeometry()));
+    popover_->move(static_cast<int>(frame.x), static_cast<int>(frame.y));
 }
 
 void StatusItemController::showMessage(const QString& title, const QString& body) { item_->showMessage(title, body); }

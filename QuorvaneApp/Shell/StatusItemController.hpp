@@ -1,7 +1,7 @@
 #pragma once
 // The status item and what hangs from it: its look, kept up with the session
 // and the frozen apps; the menu of a right click; the popover of a left
-// click, placed under the item; the user notifications it shows.
+// click, placed beside the item; the user notifications it shows.
 // Main thread only.
 
 #include "QuorvaneApp/Shell/MenuCommands.hpp"
@@ -26,10 +26,10 @@ namespace qvn {
 class StatusItemController {
 public:
     // The state, the commands and the shell outlive the controller.
-    // `resourcesFolder` holds the mascot's pictures; `preferTray` and
-    // `markAllDesktops` as StatusItem::make takes them.
+    // `resourcesFolder` holds the mascot's pictures; `preferTray` as
+    // StatusItem::make takes it.
     StatusItemController(AppState& state, std::optional<std::filesystem::path> resourcesFolder, bool preferTray,
-                         const StatusItem::DesktopMark& markAllDesktops, MenuCommands& commands, ShellActions& shell);
+                         MenuCommands& commands, ShellActions& shell);
     StatusItemController(const StatusItemController&) = delete;
     StatusItemController& operator=(const StatusItemController&) = delete;
 

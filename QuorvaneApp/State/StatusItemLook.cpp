@@ -33,6 +33,8 @@ StatusItemLook statusItemLook(const SessionSnapshot& snapshot, std::string_view 
     return look;
 }
 
+UIText statusStripWindowTitle() { return uiKey("Keep-awake status"); }
+
 std::string_view pictureFileName(StatusPicture picture) {
     return picture == StatusPicture::awake ? "awake.png" : "sleeping.png";
 }

@@ -64,6 +64,10 @@
         <translation>玻璃</translation>
     </message>
     <message>
+        <source>Keep-awake status</source>
+        <translation>保持唤醒状态</translation>
+    </message>
+    <message>
         <source>Keep awake</source>
         <translation>保持唤醒</translation>
     </message>

@@ -43,7 +43,7 @@ private:
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);
 // A window-manager request about `window`, sent to the root as EWMH asks.
 void sendRootMessage(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, const char* type,
-                     std::uint32_t first, std::uint32_t second = 0);
+                     std::uint32_t first, std::uint32_t second = 0, std::uint32_t third = 0);
 // The first 32-bit value of a window's property; 0 when absent.
 std::uint32_t cardinalProperty(xcb_connection_t* connection, xcb_window_t window, const char* name);
 // The root's children, bottom to top, as the server stacks them.

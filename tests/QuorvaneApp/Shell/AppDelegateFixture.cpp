@@ -48,7 +48,7 @@ void AppDelegateFixture::startLaunch(std::map<std::string, std::string> variable
     AppDelegate::Options options;
     options.finishQuit = [this] { finished = true; };
     options.exitNow = [this] { ++exitsNow; };
-    options.preferTray = false;
+    options.preferTray = preferTray;
     options.makeDock = dockFactory;
     delegate = std::make_unique<AppDelegate>(executor, std::move(environment), std::move(options));
     delegate->didFinishLaunching();

@@ -1,8 +1,8 @@
 #pragma once
 // The whole shell on one delegate: state work runs on a manual executor with
 // virtual time, Qt's events on the test's QApplication, and the real
-// qvn-helper serves a private socket. Where no tray host runs (offscreen,
-// a bare X server) the strip stands in for the status item.
+// qvn-helper serves a private socket. The strip stands for the status item
+// unless a test prefers the tray.
 
 #include "QuorvaneApp/Shell/AppDelegate.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
@@ -41,10 +41,12 @@ protected:
     void quitAndWait();
 
     ManualExecutor executor;
-    // Given to the next launch: the Dock (the Qt form when empty) and the
-    // bundle the app runs from (none when empty).
+    // Given to the next launch: the Dock (the Qt form when empty), the
+    // bundle the app runs from (none when empty) and whether a tray icon
+    // stands for the status item where a tray runs.
     Dock::Factory dockFactory;
     std::optional<MainBundle> mainBundle;
+    bool preferTray = false;
     std::unique_ptr<AppDelegate> delegate;
     bool finished = false;
     int exitsNow = 0;

@@ -1,0 +1,130 @@
+#include "QuorvaneApp/Desktop/X11PanelKeeper.hpp"
+
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
+// WM_STATE's state of an iconified window.
+constexpr std::uint32_t kIconicState = 3;
+// A request from an application, as EWMH tells it from a pager's.
+constexpr std::uint32_t kFromApplication = 1;
+
+} // namespace
+
+struct X11PanelKeeper::Atoms {
+    xcb_atom_t wmState, netWmState, hidden, wmDesktop, cardinal, strut, strutPartial, currentDesktop;
+};
+
+std::unique_ptr<X11PanelKeeper> X11PanelKeeper::forQtPlatform(xcb_window_t window) {
+    auto connection = XcbConnection::forQtPlatform();
+    if (!connection) return nullptr;
+    return std::unique_ptr<X11PanelKeeper>(new X11PanelKeeper(std::move(connection), window));
+}
+
+X11PanelKeeper::X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_window_t window)
+    : connection_(std::move(connection)), window_(window) {
+    const std::vector<xcb_atom_t> atoms =
+        connection_->atoms({"WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_DESKTOP", "CARDINAL",
+                            "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_CURRENT_DESKTOP"});
+    atoms_ = std::make_unique<Atoms>(
+        Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]});
+    xcb_connection_t* c = connection_->get();
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atoms_->wmDesktop, atoms_->cardinal, 32, 1,
+                        &kEveryDesktop);
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    connection_->watch([this](const xcb_generic_event_t& event) { handle(event); });
+}
+
+X11PanelKeeper::~X11PanelKeeper() = default;
+
+void X11PanelKeeper::keepAt(const QRect& place) {
+    const bool moved = place_ != place;
+    place_ = place;
+    refusedPlace_.reset();
+    if (moved) reserve(place);
+    check();
+}
+
+void X11PanelKeeper::reserve(const QRect& place) const {
+    // Left, right, top, bottom; then the start and end of each edge's band.
+    std::array<std::uint32_t, 12> partial{};
+    partial[2] = static_cast<std::uint32_t>(std::max(0, place.bottom() + 1));
+    partial[8] = static_cast<std::uint32_t>(std::max(0, place.left()));
+    partial[9] = static_cast<std::uint32_t>(std::max(0, place.right()));
+    xcb_connection_t* c = connection_->get();
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atoms_->strutPartial, atoms_->cardinal, 32,
+                        partial.size(), partial.data());
+    // For window managers that read only the older, whole-edge form.
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atoms_->strut, atoms_->cardinal, 32, 4, partial.data());
+    xcb_flush(c);
+}
+
+void X11PanelKeeper::handle(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7F) {
+    case XCB_PROPERTY_NOTIFY: {
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window == window_ &&
+            (notify.atom == atoms_->wmState || notify.atom == atoms_->netWmState || notify.atom == atoms_->wmDesktop)) {
+            check();
+        }
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+        check();
+        break;
+    default:
+        break;
+    }
+}
+
+void X11PanelKeeper::check() {
+    if (!place_) return;
+    xcb_connection_t* c = connection_->get();
+    const auto wmStateAsked = xcb::askProperty(c, window_, atoms_->wmState);
+    const auto netStateAsked = xcb::askProperty(c, window_, atoms_->netWmState, 32);
+    const auto desktopAsked = xcb::askProperty(c, window_, atoms_->wmDesktop);
+    const auto currentAsked = xcb::askProperty(c, connection_->root(), atoms_->currentDesktop);
+    const auto originAsked = xcb_translate_coordinates(c, window_, connection_->root(), 0, 0);
+    const std::vector<std::uint32_t> wmState = xcb::cardinals(xcb::property(c, wmStateAsked).get());
+    const std::vector<std::uint32_t> netState = xcb::cardinals(xcb::property(c, netStateAsked).get());
+    const std::vector<std::uint32_t> desktop = xcb::cardinals(xcb::property(c, desktopAsked).get());
+    const std::vector<std::uint32_t> current = xcb::cardinals(xcb::property(c, currentAsked).get());
+    const auto origin =
+        xcb::reply<xcb_translate_coordinates_reply_t>(c, originAsked, xcb_translate_coordinates_reply);
+    if (!origin) return; // the window is gone
+
+    if (!desktop.empty() && desktop[0] != kEveryDesktop) {
+        // Fluxbox leaves a window it sent elsewhere hidden when it is then
+        // put on every desktop: it is brought to the shown one first.
+        if (!current.empty()) connection_->askWindowManager(window_, atoms_->wmDesktop, {current[0], kFromApplication});
+        connection_->askWindowManager(window_, atoms_->wmDesktop, {kEveryDesktop, kFromApplication});
+    }
+    const bool iconic = !wmState.empty() && wmState[0] == kIconicState;
+    if (iconic || std::ranges::find(netState, atoms_->hidden) != netState.end()) {
+        // Mapping an iconified window is how a client brings it back.
+        xcb_map_window(c, window_);
+    }
+    const QPoint at(origin->dst_x, origin->dst_y);
+    if (at == place_->topLeft()) {
+        refusedPlace_.reset();
+    } else if (at != refusedPlace_) {
+        refusedPlace_ = at;
+        const std::array<std::uint32_t, 2> position{static_cast<std::uint32_t>(place_->x()),
+                                                    static_cast<std::uint32_t>(place_->y())};
+        xcb_configure_window(c, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position.data());
+    }
+    xcb_flush(c);
+}
+
+} // namespace qvn

@@ -1,0 +1,57 @@
+#pragma once
+// Keeps one of the app's windows a panel at the top edge of the screen,
+// whatever a window manager or a user's tools (xdotool, wmctrl, a pager) do
+// to it: on every desktop, never iconified, at its place, with that place
+// reserved on the screen's edge (_NET_WM_STRUT_PARTIAL) so that maximised
+// windows stay clear of it.
+//
+// Window managers read the hints of a panel differently, and some iconify,
+// move or send to one desktop what they are asked to, panel or not. So after
+// each change of the window it reads what took and asks again for what did
+// not: to map it again (which brings an iconified window back), to put it on
+// every desktop, to move it back. A window manager that keeps refusing a
+// move is asked once per place it chose, not forever. Main thread only.
+
+#include "QuorvaneApp/Desktop/XcbConnection.hpp"
+
+#include <QRect>
+
+#include <memory>
+#include <optional>
+
+namespace qvn {
+
+class X11PanelKeeper {
+public:
+    // Keeps `window`, which is not mapped yet: it is marked for every
+    // desktop before a window manager first sees it. None off X11.
+    static std::unique_ptr<X11PanelKeeper> forQtPlatform(xcb_window_t window);
+    ~X11PanelKeeper();
+    X11PanelKeeper(const X11PanelKeeper&) = delete;
+    X11PanelKeeper& operator=(const X11PanelKeeper&) = delete;
+
+    // From now on the window is shown at `place` (root coordinates, device
+    // pixels), along the top edge; its strut reserves the band down to its
+    // bottom edge.
+    void keepAt(const QRect& place);
+    // The app hid the window: nothing is mended until it is kept again.
+    void release() { place_.reset(); }
+
+    struct Atoms;
+
+private:
+    X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_window_t window);
+    void handle(const xcb_generic_event_t& event);
+    // Reads the window's state and mends what did not take.
+    void check();
+    void reserve(const QRect& place) const;
+
+    std::unique_ptr<XcbConnection> connection_;
+    xcb_window_t window_;
+    std::unique_ptr<Atoms> atoms_;
+    std::optional<QRect> place_;
+    // The place a window manager chose and was already asked to leave.
+    std::optional<QPoint> refusedPlace_;
+};
+
+} // namespace qvn

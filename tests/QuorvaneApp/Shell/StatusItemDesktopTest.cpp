@@ -1,0 +1,346 @@
+// The status item on a real X server, bare and under the window managers
+// users run it with, driven as a user's tools (xdotool, wmctrl) drive it:
+// real (XTEST) clicks while the popover is shown (the popover has the
+// pointer then, so the press that closes it never reaches the item); the
+// strip kept on every desktop at its place, with its band reserved,
+// whatever is asked of the window manager; the tray icon in a taskbar at
+// the bottom of the screen, with the strip standing in while the tray is
+// gone.
+
+#include "Shell/AppDelegateFixture.hpp"
+#include "QuorvaneApp/Desktop/X11Desktop.hpp"
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
+#include "TestWindows.hpp"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPoint>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+#include <xcb/xtest.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvn {
+namespace {
+
+using testing::cardinalProperty;
+using testing::sendRootMessage;
+using testing::visibleTopLevel;
+
+constexpr std::uint8_t kLeft = 1;
+constexpr std::uint8_t kRight = 3;
+// WM_STATE and WM_CHANGE_STATE.
+constexpr std::uint32_t kNormalState = 1;
+constexpr std::uint32_t kIconicState = 3;
+constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
+// The source of a request that a pager or a tool like wmctrl sends.
+constexpr std::uint32_t kFromPager = 2;
+// _NET_MOVERESIZE_WINDOW's flags for x and y given, as `wmctrl -e` sends.
+constexpr std::uint32_t kMoveXY = (1U << 8) | (1U << 9);
+
+xcb_window_t windowOf(const QWidget& widget) { return static_cast<xcb_window_t>(widget.winId()); }
+
+class StatusItemX11 : public testing::AppDelegateFixture {
+protected:
+    void SetUp() override {
+        AppDelegateFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        desktop_ = X11Desktop::connect();
+        ASSERT_NE(desktop_, nullptr) << "no X server";
+    }
+
+    void TearDown() override {
+        AppDelegateFixture::TearDown();
+        desktop_.reset();
+    }
+
+    xcb_connection_t* connection() const { return desktop_->connection(); }
+    xcb_window_t root() const { return desktop_->root(); }
+
+    void click(QPoint at, std::uint8_t button) const {
+        xcb_connection_t* c = connection();
+        xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(), static_cast<std::int16_t>(at.x()),
+                            static_cast<std::int16_t>(at.y()), 0);
+        xcb_test_fake_input(c, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(c);
+    }
+
+    std::uint32_t wmState(xcb_window_t window) const { return cardinalProperty(connection(), window, "WM_STATE"); }
+
+    bool viewable(xcb_window_t window) const {
+        const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
+            connection(), xcb_get_window_attributes(connection(), window), xcb_get_window_attributes_reply);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    // The window's own area (its frame left out) in root coordinates.
+    QRect onRoot(xcb_window_t window) const {
+        xcb_connection_t* c = connection();
+        const auto origin = xcb::reply<xcb_translate_coordinates_reply_t>(
+            c, xcb_translate_coordinates(c, window, root(), 0, 0), xcb_translate_coordinates_reply);
+        const auto geometry =
+            xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window), xcb_get_geometry_reply);
+        if (!origin || !geometry) return {};
+        return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+    }
+
+    std::vector<std::uint32_t> cardinals(xcb_window_t window, const char* property) const {
+        xcb_connection_t* c = connection();
+        return xcb::cardinals(
+            xcb::property(c, xcb::askProperty(c, window, testing::internAtom(c, property), 32)).get());
+    }
+
+    std::string text(xcb_window_t window, const char* property) const {
+        xcb_connection_t* c = connection();
+        const auto reply = xcb::property(c, xcb::askProperty(c, window, testing::internAtom(c, property), 256));
+        if (!reply || reply->format != 8) return {};
+        return {static_cast<const char*>(xcb_get_property_value(reply.get())),
+                static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))};
+    }
+
+    void expectARightClickOverThePopoverOpensTheMenu() {
+        launch();
+        QWidget* strip = visibleTopLevel("statusStrip");
+        ASSERT_NE(strip, nullptr);
+        const QPoint onStrip = strip->frameGeometry().center();
+
+        click(onStrip, kLeft);
+        ASSERT_TRUE(turnUntil([] { return visibleTopLevel("popover") != nullptr; })) << "a left click opens the popover";
+
+        click(onStrip, kRight);
+        EXPECT_TRUE(turnUntil([] { return visibleTopLevel("statusMenu") != nullptr; }))
+            << "a right click over the shown popover opens the menu";
+        EXPECT_EQ(visibleTopLevel("popover"), nullptr);
+    }
+
+    // A plain window, managed, that gets each request beside the strip:
+    // once it shows the effect, the window manager has dealt with both.
+    std::unique_ptr<QWidget> managedWitness() {
+        auto witness = std::make_unique<QWidget>();
+        witness->setWindowTitle("witness");
+        witness->setGeometry(400, 400, 200, 100);
+        witness->show();
+        const xcb_window_t window = windowOf(*witness);
+        EXPECT_TRUE(turnUntil([&] { return wmState(window) == kNormalState && viewable(window); }))
+            << "the window manager manages a plain window";
+        return witness;
+    }
+
+    // What a user's tools ask of a window: sent about the strip, then about
+    // the witness.
+    struct Request {
+        std::string what;
+        std::function<void(xcb_window_t)> send;
+        // Whether the window manager did it to the witness.
+        std::function<bool(const QWidget&)> took;
+    };
+
+    std::vector<Request> usersRequests() {
+        const auto ask = [this](const char* type, std::uint32_t first, std::uint32_t second = 0,
+                                std::uint32_t third = 0) {
+            return [=, this](xcb_window_t window) {
+                sendRootMessage(connection(), root(), window, type, first, second, third);
+            };
+        };
+        return {
+            {"minimised (xdotool windowminimize)", ask("WM_CHANGE_STATE", kIconicState),
+             [this](const QWidget& witness) { return wmState(windowOf(witness)) == kIconicState; }},
+            {"closed (wmctrl -c)", ask("_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, kFromPager),
+             [](const QWidget& witness) { return !witness.isVisible(); }},
+            {"sent to the second desktop (wmctrl -t 1)", ask("_NET_WM_DESKTOP", 1, kFromPager),
+             [this](const QWidget& witness) {
+                 return cardinalProperty(connection(), windowOf(witness), "_NET_WM_DESKTOP") == 1;
+             }},
+            {"moved (wmctrl -e 0,300,300,-1,-1)", ask("_NET_MOVERESIZE_WINDOW", kMoveXY, 300, 300),
+             [this](const QWidget& witness) { return onRoot(windowOf(witness)).topLeft() != QPoint(400, 400); }},
+            // The strip is then looked for on the second desktop.
+            {"the second desktop shown (wmctrl -s 1)",
+             [this](xcb_window_t) {
+                 sendRootMessage(connection(), root(), root(), "_NET_CURRENT_DESKTOP", 1, XCB_CURRENT_TIME);
+             },
+             [this](const QWidget&) { return cardinalProperty(connection(), root(), "_NET_CURRENT_DESKTOP") == 1; }},
+        };
+    }
+
+    void showFirstDesktop() {
+        sendRootMessage(connection(), root(), root(), "_NET_CURRENT_DESKTOP", 0, XCB_CURRENT_TIME);
+        ASSERT_TRUE(turnUntil([&] { return cardinalProperty(connection(), root(), "_NET_CURRENT_DESKTOP") == 0; }));
+    }
+
+    // `bandReserved`: whether a maximised window leaves the strip's band
+    // free.
+    void expectTheStripIsKept(bool bandReserved = true) {
+        launch();
+        QWidget* strip = visibleTopLevel("statusStrip");
+        ASSERT_NE(strip, nullptr);
+        const xcb_window_t stripWindow = windowOf(*strip);
+        ASSERT_TRUE(turnUntil([&] { return wmState(stripWindow) == kNormalState && viewable(stripWindow); }))
+            << "the window manager manages the strip";
+        const QRect home = onRoot(stripWindow);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        EXPECT_EQ(home.right(), screen.right()) << "at the right edge";
+        std::string title = text(stripWindow, "_NET_WM_NAME");
+        std::ranges::transform(title, title.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_EQ(title.find("quorvane"), std::string::npos) << "wmctrl -a Quorvane finds the dashboard, not " << title;
+        const std::vector<std::uint32_t> strut = cardinals(stripWindow, "_NET_WM_STRUT_PARTIAL");
+        ASSERT_EQ(strut.size(), 12U);
+        EXPECT_EQ(strut[2], static_cast<std::uint32_t>(home.bottom() + 1)) << "its band reserved along the top";
+        EXPECT_EQ(strut[8], static_cast<std::uint32_t>(home.left()));
+        EXPECT_EQ(strut[9], static_cast<std::uint32_t>(home.right()));
+
+        const auto kept = [&] {
+            return viewable(stripWindow) && wmState(stripWindow) == kNormalState &&
+                   onRoot(stripWindow) == home &&
+                   cardinalProperty(connection(), stripWindow, "_NET_WM_DESKTOP") == kEveryDesktop;
+        };
+        EXPECT_TRUE(turnUntil(kept)) << "on every desktop";
+        for (const Request& request : usersRequests()) {
+            const std::unique_ptr<QWidget> witness = managedWitness();
+            request.send(stripWindow);
+            request.send(windowOf(*witness));
+            ASSERT_TRUE(turnUntil([&] { return request.took(*witness); }))
+                << "the window manager does it to a plain window: " << request.what;
+            EXPECT_TRUE(turnUntil(kept)) << "the strip is back at its place, shown on every desktop, after "
+                                         << request.what << " (at " << onRoot(stripWindow).x() << ","
+                                         << onRoot(stripWindow).y() << ", WM_STATE " << wmState(stripWindow)
+                                         << ", desktop " << cardinalProperty(connection(), stripWindow, "_NET_WM_DESKTOP")
+                                         << ")";
+            showFirstDesktop();
+        }
+
+        if (bandReserved) expectAMaximisedWindowUnderTheStrip(home);
+
+        click(home.center(), kLeft);
+        ASSERT_TRUE(turnUntil([] { return visibleTopLevel("popover") != nullptr; }))
+            << "a left click on the strip opens the popover";
+        const QRect popover = visibleTopLevel("popover")->frameGeometry();
+        EXPECT_TRUE(screen.contains(popover)) << "the popover is whole on the screen";
+        EXPECT_EQ(popover.top(), home.bottom() + 1) << "under the strip";
+    }
+
+    void expectAMaximisedWindowUnderTheStrip(const QRect& home) {
+        const std::unique_ptr<QWidget> witness = managedWitness();
+        sendRootMessage(connection(), root(), windowOf(*witness), "_NET_WM_STATE", 1,
+                        testing::internAtom(connection(), "_NET_WM_STATE_MAXIMIZED_VERT"),
+                        testing::internAtom(connection(), "_NET_WM_STATE_MAXIMIZED_HORZ"));
+        EXPECT_TRUE(turnUntil([&] { return onRoot(windowOf(*witness)).height() > 500; })) << "maximised";
+        const auto frameTop = [&] {
+            const std::vector<std::uint32_t> extents = cardinals(windowOf(*witness), "_NET_FRAME_EXTENTS");
+            return onRoot(windowOf(*witness)).top() - static_cast<int>(extents.size() == 4 ? extents[2] : 0);
+        };
+        EXPECT_TRUE(turnUntil([&] { return frameTop() > home.bottom(); }))
+            << "a maximised window's frame starts at " << frameTop() << ", under the strip";
+    }
+
+    // The tray icon as Qt docks it in a tray: a window of the app inside the
+    // tray's.
+    QWidget* dockedTrayIcon() const {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (std::string(widget->metaObject()->className()) != "QSystemTrayIconSys" || !widget->isVisible()) continue;
+            const auto tree = xcb::reply<xcb_query_tree_reply_t>(
+                connection(), xcb_query_tree(connection(), windowOf(*widget)), xcb_query_tree_reply);
+            if (tree && tree->parent != root() && viewable(windowOf(*widget))) return widget;
+        }
+        return nullptr;
+    }
+
+    bool onlyTheIconShows() const {
+        return dockedTrayIcon() != nullptr && visibleTopLevel("statusStrip") == nullptr;
+    }
+
+    bool onlyTheStripShows() const {
+        QWidget* strip = visibleTopLevel("statusStrip");
+        return dockedTrayIcon() == nullptr && strip != nullptr && viewable(windowOf(*strip));
+    }
+
+    void startTheTrayAgain(testing::WindowManager& windowManager) {
+        windowManager.start();
+        ASSERT_TRUE(testing::waitUntilManaged(connection(), root()) && testing::waitForTray(connection()))
+            << "the window manager starts again with its tray";
+    }
+
+    void expectTheTrayIconAtTheBottomAndTheStripInItsStead(testing::WindowManager& windowManager) {
+        preferTray = true;
+        launch();
+        ASSERT_TRUE(turnUntil([&] { return onlyTheIconShows(); })) << "the icon is docked in the tray";
+        const QRect icon = onRoot(windowOf(*dockedTrayIcon()));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        ASSERT_GT(icon.top(), screen.center().y()) << "the tray is at the bottom of the screen";
+
+        click(icon.center(), kLeft);
+        ASSERT_TRUE(turnUntil([] { return visibleTopLevel("popover") != nullptr; }))
+            << "a left click on the icon opens the popover";
+        const QRect popover = visibleTopLevel("popover")->frameGeometry();
+        EXPECT_TRUE(screen.contains(popover)) << "the popover is whole on the screen, not at y " << popover.y();
+        EXPECT_LE(popover.bottom(), icon.top()) << "above the icon";
+        delegate->statusItem()->dismissPopover();
+
+        windowManager.stop();
+        EXPECT_TRUE(turnUntil([&] { return onlyTheStripShows(); })) << "the strip stands in while the tray is gone";
+        startTheTrayAgain(windowManager);
+        EXPECT_TRUE(turnUntil([&] { return onlyTheIconShows(); })) << "the icon comes back with the tray";
+
+        // Launched while no tray runs, the icon still reaches the tray that
+        // comes later.
+        windowManager.stop();
+        launch();
+        EXPECT_TRUE(turnUntil([&] { return onlyTheStripShows(); })) << "the strip stands in for a missing tray";
+        startTheTrayAgain(windowManager);
+        EXPECT_TRUE(turnUntil([&] { return onlyTheIconShows(); })) << "the icon reaches a tray that came later";
+    }
+
+    std::shared_ptr<X11Desktop> desktop_;
+};
+
+TEST_F(StatusItemX11, ARightClickWhileThePopoverIsShownOpensTheMenu) {
+    expectARightClickOverThePopoverOpensTheMenu();
+}
+
+template <testing::WindowManagerKind Kind>
+using StatusItemUnder = testing::WithWindowManager<StatusItemX11, Kind>;
+
+class StatusItemOpenboxX11 : public StatusItemUnder<testing::WindowManagerKind::Openbox> {};
+
+TEST_F(StatusItemOpenboxX11, ARightClickWhileThePopoverIsShownOpensTheMenu) {
+    expectARightClickOverThePopoverOpensTheMenu();
+}
+
+TEST_F(StatusItemOpenboxX11, TheStripStaysOnEveryDesktopAtItsPlaceWhateverIsAskedOfIt) { expectTheStripIsKept(); }
+
+// With a tray in its taskbar: the strip is the app's own choice here, as
+// where the tray is turned off.
+class StatusItemIcewmX11 : public StatusItemUnder<testing::WindowManagerKind::Icewm> {};
+
+// Icewm still maximises windows over the strip's band, strut or not.
+TEST_F(StatusItemIcewmX11, TheStripStaysOnEveryDesktopAtItsPlaceWhateverIsAskedOfIt) { expectTheStripIsKept(false); }
+
+TEST_F(StatusItemIcewmX11, TheTrayIconOpensThePopoverAboveItAndTheStripStandsInWhileTheTrayIsGone) {
+    expectTheTrayIconAtTheBottomAndTheStripInItsStead(*windowManager_);
+}
+
+class StatusItemFluxboxX11 : public StatusItemUnder<testing::WindowManagerKind::Fluxbox> {};
+
+TEST_F(StatusItemFluxboxX11, TheStripStaysOnEveryDesktopAtItsPlaceWhateverIsAskedOfIt) { expectTheStripIsKept(); }
+
+TEST_F(StatusItemFluxboxX11, TheTrayIconOpensThePopoverAboveItAndTheStripStandsInWhileTheTrayIsGone) {
+    expectTheTrayIconAtTheBottomAndTheStripInItsStead(*windowManager_);
+}
+
+class StatusItemXfwm4X11 : public StatusItemUnder<testing::WindowManagerKind::Xfwm4> {};
+
+TEST_F(StatusItemXfwm4X11, TheStripStaysOnEveryDesktopAtItsPlaceWhateverIsAskedOfIt) { expectTheStripIsKept(); }
+
+} // namespace
+} // namespace qvn

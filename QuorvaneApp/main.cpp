@@ -7,7 +7,7 @@
 #include "QuorvaneApp/State/LanguagePreference.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/AppLook.hpp"
-#include "platform/Descriptors.hpp"
+#include "platform/OpenFileLimit.hpp"
 
 #include <QApplication>
 #include <QSessionManager>

@@ -3,7 +3,6 @@
 #include "platform/Posix.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -58,14 +57,6 @@ int writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return 0;
-}
-
-bool raiseOpenFileLimit() {
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return false;
-    if (files.rlim_cur == files.rlim_max) return true;
-    files.rlim_cur = files.rlim_max;
-    return ::setrlimit(RLIMIT_NOFILE, &files) == 0;
 }
 
 } // namespace qvn::platform

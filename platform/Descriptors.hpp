@@ -1,6 +1,6 @@
 #pragma once
-// Raw file descriptors: one owner that closes, the whole-transfer loops
-// every reader and writer of this system shares, and the process's limit.
+// Raw file descriptors: one owner that closes, and the whole-transfer loops
+// every reader and writer of this system shares.
 
 #include <filesystem>
 #include <string>
@@ -47,11 +47,5 @@ int readWholeFile(const std::filesystem::path& path, std::string& bytes);
 // Writes every byte; 0, or the errno of the write that failed. Interrupted
 // writes are retried.
 int writeAll(int fd, std::string_view bytes);
-
-// Raises the soft limit on open descriptors to the hard one: a long-running
-// process meets the ceiling the system allows, not the customary 1 024 that
-// a login session's soft limit often is. False when the limit could not be
-// read or set.
-bool raiseOpenFileLimit();
 
 } // namespace qvn::platform

@@ -4,6 +4,7 @@
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Socket/SocketPeer.hpp"
 #include "QVNCore/Socket/UnixSocketAddress.hpp"
+#include "QVNCore/Support/ShownExcerpt.hpp"
 #include "QVNCore/Support/SocketSend.hpp"
 #include "QVNCore/Support/Text.hpp"
 #include "platform/Descriptors.hpp"

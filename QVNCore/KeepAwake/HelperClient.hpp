@@ -43,8 +43,8 @@ private:
 // half-closes, and returns the reply trimmed. Every send, and every wait for
 // more of the reply, gives up after `timeoutSeconds`. An "ERR" reply throws
 // HelperError::command, no reply at all HelperError::noReply. Only the first
-// 4 KiB of a reply are read: a longer one is a HelperError::command when it
-// begins with "ERR", else HelperError::invalidResponse.
+// few KiB of a reply are read: a longer one is a HelperError::command when
+// it begins with "ERR", else HelperError::invalidResponse.
 std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds);
 
 // Whether the helper reads sleep as disabled, and Low Power Mode as on.

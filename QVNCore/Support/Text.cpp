@@ -98,39 +98,6 @@ std::optional<std::string> decodeUtf8Strict(std::string_view bytes) {
     return std::string(bytes);
 }
 
-namespace {
-
-bool isShownEscaped(char32_t c) { return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F; }
-
-std::string escapedControl(char32_t c) {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    return {'\\', 'x', kDigits[(c >> 4) & 0xF], kDigits[c & 0xF]};
-}
-
-} // namespace
-
-std::string shownExcerpt(std::string_view text, std::size_t characters) {
-    constexpr std::string_view kEllipsis = "…";
-    std::string shown;
-    std::size_t count = 0;
-    // Where the text is cut should it not fit: room is left for the ellipsis.
-    std::size_t cut = 0;
-    while (!text.empty()) {
-        bool complete = false;
-        char32_t value = 0;
-        const auto length = scanSequence(text, complete, value);
-        const bool escaped = complete && isShownEscaped(value);
-        const std::string piece =
-            escaped ? escapedControl(value) : std::string(complete ? text.substr(0, length) : kReplacement);
-        count += escaped ? piece.size() : 1;
-        if (count > characters) return shown.substr(0, cut).append(kEllipsis);
-        shown += piece;
-        if (count < characters) cut = shown.size();
-        text.remove_prefix(length);
-    }
-    return shown;
-}
-
 std::string trimWhitespaceAndNewlines(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {

@@ -30,13 +30,6 @@ std::string trimWhitespaceAndNewlines(std::string_view text);
 // at all); a line break counts as content.
 bool isBlankLine(std::string_view text);
 
-// At most `characters` (one or more) characters of `text` to show a person,
-// the last of them "…" when the rest is left out. Invalid UTF-8 reads as
-// U+FFFD, and control characters other than line breaks and tabs are written
-// as \xNN: a NUL shows instead of ending the text where it is read as a C
-// string.
-std::string shownExcerpt(std::string_view text, std::size_t characters);
-
 // Base 10, whatever the locale.
 std::string decimalText(std::int64_t value);
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace qvn {
 
 TEST(Text, LossyDecodingReplacesEachMaximalInvalidSubpart) {
@@ -45,23 +43,6 @@ TEST(Text, SplitsAtRunsOfUnicodeWhitespace) {
     EXPECT_EQ(splitAtWhitespace(" a\xC2\xA0\xE3\x80\x80" "b  c "), (Pieces{"a", "b", "c"}));
     EXPECT_EQ(splitAtWhitespace(" \n "), Pieces{});
     EXPECT_EQ(splitAtWhitespace("x\xFF y"), (Pieces{"x\xFF", "y"}));
-}
-
-// The cut leaves room for the ellipsis and never splits a character or an
-// escape; an escape counts as the characters it shows.
-TEST(Text, ShowsAnExcerptOfAtMostTheGivenCharacters) {
-    const struct { std::string text; std::string shown; } cases[] = {
-        {"abcde", "abcde"},
-        {"abcdef", "abcd\xE2\x80\xA6"},
-        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xE2\x80\xA6"},
-        {std::string("a\0", 2), "a\\x00"},
-        {std::string("a\0b", 3), "a\xE2\x80\xA6"},
-        {std::string("ab\0", 3), "ab\xE2\x80\xA6"},
-        {"\x7F\x1B", "\\x7F\xE2\x80\xA6"},
-        {"a\nb\tc", "a\nb\tc"},
-        {"a\xFFb", "a\xEF\xBF\xBDb"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(shownExcerpt(c.text, 5), c.shown) << c.text;
 }
 
 } // namespace qvn

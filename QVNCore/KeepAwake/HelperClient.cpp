@@ -69,6 +69,10 @@ void sendRequest(int fd, std::string_view bytes) {
     if (!sendAll(fd, bytes)) throwTransferError(errno);
 }
 
+// A reply or detail is kept, and shown, as at most this many characters: the
+// user reads a line, not whatever a peer sent.
+constexpr std::size_t kShownReplyCharacters = 300;
+
 // The helper's replies are a word, a flag or a failed command's one-line
 // complaint; of a peer that writes more, only this much is read and the rest
 // left unread, so that no reply grows into memory or into a text on screen.
@@ -179,13 +183,13 @@ std::string interpret(const Reply& reply) {
 HelperError::HelperError(Kind kind, std::string payload, const std::string& description)
     : std::runtime_error(description), kind_(kind), payload_(std::move(payload)) {}
 
-HelperError HelperError::invalidResponse(std::string_view reply) {
+HelperError HelperError::invalidResponse(std::string reply) {
     std::string shown = shownExcerpt(reply, kShownReplyCharacters);
     const std::string description = "Unexpected helper response: " + shown;
     return {Kind::invalidResponse, std::move(shown), description};
 }
 
-HelperError HelperError::command(std::string_view detail) {
+HelperError HelperError::command(std::string detail) {
     std::string shown = shownExcerpt(detail, kShownReplyCharacters);
     const std::string description = shown;
     return {Kind::command, std::move(shown), description};

@@ -6,7 +6,6 @@
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 
-#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,12 +16,8 @@ class HelperError : public std::runtime_error {
 public:
     enum class Kind { invalidResponse, command, socket, notRunning, timeout, noReply };
 
-    // A reply or detail is kept, and shown, as at most this many characters
-    // (see shownExcerpt): the user reads a line, not whatever a peer sent.
-    static constexpr std::size_t kShownReplyCharacters = 300;
-
-    static HelperError invalidResponse(std::string_view reply);
-    static HelperError command(std::string_view detail);
+    static HelperError invalidResponse(std::string reply);
+    static HelperError command(std::string detail);
     static HelperError socket(std::string reason);
     static HelperError notRunning();
     static HelperError timeout();
@@ -43,8 +38,9 @@ private:
 // half-closes, and returns the reply trimmed. Every send, and every wait for
 // more of the reply, gives up after `timeoutSeconds`. An "ERR" reply throws
 // HelperError::command, no reply at all HelperError::noReply. Only the first
-// few KiB of a reply are read: a longer one is a HelperError::command when
-// it begins with "ERR", else HelperError::invalidResponse.
+// few KiB of a reply are read: a longer one throws HelperError::command when
+// it begins with "ERR", else HelperError::invalidResponse. An error keeps at
+// most a few hundred characters of a reply (see shownExcerpt).
 std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds);
 
 // Whether the helper reads sleep as disabled, and Low Power Mode as on.

@@ -57,8 +57,6 @@ Task<bool> AgentLeases::removeAgentRule(AgentRuleTarget target) {
     return removeRuleRun(lifetime_.ref(*this), std::move(target));
 }
 
-bool AgentLeases::agentRuleChangeRunning() const { return context_.busy().contains(kBusyKey); }
-
 // With agent-native rules off, rows or processes still under control are
 // given back; the lease then follows the (empty) rows.
 Task<void> AgentLeases::tickRun(Self self) {

@@ -77,9 +77,6 @@ public:
     // Invalid, or false, at once while another agent rule change runs.
     Task<RuleChangeResult> setAgentRule(AgentRuleTarget target, RuleMode mode);
     Task<bool> removeAgentRule(AgentRuleTarget target);
-    // Whether an agent rule change runs, so that a caller can tell a change
-    // refused for that from one the store refused.
-    bool agentRuleChangeRunning() const;
     // Every agent process back to full, no rows, and the lease released.
     Task<void> restoreAgentRules();
     // The one switch of agent-native rules: saved, refreshed, then a rules

@@ -161,9 +161,6 @@ public:
                                    std::optional<std::vector<pid_t>> pids);
     // False at once while another rule change runs.
     Task<bool> removeRule(std::string bundleId, std::optional<std::vector<pid_t>> pids);
-    // Whether a rule change runs, so that a caller can tell a change refused
-    // for that from one the store refused.
-    bool ruleChangeRunning() const;
     // Why rule changes are not being made, while writing the rules file
     // fails; nothing once a write worked.
     std::optional<std::string> ruleSaveWarning() const;

@@ -61,8 +61,6 @@ Task<bool> WorkloadControl::removeRule(std::string bundleId, std::optional<std::
     return removeRuleRun(lifetime_.ref(*this), std::move(bundleId), std::move(pids));
 }
 
-bool WorkloadControl::ruleChangeRunning() const { return context_.busy().contains(kRulesKey); }
-
 bool WorkloadControl::frostOn() const { return session_.config().value().frostEffect != FrostEffect::off; }
 
 void WorkloadControl::startCooldown(const std::set<std::string>& names) {

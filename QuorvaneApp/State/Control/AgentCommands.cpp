@@ -32,7 +32,7 @@ AgentRuleTarget agentTargetOf(const json& args) {
 // Checked on the main thread just before the change is awaited: it takes
 // the busy key before anything else runs, so the answer holds.
 void requireAgentRulesFree(const AppState& state) {
-    requireNoOtherChange(state.leases().agentRuleChangeRunning(), "agent rule change");
+    requireNoOtherChange(state.context().busy().contains("agentRules"), "agent rule change");
 }
 
 // The coroutines take their arguments by value: a Task starts only when

@@ -29,7 +29,7 @@ json ruleSaveWarning(const AppState& state, bool failed) {
 // Checked on the main thread just before the change is awaited: it takes
 // the busy key before anything else runs, so the answer holds.
 void requireRulesFree(const AppState& state) {
-    requireNoOtherChange(state.workload().ruleChangeRunning(), "rule change");
+    requireNoOtherChange(state.context().busy().contains("rules"), "rule change");
 }
 
 // The coroutines take their arguments by value: a Task starts only when

@@ -112,6 +112,9 @@ T awaitOn(ManualExecutor& executor, Task<T> task) {
     return handle.result();
 }
 
+// What an error keeps of a reply, the ellipsis included.
+constexpr std::size_t kShownCharacters = 300;
+
 std::string repeated(std::string_view piece, std::size_t times) {
     std::string text;
     for (std::size_t at = 0; at < times; ++at) text += piece;
@@ -267,7 +270,7 @@ TEST_F(HelperClientTest, TakesPiecemealRepliesWholeAndCutsLongOnes) {
 // Whatever a reply holds, its text is one line of at most a few hundred
 // characters, and every byte of it shows: a NUL does not end it early.
 TEST_F(HelperClientTest, ShowsAnyReplyAsAShortTextWithEveryCharacter) {
-    const std::string shownX = std::string(HelperError::kShownReplyCharacters - 1, 'x') + "…";
+    const std::string shownX = std::string(kShownCharacters - 1, 'x') + "…";
     struct Case {
         const char* label;
         std::string reply;
@@ -279,7 +282,7 @@ TEST_F(HelperClientTest, ShowsAnyReplyAsAShortTextWithEveryCharacter) {
         {"ERR with a NUL", std::string("ERR: sudo\0: refused", 19), "sudo\\x00: refused"},
         {"ERR with a line break", "ERR: first\nsecond", "first\nsecond"},
         {"ERR of two-byte characters, cut inside one", "ERR: " + repeated("\u00E9", 3000),
-         repeated("\u00E9", HelperError::kShownReplyCharacters - 1) + "…"},
+         repeated("\u00E9", kShownCharacters - 1) + "…"},
     };
     for (const Case& c : cases) {
         ScriptedServer helper(c.reply);

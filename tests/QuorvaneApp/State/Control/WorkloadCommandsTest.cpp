@@ -257,7 +257,7 @@ TEST_F(SlowRuleWorkloadTest, RuleChangesBesideARunningOneAreAnsweredBusy) {
                                          false);
         firstDone = true;
     });
-    ASSERT_TRUE(executor.runUntil([&] { return state().workload().ruleChangeRunning(); }, 30s));
+    ASSERT_TRUE(executor.runUntil([&] { return state().context().busy().contains("rules"); }, 30s));
     const std::vector<json> replies = askAtOnce(others);
     testing::stepUntil([&] { return firstDone.load(); }, [&] {
         executor.runUntil([&] { return firstDone.load(); }, 50ms);

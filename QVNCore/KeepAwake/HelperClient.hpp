@@ -37,10 +37,8 @@ private:
 // that the server is trusted, writes the command's bytes as given,
 // half-closes, and returns the reply trimmed. Every send, and every wait for
 // more of the reply, gives up after `timeoutSeconds`. An "ERR" reply throws
-// HelperError::command, no reply at all HelperError::noReply. Only the first
-// few KiB of a reply are read: a longer one throws HelperError::command when
-// it begins with "ERR", else HelperError::invalidResponse. An error keeps at
-// most a few hundred characters of a reply (see shownExcerpt).
+// HelperError::command, no reply at all HelperError::noReply; a few KiB of a
+// reply at most are read, and an error keeps a few hundred characters of it.
 std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds);
 
 // Whether the helper reads sleep as disabled, and Low Power Mode as on.

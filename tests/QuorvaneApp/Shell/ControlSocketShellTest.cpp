@@ -89,6 +89,15 @@ protected:
 
     fs::path socket() const { return configDir() / "control.sock"; }
 
+    // The reply to a status request, or null when none came within 30 s;
+    // then the app is ended, which ends the exchange still waiting.
+    nlohmann::json statusWithin30s(const std::string& id) {
+        auto reply = std::async(std::launch::async, [&] { return ask(request(id, "status")); });
+        if (reply.wait_for(30s) == std::future_status::ready) return reply.get();
+        app_.reset();
+        return nullptr;
+    }
+
     std::unique_ptr<testing::LaunchedApp> app_;
 
 private:
@@ -113,12 +122,8 @@ TEST_F(ControlCrowdDefaultSocket, IdleAndNeverReadingClientsDelayNeitherStatusNo
         ASSERT_TRUE(sendAll(crowd.back().get(), request("n" + std::to_string(at), "status")));
     }
 
-    auto reply = std::async(std::launch::async, [&] { return ask(request("2", "status")); });
-    if (reply.wait_for(30s) != std::future_status::ready) {
-        app_.reset(); // ends the exchange still waiting
-        FAIL() << "status was not answered beside the crowd";
-    }
-    const nlohmann::json status = reply.get();
+    const nlohmann::json status = statusWithin30s("2");
+    ASSERT_TRUE(status.is_object()) << "status was not answered beside the crowd";
     EXPECT_EQ(status.value("ok", false), true) << status.dump();
 
     const nlohmann::json quit = ask(request("3", "app.quit", {{"confirm", true}}));
@@ -172,12 +177,8 @@ TEST_F(ControlCrowdDefaultSocket, AThousandTricklingClientsUnderTheCommonLimitEn
         EXPECT_LT(crowd.open(), 100) << "the app holds every stalled client";
         EXPECT_LT(openDescriptors(app_->pid()), 512u);
         for (int at = 0; at < 3; ++at) {
-            auto reply = std::async(std::launch::async, [&] { return ask(request("s", "status")); });
-            if (reply.wait_for(30s) != std::future_status::ready) {
-                app_.reset(); // ends the exchange still waiting
-                FAIL() << "status was not answered beside the crowd";
-            }
-            const nlohmann::json status = reply.get();
+            const nlohmann::json status = statusWithin30s("s");
+            ASSERT_TRUE(status.is_object()) << "status was not answered beside the crowd";
             ASSERT_EQ(status.value("ok", false), true) << status.dump();
             EXPECT_EQ(status["result"]["session"]["kind"], "timed");
         }

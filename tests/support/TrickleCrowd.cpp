@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,9 +31,13 @@ bool stillOpen(int fd) {
     return sent == 1 || (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
+// Waits up to a second while the server's backlog is full, as a client
+// that keeps trying does.
 int connectNow(const UnixSocketAddress& address) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) return -1;
+    const timeval patience{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0 || !stillOpen(fd)) {
         ::close(fd);
         return -1;
@@ -51,7 +56,9 @@ int connectNow(const UnixSocketAddress& address) {
     ::getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
-    for (int& fd : fds) fd = connectNow(address);
+    for (int& fd : fds) {
+        if (monotonicMilliseconds() < end) fd = connectNow(address);
+    }
     while (monotonicMilliseconds() < end) {
         int open = 0;
         for (int& fd : fds) {

@@ -269,7 +269,7 @@ TEST_F(SlowRuleWorkloadTest, RuleChangesBesideARunningOneAreAnsweredBusy) {
     EXPECT_EQ(parseJson(*first)["result"]["result"], "ok:eco") << *first;
     for (const json& reply : replies) {
         EXPECT_EQ(reply["ok"], false) << reply.dump();
-        EXPECT_EQ(reply["error"], (json{{"code", "busy"},
+        EXPECT_EQ(reply.value("error", json()), (json{{"code", "busy"},
                                         {"message", "Another rule change is running; try again once it has ended."}}))
             << reply.dump();
     }

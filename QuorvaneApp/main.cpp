@@ -7,6 +7,7 @@
 #include "QuorvaneApp/State/LanguagePreference.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QuorvaneApp/Views/Kit/AppLook.hpp"
+#include "platform/OpenFileLimit.hpp"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -14,6 +15,9 @@
 #include <QTranslator>
 
 int main(int argc, char** argv) {
+    // Before anything opens a descriptor: the toolkit, the control API and the
+    // helper's exchanges share one table for the app's whole run.
+    qvn::platform::raiseOpenFileLimit();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The language is chosen once, before any widget exists.

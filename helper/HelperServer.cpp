@@ -30,7 +30,7 @@ std::filesystem::path pidFilePath() { return homeFolder() / ".qvn" / "qvn-helper
 
 UnixSocketServerOptions serverOptions() {
     UnixSocketServerOptions options;
-    options.receiveTimeout = kSocketTimeout;
+    options.requestTimeLimit = kSocketTimeout;
     options.sendTimeout = kSocketTimeout;
     options.workers = kWorkerThreads;
     options.log = [](std::string_view message) { log(message); };

@@ -4,6 +4,7 @@
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Socket/SocketPeer.hpp"
 #include "QVNCore/Socket/UnixSocketAddress.hpp"
+#include "QVNCore/Support/ShownExcerpt.hpp"
 #include "QVNCore/Support/SocketSend.hpp"
 #include "QVNCore/Support/Text.hpp"
 #include "platform/Descriptors.hpp"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace qvn {
@@ -67,27 +69,39 @@ void sendRequest(int fd, std::string_view bytes) {
     if (!sendAll(fd, bytes)) throwTransferError(errno);
 }
 
-// The helper's replies are a word, a flag or a failed command's complaint;
-// a peer that writes far more than any of them is cut off here rather than
-// read into memory for as long as it keeps writing.
-constexpr std::size_t kMaxReplyBytes = 1 << 20;
+// A reply or detail is kept, and shown, as at most this many characters: the
+// user reads a line, not whatever a peer sent.
+constexpr std::size_t kShownReplyCharacters = 300;
+
+// The helper's replies are a word, a flag or a failed command's one-line
+// complaint; of a peer that writes more, only this much is read and the rest
+// left unread, so that no reply grows into memory or into a text on screen.
+constexpr std::size_t kMaxReplyBytes = 4096;
+
+struct Reply {
+    std::string bytes;
+    // More came than was read.
+    bool cut = false;
+};
 
 // Takes what has arrived without waiting for more; true once the peer has
-// hung up and everything it wrote is in `reply`.
-bool takeArrived(int fd, std::string& reply) {
-    std::array<char, 65536> chunk;
+// hung up and everything it wrote is in `reply`, or once the reply is cut.
+bool takeArrived(int fd, Reply& reply) {
+    std::array<char, kMaxReplyBytes + 1> chunk;
     for (;;) {
-        const ssize_t count =
-            platform::retryAfterSignal([&] { return ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT); });
+        const std::size_t room = kMaxReplyBytes + 1 - reply.bytes.size();
+        const ssize_t count = platform::retryAfterSignal([&] { return ::recv(fd, chunk.data(), room, MSG_DONTWAIT); });
         if (count == 0) return true;
         if (count < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
             throw HelperError::socket(platform::errorText(errno));
         }
-        if (reply.size() + static_cast<std::size_t>(count) > kMaxReplyBytes) {
-            throw HelperError::invalidResponse("<longer than " + std::to_string(kMaxReplyBytes) + " bytes>");
+        reply.bytes.append(chunk.data(), static_cast<std::size_t>(count));
+        if (reply.bytes.size() > kMaxReplyBytes) {
+            reply.bytes.resize(kMaxReplyBytes);
+            reply.cut = true;
+            return true;
         }
-        reply.append(chunk.data(), static_cast<std::size_t>(count));
     }
 }
 
@@ -110,12 +124,12 @@ bool awaitEvents(int fd, short events, int milliseconds) {
 // read, so after that first short wait the reply is read as the bytes come.
 // The whole reply must come within `seconds`, so a peer that trickles bytes
 // cannot hold the exchange past its time-out.
-std::string receiveReply(int fd, double seconds) {
+Reply receiveReply(int fd, double seconds) {
     using Clock = std::chrono::steady_clock;
     const auto timeout = static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, 3'600'000.0));
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
     const int hangUpOnly = std::min(timeout, kHangUpOnlyMilliseconds);
-    std::string reply;
+    Reply reply;
     if (awaitEvents(fd, POLLRDHUP, hangUpOnly) && takeArrived(fd, reply)) return reply;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -145,16 +159,23 @@ Task<bool> flagOf(Task<std::string> sending) {
     co_return HelperClient::parseFlag(reply);
 }
 
-std::string interpret(std::string_view bytes) {
+// A cut reply reads as what came of it, its last character perhaps cut in
+// two, and is never a result.
+std::string interpret(const Reply& reply) {
     // The helper answers every command, so a connection closed without a
     // word means it died on the way (a switch it may or may not have made).
-    if (bytes.empty()) throw HelperError::noReply();
-    const auto text = decodeUtf8Strict(bytes);
+    if (reply.bytes.empty()) throw HelperError::noReply();
+    const std::optional<std::string> text =
+        reply.cut ? std::optional(decodeUtf8Lossy(reply.bytes)) : decodeUtf8Strict(reply.bytes);
     if (!text) throw HelperError::invalidResponse("<non-UTF-8>");
-    std::string reply = trimWhitespaceAndNewlines(*text);
-    if (!reply.starts_with("ERR")) return reply;
-    const std::string detail = errorDetail(std::string_view(reply).substr(3));
-    throw HelperError::command(detail.empty() ? "Quorvane helper rejected the command." : detail);
+    const std::string trimmed = trimWhitespaceAndNewlines(*text);
+    const std::string more = reply.cut ? "…" : "";
+    if (!trimmed.starts_with("ERR")) {
+        if (reply.cut) throw HelperError::invalidResponse(trimmed + more);
+        return trimmed;
+    }
+    const std::string detail = errorDetail(std::string_view(trimmed).substr(3));
+    throw HelperError::command(detail.empty() ? "Quorvane helper rejected the command." : detail + more);
 }
 
 } // namespace
@@ -163,13 +184,15 @@ HelperError::HelperError(Kind kind, std::string payload, const std::string& desc
     : std::runtime_error(description), kind_(kind), payload_(std::move(payload)) {}
 
 HelperError HelperError::invalidResponse(std::string reply) {
-    const std::string description = "Unexpected helper response: " + reply;
-    return {Kind::invalidResponse, std::move(reply), description};
+    std::string shown = shownExcerpt(reply, kShownReplyCharacters);
+    const std::string description = "Unexpected helper response: " + shown;
+    return {Kind::invalidResponse, std::move(shown), description};
 }
 
 HelperError HelperError::command(std::string detail) {
-    const std::string description = detail;
-    return {Kind::command, std::move(detail), description};
+    std::string shown = shownExcerpt(detail, kShownReplyCharacters);
+    const std::string description = shown;
+    return {Kind::command, std::move(shown), description};
 }
 
 HelperError HelperError::socket(std::string reason) {

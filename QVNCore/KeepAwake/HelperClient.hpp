@@ -37,8 +37,8 @@ private:
 // that the server is trusted, writes the command's bytes as given,
 // half-closes, and returns the reply trimmed. Every send, and every wait for
 // more of the reply, gives up after `timeoutSeconds`. An "ERR" reply throws
-// HelperError::command, no reply at all HelperError::noReply, a reply of more
-// than a mebibyte HelperError::invalidResponse.
+// HelperError::command, no reply at all HelperError::noReply; a few KiB of a
+// reply at most are read, and an error keeps a few hundred characters of it.
 std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds);
 
 // Whether the helper reads sleep as disabled, and Low Power Mode as on.

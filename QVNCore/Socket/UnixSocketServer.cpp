@@ -210,13 +210,28 @@ void UnixSocketServer::admit(int fd) {
     const std::uint64_t id = kFirstConnectionId + nextId_++;
     Connection& connection = connections_[id];
     connection.fd = platform::FileDescriptor(fd);
+    ++waiting_;
     if (checkPeer(fd, TrustedPeers::ownAccount) != PeerCheck::trusted) {
         if (framing_.refusal) reply(id, connection, *framing_.refusal);
         else close(id);
         return;
     }
-    connection.deadline = Clock::now() + options_.receiveTimeout;
+    connection.deadline = Clock::now() + options_.requestTimeLimit;
     setWatch(id, connection, EPOLLIN);
+    if (waiting_ > options_.waitingConnections) dropOldestWaiting();
+}
+
+// The oldest is nearest its time limit anyway, and a client that sends its
+// request at once, as every real one does, is never the oldest.
+void UnixSocketServer::dropOldestWaiting() {
+    const auto oldest = std::find_if(connections_.begin(), connections_.end(),
+                                      [](const auto& entry) { return entry.second.stage == Stage::reading; });
+    if (oldest != connections_.end()) close(oldest->first);
+}
+
+void UnixSocketServer::leaveReading(Connection& connection, Stage next) {
+    if (connection.stage == Stage::reading) --waiting_;
+    connection.stage = next;
 }
 
 void UnixSocketServer::setWatch(std::uint64_t id, Connection& connection, std::uint32_t events) {
@@ -237,7 +252,6 @@ void UnixSocketServer::readFrom(std::uint64_t id, Connection& connection) {
         if (count <= 0) return endOfRequest(id, connection);
         const std::size_t fresh = connection.arrived.size();
         connection.arrived.append(buffer, static_cast<std::size_t>(count));
-        connection.deadline = Clock::now() + options_.receiveTimeout;
         if (auto request = framing_.request(connection.arrived, fresh)) return dispatch(id, connection, std::move(*request));
         if (connection.arrived.size() > framing_.requestLimit) {
             if (framing_.overLimitReply) return reply(id, connection, *framing_.overLimitReply);
@@ -246,14 +260,14 @@ void UnixSocketServer::readFrom(std::uint64_t id, Connection& connection) {
     }
 }
 
-// The end of the stream, a failed read or the receive time-out.
+// The end of the stream, a failed read or the request's time limit.
 void UnixSocketServer::endOfRequest(std::uint64_t id, Connection& connection) {
     if (auto request = framing_.requestAtEnd(connection.arrived)) return dispatch(id, connection, std::move(*request));
     close(id);
 }
 
 void UnixSocketServer::dispatch(std::uint64_t id, Connection& connection, std::string request) {
-    connection.stage = Stage::working;
+    leaveReading(connection, Stage::working);
     connection.arrived.clear();
     connection.arrived.shrink_to_fit();
     // Nothing is read or written until the reply is there.
@@ -293,7 +307,7 @@ void UnixSocketServer::takeCompleted() {
 }
 
 void UnixSocketServer::reply(std::uint64_t id, Connection& connection, std::string bytes) {
-    connection.stage = Stage::writing;
+    leaveReading(connection, Stage::writing);
     connection.outgoing = std::move(bytes);
     connection.sent = 0;
     connection.deadline = Clock::now() + options_.sendTimeout;
@@ -315,7 +329,12 @@ void UnixSocketServer::writeTo(std::uint64_t id, Connection& connection) {
     close(id);
 }
 
-void UnixSocketServer::close(std::uint64_t id) { connections_.erase(id); }
+void UnixSocketServer::close(std::uint64_t id) {
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) return;
+    if (found->second.stage == Stage::reading) --waiting_;
+    connections_.erase(found);
+}
 
 void UnixSocketServer::expireTimeouts() {
     const auto now = Clock::now();

@@ -11,8 +11,12 @@
 // - only a complete request goes to the bounded pool of workers that run
 //   the handler; a handler may also keep a LaterReply and answer from
 //   elsewhere, freeing its worker at once;
-// - a connection that falls silent while its request arrives, or does not
-//   take its reply, is closed after the receive or send time-out;
+// - a request must arrive whole within its time limit, however its bytes
+//   trickle in, and only so many connections may be sending theirs at once:
+//   one more drops the oldest, so that idle clients cannot use up the
+//   process's descriptors;
+// - a connection that does not take its reply is closed after the send
+//   time-out;
 // - accepting never ends on an error: it pauses and tries again, with one
 //   log line per outage;
 // - stop() closes the listening socket and every connection at once and
@@ -27,13 +31,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,8 +48,8 @@ struct SocketFraming {
     // A whole request in what has arrived so far; nothing while more may
     // come. Bytes before `fresh` were looked at before.
     std::function<std::optional<std::string>(std::string_view arrived, std::size_t fresh)> request;
-    // What the end of the stream, a failed read or the receive time-out makes
-    // of what arrived: a request, or nothing to close without a reply.
+    // What the end of the stream, a failed read or the request's time limit
+    // makes of what arrived: a request, or nothing to close without a reply.
     std::function<std::optional<std::string>(std::string_view arrived)> requestAtEnd;
     // More than this many bytes without a whole request: `overLimitReply` is
     // sent, or the connection is closed when there is none.
@@ -57,8 +61,11 @@ struct SocketFraming {
 };
 
 struct UnixSocketServerOptions {
-    // Silence while a request arrives; counted from the last bytes.
-    std::chrono::milliseconds receiveTimeout{std::chrono::seconds(30)};
+    // The whole request, counted from accept; bytes that trickle in do not
+    // extend it.
+    std::chrono::milliseconds requestTimeLimit{std::chrono::seconds(30)};
+    // Connections still sending their request; one more drops the oldest.
+    std::size_t waitingConnections = 32;
     // A reply the client does not take; counted from the last bytes taken.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
     // Handlers running at once; further complete requests wait their turn.
@@ -117,7 +124,7 @@ private:
         std::string arrived;
         std::string outgoing;
         std::size_t sent = 0;
-        // Of the receive or send time-out, by stage.
+        // Of the request's time limit or the send time-out, by stage.
         std::chrono::steady_clock::time_point deadline;
     };
     struct Completed {
@@ -142,6 +149,8 @@ private:
     void pauseAccepting(int error);
     void resumeAccepting();
     void admit(int fd);
+    void dropOldestWaiting();
+    void leaveReading(Connection& connection, Stage next);
     void readFrom(std::uint64_t id, Connection& connection);
     void endOfRequest(std::uint64_t id, Connection& connection);
     void dispatch(std::uint64_t id, Connection& connection, std::string request);
@@ -162,8 +171,9 @@ private:
     platform::FileDescriptor listening_;
     platform::FileDescriptor events_;
     std::optional<SocketFileIdentity> bound_;
-    // Touched by the serving thread only.
-    std::unordered_map<std::uint64_t, Connection> connections_;
+    // Touched by the serving thread only. In order of acceptance.
+    std::map<std::uint64_t, Connection> connections_;
+    std::size_t waiting_ = 0;
     std::uint64_t nextId_ = 0;
     std::optional<std::chrono::steady_clock::time_point> acceptPausedUntil_;
     bool acceptFailing_ = false;

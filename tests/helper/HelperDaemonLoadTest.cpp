@@ -83,11 +83,13 @@ TEST_F(HelperDaemon, AcceptsAgainOnceDescriptorsAreFree) {
     GTEST_SKIP() << "a sanitizer opens descriptors of its own to check memory, and fails there without them";
 #endif
     auto daemon = serve();
-    const rlimit few{64, 64};
+    // Below what the daemon's own descriptors and its bound on connections
+    // waiting for a request take together, so that idle clients use them up.
+    const rlimit few{32, 32};
     ASSERT_EQ(::prlimit(daemon->pid(), RLIMIT_NOFILE, &few, nullptr), 0);
 
     IdleClients idle(socketPath(), 100);
-    ASSERT_GT(idle.size(), 64u);
+    ASSERT_GT(idle.size(), 32u);
     ASSERT_TRUE(testing::waitUntil(
         [&] { return daemon->errorOutput().find("accept failed, pausing: Too many open files") != std::string::npos; },
         seconds(10)));
@@ -115,7 +117,7 @@ TEST_F(HelperDaemon, IdleClientsDelayNoRequestAndHoldNoThread) {
     IdleClients idle(socketPath(), 1000);
     ASSERT_GT(idle.size(), 200u);
     auto status = std::async(std::launch::async, [&] { return ask("STATUS"); });
-    ASSERT_EQ(status.wait_for(seconds(20)), std::future_status::ready) << "the receive time-out is 30 s";
+    ASSERT_EQ(status.wait_for(seconds(20)), std::future_status::ready) << "a request may take 30 s";
     EXPECT_EQ(status.get(), "0");
     EXPECT_LE(threads(daemon->pid()), threadsBefore + 1);
 }

@@ -59,8 +59,9 @@ void ScriptedHelper::answer(int client) {
         unanswered_.push_back(client);
         return;
     }
-    if (::write(client, reply->second.data(), reply->second.size()) < 0) {
-        // The client gave up; it reports that itself.
+    if (::send(client, reply->second.data(), reply->second.size(), MSG_NOSIGNAL) < 0) {
+        // The client gave up, or read no more of a long reply; it reports
+        // that itself.
     }
     ::close(client);
 }

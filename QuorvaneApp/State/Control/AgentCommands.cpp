@@ -29,6 +29,12 @@ AgentRuleTarget agentTargetOf(const json& args) {
     return {*kind, std::move(value)};
 }
 
+// Checked on the main thread just before the change is awaited: it takes
+// the busy key before anything else runs, so the answer holds.
+void requireAgentRulesFree(const AppState& state) {
+    requireNoOtherChange(state.context().busy().contains("agentRules"), "agent rule change");
+}
+
 // The coroutines take their arguments by value: a Task starts only when
 // awaited, after the call that made it has returned. Each takes the state
 // again after every wait.
@@ -38,13 +44,17 @@ Task<json> agentsList(std::weak_ptr<AppState> weak) { co_return agentRowsNow(*li
 Task<json> agentsSetRule(std::weak_ptr<AppState> weak, json args) {
     AgentRuleTarget target = agentTargetOf(args);
     const std::string mode = lowercased(requireString(controlArgument(args, "mode"), "mode"));
+    const bool removes = mode == "default";
+    const std::optional<RuleMode> parsed = removes ? std::nullopt : parseEnum<RuleMode>(mode);
+    if (!removes && (!parsed || parsed == RuleMode::automatic)) {
+        throw ControlFailure("bad_request", "mode must be eco or full.");
+    }
+    requireAgentRulesFree(*live(weak));
     json result;
-    if (mode == "default") {
+    if (removes) {
         Task<bool> removing = live(weak)->leases().removeAgentRule(std::move(target));
         result = co_await std::move(removing) ? "default" : "invalid";
     } else {
-        const std::optional<RuleMode> parsed = parseEnum<RuleMode>(mode);
-        if (!parsed || parsed == RuleMode::automatic) throw ControlFailure("bad_request", "mode must be eco or full.");
         Task<RuleChangeResult> setting = live(weak)->leases().setAgentRule(std::move(target), *parsed);
         result = ruleOutcomeText(co_await std::move(setting));
     }
@@ -52,7 +62,9 @@ Task<json> agentsSetRule(std::weak_ptr<AppState> weak, json args) {
 }
 
 Task<json> agentsClearRule(std::weak_ptr<AppState> weak, json args) {
-    Task<bool> removing = live(weak)->leases().removeAgentRule(agentTargetOf(args));
+    AgentRuleTarget target = agentTargetOf(args);
+    requireAgentRulesFree(*live(weak));
+    Task<bool> removing = live(weak)->leases().removeAgentRule(std::move(target));
     const bool removed = co_await std::move(removing);
     co_return json{{"removed", removed}, {"agents", agentRowsNow(*live(weak))}};
 }

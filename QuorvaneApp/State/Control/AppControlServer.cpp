@@ -55,7 +55,8 @@ SocketFraming controlFraming(std::size_t requestLimit) {
 
 UnixSocketServerOptions controlOptions(const AppControlServerLimits& limits, AppControlServer::Accept accept) {
     UnixSocketServerOptions options;
-    options.receiveTimeout = limits.readTimeout;
+    options.requestTimeLimit = limits.requestTimeLimit;
+    options.waitingConnections = limits.waitingConnections;
     options.sendTimeout = limits.sendTimeout;
     options.workers = limits.workers;
     options.accept = std::move(accept);

@@ -23,8 +23,13 @@ namespace qvn {
 std::filesystem::path controlSocketPath(const std::filesystem::path& configURL);
 
 struct AppControlServerLimits {
-    // Silence while a request line arrives.
-    std::chrono::milliseconds readTimeout{std::chrono::seconds(60)};
+    // The whole request line, from connect to its newline; bytes that
+    // trickle in do not extend it.
+    std::chrono::milliseconds requestTimeLimit{std::chrono::seconds(60)};
+    // Connections still sending their request line; one more drops the
+    // oldest. A few dozen, so that idle clients cannot use up the app's
+    // descriptors.
+    std::size_t waitingConnections = 32;
     // A reply the client does not take.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
     // How long a request waits for the handler before its overdue reply is

@@ -55,4 +55,8 @@ bool optionalFlag(const nlohmann::json& args, std::string_view key, bool fallbac
 
 bool isConfirmed(const nlohmann::json& args) { return optionalFlag(args, "confirm", false); }
 
+void requireNoOtherChange(bool running, std::string_view what) {
+    if (running) throw ControlFailure("busy", "Another " + std::string(what) + " is running; try again once it has ended.");
+}
+
 } // namespace qvn

@@ -49,4 +49,8 @@ bool optionalFlag(const nlohmann::json& args, std::string_view key, bool fallbac
 // Whether args carries `confirm` as true or a non-zero number.
 bool isConfirmed(const nlohmann::json& args);
 
+// Throws "busy" while `running`: a change that another of its kind holds off
+// is no bad request, and a bridge may send it again once that one ends.
+void requireNoOtherChange(bool running, std::string_view what);
+
 } // namespace qvn

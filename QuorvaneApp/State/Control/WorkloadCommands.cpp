@@ -26,6 +26,12 @@ json ruleSaveWarning(const AppState& state, bool failed) {
     return warning ? json(*warning) : json(nullptr);
 }
 
+// Checked on the main thread just before the change is awaited: it takes
+// the busy key before anything else runs, so the answer holds.
+void requireRulesFree(const AppState& state) {
+    requireNoOtherChange(state.context().busy().contains("rules"), "rule change");
+}
+
 // The coroutines take their arguments by value: a Task starts only when
 // awaited, after the call that made it has returned. Each takes the state
 // again after every wait.
@@ -38,13 +44,15 @@ Task<json> rulesSet(std::weak_ptr<AppState> weak, json args) {
     const json& nameArgument = controlArgument(args, "name");
     const std::string name = nameArgument.is_string() ? nameArgument.get<std::string>() : bundleId;
     const std::string mode = lowercased(requireString(controlArgument(args, "mode"), "mode"));
+    const bool removes = mode == "default";
+    const std::optional<RuleMode> parsed = removes ? std::nullopt : parseEnum<RuleMode>(mode);
+    if (!removes && !parsed) throw ControlFailure("bad_request", "mode must be eco, full or auto.");
+    requireRulesFree(*live(weak));
     std::string result;
-    if (mode == "default") {
+    if (removes) {
         Task<bool> removing = live(weak)->workload().removeRule(bundleId, std::nullopt);
         result = co_await std::move(removing) ? "default" : "invalid";
     } else {
-        const std::optional<RuleMode> parsed = parseEnum<RuleMode>(mode);
-        if (!parsed) throw ControlFailure("bad_request", "mode must be eco, full or auto.");
         Task<RuleChangeResult> setting = live(weak)->workload().setRule(bundleId, name, *parsed, std::nullopt);
         result = ruleOutcomeText(co_await std::move(setting));
     }
@@ -56,6 +64,7 @@ Task<json> rulesSet(std::weak_ptr<AppState> weak, json args) {
 
 Task<json> rulesRemove(std::weak_ptr<AppState> weak, json args) {
     const std::string bundleId = requireString(controlArgument(args, "bundle_id"), "bundle_id");
+    requireRulesFree(*live(weak));
     Task<bool> removing = live(weak)->workload().removeRule(bundleId, std::nullopt);
     const bool removed = co_await std::move(removing);
     const auto state = live(weak);

@@ -112,6 +112,15 @@ T awaitOn(ManualExecutor& executor, Task<T> task) {
     return handle.result();
 }
 
+// What an error keeps of a reply, the ellipsis included.
+constexpr std::size_t kShownCharacters = 300;
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string text;
+    for (std::size_t at = 0; at < times; ++at) text += piece;
+    return text;
+}
+
 std::optional<HelperError> errorOf(const std::function<void()>& action) {
     try {
         action();
@@ -224,12 +233,10 @@ TEST_F(HelperClientTest, ReadsEachFlagOnItsOwn) {
     }
 }
 
-// A reply longer than the socket holds is drained instead of leaving its
-// writer blocked until the time-out, pieces add up to the whole, and a reply
-// past the limit is refused at once rather than read on.
-TEST_F(HelperClientTest, TakesLongAndPiecemealRepliesWhole) {
+// Pieces add up to the whole, up to 4 KiB; of a longer reply no more is
+// read (its writer is not waited for), and what came is refused.
+TEST_F(HelperClientTest, TakesPiecemealRepliesWholeAndCutsLongOnes) {
     using std::chrono::milliseconds;
-    const std::string tooLong((std::size_t{1} << 20) + 1, 'x');
     struct Case {
         const char* label;
         std::string reply;
@@ -237,25 +244,58 @@ TEST_F(HelperClientTest, TakesLongAndPiecemealRepliesWhole) {
         std::optional<HelperError> error;
     };
     const std::vector<Case> cases{
-        {"300 000 bytes in one write", std::string(300'000, 'a'), {}, {}},
+        {"4 096 bytes in one write", std::string(4096, 'a'), {}, {}},
         {"290 one-byte writes", std::string(290, 'b'), {1, milliseconds(0)}, {}},
         {"3 000 bytes in 7-byte pieces", std::string(3'000, 'c'), {7, milliseconds(0)}, {}},
         {"3-byte pieces apart", "ERR: sudo: a password is required\n", {3, milliseconds(20)},
          HelperError::command("sudo: a password is required")},
         {"halves 200 ms apart", "LOWPOWER 1", {5, milliseconds(200)}, {}},
-        {"one byte past a mebibyte", tooLong, {}, HelperError::invalidResponse("<longer than 1048576 bytes>")},
+        {"one byte past 4 KiB", std::string(4097, 'x'), {}, HelperError::invalidResponse(std::string(4096, 'x'))},
+        {"a mebibyte in pieces, slowly", std::string(1 << 20, 'y'), {8192, milliseconds(100)},
+         HelperError::invalidResponse(std::string(4096, 'y'))},
     };
     for (const Case& c : cases) {
         ScriptedServer helper(c.reply, c.delivery);
         std::optional<std::string> result;
+        const auto started = SteadyClock::now();
         const auto error = errorOf([&] { result = client(helper.path(), 2.0).exchange("STATUS"); });
         EXPECT_EQ(error, c.error) << c.label;
+        EXPECT_LT(SteadyClock::now() - started, std::chrono::seconds(2)) << c.label;
         if (!c.error) {
             EXPECT_EQ(result, trimWhitespaceAndNewlines(c.reply)) << c.label;
         }
     }
-    EXPECT_STREQ(HelperError::invalidResponse("<longer than 1048576 bytes>").what(),
-                 "Unexpected helper response: <longer than 1048576 bytes>");
+}
+
+// Whatever a reply holds, its text is one line of at most a few hundred
+// characters, and every byte of it shows: a NUL does not end it early.
+TEST_F(HelperClientTest, ShowsAnyReplyAsAShortTextWithEveryCharacter) {
+    const std::string shownX = std::string(kShownCharacters - 1, 'x') + "…";
+    struct Case {
+        const char* label;
+        std::string reply;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {"ERR with a mebibyte", "ERR: " + std::string(1 << 20, 'x'), shownX},
+        {"a mebibyte of something else", std::string(1 << 20, 'x'), "Unexpected helper response: " + shownX},
+        {"ERR with a NUL", std::string("ERR: sudo\0: refused", 19), "sudo\\x00: refused"},
+        {"ERR with a line break", "ERR: first\nsecond", "first\nsecond"},
+        {"ERR of two-byte characters, cut inside one", "ERR: " + repeated("\u00E9", 3000),
+         repeated("\u00E9", kShownCharacters - 1) + "…"},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer helper(c.reply);
+        const auto error = errorOf([&] { client(helper.path(), 2.0).exchange("DISABLE"); });
+        ASSERT_TRUE(error) << c.label;
+        EXPECT_EQ(std::string(error->what()), c.text) << c.label;
+    }
+
+    // A flag with a NUL behind it is no flag, and says so.
+    ScriptedServer nul(std::string("0\0garbage", 9));
+    const auto error = errorOf([&] { await(client(nul.path()).sleepDisabled()); });
+    ASSERT_TRUE(error);
+    EXPECT_STREQ(error->what(), "Unexpected helper response: 0\\x00garbage");
 }
 
 TEST_F(HelperClientTest, ReportsAHelperThatIsNotRunning) {

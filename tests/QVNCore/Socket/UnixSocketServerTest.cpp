@@ -14,12 +14,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <latch>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace qvn {
@@ -155,7 +157,8 @@ TEST_F(UnixSocketServerTest, IdleAndSlowClientsDoNotDelayANewRequest) {
     ::setrlimit(RLIMIT_NOFILE, &raised);
     const std::size_t idleCount = std::min<rlim_t>(2000, (files.rlim_max - 200) / 2);
     UnixSocketServerOptions options;
-    options.receiveTimeout = std::chrono::hours(1);
+    options.requestTimeLimit = std::chrono::hours(1);
+    options.waitingConnections = idleCount;
     options.sendTimeout = std::chrono::hours(1);
     options.workers = 2;
     const std::string large(1024 * 1024, 'x');
@@ -173,6 +176,51 @@ TEST_F(UnixSocketServerTest, IdleAndSlowClientsDoNotDelayANewRequest) {
     ASSERT_EQ(reply.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(reply.get(), "got:status");
     ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// A byte every 20 ms does not keep a request open past its time limit.
+TEST_F(UnixSocketServerTest, ARequestThatTricklesInEndsAtItsTimeLimit) {
+    UnixSocketServerOptions options;
+    options.requestTimeLimit = 500ms;
+    auto server = makeServer(echo, options);
+    ASSERT_FALSE(server->start());
+    const FileDescriptor client = connectTo(path());
+    const auto started = std::chrono::steady_clock::now();
+    bool sending = true;
+    while (sending && !peerClosed(client.get()) && std::chrono::steady_clock::now() - started < 20s) {
+        sending = ::send(client.get(), "x", 1, MSG_NOSIGNAL) == 1;
+        std::this_thread::sleep_for(20ms);
+    }
+    const auto lasted = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(lasted, 450ms);
+    EXPECT_LT(lasted, 20s) << "the trickle kept the request open";
+    EXPECT_EQ(ask(path(), "next\n"), "got:next");
+}
+
+// Past the bound of connections still sending their request, each new one
+// drops the oldest: the newest stay, and a client that sends its request at
+// once is served whatever came before it.
+TEST_F(UnixSocketServerTest, DropsTheOldestOfTooManyWaitingConnections) {
+    UnixSocketServerOptions options;
+    options.waitingConnections = 8;
+    options.requestTimeLimit = std::chrono::hours(1);
+    auto server = makeServer(echo, options);
+    ASSERT_FALSE(server->start());
+    std::vector<FileDescriptor> idle;
+    for (int at = 0; at < 50; ++at) idle.push_back(connectTo(path()));
+    EXPECT_EQ(ask(path(), "fresh\n"), "got:fresh");
+    const auto open = [&] {
+        std::vector<bool> kept;
+        for (const FileDescriptor& fd : idle) kept.push_back(!peerClosed(fd.get()));
+        return kept;
+    };
+    std::vector<bool> expected(50, false);
+    std::fill(expected.end() - 7, expected.end(), true);
+    EXPECT_TRUE(testing::waitUntil([&] { return open() == expected; }, 10s)) << "the fresh request took the eighth place";
+    ASSERT_EQ(platform::writeAll(idle.back().get(), "late\n"), 0);
+    std::string reply;
+    ASSERT_EQ(platform::readToEnd(idle.back().get(), reply), 0);
+    EXPECT_EQ(reply, "got:late");
 }
 
 // A handler that keeps its LaterReply frees its worker at once; the reply

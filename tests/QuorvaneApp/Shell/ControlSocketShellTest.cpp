@@ -14,6 +14,7 @@
 #include "support/PrivateHelper.hpp"
 #include "support/ProcessWait.hpp"
 #include "support/TextFile.hpp"
+#include "support/TrickleCrowd.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -21,10 +22,17 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <future>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qvn {
@@ -81,6 +89,15 @@ protected:
 
     fs::path socket() const { return configDir() / "control.sock"; }
 
+    // The reply to a status request, or null when none came within 30 s;
+    // then the app is ended, which ends the exchange still waiting.
+    nlohmann::json statusWithin30s(const std::string& id) {
+        auto reply = std::async(std::launch::async, [&] { return ask(request(id, "status")); });
+        if (reply.wait_for(30s) == std::future_status::ready) return reply.get();
+        app_.reset();
+        return nullptr;
+    }
+
     std::unique_ptr<testing::LaunchedApp> app_;
 
 private:
@@ -105,12 +122,8 @@ TEST_F(ControlCrowdDefaultSocket, IdleAndNeverReadingClientsDelayNeitherStatusNo
         ASSERT_TRUE(sendAll(crowd.back().get(), request("n" + std::to_string(at), "status")));
     }
 
-    auto reply = std::async(std::launch::async, [&] { return ask(request("2", "status")); });
-    if (reply.wait_for(30s) != std::future_status::ready) {
-        app_.reset(); // ends the exchange still waiting
-        FAIL() << "status was not answered beside the crowd";
-    }
-    const nlohmann::json status = reply.get();
+    const nlohmann::json status = statusWithin30s("2");
+    ASSERT_TRUE(status.is_object()) << "status was not answered beside the crowd";
     EXPECT_EQ(status.value("ok", false), true) << status.dump();
 
     const nlohmann::json quit = ask(request("3", "app.quit", {{"confirm", true}}));
@@ -119,6 +132,61 @@ TEST_F(ControlCrowdDefaultSocket, IdleAndNeverReadingClientsDelayNeitherStatusNo
     app_->waitForExit();
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
     EXPECT_FALSE(fs::exists(socket()));
+}
+
+// The limits of open descriptors, soft and hard, as the process's table
+// in /proc shows them.
+std::pair<std::string, std::string> fileLimits(pid_t pid) {
+    std::string limits;
+    platform::readWholeFile("/proc/" + std::to_string(pid) + "/limits", limits);
+    std::istringstream lines(limits);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("Max open files")) continue;
+        std::istringstream fields(line.substr(std::string_view("Max open files").size()));
+        std::pair<std::string, std::string> found;
+        fields >> found.first >> found.second;
+        return found;
+    }
+    return {};
+}
+
+std::size_t openDescriptors(pid_t pid) {
+    const fs::directory_iterator entries("/proc/" + std::to_string(pid) + "/fd");
+    return static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
+}
+
+// The app lifts its soft limit to the hard one; held to the common 1 024
+// both ways, as `prlimit --nofile=1024` does, a thousand connections that
+// each send a byte every 100 ms and never a newline take only a few dozen
+// of its descriptors, and neither its answers nor the session end.
+TEST_F(ControlCrowdDefaultSocket, AThousandTricklingClientsUnderTheCommonLimitEndNeitherTheAppNorItsSession) {
+    ASSERT_TRUE(testing::waitUntil([&] { return ask(request("0", "status")).is_object(); }, 30s))
+        << "the app never answered on its control socket";
+    const auto [soft, hard] = fileLimits(app_->pid());
+    EXPECT_EQ(soft, hard) << "the soft limit was not raised";
+    const rlimit common{1024, 1024};
+    ASSERT_EQ(::prlimit(app_->pid(), RLIMIT_NOFILE, &common, nullptr), 0) << std::strerror(errno);
+    const nlohmann::json started = ask(request("1", "session.start", {{"seconds", 1800}}));
+    ASSERT_EQ(started.value("ok", false), true) << started.dump();
+    ASSERT_TRUE(testing::waitUntil([] { return testing::pmsetSleepDisabled() == "1"; }, 30s));
+
+    {
+        testing::TrickleCrowd crowd(socket().string(), 1000, 100ms, 120s);
+        ASSERT_TRUE(crowd.started());
+        ASSERT_TRUE(testing::waitUntil([&] { return crowd.rounds() >= 5; }, 60s)) << "the crowd did not get going";
+        EXPECT_LT(crowd.open(), 100) << "the app holds every stalled client";
+        EXPECT_LT(openDescriptors(app_->pid()), 512u);
+        for (int at = 0; at < 3; ++at) {
+            const nlohmann::json status = statusWithin30s("s");
+            ASSERT_TRUE(status.is_object()) << "status was not answered beside the crowd";
+            ASSERT_EQ(status.value("ok", false), true) << status.dump();
+            EXPECT_EQ(status["result"]["session"]["kind"], "timed");
+        }
+        EXPECT_GE(crowd.rounds(), 8) << "the crowd was still trickling";
+    }
+    EXPECT_FALSE(testing::isGone(app_->pid()));
+    EXPECT_EQ(ask(request("2", "status")).value("ok", false), true);
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
 }
 
 class LongRequestsWaiting : public testing::PlatformFixture {};

@@ -133,6 +133,17 @@ TEST_F(AgentCommandsTest, AgentRulesTakeEveryModeButAutoAndOnlyTheThreeScopes) {
         }
     }
     EXPECT_TRUE(state().leases().agentRulesState().value().rules.empty());
+
+    // Held off by another agent rule change: busy, whatever the store would
+    // have said; a bad request is still one.
+    const auto running = state().context().busy().tryHold("agentRules");
+    ASSERT_TRUE(running);
+    const json busy{{"code", "busy"}, {"message", "Another agent rule change is running; try again once it has ended."}};
+    EXPECT_EQ(ask("agents.set_rule", {{"scope", "harness"}, {"value", "gemini"}, {"mode", "eco"}})["error"], busy);
+    EXPECT_EQ(ask("agents.set_rule", {{"scope", "harness"}, {"value", "codex"}, {"mode", "default"}})["error"], busy);
+    EXPECT_EQ(ask("agents.clear_rule", {{"scope", "harness"}, {"value", "codex"}})["error"], busy);
+    EXPECT_EQ(ask("agents.set_rule", {{"scope", "harness"}, {"value", "codex"}, {"mode", "auto"}})["error"],
+              refused("mode must be eco or full."));
 }
 
 // Without agent-native rules no session is listed or found.

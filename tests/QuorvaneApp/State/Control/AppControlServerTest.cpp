@@ -38,7 +38,7 @@ constexpr std::size_t kLimit = 1024 * 1024;
 
 AppControlServerLimits shortLimits() {
     AppControlServerLimits limits;
-    limits.readTimeout = 300ms;
+    limits.requestTimeLimit = 300ms;
     limits.handlerWait = 300ms;
     // Requests that are answered whenever their handler ends must not need
     // one.

@@ -4,6 +4,7 @@
 #include "ControlFixture.hpp"
 
 #include "platform/PowerAssertions.hpp"
+#include "support/ScriptedHelper.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,23 @@ TEST_F(SessionCommandsTest, AStartTheHelperCannotServeSaysWhyInItsWarning) {
     EXPECT_EQ(started["session"]["kind"], "timed");
     EXPECT_TRUE(started["warning"].is_null()) << started.dump();
     EXPECT_TRUE(result("session.stop")["warning"].is_null());
+}
+
+// A helper that answers a failed start with a mebibyte, or its status with a
+// NUL inside, reaches a bridge as a short text that shows every character.
+TEST_F(SessionCommandsTest, AHelpersLongOrOddReplyIsReportedAsOneShortText) {
+    const testing::ScriptedHelper helper(socketPath(), {{"DISABLE", "ERR: " + std::string(1 << 20, 'e')},
+                                                         {"STATUS", std::string("0\0 late", 7)},
+                                                         {"LOWPOWER_STATUS", "0"}});
+    const json started = result("session.start", {{"seconds", 1800}});
+    EXPECT_EQ(started["session"]["kind"], "idle");
+    const json warning = started["warning"];
+    ASSERT_TRUE(warning.is_string()) << started.dump().substr(0, 400);
+    EXPECT_LT(warning.get<std::string>().size(), 2000u);
+    EXPECT_NE(warning.get<std::string>().find(std::string(100, 'e') + "…"), std::string::npos) << warning;
+
+    finish(state().session().refreshHelperStatus());
+    EXPECT_EQ(result("status")["helper"]["error"], "Unexpected helper response: 0\\x00 late");
 }
 
 // A failing save keeps the change in memory and says so: in each reply's

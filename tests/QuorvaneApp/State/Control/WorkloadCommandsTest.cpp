@@ -10,13 +10,18 @@
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
 #include "support/FakeAppBundle.hpp"
+#include "support/FakeTaskpolicy.hpp"
 #include "support/ProcessWait.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -196,11 +201,81 @@ TEST_F(WorkloadCommandsTest, ASkippedActionStillAnswersWithTheStateAsItIs) {
         const auto hold = state().context().busy().tryHold("memory");
         ASSERT_TRUE(hold);
         EXPECT_EQ(result("workload.freeze", {{"name", name}})["frozen"], json::array());
-        const auto rules = state().context().busy().tryHold("rules");
-        EXPECT_EQ(result("rules.set", {{"bundle_id", bundleId}, {"mode", "eco"}})["result"], "invalid");
     }
     EXPECT_EQ(treeStates(), "SS");
     EXPECT_EQ(result("rules.list"), json::array());
+}
+
+// Taskpolicy runs that take a second of the executor's clock each, so a
+// rule change for a running app is still running while other requests come.
+class SlowRuleWorkloadTest : public WorkloadCommandsTest {
+protected:
+    void SetUp() override {
+        taskpolicy = std::make_shared<testing::FakeTaskpolicy>(&executor);
+        WorkloadCommandsTest::SetUp();
+    }
+
+    // Sends each request from a thread of its own; the replies in order.
+    std::vector<json> askAtOnce(const std::vector<json>& requests) {
+        std::vector<std::optional<std::string>> replies(requests.size());
+        std::atomic<std::size_t> done{0};
+        std::vector<std::thread> clients;
+        for (std::size_t at = 0; at < requests.size(); ++at) {
+            clients.emplace_back([&, at] {
+                replies[at] = testing::controlExchange(controlSocket().string(), toCompactJson(requests[at]) + "\n", false);
+                ++done;
+            });
+        }
+        executor.runUntil([&] { return done.load() == requests.size(); }, 30s);
+        for (auto& client : clients) client.join();
+        std::vector<json> parsed;
+        for (const auto& reply : replies) parsed.push_back(reply ? parseJson(*reply) : json());
+        return parsed;
+    }
+};
+
+// A change held off by the running one is told apart from a bad request:
+// "busy", never "invalid", and the one running ends as it would alone.
+TEST_F(SlowRuleWorkloadTest, RuleChangesBesideARunningOneAreAnsweredBusy) {
+    launchFoo();
+    appListing->apps = {RunningApp{bundleId, name, mainPid(), root().string()}};
+    const auto request = [](const std::string& command, json args) {
+        return json{{"id", args.value("bundle_id", "")}, {"command", command}, {"args", std::move(args)}};
+    };
+    std::vector<json> others;
+    for (int at = 0; at < 8; ++at) {
+        others.push_back(request("rules.set", {{"bundle_id", "com.example.other" + std::to_string(at)}, {"mode", "eco"}}));
+    }
+    others.push_back(request("rules.set", {{"bundle_id", "com.example.gone"}, {"mode", "default"}}));
+    others.push_back(request("rules.remove", {{"bundle_id", "com.example.gone"}}));
+
+    std::optional<std::string> first;
+    std::atomic<bool> firstDone{false};
+    std::thread running([&] {
+        first = testing::controlExchange(controlSocket().string(),
+                                         toCompactJson(request("rules.set", {{"bundle_id", bundleId}, {"mode", "eco"}})) + "\n",
+                                         false);
+        firstDone = true;
+    });
+    ASSERT_TRUE(executor.runUntil([&] { return state().context().busy().contains("rules"); }, 30s));
+    const std::vector<json> replies = askAtOnce(others);
+    testing::stepUntil([&] { return firstDone.load(); }, [&] {
+        executor.runUntil([&] { return firstDone.load(); }, 50ms);
+        executor.advance(100ms);
+    });
+    running.join();
+
+    ASSERT_TRUE(first);
+    EXPECT_EQ(parseJson(*first)["result"]["result"], "ok:eco") << *first;
+    for (const json& reply : replies) {
+        EXPECT_EQ(reply["ok"], false) << reply.dump();
+        EXPECT_EQ(reply.value("error", json()), (json{{"code", "busy"},
+                                        {"message", "Another rule change is running; try again once it has ended."}}))
+            << reply.dump();
+    }
+    EXPECT_FALSE(taskpolicy->runs.empty()) << "the rule reached the running app";
+    EXPECT_EQ(askWhileTimePasses("rules.set", {{"bundle_id", "com.example.other0"}, {"mode", "eco"}})["result"]["result"],
+              "ok:eco");
 }
 
 } // namespace

@@ -60,10 +60,11 @@ TEST_F(SetupModelTest, EachStepShowsItsDotsBackAndPrimaryButton) {
 
 TEST_F(SetupModelTest, TheLastStepFinishesAndDismissesOnlyOnceEverythingIsSaved) {
     writeConfig({{"setupCompleted", false}, {"tourSeenVersion", "2.1"}});
+    SetupModel& setup = model();
     int publications = 0;
-    const Subscription counting = makeSession().config().subscribe([&](const AppConfig&) { ++publications; });
+    const Subscription counting = session().config().subscribe([&](const AppConfig&) { ++publications; });
     publications = 0;
-    model().advance();
+    setup.advance();
     model().advance();
     model().advance();
     EXPECT_EQ(publications, 1) << "the completed setup and the tour seen are one change";

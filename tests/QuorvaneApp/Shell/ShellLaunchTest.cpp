@@ -308,18 +308,19 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBringsTheRunningAppForwardAndAfterA
     const std::unique_ptr<testing::ChildGroup> frozenApp = bundle.launch({"-c", "sleep 600 & wait"});
     const auto frozenAppState = [&] { return testing::processState(frozenApp->pid()); };
     const auto status = [&] { return ask({{"id", "s"}, {"command", "status"}}); };
-    const auto answers = [&] { return status().value("ok", false); };
+    const auto succeeded = [](const nlohmann::json& reply) { return reply.is_object() && reply.value("ok", false); };
+    const auto answers = [&] { return succeeded(status()); };
 
     launch();
     const pid_t first = app_->pid();
     ASSERT_TRUE(testing::waitUntil(answers, 30s)) << "the first app never answered";
     const nlohmann::json started = ask({{"id", "1"}, {"command", "session.start"}, {"args", {{"seconds", 1800}}}});
-    ASSERT_EQ(started.value("ok", false), true) << started.dump();
+    ASSERT_TRUE(succeeded(started)) << started.dump();
     ASSERT_TRUE(testing::waitUntil([] { return testing::pmsetSleepDisabled() == "1"; }, 30s));
     ask({{"id", "2"}, {"command", "workload.snapshot"}});
     const nlohmann::json frozen =
         ask({{"id", "3"}, {"command", "workload.freeze"}, {"args", {{"bundle_id", "com.example." + frozenName}}}});
-    ASSERT_EQ(frozen.value("ok", false), true) << frozen.dump();
+    ASSERT_TRUE(succeeded(frozen)) << frozen.dump();
     ASSERT_EQ(frozenAppState(), 'T');
     const std::string frozenList = readWholeFile(configDir() / "frozen.json");
 
@@ -346,7 +347,7 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBringsTheRunningAppForwardAndAfterA
     EXPECT_FALSE(testing::isGone(first));
     EXPECT_EQ(inodeOf(controlSocket()), firstSocket) << "the first app's socket was replaced";
     const nlohmann::json kept = status();
-    ASSERT_EQ(kept.value("ok", false), true) << "the first app is no longer reachable";
+    ASSERT_TRUE(succeeded(kept)) << "the first app is no longer reachable";
     EXPECT_EQ(kept["result"]["session"]["kind"], "timed");
     EXPECT_EQ(kept["result"]["frozen"], nlohmann::json::array({frozenName}));
     EXPECT_EQ(readWholeFile(configDir() / "frozen.json"), frozenList);
@@ -366,7 +367,7 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBringsTheRunningAppForwardAndAfterA
     EXPECT_TRUE(testing::waitUntil([&] { return frozenAppState() == 'S'; }, 30s)) << "the killed run's app stayed frozen";
     EXPECT_EQ(status()["result"]["session"]["kind"], "timed") << "the killed run's session was not resumed";
     const nlohmann::json quit = ask({{"id", "4"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
-    ASSERT_EQ(quit.value("ok", false), true) << quit.dump();
+    ASSERT_TRUE(succeeded(quit)) << quit.dump();
     ASSERT_TRUE(testing::waitUntilGone(app_->pid(), 30s));
     app_->waitForExit();
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");

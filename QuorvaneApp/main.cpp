@@ -1,12 +1,17 @@
-// QuorvaneApp: one application object, one delegate that owns the state and
-// everything shown, launched once the event loop runs.
+// QuorvaneApp: one app per configuration folder; in it one application
+// object, one delegate that owns the state and everything shown, launched
+// once the event loop runs.
 
 #include "QuorvaneApp/Shell/AppDelegate.hpp"
 #include "QuorvaneApp/Shell/QtExecutor.hpp"
 #include "QuorvaneApp/Shell/QuitSignals.hpp"
+#include "QuorvaneApp/State/EnvironmentLookup.hpp"
+#include "QuorvaneApp/State/InstanceStart.hpp"
 #include "QuorvaneApp/State/LanguagePreference.hpp"
-#include "QuorvaneApp/Views/Kit/Translation.hpp"
+#include "QuorvaneApp/State/LaunchMode.hpp"
 #include "QuorvaneApp/Views/Kit/AppLook.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
+#include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "platform/OpenFileLimit.hpp"
 
 #include <QApplication>
@@ -18,6 +23,12 @@ int main(int argc, char** argv) {
     // Before anything opens a descriptor: the toolkit, the control API and the
     // helper's exchanges share one table for the app's whole run.
     qvn::platform::raiseOpenFileLimit();
+    // Before anything reads or writes the folder's state: a second start
+    // only brings the running app's dashboard forward. The lock is kept
+    // until the process ends.
+    const qvn::InstanceStart instance =
+        qvn::startInstance(qvn::AppConfig::defaultStoreURL(), qvn::LaunchMode::from(qvn::processEnvironment()));
+    if (instance.exitStatus) return *instance.exitStatus;
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The language is chosen once, before any widget exists.

@@ -122,6 +122,9 @@ public:
     void setFrostAnimation(FrostAnimation value);
     void setSetupCompleted(bool value);
     void setTourSeenVersion(std::string value);
+    // The setup sheet finished: setupCompleted on and the tour counted as
+    // seen at `tourVersion`, in one save and one report.
+    void completeSetup(std::string tourVersion);
     void setLanguage(AppLanguage value);
     void setUIWritingStyle(UIWritingStyle value);
     void setAppIconVariant(AppIconVariant value);

@@ -114,6 +114,12 @@ void SessionStore::setTourSeenVersion(std::string value) {
     settingChanged();
 }
 
+void SessionStore::completeSetup(std::string tourVersion) {
+    config_.setupCompleted = true;
+    config_.tourSeenVersion = std::move(tourVersion);
+    settingChanged();
+}
+
 void SessionStore::setLanguage(AppLanguage value) {
     config_.language = value;
     settingChanged();

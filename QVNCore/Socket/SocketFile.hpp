@@ -9,11 +9,12 @@
 
 namespace qvn {
 
-// Makes room for a socket at `path`. A socket there (left by a run that
-// ended, or served by an instance this one takes over) or a link to nothing
-// is removed. Anything else is a user's file and stays: the answer then says
-// what is there ("it is a regular file, not a socket"). Nothing once the path
-// is free.
+// Makes room for a socket at `path`. A socket that nobody serves any more
+// (left by a run that ended, however it ended) or a link to nothing is
+// removed. A socket that takes a connection belongs to a live process and
+// stays, as does anything else, a user's file: the answer then says what is
+// there ("a running process serves it", "it is a regular file, not a
+// socket"). Nothing once the path is free.
 std::optional<std::string> clearSocketPath(const std::string& path);
 
 // Which file a path names. A socket descriptor reports its own inode, not

@@ -197,7 +197,6 @@ Task<void> AgentLeases::restoreRun(Self self) {
 void AgentLeases::setAgentNativeRules(bool value) {
     if (value == session_.config().value().agentNativeRules) return;
     session_.setAgentNativeRules(value);
-    refresh();
     if (!value) {
         spawn(context_.executor(), restoreAgentRules());
     } else if (above_ && context_.shuttingDown().isOpen()) {

@@ -79,8 +79,8 @@ public:
     Task<bool> removeAgentRule(AgentRuleTarget target);
     // Every agent process back to full, no rows, and the lease released.
     Task<void> restoreAgentRules();
-    // The one switch of agent-native rules: saved, refreshed, then a rules
-    // tick (on) or a restore (off) started without waiting for it.
+    // The one switch of agent-native rules: saved and published once, then a
+    // rules tick (on) or a restore (off) started without waiting for it.
     void setAgentNativeRules(bool value);
     // Ends the keep-awake session and the lease; agents take no new lease
     // until the user starts a session.

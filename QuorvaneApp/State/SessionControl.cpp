@@ -175,6 +175,10 @@ void SessionControl::toggleBatteryWarnPercent(std::int64_t percent) {
     publishConfigChange();
 }
 
+void SessionControl::completeSetup() {
+    save(&SessionStore::completeSetup, std::string(Onboarding::currentTourVersion));
+}
+
 void SessionControl::markTourSeen() {
     if (store_->currentConfig().tourSeenVersion == Onboarding::currentTourVersion) return;
     store_->setTourSeenVersion(std::string(Onboarding::currentTourVersion));

@@ -132,6 +132,9 @@ public:
     void toggleBatteryWarnPercent(std::int64_t percent);
     // Records the current tour as seen; saves nothing when it is already.
     void markTourSeen();
+    // Setup completed and the current tour seen (the setup shows what the
+    // tour would), published once.
+    void completeSetup();
 
     // Installs or repairs the helper and waits until it serves; false, with
     // the reason in the banner, when it does not. A request while one runs

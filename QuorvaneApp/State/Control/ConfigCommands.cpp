@@ -80,13 +80,15 @@ void setThermalGuard(AppState& state, bool on) {
     spawn(state.context().executor(), state.backpack().stepThermalGuard());
 }
 
-// As finishing the setup sheet does: the sheet closes and the tour counts
-// as seen.
+// True as finishing the setup sheet does: the tour counts as seen too, and
+// the sheet closes.
 void setSetupCompleted(AppState& state, bool completed) {
-    state.session().setSetupCompleted(completed);
-    if (!completed) return;
+    if (!completed) {
+        state.session().setSetupCompleted(false);
+        return;
+    }
+    state.session().completeSetup();
     state.dashboard().hideSetup();
-    state.session().markTourSeen();
 }
 
 // Members left out take their defaults, not the current values.

@@ -46,9 +46,8 @@ void SetupModel::advance() {
 }
 
 void SetupModel::finish() {
-    session_.setSetupCompleted(true);
+    session_.completeSetup();
     if (hide_) hide_();
-    session_.markTourSeen();
     if (dismiss_) dismiss_();
 }
 

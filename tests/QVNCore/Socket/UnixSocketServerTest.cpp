@@ -90,6 +90,12 @@ TEST(SocketPeer, EachSideTrustsItsOwnAccountAndOnlyClientsTrustRoot) {
 }
 
 TEST_F(UnixSocketServerTest, ReplacesOnlyWhatARunLeavesBehindAtItsPath) {
+    FileDescriptor otherServer;
+    const auto bindSocket = [&](FileDescriptor& fd) {
+        const auto address = unixSocketAddress(path());
+        fd = FileDescriptor(::socket(AF_UNIX, SOCK_STREAM, 0));
+        ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length);
+    };
     const struct {
         const char* name;
         std::function<void()> prepare;
@@ -103,11 +109,18 @@ TEST_F(UnixSocketServerTest, ReplacesOnlyWhatARunLeavesBehindAtItsPath) {
         {"a link to nothing", [&] { fs::create_symlink(dir / "missing", path()); }, std::nullopt},
         {"a stale socket",
          [&] {
-             const auto address = unixSocketAddress(path());
-             const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM, 0));
-             ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length);
+             FileDescriptor ended;
+             bindSocket(ended);
          },
          std::nullopt},
+        // Another instance still serves it: taking the path would leave that
+        // one unreachable.
+        {"a socket a live process serves",
+         [&] {
+             bindSocket(otherServer);
+             ::listen(otherServer.get(), 1);
+         },
+         "a running process serves it"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

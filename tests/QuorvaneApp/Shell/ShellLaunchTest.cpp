@@ -2,12 +2,15 @@
 // QT_QPA_PLATFORM=xcb), with the real qvn-helper on the default socket. It
 // looks at the screen as a user would, through grabs of the root window;
 // the last grab is kept in build/test-output/shell-launch.png. Each way of
-// quitting ends it, whatever windows are up.
+// quitting ends it, whatever windows are up. A second start on the same
+// configuration folder only brings the running app forward, until that one
+// is killed.
 
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
+#include "QVNCore/Support/FileReading.hpp"
 #include "ScreenGrab.hpp"
 #include "TestWindows.hpp"
 #include "platform/WorkspaceState.hpp"
@@ -15,8 +18,10 @@
 #include "support/ChildGroup.hpp"
 #include "support/LaunchedApp.hpp"
 #include "support/DefaultHelperSocket.hpp"
+#include "support/FakeAppBundle.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
+#include "support/ProcessWait.hpp"
 
 #include <QImage>
 
@@ -24,14 +29,18 @@
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qvn {
@@ -239,6 +248,131 @@ INSTANTIATE_TEST_SUITE_P(Windows, QuitDefaultSocket,
                                            QuitCase{"PanelAndDialogSigint", false, QuitWay::interrupt}),
                          [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
+// The smoke dashboard of the app `pid`: its one window of that size.
+std::optional<xcb_window_t> dashboardOf(const X11Desktop& desktop, pid_t pid) {
+    xcb_connection_t* c = desktop.connection();
+    for (const xcb_window_t window : testing::stackingOrder(c, desktop.root())) {
+        if (testing::cardinalProperty(c, window, "_NET_WM_PID") != static_cast<std::uint32_t>(pid)) continue;
+        const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window), xcb_get_geometry_reply);
+        if (geometry && geometry->width == 640 && geometry->height == 600) return window;
+    }
+    return std::nullopt;
+}
+
+bool viewable(xcb_connection_t* c, xcb_window_t window) {
+    const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, window),
+                                                                          xcb_get_window_attributes_reply);
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// The window's close button, as a window manager presses it.
+void askToClose(xcb_connection_t* c, xcb_window_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = testing::internAtom(c, "WM_PROTOCOLS");
+    message.data.data32[0] = testing::internAtom(c, "WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+}
+
+std::optional<ino_t> inodeOf(const fs::path& path) {
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+    return status.st_ino;
+}
+
+// Runs the app at `executable` to its end; its exit status (-1 when it
+// outlived `limit` and was ended) and standard error.
+std::pair<int, std::string> runToEnd(const std::string& executable, std::chrono::seconds limit) {
+    try {
+        const BoundedProcessResult result = BoundedProcess::run(executable, {}, static_cast<double>(limit.count()));
+        return {result.status, result.stderrText};
+    } catch (const BoundedProcessError& error) {
+        return {error.kind() == BoundedProcessError::Kind::timedOut ? -1 : error.status(), error.message()};
+    }
+}
+
+// Two app processes on one configuration folder. The first runs a timed
+// session and keeps an app of the workspace frozen (a shell waiting on its
+// child); a second start brings its closed dashboard forward and ends,
+// leaving everything as the first had it. Once the first is killed, the
+// next start takes the folder over as a start after a crash does.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartBringsTheRunningAppForwardAndAfterACrashTakesOver) {
+    const std::string frozenName = "Frozen-" + testing::uniqueSuffix();
+    const testing::FakeAppBundle bundle(root(), frozenName,
+                                        testing::plistText("CFBundleIdentifier", "com.example." + frozenName), "",
+                                        "/bin/sh");
+    const std::unique_ptr<testing::ChildGroup> frozenApp = bundle.launch({"-c", "sleep 600 & wait"});
+    const auto frozenAppState = [&] { return testing::processState(frozenApp->pid()); };
+    const auto status = [&] { return ask({{"id", "s"}, {"command", "status"}}); };
+    const auto succeeded = [](const nlohmann::json& reply) { return reply.is_object() && reply.value("ok", false); };
+    const auto answers = [&] { return succeeded(status()); };
+
+    launch();
+    const pid_t first = app_->pid();
+    ASSERT_TRUE(testing::waitUntil(answers, 30s)) << "the first app never answered";
+    const nlohmann::json started = ask({{"id", "1"}, {"command", "session.start"}, {"args", {{"seconds", 1800}}}});
+    ASSERT_TRUE(succeeded(started)) << started.dump();
+    ASSERT_TRUE(testing::waitUntil([] { return testing::pmsetSleepDisabled() == "1"; }, 30s));
+    ask({{"id", "2"}, {"command", "workload.snapshot"}});
+    const nlohmann::json frozen =
+        ask({{"id", "3"}, {"command", "workload.freeze"}, {"args", {{"bundle_id", "com.example." + frozenName}}}});
+    ASSERT_TRUE(succeeded(frozen)) << frozen.dump();
+    ASSERT_EQ(frozenAppState(), 'T');
+    const std::string frozenList = readWholeFile(configDir() / "frozen.json");
+
+    const std::shared_ptr<X11Desktop> desktop = X11Desktop::connect();
+    ASSERT_NE(desktop, nullptr) << "no X server";
+    xcb_connection_t* c = desktop->connection();
+    std::optional<xcb_window_t> dashboard;
+    ASSERT_TRUE(testing::waitUntil([&] { return (dashboard = dashboardOf(*desktop, first)).has_value(); }, 30s))
+        << "no dashboard of the first app";
+    ASSERT_TRUE(testing::waitUntil([&] { return viewable(c, *dashboard); }, 30s));
+    askToClose(c, *dashboard);
+    ASSERT_TRUE(testing::waitUntil([&] { return status()["result"]["app"]["dashboard_visible"] == false; }, 30s))
+        << "the dashboard did not close";
+    const std::optional<ino_t> firstSocket = inodeOf(controlSocket());
+    ASSERT_TRUE(firstSocket);
+
+    // As a start from a desktop menu: no launch mode.
+    const auto [secondStatus, secondErrors] = runToEnd(QVN_APP_BUNDLE "/Contents/MacOS/QuorvaneApp", 30s);
+    EXPECT_EQ(secondStatus, 0) << secondErrors;
+    EXPECT_NE(secondErrors.find("[QVN] Quorvane already runs on " + configDir().string() + " (pid " +
+                                std::to_string(first) + "); its dashboard was brought forward"),
+              std::string::npos)
+        << secondErrors;
+    EXPECT_FALSE(testing::isGone(first));
+    EXPECT_EQ(inodeOf(controlSocket()), firstSocket) << "the first app's socket was replaced";
+    const nlohmann::json kept = status();
+    ASSERT_TRUE(succeeded(kept)) << "the first app is no longer reachable";
+    EXPECT_EQ(kept["result"]["session"]["kind"], "timed");
+    EXPECT_EQ(kept["result"]["frozen"], nlohmann::json::array({frozenName}));
+    EXPECT_EQ(readWholeFile(configDir() / "frozen.json"), frozenList);
+    EXPECT_EQ(frozenAppState(), 'T') << "the frozen app was thawed";
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
+    EXPECT_EQ(kept["result"]["app"]["dashboard_visible"], true);
+    EXPECT_TRUE(testing::waitUntil([&] { return viewable(c, *dashboard); }, 30s)) << "the dashboard is not on screen";
+
+    // Killed, the first leaves its socket file, its session and its frozen
+    // app behind; the kernel has let go of its lock.
+    ::kill(first, SIGKILL);
+    app_->waitForExit();
+    ASSERT_TRUE(fs::exists(fs::symlink_status(controlSocket())));
+    launch();
+    ASSERT_TRUE(testing::waitUntil(answers, 30s)) << "the next start did not take over";
+    EXPECT_NE(inodeOf(controlSocket()), firstSocket);
+    EXPECT_TRUE(testing::waitUntil([&] { return frozenAppState() == 'S'; }, 30s)) << "the killed run's app stayed frozen";
+    EXPECT_EQ(status()["result"]["session"]["kind"], "timed") << "the killed run's session was not resumed";
+    const nlohmann::json quit = ask({{"id", "4"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
+    ASSERT_TRUE(succeeded(quit)) << quit.dump();
+    ASSERT_TRUE(testing::waitUntilGone(app_->pid(), 30s));
+    app_->waitForExit();
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+}
+
 // The bundle's headless install: the installer's own stand-ins approve it,
 // and the helper it bootstraps serves the default socket until the test
 // boots it out again.
@@ -266,13 +400,7 @@ protected:
         ::setenv("QVN_INSTALL_HELPER", "", 1);
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        std::pair<int, std::string> ended;
-        try {
-            const BoundedProcessResult result = BoundedProcess::run(executable, {}, 60);
-            ended = {result.status, result.stderrText};
-        } catch (const BoundedProcessError& error) {
-            ended = {error.status(), error.message()};
-        }
+        const std::pair<int, std::string> ended = runToEnd(executable, 60s);
         qputenv("QT_QPA_PLATFORM", platform);
         ::unsetenv("QVN_INSTALL_HELPER");
         return ended;

@@ -1,10 +1,18 @@
 // Every setting publishes the configuration once when it changes it and not
 // at all when the configuration already holds the value: each publication
-// redraws every view bound to the configuration.
+// redraws every view bound to the configuration. Counted on the session
+// part's setters, and through the ways a user changes a setting: config.set
+// over the control socket, the Settings tab and the Workload settings.
 
 #include "AppStateFixture.hpp"
+#include "Control/ControlFixture.hpp"
+
+#include "QuorvaneApp/State/Settings/SettingsTabModel.hpp"
+#include "QuorvaneApp/State/Workload/WorkloadSettingsAction.hpp"
+#include "QuorvaneApp/State/Workload/WorkloadSettingsParts.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +92,85 @@ TEST_F(SettingsPublication, TogglingALevelPublishesEachChangeOnce) {
     session.toggleBatteryWarnPercent(100);
     EXPECT_EQ(publications, 2);
     EXPECT_EQ(session.config().value().batteryWarnPercents, std::vector<std::int64_t>{3});
+}
+
+class UserSettingPublications : public testing::ControlFixture {
+protected:
+    void SetUp() override {
+        // With the lid open Backpack Mode never acts on this machine's apps.
+        lidState = std::make_shared<FixedLidState>(false);
+        ControlFixture::SetUp();
+    }
+
+    std::function<void()> configSet(const std::string& key, const nlohmann::json& value) {
+        return [this, key, value] {
+            const nlohmann::json reply = ask("config.set", {{"key", key}, {"value", value}});
+            EXPECT_EQ(reply.value("ok", false), true) << reply.dump();
+        };
+    }
+};
+
+// In order on one state from the defaults: the grace needs force sleep on,
+// the effect comes back after the overlay went off, and agent-native rules
+// go on and off through each of their switches.
+TEST_F(UserSettingPublications, EachChangeOnceAndNoneForTheSameValue) {
+    AppState& app = state();
+    SettingsTabModel settingsTab(app.session(), app.workload(), app.leases(), app.nuclear(), app.dashboard());
+    AppWorkloadSettingsParts workloadParts(app.session(), app.backpack(), app.workload(), app.leases());
+    WorkloadSettings::ViewState workloadView;
+    const auto workloadPanel = [&](WorkloadSettings::Action action) {
+        return [&, action] { WorkloadSettings::perform(action, workloadParts, workloadView); };
+    };
+    const struct {
+        std::string name;
+        std::function<void()> change;
+    } changes[] = {
+        {"keepDisplayAwake", configSet("keepDisplayAwake", false)},
+        {"batteryProtect", configSet("batteryProtect", false)},
+        {"batteryNotify", configSet("batteryNotify", false)},
+        {"lowMotionInLowPower", configSet("lowMotionInLowPower", false)},
+        {"forceSleep", configSet("forceSleep", true)},
+        {"sleepGrace", configSet("sleepGrace", true)},
+        {"thermalGuard", configSet("thermalGuard", false)},
+        {"restoreWindow", configSet("restoreWindow", false)},
+        {"agentNativeRules on", configSet("agentNativeRules", true)},
+        {"agentNativeRules off", configSet("agentNativeRules", false)},
+        {"language", configSet("language", "zh-Hans")},
+        {"uiStyle", configSet("uiStyle", "technical")},
+        {"appIconVariant", configSet("appIconVariant", "light")},
+        // Completes the setup and marks the tour seen.
+        {"setupCompleted", configSet("setupCompleted", true)},
+        {"backpack", configSet("backpack", {{"intensity", "aggressive"}})},
+        {"backpackEnabled", configSet("backpackEnabled", true)},
+        {"pinned", configSet("pinned", true)},
+        {"frostOverlay", configSet("frostOverlay", false)},
+        {"frostEffect", configSet("frostEffect", "glass")},
+        {"frostVisibility", configSet("frostVisibility", "frontmost")},
+        {"frostAnimation", configSet("frostAnimation", "fade")},
+        {"batteryWarnPercents", configSet("batteryWarnPercents", {50, 20})},
+        {"Settings tab: agent rules on", [&] { settingsTab.switchAgentRules(true); }},
+        {"Settings tab: agent rules off", [&] { settingsTab.turnAgentRulesOff(); }},
+        {"Workload settings: agent rules on", workloadPanel(WorkloadSettings::Act::SetAgentNativeRules{true})},
+        {"Workload settings: agent rules off", workloadPanel(WorkloadSettings::Act::TurnAgentRulesOff{})},
+        {"Workload settings: thermal guard", workloadPanel(WorkloadSettings::Act::SetThermalGuard{true})},
+        {"Workload settings: effect", workloadPanel(WorkloadSettings::Act::ChooseEffect{FrostEffect::edge})},
+        {"Workload settings: visibility",
+         workloadPanel(WorkloadSettings::Act::ChooseVisibility{FrostVisibility::always})},
+        {"Workload settings: animation", workloadPanel(WorkloadSettings::Act::ChooseAnimation{FrostAnimation::none})},
+    };
+    int publications = 0;
+    const Subscription counting = app.session().config().subscribe([&](const AppConfig&) { ++publications; });
+    const auto publicationsOf = [&](const std::function<void()>& change) {
+        publications = 0;
+        change();
+        finishAll();
+        return publications;
+    };
+    for (const auto& setting : changes) {
+        SCOPED_TRACE(setting.name);
+        EXPECT_EQ(publicationsOf(setting.change), 1);
+        EXPECT_EQ(publicationsOf(setting.change), 0) << "the same value again";
+    }
 }
 
 } // namespace

@@ -236,14 +236,18 @@ TEST_F(AppControlServerTest, StopRemovesOnlyWhatBelongsToIt) {
     makeServer(socketPath())->stop();
     EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath())));
 
+    // A socket another server still serves is that one's: a second server
+    // neither takes it at start nor removes it when it stops.
     auto first = makeServer(socketPath());
     auto second = makeServer(socketPath());
     ASSERT_TRUE(first->start());
-    ASSERT_TRUE(second->start());
-    first->stop();
+    const auto refused = second->start();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.failure, "a running process serves it");
+    second->stop();
     ASSERT_TRUE(fs::exists(fs::symlink_status(socketPath())));
     EXPECT_EQ(exchange("still\n"), "got:still\n");
-    second->stop();
+    first->stop();
     EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath())));
 }
 

@@ -59,10 +59,15 @@ TEST_F(SetupModelTest, EachStepShowsItsDotsBackAndPrimaryButton) {
 }
 
 TEST_F(SetupModelTest, TheLastStepFinishesAndDismissesOnlyOnceEverythingIsSaved) {
-    writeConfig({{"tourSeenVersion", "2.1"}});
+    writeConfig({{"setupCompleted", false}, {"tourSeenVersion", "2.1"}});
+    SetupModel& setup = model();
+    int publications = 0;
+    const Subscription counting = session().config().subscribe([&](const AppConfig&) { ++publications; });
+    publications = 0;
+    setup.advance();
     model().advance();
     model().advance();
-    model().advance();
+    EXPECT_EQ(publications, 1) << "the completed setup and the tour seen are one change";
     ASSERT_EQ(dismissals.size(), 1u);
     EXPECT_EQ(dismissals[0]["setupCompleted"], true);
     EXPECT_EQ(dismissals[0]["tourSeenVersion"], "3.0");

@@ -42,13 +42,15 @@ bool isServed(const std::string& path) {
 
 } // namespace
 
-std::optional<std::string> clearSocketPath(const std::string& path) {
+std::optional<std::string> clearSocketPath(const std::string& path, ServedSocket served) {
     struct stat status{};
     if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
     if (!S_ISSOCK(status.st_mode) && !isDanglingLink(path, status.st_mode)) {
         return std::string("it is ") + fileKind(status.st_mode) + ", not a socket";
     }
-    if (S_ISSOCK(status.st_mode) && isServed(path)) return std::string("a running process serves it");
+    if (served == ServedSocket::keep && S_ISSOCK(status.st_mode) && isServed(path)) {
+        return std::string("a running process serves it");
+    }
     ::unlink(path.c_str());
     return std::nullopt;
 }

@@ -9,13 +9,17 @@
 
 namespace qvn {
 
+// What becomes of a socket that a live process still serves: replaced by a
+// server that takes over from it, or kept by one that must never.
+enum class ServedSocket { replace, keep };
+
 // Makes room for a socket at `path`. A socket that nobody serves any more
 // (left by a run that ended, however it ended) or a link to nothing is
-// removed. A socket that takes a connection belongs to a live process and
-// stays, as does anything else, a user's file: the answer then says what is
-// there ("a running process serves it", "it is a regular file, not a
-// socket"). Nothing once the path is free.
-std::optional<std::string> clearSocketPath(const std::string& path);
+// removed, and so is a socket that takes a connection when `served` says
+// replace. Anything else stays, a user's file too: the answer then says
+// what is there ("a running process serves it", "it is a regular file, not
+// a socket"). Nothing once the path is free.
+std::optional<std::string> clearSocketPath(const std::string& path, ServedSocket served);
 
 // Which file a path names. A socket descriptor reports its own inode, not
 // its file's, so a server takes this from the path right after bind.

@@ -66,7 +66,7 @@ std::optional<SocketStartFailure> UnixSocketServer::start() {
     // An empty path binds an automatic abstract address no client could find.
     if (path_.empty()) return SocketStartFailure{SocketStartFailure::Kind::emptyPath, "empty socket path"};
     if (!unixSocketAddress(path_)) return SocketStartFailure{SocketStartFailure::Kind::pathTooLong, "socket path too long"};
-    if (auto occupied = clearSocketPath(path_)) return SocketStartFailure{SocketStartFailure::Kind::occupied, *occupied};
+    if (auto occupied = clearSocketPath(path_, options_.servedSocket)) return SocketStartFailure{SocketStartFailure::Kind::occupied, *occupied};
     events_ = platform::FileDescriptor(::epoll_create1(EPOLL_CLOEXEC));
     if (!events_.isOpen()) return systemFailure("epoll_create1()");
     outbox_->wakeEvent = platform::FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));

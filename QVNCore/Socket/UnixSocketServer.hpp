@@ -70,6 +70,9 @@ struct UnixSocketServerOptions {
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
     // Handlers running at once; further complete requests wait their turn.
     std::size_t workers = 16;
+    // A socket a live process still serves at the path: a helper started
+    // again takes over from the one before; the app never does.
+    ServedSocket servedSocket = ServedSocket::replace;
     // Receives the one line an accept outage is worth.
     std::function<void(std::string_view message)> log;
     // accept4(2) as the server calls it (non-blocking); tests inject failures.

@@ -60,6 +60,7 @@ UnixSocketServerOptions controlOptions(const AppControlServerLimits& limits, App
     options.sendTimeout = limits.sendTimeout;
     options.workers = limits.workers;
     options.accept = std::move(accept);
+    options.servedSocket = ServedSocket::keep;
     options.log = [](std::string_view message) { logLine("[QVN] control API: " + std::string(message)); };
     return options;
 }
@@ -104,7 +105,7 @@ void AppControlServer::end(bool clearUnboundPath) {
     }
     waits_->changed.notify_all();
     server_.stop();
-    if (!listening_ && clearUnboundPath) clearSocketPath(path_);
+    if (!listening_ && clearUnboundPath) clearSocketPath(path_, ServedSocket::keep);
 }
 
 // On a worker: the handler runs on the main executor. A request with an

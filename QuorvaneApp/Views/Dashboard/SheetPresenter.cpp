@@ -182,7 +182,11 @@ void SheetPresenter::follow(DashboardSheet sheet, bool flagged) {
         if (open) static_cast<SheetDialog*>(open)->dismiss();
         return;
     }
-    if (!open && stacking_ && stacking_->windowOnScreen()) present(sheet);
+    if (open) return;
+    // A window shown before its presenter was made, or without a dashboard
+    // view telling, is followed from the first sheet asked of it on.
+    if (window_.window()->isVisible()) windowShown();
+    if (stacking_ && stacking_->windowOnScreen()) present(sheet);
 }
 
 void SheetPresenter::present(DashboardSheet sheet) {

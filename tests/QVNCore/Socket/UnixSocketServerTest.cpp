@@ -113,8 +113,8 @@ TEST_F(UnixSocketServerTest, ReplacesOnlyWhatARunLeavesBehindAtItsPath) {
              bindSocket(ended);
          },
          std::nullopt},
-        // Another instance still serves it: taking the path would leave that
-        // one unreachable.
+        // Another instance still serves it: a server that keeps such a
+        // socket leaves that one reachable.
         {"a socket a live process serves",
          [&] {
              bindSocket(otherServer);
@@ -126,7 +126,9 @@ TEST_F(UnixSocketServerTest, ReplacesOnlyWhatARunLeavesBehindAtItsPath) {
         SCOPED_TRACE(test.name);
         test.prepare();
         const auto before = fs::symlink_status(path()).type();
-        auto server = makeServer();
+        UnixSocketServerOptions keeping;
+        keeping.servedSocket = ServedSocket::keep;
+        auto server = makeServer(echo, keeping);
         const auto failure = server->start();
         if (test.refusal) {
             ASSERT_TRUE(failure);

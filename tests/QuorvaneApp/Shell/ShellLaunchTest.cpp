@@ -249,20 +249,24 @@ INSTANTIATE_TEST_SUITE_P(Windows, QuitDefaultSocket,
                          [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 // The smoke dashboard of the app `pid`: its one window of that size.
-std::optional<xcb_window_t> dashboardOf(const X11Desktop& desktop, pid_t pid) {
-    xcb_connection_t* c = desktop.connection();
-    for (const xcb_window_t window : testing::stackingOrder(c, desktop.root())) {
-        if (testing::cardinalProperty(c, window, "_NET_WM_PID") != static_cast<std::uint32_t>(pid)) continue;
-        const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window), xcb_get_geometry_reply);
-        if (geometry && geometry->width == 640 && geometry->height == 600) return window;
-    }
-    return std::nullopt;
-}
-
 bool viewable(xcb_connection_t* c, xcb_window_t window) {
     const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, window),
                                                                           xcb_get_window_attributes_reply);
     return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+// The first window of `pid` at the dashboard's first size that `wanted`
+// accepts.
+std::optional<xcb_window_t> dashboardOf(const X11Desktop& desktop, pid_t pid,
+                                        bool (*wanted)(xcb_connection_t*, xcb_window_t) = nullptr) {
+    xcb_connection_t* c = desktop.connection();
+    for (const xcb_window_t window : testing::stackingOrder(c, desktop.root())) {
+        if (testing::cardinalProperty(c, window, "_NET_WM_PID") != static_cast<std::uint32_t>(pid)) continue;
+        const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window), xcb_get_geometry_reply);
+        if (!geometry || geometry->width != 640 || geometry->height != 600) continue;
+        if (wanted == nullptr || wanted(c, window)) return window;
+    }
+    return std::nullopt;
 }
 
 // The window's close button, as a window manager presses it.
@@ -354,7 +358,9 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBringsTheRunningAppForwardAndAfterA
     EXPECT_EQ(frozenAppState(), 'T') << "the frozen app was thawed";
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
     EXPECT_EQ(kept["result"]["app"]["dashboard_visible"], true);
-    EXPECT_TRUE(testing::waitUntil([&] { return viewable(c, *dashboard); }, 30s)) << "the dashboard is not on screen";
+    // Shown again, the dashboard may be a window of its own.
+    EXPECT_TRUE(testing::waitUntil([&] { return dashboardOf(*desktop, first, viewable).has_value(); }, 30s))
+        << "the dashboard is not on screen";
 
     // Killed, the first leaves its socket file, its session and its frozen
     // app behind; the kernel has let go of its lock.

@@ -192,13 +192,17 @@ TEST_F(DashboardViewTest, SheetsClearTheirFlagOnEscapeUnlessTheyRefuse) {
         QTest::keyClick(dialog, Qt::Key_Escape);
         settle();
     };
+    // Sheets come once the window is on screen.
     state->dashboard().showFeedback();
+    settle();
     ASSERT_NE(view->sheets().dialog(DashboardSheet::feedback), nullptr);
     EXPECT_TRUE(view->sheets().dialog(DashboardSheet::feedback)->isVisible());
     escape(DashboardSheet::feedback);
     EXPECT_FALSE(state->dashboard().feedbackVisible().value());
 
     state->dashboard().showSetup();
+    settle();
+    ASSERT_NE(view->sheets().dialog(DashboardSheet::setup), nullptr);
     escape(DashboardSheet::setup);
     view->sheets().dialog(DashboardSheet::setup)->close();
     settle();

@@ -48,7 +48,10 @@ QPoint centredOn(const QWidget& window, QSize size) {
 // none, and minimising it takes the window under it along. Some window
 // managers offer them all the same: a sheet minimised while its window
 // shows comes back at once. A sheet that refuses the close request shows
-// no frame at all rather than a close button that does nothing.
+// no frame at all rather than a close button that does nothing, and so
+// stays a plain dialog: icewm and fluxbox give a menu-type window a title
+// bar with a close button whatever its other hints ask, and read the type
+// only when they take the window on.
 class SheetDialog final : public QDialog {
 public:
     SheetDialog(QWidget& window, bool refusesDismissal) : QDialog(&window), refusesDismissal_(refusesDismissal) {
@@ -68,7 +71,7 @@ public:
         window_ = &window;
         window.installEventFilter(this);
         winId();
-        setAttribute(Qt::WA_X11NetWmWindowTypeMenu);
+        if (!refusesDismissal_) setAttribute(Qt::WA_X11NetWmWindowTypeMenu);
         adjustSize();
         centre();
         openWithFocusOn(*this, focus);

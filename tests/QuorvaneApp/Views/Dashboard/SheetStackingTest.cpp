@@ -2,11 +2,12 @@
 // under openbox: it opens in front of the dashboard with the keyboard, and
 // stays there when the dashboard is brought up again as the menu does.
 // Under openbox the sheets stay with the dashboard: the window manager
-// offers neither minimise nor maximise on them, and its close button does
-// what the sheet's Escape does, or is not there. Under every window
-// manager users run, a sheet opened at launch stays with the dashboard
-// whatever other clients ask of either (as xdotool and wmctrl do), and
-// sits centred on the dashboard's content whatever frames they draw.
+// offers neither minimise nor maximise on those it frames, and its close
+// button does what the sheet's Escape does, or is not there. Under every
+// window manager users run, a sheet opened at launch stays with the
+// dashboard whatever other clients ask of either (as xdotool and wmctrl
+// do), and sits centred on the dashboard's content whatever frames they
+// draw; the setup, which refuses dismissal, gets no frame at all.
 
 #include "Shell/AppDelegateFixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
@@ -121,9 +122,6 @@ TEST_F(LaunchSheetOpenboxX11, SheetsStayWithTheDashboardAndCloseOnlyAsTheyAllow)
         EXPECT_EQ(testing::cardinalProperty(c, static_cast<xcb_window_t>(sheet.winId()), "WM_TRANSIENT_FOR"),
                   delegate->dashboard()->winId())
             << name;
-        EXPECT_FALSE(offers(sheet, "_NET_WM_ACTION_MINIMIZE")) << name;
-        EXPECT_FALSE(offers(sheet, "_NET_WM_ACTION_MAXIMIZE_HORZ")) << name;
-        EXPECT_FALSE(offers(sheet, "_NET_WM_ACTION_MAXIMIZE_VERT")) << name;
         // Window managers place a menu-type window freely: the sheet asks
         // for its place on the dashboard.
         const QWidget& dashboard = *delegate->dashboard();
@@ -152,6 +150,9 @@ TEST_F(LaunchSheetOpenboxX11, SheetsStayWithTheDashboardAndCloseOnlyAsTheyAllow)
     ASSERT_TRUE(turnUntil([] { return shownSheet() != nullptr; }));
     QDialog& tour = *shownSheet();
     expectStaysWithTheDashboard(tour, "tour");
+    EXPECT_FALSE(offers(tour, "_NET_WM_ACTION_MINIMIZE"));
+    EXPECT_FALSE(offers(tour, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+    EXPECT_FALSE(offers(tour, "_NET_WM_ACTION_MAXIMIZE_VERT"));
     EXPECT_GT(frameTop(tour), 0U) << "the tour keeps its title bar";
     EXPECT_TRUE(offers(tour, "_NET_WM_ACTION_CLOSE"));
 
@@ -216,6 +217,22 @@ protected:
         return text.str();
     }
 
+    // The first-run setup refuses dismissal: the window manager puts no
+    // frame around it, so neither a title bar nor a close button, and it
+    // sits above the dashboard like any sheet.
+    void expectTheSetupWithoutFrame() {
+        launch({});
+        ASSERT_TRUE(turnUntil([&] { return sheetWithDashboard(); })) << "at launch: " << where();
+        const xcb_window_t setup = id(*shownSheet());
+        std::vector<std::uint32_t> extents;
+        ASSERT_TRUE(turnUntil([&] {
+            extents = listProperty(desktop_->connection(), setup, "_NET_FRAME_EXTENTS");
+            return extents.size() == 4;
+        })) << "never framed: "
+            << where();
+        EXPECT_EQ(extents, (std::vector<std::uint32_t>{0, 0, 0, 0})) << "left, right, top, bottom";
+    }
+
     // What xdotool and wmctrl ask of the window manager, and what shows
     // after.
     void expectTheSheetToStayWithTheDashboard() {
@@ -273,16 +290,32 @@ TEST_F(LaunchSheetStaysOpenboxX11, TheSheetComesBackWithTheDashboardAboveIt) {
     expectTheSheetToStayWithTheDashboard();
 }
 
+TEST_F(LaunchSheetStaysOpenboxX11, TheSetupHasNoFrame) {
+    expectTheSetupWithoutFrame();
+}
+
 TEST_F(LaunchSheetStaysIcewmX11, TheSheetComesBackWithTheDashboardAboveIt) {
     expectTheSheetToStayWithTheDashboard();
+}
+
+TEST_F(LaunchSheetStaysIcewmX11, TheSetupHasNoFrame) {
+    expectTheSetupWithoutFrame();
 }
 
 TEST_F(LaunchSheetStaysFluxboxX11, TheSheetComesBackWithTheDashboardAboveIt) {
     expectTheSheetToStayWithTheDashboard();
 }
 
+TEST_F(LaunchSheetStaysFluxboxX11, TheSetupHasNoFrame) {
+    expectTheSetupWithoutFrame();
+}
+
 TEST_F(LaunchSheetStaysXfwm4X11, TheSheetComesBackWithTheDashboardAboveIt) {
     expectTheSheetToStayWithTheDashboard();
+}
+
+TEST_F(LaunchSheetStaysXfwm4X11, TheSetupHasNoFrame) {
+    expectTheSetupWithoutFrame();
 }
 
 } // namespace

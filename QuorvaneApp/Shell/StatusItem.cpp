@@ -13,12 +13,14 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QToolTip>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace qvn {
 namespace {
@@ -187,25 +189,26 @@ private:
 };
 
 // The tray icon while a tray runs, the strip in its stead while none does.
+// The icon is made only once a tray runs: shown with none, Qt looks for a
+// tray on the session bus and starts a bus of its own where there is none.
 class StandInStatusItem final : public StatusItem {
 public:
-    StandInStatusItem(const Actions& actions, bool preferTray) : strip_(actions) {
-        if (preferTray) {
-            tray_ = std::make_unique<TrayStatusItem>(actions);
-            trayWatch_ = X11TrayWatch::forQtPlatform([this](bool) { follow(); });
-        }
+    StandInStatusItem(const Actions& actions, bool preferTray)
+        : actions_(actions), preferTray_(preferTray), strip_(actions) {
+        if (preferTray_) trayWatch_ = X11TrayWatch::forQtPlatform([this](bool) { follow(); });
         follow();
     }
 
     void setLook(const StatusItemLook& look, const QPixmap& picture) override {
+        look_ = std::make_pair(look, picture);
         if (tray_) tray_->setLook(look, picture);
         strip_.setLook(look, picture);
     }
 
-    QRect anchor() const override { return trayRuns() ? tray_->anchor() : strip_.anchor(); }
+    QRect anchor() const override { return trayRuns() && tray_ ? tray_->anchor() : strip_.anchor(); }
 
     void showMessage(const QString& title, const QString& body) override {
-        if (trayRuns()) {
+        if (trayRuns() && tray_) {
             tray_->showMessage(title, body);
         } else {
             strip_.showMessage(title, body);
@@ -214,17 +217,25 @@ public:
 
 private:
     bool trayRuns() const {
-        if (!tray_) return false;
+        if (!preferTray_) return false;
         return trayWatch_ ? trayWatch_->present() : QSystemTrayIcon::isSystemTrayAvailable();
     }
 
     void follow() {
         const bool tray = trayRuns();
-        if (tray) tray_->dockInNewTray();
+        if (tray && !tray_) {
+            tray_ = std::make_unique<TrayStatusItem>(actions_);
+            if (look_) tray_->setLook(look_->first, look_->second);
+        } else if (tray) {
+            tray_->dockInNewTray();
+        }
         strip_.setShown(!tray);
     }
 
+    Actions actions_;
+    bool preferTray_;
     StripStatusItem strip_;
+    std::optional<std::pair<StatusItemLook, QPixmap>> look_;
     std::unique_ptr<TrayStatusItem> tray_;
     std::unique_ptr<X11TrayWatch> trayWatch_;
 };

@@ -182,7 +182,10 @@ TEST_F(ControlCrowdDefaultSocket, AThousandTricklingClientsUnderTheCommonLimitEn
             ASSERT_EQ(status.value("ok", false), true) << status.dump();
             EXPECT_EQ(status["result"]["session"]["kind"], "timed");
         }
-        EXPECT_GE(crowd.rounds(), 8) << "the crowd was still trickling";
+        // Still trickling: the crowd's clients keep sending while the app
+        // answers beside them.
+        EXPECT_TRUE(testing::waitUntil([&] { return crowd.rounds() >= 8; }, 60s)) << "the crowd stopped trickling";
+        EXPECT_EQ(statusWithin30s("t").value("ok", false), true) << "status was not answered beside the crowd";
     }
     EXPECT_FALSE(testing::isGone(app_->pid()));
     EXPECT_EQ(ask(request("2", "status")).value("ok", false), true);

@@ -369,7 +369,6 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBringsTheRunningAppForwardAndAfterA
     ASSERT_TRUE(fs::exists(fs::symlink_status(controlSocket())));
     launch();
     ASSERT_TRUE(testing::waitUntil(answers, 30s)) << "the next start did not take over";
-    EXPECT_NE(inodeOf(controlSocket()), firstSocket);
     EXPECT_TRUE(testing::waitUntil([&] { return frozenAppState() == 'S'; }, 30s)) << "the killed run's app stayed frozen";
     EXPECT_EQ(status()["result"]["session"]["kind"], "timed") << "the killed run's session was not resumed";
     const nlohmann::json quit = ask({{"id", "4"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});

@@ -2,6 +2,8 @@
 
 #include "QuorvaneApp/State/SessionTexts.hpp"
 #include "QVNCore/Support/FileReading.hpp"
+#include "QVNCore/Workload/FrozenEntry.hpp"
+#include "QVNCore/Workload/ProcessListing.hpp"
 #include "platform/LowPowerMode.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
@@ -112,8 +114,17 @@ TEST_F(AppStateTest, ConstructionResumesWhatAPreviousRunLeftFrozen) {
     const auto process = app.launch();
     ASSERT_EQ(::kill(process->pid(), SIGSTOP), 0);
     ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(process->pid()) == 'T'; }));
-    std::ofstream(configDir() / "frozen.json")
-        << nlohmann::json{{name, {{"at", 0}, {"memMB", 0}, {"pids", {process->pid()}}}}}.dump();
+    // As a freeze records it: with the process's start time, by which the
+    // next run knows the pid still names the frozen process.
+    const std::optional<ProcessRecord> record = LibprocProcessListing().record(process->pid());
+    ASSERT_TRUE(record && record->startedAt);
+    const std::string pid = std::to_string(process->pid());
+    std::ofstream(configDir() / "frozen.json") << nlohmann::json{
+        {name,
+         {{"at", 0},
+          {"memMB", 0},
+          {"pids", {process->pid()}},
+          {"started", {{pid, FrozenEntry::microsecondsOf(*record->startedAt)}}}}}}.dump();
 
     const auto state = AppState::make(environment());
     EXPECT_TRUE(testing::waitUntil([&] { return testing::processState(process->pid()) != 'T'; }));

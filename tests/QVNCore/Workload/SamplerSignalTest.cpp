@@ -50,7 +50,7 @@ ProcessRecord process(pid_t pid, const std::string& path, std::int32_t status = 
 }
 
 // An entry as a freeze records it: every process with its start time.
-FrozenEntry recorded(std::vector<pid_t> pids, std::int64_t at, std::int64_t memMB) {
+FrozenEntry recordedAtOneStart(std::vector<pid_t> pids, std::int64_t at, std::int64_t memMB) {
     FrozenEntry entry{std::move(pids), at, memMB};
     for (const pid_t pid : entry.pids) entry.started[pid] = FrozenEntry::microsecondsOf(kStarted);
     return entry;
@@ -220,7 +220,7 @@ TEST_F(SamplerWithRecordingSignaller, TheThawContinuesOnlyTheGroupsItsOwnProcess
     groups_ = {{::getpid(), 7}, {900, 900}, {100, 100}, {101, 100}, {102, 50},
                {50, 50},        {40, 900},  {30, 7},    {20, 20}};
     ASSERT_NE(::getpgrp(), 100);
-    saveFrozen({{"Stuck", recorded({100, 101, 102}, 1, 2)}}, frozenURL_);
+    saveFrozen({{"Stuck", recordedAtOneStart({100, 101, 102}, 1, 2)}}, frozenURL_);
     const auto sampler = makeSampler();
 
     EXPECT_EQ(run(sampler->thaw("Stuck", std::nullopt)), (FreezeOutcome{true, 3, std::nullopt}));
@@ -239,7 +239,7 @@ TEST_F(SamplerWithRecordingSignaller, NoWayOutResumesAProcessThatTookARecordedPi
     table_->add(process(101, "/usr/bin/job", kStopped, kStarted + 61s), 90);
     table_->add(process(102, "/usr/bin/job", kStopped, kStarted + 61s), 101);
     groups_ = {{100, 100}, {90, 90}, {101, 90}, {102, 90}};
-    const FrozenEntry withStartTimes = recorded({90, 100, 101}, 1, 2);
+    const FrozenEntry withStartTimes = recordedAtOneStart({90, 100, 101}, 1, 2);
     FrozenEntry withoutStartTimes = withStartTimes;
     withoutStartTimes.started.clear();
     withoutStartTimes.at = std::chrono::duration_cast<std::chrono::milliseconds>((kStarted + 30s).time_since_epoch()).count();
@@ -275,13 +275,13 @@ TEST_F(SamplerWithRecordingSignaller, AKillStrikesTheFrozenProcessesItEndedFromE
     table_->add(process(100, kStuck), 1);
     table_->add(process(101, "/Applications/Guest.app/Contents/MacOS/Guest", kStopped), 100);
     table_->add(process(300, "/Applications/Other.app/Contents/MacOS/Other", kStopped), 1);
-    saveFrozen({{"Guest", recorded({101}, 1, 1)}, {"Both", recorded({101, 300}, 2, 2)}}, frozenURL_);
+    saveFrozen({{"Guest", recordedAtOneStart({101}, 1, 1)}, {"Both", recordedAtOneStart({101, 300}, 2, 2)}}, frozenURL_);
     const auto sampler = makeSampler();
 
     EXPECT_EQ(run(sampler->kill(sampled("Stuck", {}), 0)), (KillOutcome{true, 1, 1, std::nullopt}));
     EXPECT_EQ(calls_, (std::vector<Call>{{SIGCONT, {101}}, {SIGTERM, {100}}, {SIGKILL, {101}}}));
     EXPECT_EQ(run(sampler->frozenNames()), std::vector<std::string>{"Both"});
-    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Both", recorded({300}, 2, 2)}}));
+    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Both", recordedAtOneStart({300}, 2, 2)}}));
 }
 
 TEST_F(SamplerWithRecordingSignaller, ThawOutcomes) {
@@ -289,8 +289,8 @@ TEST_F(SamplerWithRecordingSignaller, ThawOutcomes) {
     table_->add(process(101, "/Users/me/bin/worker", kStopped), 100);
     table_->add(process(200, "/Users/me/bin/held", kStopped), 1);
     unresumable_ = {200};
-    saveFrozen({{"Stuck", recorded({100, 101}, 5, 7)}, {"Shared", recorded({101}, 1, 1)},
-                {"Ended", recorded({400}, 1, 1)}, {"Held", recorded({200}, 1, 1)}},
+    saveFrozen({{"Stuck", recordedAtOneStart({100, 101}, 5, 7)}, {"Shared", recordedAtOneStart({101}, 1, 1)},
+                {"Ended", recordedAtOneStart({400}, 1, 1)}, {"Held", recordedAtOneStart({200}, 1, 1)}},
                frozenURL_);
     const auto sampler = makeSampler();
 
@@ -306,7 +306,7 @@ TEST_F(SamplerWithRecordingSignaller, ThawOutcomes) {
     // A process that stays stopped keeps the entry.
     EXPECT_EQ(run(sampler->thaw("Held", std::nullopt)),
               (FreezeOutcome{false, 1, "1 process(es) in Held are still stopped"}));
-    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Stuck", recorded({100}, 5, 7)}, {"Held", recorded({200}, 1, 1)}}));
+    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Stuck", recordedAtOneStart({100}, 5, 7)}, {"Held", recordedAtOneStart({200}, 1, 1)}}));
 }
 
 TEST_F(SamplerWithRecordingSignaller, ThawAllTakesRecordedAppsAndLiveOnesThatAreStopped) {
@@ -314,7 +314,7 @@ TEST_F(SamplerWithRecordingSignaller, ThawAllTakesRecordedAppsAndLiveOnesThatAre
     table_->add(process(300, "/Users/me/bin/half", kStopped), 1);
     table_->add(process(301, "/Users/me/bin/half"), 1);
     table_->add(process(400, "/Users/me/bin/running"), 1);
-    saveFrozen({{"Stuck", recorded({100}, 1, 1)}}, frozenURL_);
+    saveFrozen({{"Stuck", recordedAtOneStart({100}, 1, 1)}}, frozenURL_);
     const auto sampler = makeSampler();
     SampledApp half = sampled("half", {300, 301});
     half.partial = true;
@@ -373,7 +373,7 @@ TEST_F(SamplerWithRecordingSignaller, AnOperationRunningWhenTheOwnerLetsGoFinish
 
     ASSERT_TRUE(executor_.runUntil([&] { return freeze.isDone(); }));
     EXPECT_EQ(freeze.result(), (FreezeOutcome{true, 1, std::nullopt}));
-    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Stuck", recorded({100}, 0, 0)}}));
+    EXPECT_EQ(loadFrozen(frozenURL_), (FrozenApps{{"Stuck", recordedAtOneStart({100}, 0, 0)}}));
 }
 
 TEST(SamplerSignal, SignalsEachRealPidOnceAndSkipsTheSpecialOnes) {

@@ -17,7 +17,6 @@ using platform::WorkspaceEvent;
 
 namespace {
 
-constexpr std::uint32_t kIconicState = 3;          // WM_STATE and WM_CHANGE_STATE
 constexpr std::uint32_t kSourceUserAction = 2;     // _NET_ACTIVE_WINDOW from a pager or taskbar
 
 bool descendsFrom(pid_t pid, pid_t ancestor, const LibprocProcessListing& processes) {
@@ -85,7 +84,7 @@ void X11AppWindows::hidden(const RunningApplication& app) {
     std::vector<xcb_void_cookie_t> requests;
     for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
         if (managed) {
-            desktop_->sendToRoot(window.window, atoms_->changeState, {kIconicState});
+            desktop_->sendToRoot(window.window, atoms_->changeState, {xcb::kIconicState});
         } else if (window.viewable) {
             requests.push_back(xcb_unmap_window_checked(connection, window.window));
         } else {
@@ -199,7 +198,7 @@ bool X11AppWindows::isIconic(xcb_window_t window) const {
     xcb_connection_t* connection = desktop_->connection();
     const std::vector<std::uint32_t> state =
         xcb::cardinals(xcb::property(connection, xcb::askProperty(connection, window, atoms_->wmState)).get());
-    return !state.empty() && state[0] == kIconicState;
+    return !state.empty() && state[0] == xcb::kIconicState;
 }
 
 } // namespace qvn

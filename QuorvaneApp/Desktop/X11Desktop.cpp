@@ -29,7 +29,6 @@ using platform::PropertyList;
 
 namespace {
 
-constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
 constexpr std::uint32_t kSourcePager = 2; // EWMH source indication of a pager or taskbar
 constexpr std::int64_t kLayerNormal = 0;
 constexpr std::int64_t kLayerAbove = 3;
@@ -189,10 +188,10 @@ std::optional<WindowFacts> answersAbout(xcb_connection_t* c, xcb_window_t window
         facts.layer = kLayerAbove;
     }
     if (const std::vector<std::uint32_t> alpha = xcb::cardinals(opacity.get()); !alpha.empty()) {
-        facts.alpha = static_cast<double>(alpha[0]) / kEveryDesktop;
+        facts.alpha = static_cast<double>(alpha[0]) / xcb::kEveryDesktop;
     }
     const std::vector<std::uint32_t> onDesktop = xcb::cardinals(desktop.get());
-    const bool onCurrentDesktop = onDesktop.empty() || !currentDesktop || onDesktop[0] == kEveryDesktop ||
+    const bool onCurrentDesktop = onDesktop.empty() || !currentDesktop || onDesktop[0] == xcb::kEveryDesktop ||
                                   onDesktop[0] == *currentDesktop;
     facts.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     facts.onScreen = facts.viewable && !listsAtom(states, atoms.stateHidden) &&
@@ -382,7 +381,7 @@ bool X11Desktop::compositing() const {
 // mapping for its last desktop.
 void X11Desktop::showOnEveryDesktop(xcb_window_t window) {
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_->wmDesktop, atoms_->cardinal, 32, 1,
-                        &kEveryDesktop);
+                        &xcb::kEveryDesktop);
     xcb_change_property(connection_, XCB_PROP_MODE_APPEND, window, atoms_->state, XCB_ATOM_ATOM, 32, 1,
                         &atoms_->stateSticky);
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -399,13 +398,13 @@ void X11Desktop::showOnEveryDesktop(xcb_window_t window) {
 void X11Desktop::keepOnEveryDesktop(xcb_window_t window) {
     const std::vector<std::uint32_t> desktop =
         xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, window, atoms_->wmDesktop)).get());
-    if (desktop.empty() || desktop[0] == kEveryDesktop) return;
+    if (desktop.empty() || desktop[0] == xcb::kEveryDesktop) return;
     std::optional<std::uint32_t>& asked = everyDesktop_[window];
     if (asked == desktop[0]) return;
     asked = desktop[0];
     constexpr std::uint32_t kAdd = 1;
     sendToRoot(window, atoms_->state, {kAdd, atoms_->stateSticky, XCB_ATOM_NONE, kSourcePager});
-    sendToRoot(window, atoms_->wmDesktop, {kEveryDesktop, kSourcePager});
+    sendToRoot(window, atoms_->wmDesktop, {xcb::kEveryDesktop, kSourcePager});
     xcb_flush(connection_);
 }
 

@@ -10,9 +10,6 @@
 namespace qvn {
 namespace {
 
-constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
-// WM_STATE's state of an iconified window.
-constexpr std::uint32_t kIconicState = 3;
 // A request from an application, as EWMH tells it from a pager's.
 constexpr std::uint32_t kFromApplication = 1;
 
@@ -37,7 +34,7 @@ X11PanelKeeper::X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_wi
         Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]});
     xcb_connection_t* c = connection_->get();
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atoms_->wmDesktop, atoms_->cardinal, 32, 1,
-                        &kEveryDesktop);
+                        &xcb::kEveryDesktop);
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
@@ -104,13 +101,13 @@ void X11PanelKeeper::check() {
         xcb::reply<xcb_translate_coordinates_reply_t>(c, originAsked, xcb_translate_coordinates_reply);
     if (!origin) return; // the window is gone
 
-    if (!desktop.empty() && desktop[0] != kEveryDesktop) {
+    if (!desktop.empty() && desktop[0] != xcb::kEveryDesktop) {
         // Fluxbox leaves a window it sent elsewhere hidden when it is then
         // put on every desktop: it is brought to the shown one first.
         if (!current.empty()) connection_->askWindowManager(window_, atoms_->wmDesktop, {current[0], kFromApplication});
-        connection_->askWindowManager(window_, atoms_->wmDesktop, {kEveryDesktop, kFromApplication});
+        connection_->askWindowManager(window_, atoms_->wmDesktop, {xcb::kEveryDesktop, kFromApplication});
     }
-    const bool iconic = !wmState.empty() && wmState[0] == kIconicState;
+    const bool iconic = !wmState.empty() && wmState[0] == xcb::kIconicState;
     if (iconic || std::ranges::find(netState, atoms_->hidden) != netState.end()) {
         // Mapping an iconified window is how a client brings it back.
         xcb_map_window(c, window_);

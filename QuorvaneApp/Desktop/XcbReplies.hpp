@@ -14,6 +14,12 @@
 
 namespace qvn::xcb {
 
+// _NET_WM_DESKTOP's value for a window on every desktop.
+inline constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
+// WM_STATE's state of an iconified window, and WM_CHANGE_STATE's request
+// for it.
+inline constexpr std::uint32_t kIconicState = 3;
+
 // Replies and events come from malloc.
 struct FreeDeleter {
     void operator()(void* pointer) const { std::free(pointer); }

@@ -1,18 +1,20 @@
 #pragma once
 // Tells, from the X server's notifications about the root's children, when
 // a window of another client went up or down the stack: raised or lowered
-// (the sibling below it changed), mapped or unmapped. A move or a resize
-// keeps the sibling and is no restack; a window whose sibling was never
-// seen counts as restacked. This process's own windows (the ice, the pill,
+// (the sibling below it changed), mapped or unmapped. It keeps the root's
+// stacking order as the notifications tell it, because a window's sibling
+// changes when others move around it without a notification for it. A move
+// or a resize keeps the sibling and is no restack; a window not yet seen
+// counts as restacked. This process's own windows (the ice, the pill,
 // menus) are never news, so raising them again after a restack ends there;
 // whether a window is this process's is asked once per window, and only
-// while someone watches. The siblings are followed all the time.
+// while someone watches.
 
 #include <xcb/xcb.h>
 
 #include <functional>
 #include <map>
-#include <optional>
+#include <vector>
 
 namespace qvn {
 
@@ -20,7 +22,8 @@ class RootRestacks {
 public:
     using OwnWindow = std::function<bool(xcb_window_t window)>;
 
-    RootRestacks(xcb_window_t root, OwnWindow isOwn) : root_(root), isOwn_(std::move(isOwn)) {}
+    // `bottomToTop`: the root's children as a query of its tree gave them.
+    RootRestacks(xcb_window_t root, std::vector<xcb_window_t> bottomToTop, OwnWindow isOwn);
 
     // Takes any event of a connection that selected the root's
     // substructure; true when it restacked another client's window and
@@ -28,16 +31,16 @@ public:
     bool restacks(const xcb_generic_event_t& event, bool watches);
 
 private:
-    struct Child {
-        std::optional<xcb_window_t> below;
-        std::optional<bool> own;
-    };
-
+    // Puts `window` directly above `sibling` (at the bottom for none, on
+    // top for one not seen); true when that is not where it stood.
+    bool place(xcb_window_t window, xcb_window_t sibling);
+    void remove(xcb_window_t window);
     bool others(xcb_window_t window, bool watches);
 
     xcb_window_t root_;
     OwnWindow isOwn_;
-    std::map<xcb_window_t, Child> children_;
+    std::vector<xcb_window_t> order_; // bottom to top
+    std::map<xcb_window_t, bool> own_;
 };
 
 } // namespace qvn

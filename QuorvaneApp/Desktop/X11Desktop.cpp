@@ -273,10 +273,21 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
     const auto resource = xcb::reply<xcb_res_query_version_reply_t>(connection_, version, xcb_res_query_version_reply);
     resourcePids_ = resource && (resource->server_major > 1 || (resource->server_major == 1 && resource->server_minor >= 2));
 
-    restacks_ = std::make_unique<RootRestacks>(root_, [this](xcb_window_t window) { return isOwn(window); });
+    // The stacking order is read after the events are selected, so that no
+    // change falls between the two.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    restacks_ = std::make_unique<RootRestacks>(root_, rootChildren(),
+                                               [this](xcb_window_t window) { return isOwn(window); });
     xcb_flush(connection_);
+}
+
+std::vector<xcb_window_t> X11Desktop::rootChildren() const {
+    const auto tree =
+        xcb::reply<xcb_query_tree_reply_t>(connection_, xcb_query_tree(connection_, root_), xcb_query_tree_reply);
+    if (!tree) return {};
+    const xcb_window_t* windows = xcb_query_tree_children(tree.get());
+    return {windows, windows + xcb_query_tree_children_length(tree.get())};
 }
 
 X11Desktop::~X11Desktop() {
@@ -287,14 +298,9 @@ X11Desktop::~X11Desktop() {
 
 std::vector<xcb_window_t> X11Desktop::candidates() const {
     const auto stacking = xcb::askProperty(connection_, root_, atoms_->clientListStacking, 1 << 16);
-    const auto tree = xcb_query_tree(connection_, root_);
     const std::vector<std::uint32_t> clients = xcb::cardinals(xcb::property(connection_, stacking).get());
-    const auto children = xcb::reply<xcb_query_tree_reply_t>(connection_, tree, xcb_query_tree_reply);
     std::vector<xcb_window_t> bottomToTop(clients.begin(), clients.end());
-    if (bottomToTop.empty() && children) {
-        const xcb_window_t* windows = xcb_query_tree_children(children.get());
-        bottomToTop.assign(windows, windows + xcb_query_tree_children_length(children.get()));
-    }
+    if (bottomToTop.empty()) bottomToTop = rootChildren();
     return {bottomToTop.rbegin(), bottomToTop.rend()};
 }
 

@@ -117,6 +117,8 @@ private:
     X11Desktop(xcb_connection_t* connection, int screenNumber, double scale);
 
     std::vector<xcb_window_t> candidates() const;
+    // The root's children, bottom to top.
+    std::vector<xcb_window_t> rootChildren() const;
     // Asks about every window before reading any answer; a window gone
     // meanwhile is left out.
     std::vector<WindowFacts> factsAbout(const std::vector<xcb_window_t>& frontToBack,

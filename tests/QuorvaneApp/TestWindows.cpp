@@ -107,6 +107,14 @@ xcb_window_t rootChildOf(xcb_connection_t* connection, xcb_window_t window) {
     }
 }
 
+bool listedByWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window) {
+    const std::vector<std::uint32_t> clients = xcb::cardinals(
+        xcb::property(connection,
+                      xcb::askProperty(connection, root, internAtom(connection, "_NET_CLIENT_LIST_STACKING"), 1 << 16))
+            .get());
+    return std::ranges::find(clients, window) != clients.end();
+}
+
 xcb_window_t inputFocus(xcb_connection_t* connection) {
     const auto focus = xcb::reply<xcb_get_input_focus_reply_t>(connection, xcb_get_input_focus(connection),
                                                                xcb_get_input_focus_reply);

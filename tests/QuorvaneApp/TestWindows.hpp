@@ -51,6 +51,10 @@ std::vector<xcb_window_t> stackingOrder(xcb_connection_t* connection, xcb_window
 // The root's child that holds `window`: the window manager's frame around
 // it, or the window itself while unframed.
 xcb_window_t rootChildOf(xcb_connection_t* connection, xcb_window_t window);
+// Whether the window manager lists `window` among the clients it stacks
+// (_NET_CLIENT_LIST_STACKING): it may frame a window well before it lists
+// it, and the app's window list reads that list.
+bool listedByWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window);
 // The window that has the input focus.
 xcb_window_t inputFocus(xcb_connection_t* connection);
 

@@ -108,7 +108,9 @@ protected:
         const testing::TestWindowApp app(home(), {"100,100,400,300,cc3333"});
         xcb_connection_t* c = desktop_->connection();
         const xcb_window_t window = app.windows().front();
-        ASSERT_TRUE(turnUntil([&] { return testing::rootChildOf(c, window) != window; })) << "never framed";
+        ASSERT_TRUE(turnUntil([&] {
+            return testing::rootChildOf(c, window) != window && testing::listedByWindowManager(c, desktop_->root(), window);
+        })) << "never framed and listed";
         freeze(app);
         ASSERT_TRUE(turnUntil([] { return shown<FrostWindow>().size() == 1 && shown<FrostPillPanel>().size() == 1; }));
         const auto ice = static_cast<xcb_window_t>(shown<FrostWindow>().front()->winId());

@@ -119,7 +119,7 @@ bool X11AppWindows::bringBack(const RunningApplication& app, bool managed) {
 }
 
 void X11AppWindows::activated(const RunningApplication& app) {
-    if (!workspace_.isOurs(app) || workspace_.isHidden(app)) return;
+    if (!workspace_.isOurs(app) || workspace_.isHidden(app) || !stillFrontmost(app)) return;
     const bool managed = windowManagerRuns();
     bool through = !sentAway_.contains(app.processIdentifier) || bringBack(app, managed);
     const std::vector<X11Desktop::ClientWindow> windows = windowsOf(app);
@@ -146,6 +146,12 @@ void X11AppWindows::activated(const RunningApplication& app) {
     }
     xcb_flush(connection);
     if (!wentThrough(connection, requests) || !through) logFailure("activate", app);
+}
+
+// The news comes late: another app may be in front by now.
+bool X11AppWindows::stillFrontmost(const RunningApplication& app) const {
+    const std::optional<RunningApplication> front = workspace_.frontmostApplication();
+    return front && front->processIdentifier == app.processIdentifier;
 }
 
 std::vector<X11Desktop::ClientWindow> X11AppWindows::windowsOf(const RunningApplication& app) const {

@@ -12,8 +12,9 @@
 //  - unhidden: with a window manager its iconified windows are mapped again
 //    (the window manager de-iconifies them); without one exactly the
 //    windows this follower unmapped.
-//  - activated: nothing when the active window already is the app's (which
-//    is how the active-window path into the workspace ends); otherwise its
+//  - activated: nothing when the app is no longer the frontmost one, or
+//    the active window already is the app's (which is how the active-window
+//    path into the workspace ends); otherwise its
 //    front-most window is raised and activated, with a window manager by
 //    _NET_ACTIVE_WINDOW, without one by raising it and focusing it.
 //
@@ -53,6 +54,7 @@ private:
     // or with a window manager the app's iconified windows.
     bool bringBack(const platform::RunningApplication& app, bool managed);
 
+    bool stillFrontmost(const platform::RunningApplication& app) const;
     std::vector<X11Desktop::ClientWindow> windowsOf(const platform::RunningApplication& app) const;
     bool windowManagerRuns() const;
     std::optional<xcb_window_t> activeWindow(bool managed) const;

@@ -60,6 +60,7 @@ constexpr std::array kAtomNames{
     "_NET_WM_STATE",             "_NET_WM_STATE_ABOVE",    "_NET_WM_STATE_HIDDEN",
     "_NET_WM_DESKTOP",           "_NET_WM_WINDOW_OPACITY", "CARDINAL",
     "_NET_SUPPORTED",            "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE_STICKY",
+    "WM_STATE",
 };
 
 } // namespace
@@ -67,7 +68,7 @@ constexpr std::array kAtomNames{
 struct X11Desktop::Atoms {
     xcb_atom_t clientListStacking, currentDesktop, activeWindow, frameExtents, wmPid, clientMachine, windowType,
         typeDock, typeDesktop, state, stateAbove, stateHidden, wmDesktop, opacity, cardinal, supported, wmCheck,
-        stateSticky, compositorSelection;
+        stateSticky, wmState, compositorSelection;
 };
 
 // Who hears of what: a change of one window's property, or (a window and
@@ -269,7 +270,7 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
     }
     *atoms_ = {atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],
                atoms[7],  atoms[8],  atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13],
-               atoms[14], atoms[15], atoms[16], atoms[17], atoms[18]};
+               atoms[14], atoms[15], atoms[16], atoms[17], atoms[18], atoms[19]};
     const auto resource = xcb::reply<xcb_res_query_version_reply_t>(connection_, version, xcb_res_query_version_reply);
     resourcePids_ = resource && (resource->server_major > 1 || (resource->server_major == 1 && resource->server_minor >= 2));
 
@@ -414,6 +415,33 @@ void X11Desktop::keepOnEveryDesktop(xcb_window_t window) {
     xcb_flush(connection_);
 }
 
+void X11Desktop::activateForUser(xcb_window_t window) {
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    if (managed(window)) {
+        sendActivation(window);
+    } else {
+        toActivate_.insert(window);
+    }
+    xcb_flush(connection_);
+}
+
+// The window manager has set WM_STATE to normal or iconic: it manages the
+// window.
+bool X11Desktop::managed(xcb_window_t window) const {
+    constexpr std::uint32_t kNormalState = 1;
+    const std::vector<std::uint32_t> state =
+        xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, window, atoms_->wmState)).get());
+    return !state.empty() && (state[0] == kNormalState || state[0] == xcb::kIconicState);
+}
+
+// As a pager asks for the user: window managers refuse an app's own
+// request as focus stealing when its time is older than the user's last
+// action elsewhere.
+void X11Desktop::sendActivation(xcb_window_t window) const {
+    sendToRoot(window, atoms_->activeWindow, {kSourcePager, XCB_CURRENT_TIME, XCB_WINDOW_NONE});
+}
+
 void X11Desktop::sendToRoot(xcb_window_t window, xcb_atom_t type, const std::vector<std::uint32_t>& data) const {
     xcb::sendToRoot(connection_, root_, window, type, data);
 }
@@ -491,12 +519,19 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
     if (restacks_->restacks(event, !stackHandlers_->handlers.empty())) restacked_ = true;
     const std::uint8_t type = event.response_type & 0x7F;
     if (type == XCB_DESTROY_NOTIFY) {
-        everyDesktop_.erase(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
+        const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+        everyDesktop_.erase(window);
+        toActivate_.erase(window);
         return;
     }
     if (type != XCB_PROPERTY_NOTIFY) return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (notify.atom == atoms_->wmDesktop && everyDesktop_.contains(notify.window)) keepOnEveryDesktop(notify.window);
+    if (notify.atom == atoms_->wmState && toActivate_.contains(notify.window) && managed(notify.window)) {
+        toActivate_.erase(notify.window);
+        sendActivation(notify.window);
+        xcb_flush(connection_);
+    }
     if (notify.window == root_ && notify.atom == atoms_->activeWindow && followsActiveWindow_) activeWindowChanged();
     runEach(*propertyHandlers_, [&](const Handlers::Handler& handler) {
         return handler.window == notify.window && handler.atom == notify.atom;

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ public:
     // that puts it on one desktop all the same is asked again, once for
     // each desktop it chose, while the window lives.
     void showOnEveryDesktop(xcb_window_t window);
+    // Puts the shown `window` in front with the keyboard as the user's own
+    // action does, once the window manager manages it (it acts on no
+    // other window); for a window that answers what the user just did.
+    void activateForUser(xcb_window_t window);
 
     // The frame the window manager has put around `window`
     // (_NET_FRAME_EXTENTS), read now: none until it has framed it, no frame
@@ -132,6 +137,8 @@ private:
     void activeWindowChanged() const;
     FrostObserver observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed);
     void keepOnEveryDesktop(xcb_window_t window);
+    bool managed(xcb_window_t window) const;
+    void sendActivation(xcb_window_t window) const;
 
     xcb_connection_t* connection_;
     int screenNumber_;
@@ -148,6 +155,8 @@ private:
     // The windows kept on every desktop, each with the desktop the window
     // manager was last asked to take it from.
     std::map<xcb_window_t, std::optional<std::uint32_t>> everyDesktop_;
+    // The windows to activate once the window manager manages them.
+    std::set<xcb_window_t> toActivate_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QObject> blockWatch_;
 };

@@ -74,10 +74,12 @@ FrostOverlayController::World frostWorld(MainExecutor& executor, const std::shar
             std::make_shared<QtFrostSurfaceFactory>(desktop->compositing())};
 }
 
-// Puts a window on every desktop, where the X server has desktops.
-std::function<void(QWidget&)> everyDesktopMark(const std::shared_ptr<X11Desktop>& desktop) {
+// On every desktop and activated for the user, where there is an X server.
+ChallengePanel::Desktop challengeDesktop(const std::shared_ptr<X11Desktop>& desktop) {
     if (!desktop) return {};
-    return [desktop](QWidget& window) { desktop->showOnEveryDesktop(static_cast<xcb_window_t>(window.winId())); };
+    const auto native = [](QWidget& window) { return static_cast<xcb_window_t>(window.winId()); };
+    return {[desktop, native](QWidget& window) { desktop->showOnEveryDesktop(native(window)); },
+            [desktop, native](QWidget& window) { desktop->activateForUser(native(window)); }};
 }
 
 } // namespace
@@ -109,7 +111,7 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     environment.challengeFactory = QtChallengePresenter::factory(
         executor,
         [clock = environment.clock] { return std::chrono::duration<double>(clock().time_since_epoch()).count(); },
-        everyDesktopMark(desktop_));
+        challengeDesktop(desktop_));
     environment.notificationSink = [self = lifetime_.ref(*this)](const platform::NotificationRequest& request) {
         const auto delegate = self.lock();
         if (delegate && delegate->statusItem_) delegate->statusItem_->showMessage(text(request.title), text(request.body));

@@ -190,15 +190,17 @@ TEST_F(SpawnTest, ChildEnvironmentDropsSudoVariablesAndNamesTheRoot) {
     request.environment = {{"FOO", "bar=baz"}, {"SUDO_COMMAND", "asked for"}};
 
     const Finished finished = runToEnd(request);
+    // Each variable on a line of its own, the first one too.
+    const std::string lines = "\n" + finished.output;
 
     EXPECT_EQ(finished.exitStatus, 0);
-    EXPECT_THAT(finished.output, Not(HasSubstr("SUDO_USER=")));
-    EXPECT_THAT(finished.output, Not(HasSubstr("SUDO_UID=")));
-    EXPECT_THAT(finished.output, HasSubstr("\nSUDO_COMMAND=asked for\n"));
-    EXPECT_THAT(finished.output, HasSubstr("\nFOO=bar=baz\n"));
-    EXPECT_THAT(finished.output, HasSubstr("\nQVN_PLATFORM_ROOT=" + root().string() + "\n"));
-    EXPECT_THAT(finished.output, Not(HasSubstr("/elsewhere")));
-    EXPECT_THAT(finished.output, HasSubstr("\nHOME=" + home().string() + "\n"));
+    EXPECT_THAT(lines, Not(HasSubstr("SUDO_USER=")));
+    EXPECT_THAT(lines, Not(HasSubstr("SUDO_UID=")));
+    EXPECT_THAT(lines, HasSubstr("\nSUDO_COMMAND=asked for\n"));
+    EXPECT_THAT(lines, HasSubstr("\nFOO=bar=baz\n"));
+    EXPECT_THAT(lines, HasSubstr("\nQVN_PLATFORM_ROOT=" + root().string() + "\n"));
+    EXPECT_THAT(lines, Not(HasSubstr("/elsewhere")));
+    EXPECT_THAT(lines, HasSubstr("\nHOME=" + home().string() + "\n"));
 }
 
 TEST_F(SpawnTest, InheritedDescriptorsAreClosed) {

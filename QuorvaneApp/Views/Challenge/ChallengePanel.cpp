@@ -16,10 +16,10 @@
 
 namespace qvn {
 
-ChallengePanel::ChallengePanel(ChallengeView* view, DesktopMark markAllDesktops)
+ChallengePanel::ChallengePanel(ChallengeView* view, Desktop desktop)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       view_(view),
-      markAllDesktops_(std::move(markAllDesktops)) {
+      desktop_(std::move(desktop)) {
     setObjectName("challengePanel");
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
@@ -41,7 +41,7 @@ void ChallengePanel::present() {
     // The native window exists from here on, unmapped: the desktop mark
     // must be on it before the window manager first sees it mapped.
     winId();
-    if (markAllDesktops_) markAllDesktops_(*this);
+    if (desktop_.markAllDesktops) desktop_.markAllDesktops(*this);
     view_->setFocus(Qt::OtherFocusReason);
     bringToFront();
 }
@@ -50,6 +50,7 @@ void ChallengePanel::bringToFront() {
     show();
     raise();
     activateWindow();
+    if (desktop_.activateForUser) desktop_.activateForUser(*this);
 }
 
 void ChallengePanel::keyPressEvent(QKeyEvent* event) {

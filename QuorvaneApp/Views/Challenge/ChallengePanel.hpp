@@ -17,14 +17,23 @@ class ChallengeView;
 
 class ChallengePanel final : public QWidget {
 public:
-    // Marks the native window, before it is first mapped, as shown on every
-    // desktop. Empty where the windowing system has no desktops to mark.
-    using DesktopMark = std::function<void(QWidget&)>;
+    // What the windowing system does for the panel beyond Qt; each part is
+    // empty where it has no such thing.
+    struct Desktop {
+        // Marks the native window, before it is first mapped, as shown on
+        // every desktop.
+        std::function<void(QWidget&)> markAllDesktops;
+        // Puts the shown window in front with the keyboard as the user's own
+        // action does: the panel answers the user's bringing a blocked app
+        // forward, and a window manager may take the app's own activation
+        // for focus stealing.
+        std::function<void(QWidget&)> activateForUser;
+    };
 
     static constexpr QSize kMinimumSize{440, 420};
 
     // The panel takes the view over.
-    ChallengePanel(ChallengeView* view, DesktopMark markAllDesktops);
+    ChallengePanel(ChallengeView* view, Desktop desktop);
 
     ChallengeView& view() const { return *view_; }
 
@@ -44,7 +53,7 @@ protected:
 
 private:
     ChallengeView* view_;
-    DesktopMark markAllDesktops_;
+    Desktop desktop_;
     // Where the pointer took the panel, while it is moved by hand.
     std::optional<QPoint> dragOffset_;
 };

@@ -8,9 +8,9 @@
 namespace qvn {
 
 ChallengePresenting::Factory QtChallengePresenter::factory(MainExecutor& executor, std::function<double()> now,
-                                                           ChallengePanel::DesktopMark markAllDesktops) {
-    return [&executor, now = std::move(now), markAllDesktops = std::move(markAllDesktops)] {
-        auto panels = std::make_unique<QtChallengePresenter>(executor, now, markAllDesktops);
+                                                           ChallengePanel::Desktop desktop) {
+    return [&executor, now = std::move(now), desktop = std::move(desktop)] {
+        auto panels = std::make_unique<QtChallengePresenter>(executor, now, desktop);
         QtChallengePresenter& qtPanels = *panels;
         auto presenter = std::make_unique<ChallengePresenting>(std::move(panels));
         qtPanels.answerTo(*presenter);
@@ -19,8 +19,8 @@ ChallengePresenting::Factory QtChallengePresenter::factory(MainExecutor& executo
 }
 
 QtChallengePresenter::QtChallengePresenter(MainExecutor& executor, std::function<double()> now,
-                                           ChallengePanel::DesktopMark markAllDesktops)
-    : executor_(executor), now_(std::move(now)), markAllDesktops_(std::move(markAllDesktops)) {}
+                                           ChallengePanel::Desktop desktop)
+    : executor_(executor), now_(std::move(now)), desktop_(std::move(desktop)) {}
 
 QtChallengePresenter::~QtChallengePresenter() { delete panel_.data(); }
 
@@ -29,7 +29,7 @@ void QtChallengePresenter::show(const ChallengePresenting::Request& request) {
     ChallengePresenting* presenter = presenter_;
     ChallengeViewModel model(
         request, [presenter] { presenter->pass(); }, [presenter] { presenter->giveUp(); });
-    panel_ = new ChallengePanel(new ChallengeView(std::move(model), executor_, now_), markAllDesktops_);
+    panel_ = new ChallengePanel(new ChallengeView(std::move(model), executor_, now_), desktop_);
     panel_->present();
 }
 

@@ -20,10 +20,10 @@ public:
     // Presenting over Qt panels. `now` reads seconds since 1970 on the clock
     // the requests' waits start on.
     static ChallengePresenting::Factory factory(MainExecutor& executor, std::function<double()> now,
-                                                ChallengePanel::DesktopMark markAllDesktops);
+                                                ChallengePanel::Desktop desktop);
 
     QtChallengePresenter(MainExecutor& executor, std::function<double()> now,
-                         ChallengePanel::DesktopMark markAllDesktops);
+                         ChallengePanel::Desktop desktop);
     ~QtChallengePresenter() override;
     QtChallengePresenter(const QtChallengePresenter&) = delete;
     QtChallengePresenter& operator=(const QtChallengePresenter&) = delete;
@@ -41,7 +41,7 @@ public:
 private:
     MainExecutor& executor_;
     std::function<double()> now_;
-    ChallengePanel::DesktopMark markAllDesktops_;
+    ChallengePanel::Desktop desktop_;
     ChallengePresenting* presenter_ = nullptr;
     QPointer<ChallengePanel> panel_;
 };

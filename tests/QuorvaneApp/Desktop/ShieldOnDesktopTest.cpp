@@ -49,8 +49,7 @@ protected:
 
     void blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
     void hiddenAppIsSentAwayHoweverItComesToTheFront();
-    // `keyboard`: whether the panel must also hold the input focus.
-    void challengeShowsInFrontOnTheCurrentDesktop(bool keyboard = true);
+    void challengeShowsInFrontOnTheCurrentDesktop();
 
     xcb_connection_t* connection() const { return desktop_->connection(); }
     FocusController& focus() { return delegate->state().focusControl().focus(); }
@@ -184,22 +183,23 @@ void ShieldOnDesktop::hiddenAppIsSentAwayHoweverItComesToTheFront() {
     expectSentAwayFromOutside(app, unchallenged, "back from a plain window");
 }
 
-void ShieldOnDesktop::challengeShowsInFrontOnTheCurrentDesktop(bool keyboard) {
+void ShieldOnDesktop::challengeShowsInFrontOnTheCurrentDesktop() {
     ASSERT_GE(rootCardinal("_NET_NUMBER_OF_DESKTOPS"), 3u);
     switchToDesktop(1);
     const TestWindowApp other(home(), {"0,0,1280,1024,3333cc"});
     const TestWindowApp blocked(home(), {"100,100,400,300,cc3333"});
     launch();
-    focus().shield.config.blockedBundleIds = {blocked.bundleIdentifier()};
     focus().shield.config.mathProblems = 1;
 
     // From the other app, so that the blocked one's activation is a change;
     // asked again, as a user clicks again, while the dashboard the launch
-    // showed may still take the focus.
+    // showed may still take the focus. Blocked only then: the blocked app
+    // may still be in front from its start.
     ASSERT_TRUE(turnUntil([&] {
         activateFromOutside(other.windows()[0]);
         return frontmost() == other.pid();
     }));
+    focus().shield.config.blockedBundleIds = {blocked.bundleIdentifier()};
     ASSERT_TRUE(turnUntil([&] {
         if (panel() == nullptr) activateFromOutside(blocked.windows()[0]);
         return panel() != nullptr;
@@ -208,7 +208,7 @@ void ShieldOnDesktop::challengeShowsInFrontOnTheCurrentDesktop(bool keyboard) {
     const auto onDesktop = [&] { return testing::cardinalProperty(connection(), window, "_NET_WM_DESKTOP"); };
     EXPECT_TRUE(turnUntil([&] {
         return viewable(window) && onDesktop() == kEveryDesktop && stackedAbove(window, other.windows()[0]) &&
-               (!keyboard || testing::inputFocus(connection()) == window);
+               testing::inputFocus(connection()) == window;
     })) << "on screen " << viewable(window) << ", desktop " << onDesktop() << ", above "
         << stackedAbove(window, other.windows()[0]) << ", focus " << testing::inputFocus(connection())
         << " (panel " << window << ")";
@@ -245,10 +245,7 @@ TEST_F(ShieldIcewmX11, TheChallengeShowsInFrontOnTheCurrentDesktop) { challengeS
 TEST_F(ShieldFluxboxX11, ABlockedAppIsSentAwayAndChallengedHoweverItComesToTheFront) {
     blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
 }
-// Fluxbox may hand the keyboard back to the window before once the blocked
-// app is sent away, after the panel had it: in front, but not always typed
-// into at once.
-TEST_F(ShieldFluxboxX11, TheChallengeShowsInFrontOnTheCurrentDesktop) { challengeShowsInFrontOnTheCurrentDesktop(false); }
+TEST_F(ShieldFluxboxX11, TheChallengeShowsInFrontOnTheCurrentDesktop) { challengeShowsInFrontOnTheCurrentDesktop(); }
 
 } // namespace
 } // namespace qvn

@@ -191,6 +191,23 @@ TEST_F(X11AppWindowsOpenboxX11, AClickMakesTheAppFrontmostAndTheFollowerSendsNot
         << "the follower asked again for what the click did";
 }
 
+// The window manager's news of a front app reaches the follower late; by
+// then the user may be in another app, which the follower must not take
+// the front from.
+TEST_F(X11AppWindowsOpenboxX11, AnActivationNoLongerFrontmostWhenFollowedSendsNothing) {
+    const TestWindowApp first(home(), {"100,100,300,200,cc3333"});
+    const TestWindowApp second(home(), {"600,300,300,200,3333cc"});
+    ASSERT_TRUE(workspace_.activate(appOf(second)));
+    ASSERT_TRUE(follows([&] { return activeWindow() == second.windows()[0]; }));
+
+    const platform::WorkspaceState state = platform::WorkspaceState::current();
+    state.setFrontmost(first.pid());
+    ASSERT_TRUE(testing::waitUntil([&] { return executor_.pendingCount() > 0; })) << "the change was never seen";
+    state.setFrontmost(second.pid());
+    EXPECT_FALSE(follows([&] { return activeWindow() == first.windows()[0]; }, std::chrono::milliseconds(500)))
+        << "the follower brought back an app no longer in front";
+}
+
 // The whole app on plain Xvfb: its delegate follows the workspace's
 // requests, the real Focus controller enforces, the Qt panel challenges.
 class FocusAppWindowsX11 : public testing::AppDelegateFixture {};

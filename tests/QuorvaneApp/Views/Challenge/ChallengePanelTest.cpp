@@ -39,7 +39,9 @@ class ChallengePanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         presenter = QtChallengePresenter::factory(
-            executor, [this] { return now(); }, [this](QWidget& panel) { marks.push_back(panel.isVisible()); })();
+            executor, [this] { return now(); },
+            {[this](QWidget& panel) { marks.push_back(panel.isVisible()); },
+             [this](QWidget& panel) { activations.push_back(panel.isVisible()); }})();
     }
     void TearDown() override {
         presenter.reset();
@@ -68,6 +70,8 @@ protected:
     std::unique_ptr<ChallengePresenting> presenter;
     // Whether the panel was visible each time it was marked for every desktop.
     std::vector<bool> marks;
+    // The same each time it was activated for the user.
+    std::vector<bool> activations;
     int passed = 0;
     int gaveUp = 0;
 };
@@ -77,6 +81,7 @@ TEST_F(ChallengePanelTest, OpensMarkedOnTopAndCentredAndClosesOnlyByItsOwner) {
     ChallengePanel* shown = panel();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(marks, std::vector<bool>{false}) << "marked once, before it was mapped";
+    EXPECT_EQ(activations, std::vector<bool>{true}) << "activated once shown";
     EXPECT_TRUE(shown->isVisible());
     EXPECT_TRUE(shown->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(shown->windowFlags() & Qt::FramelessWindowHint);

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace qvn {
 namespace {
@@ -32,10 +33,28 @@ std::optional<std::filesystem::path> resourcesOf(const std::optional<MainBundle>
     return bundle->resourcesFolder();
 }
 
+// The refresh `start` makes of the state, while the state lives.
+std::optional<Task<void>> refreshOf(const std::weak_ptr<AppState>& weak,
+                                    const std::function<Task<void>(AppState&)>& start) {
+    const auto state = weak.lock();
+    if (!state) return std::nullopt;
+    return start(*state);
+}
+
+// Holds the state across no wait: the state is the delegate's and ends
+// with it, on the main thread (it owns windows); a wait that outlived it
+// would end it on the worker thread that dropped the wait. Each refresh
+// outlives its own part safely.
 Task<void> refreshOnActivation(std::weak_ptr<AppState> weak) {
-    if (const auto state = weak.lock()) co_await state->session().refreshHelperStatus();
-    if (const auto state = weak.lock()) co_await state->session().refreshPower();
-    if (const auto state = weak.lock()) co_await state->dashboard().refreshVisibleTab();
+    if (auto helper = refreshOf(weak, [](AppState& state) { return state.session().refreshHelperStatus(); })) {
+        co_await std::move(*helper);
+    }
+    if (auto power = refreshOf(weak, [](AppState& state) { return state.session().refreshPower(); })) {
+        co_await std::move(*power);
+    }
+    if (auto tab = refreshOf(weak, [](AppState& state) { return state.dashboard().refreshVisibleTab(); })) {
+        co_await std::move(*tab);
+    }
 }
 
 Task<void> installHeadless(std::weak_ptr<AppState> weak, std::function<void(int)> exitProcess) {

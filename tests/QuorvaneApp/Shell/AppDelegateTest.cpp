@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,19 @@ TEST_F(AppDelegateTest, CtrlQQuitsAndASecondRequestExitsAtOnce) {
     delegate->requestQuit();
     EXPECT_EQ(exitsNow, 1);
     quitAndWait();
+}
+
+// The state owns windows, so it ends with the delegate on the main thread:
+// a refresh still waiting on the helper when the delegate goes holds none
+// of it (else the worker thread that drops the wait would end it).
+TEST_F(AppDelegateTest, ARefreshStillWaitingHoldsNoStateOnceTheDelegateIsGone) {
+    launch();
+    const std::weak_ptr<AppState> state = delegate->state().weak_from_this();
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    // Started: the refresh waits on a worker.
+    executor.runUntilIdle();
+    delegate.reset();
+    EXPECT_TRUE(state.expired());
 }
 
 } // namespace

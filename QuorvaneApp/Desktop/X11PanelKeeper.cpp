@@ -37,6 +37,10 @@ X11PanelKeeper::X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_wi
                         &xcb::kEveryDesktop);
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &mask);
+    // A window manager may hide the window while it switches desktops and
+    // name the new current desktop only after: it is checked again then.
+    const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, connection_->root(), XCB_CW_EVENT_MASK, &rootMask);
     xcb_flush(c);
     connection_->watch([this](const xcb_generic_event_t& event) { handle(event); });
 }
@@ -69,10 +73,10 @@ void X11PanelKeeper::handle(const xcb_generic_event_t& event) {
     switch (event.response_type & 0x7F) {
     case XCB_PROPERTY_NOTIFY: {
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (notify.window == window_ &&
-            (notify.atom == atoms_->wmState || notify.atom == atoms_->netWmState || notify.atom == atoms_->wmDesktop)) {
-            check();
-        }
+        const bool ofWindow = notify.window == window_ && (notify.atom == atoms_->wmState ||
+                                                           notify.atom == atoms_->netWmState ||
+                                                           notify.atom == atoms_->wmDesktop);
+        if (ofWindow || (notify.window == connection_->root() && notify.atom == atoms_->currentDesktop)) check();
         break;
     }
     case XCB_CONFIGURE_NOTIFY:

@@ -7,8 +7,8 @@
 //
 // Window managers read the hints of a panel differently, and some iconify,
 // move or send to one desktop what they are asked to, panel or not. So after
-// each change of the window it reads what took and asks again for what did
-// not: to map it again (which brings an iconified window back), to put it on
+// each change of the window, and of the current desktop, it reads what took
+// and asks again for what did not: to map it again (which brings an iconified window back), to put it on
 // every desktop, to move it back. A window manager that keeps refusing a
 // move is asked once per place it chose, not forever. Main thread only.
 

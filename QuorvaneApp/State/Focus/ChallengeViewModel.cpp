@@ -56,7 +56,7 @@ UIText ChallengeViewModel::waitText(double now) const {
 
 UIText ChallengeViewModel::submitLabel(double now) const {
     if (request_.challenge == FocusChallenge::wait && !waitIsOver(now)) return verbatim("Wait " + remainingText(now) + "s");
-    return verbatim(request_.submitLabel);
+    return uiKey(request_.submitLabel);
 }
 
 bool ChallengeViewModel::submitEnabled(double now) const {

@@ -109,7 +109,7 @@ TEST_F(ChallengeViewModelTest, WaitCountsDownInWholeSecondsRoundedUp) {
     EXPECT_EQ(passed, 0);
     const double over = kWaitStart + 60;
     EXPECT_EQ(model.waitText(over), uiKey("Ready."));
-    EXPECT_EQ(model.submitLabel(over), verbatim("Open"));
+    EXPECT_EQ(model.submitLabel(over), uiKey("Open")) << "translated, as the button shows it";
     EXPECT_TRUE(model.submitEnabled(over));
     model.submit(over);
     EXPECT_EQ(passed, 1);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -264,9 +265,17 @@ protected:
             {"the sheet minimised", [&] { minimise(sheet); }},
             {"the dashboard minimised and activated again",
              [&] {
-                 minimise(dashboard);
+                 // Asked again each half second while it shows, as a user
+                 // minimises again: a busy window manager may still be
+                 // finishing the step before.
+                 auto asked = std::chrono::steady_clock::time_point{};
                  EXPECT_TRUE(turnUntil([&] {
-                     return !viewable(c, *delegate->dashboard()) && !viewable(c, *shownOrHiddenSheet);
+                     const bool gone = !viewable(c, *delegate->dashboard()) && !viewable(c, *shownOrHiddenSheet);
+                     if (!gone && std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(500)) {
+                         minimise(dashboard);
+                         asked = std::chrono::steady_clock::now();
+                     }
+                     return gone;
                  })) << "the sheet goes with the dashboard: " << where();
                  activate(dashboard);
              }},

@@ -104,7 +104,13 @@ TEST_F(HelperDaemon, AcceptsAgainOnceDescriptorsAreFree) {
         }
     };
     EXPECT_TRUE(testing::waitUntil(answers, seconds(10))) << daemon->errorOutput();
-    EXPECT_EQ(occurrences(daemon->errorOutput(), "accept failed"), 1u) << daemon->errorOutput();
+    // One line per outage, not one per refused connection: a connection the
+    // daemon drops to keep its bound frees a descriptor, and an accept that
+    // then succeeds may end one outage before the next idle client starts
+    // another.
+    const std::size_t lines = occurrences(daemon->errorOutput(), "accept failed");
+    EXPECT_GE(lines, 1u);
+    EXPECT_LE(lines, 3u) << daemon->errorOutput();
 }
 
 // Idle clients hold no worker: a request is answered at once beside a

@@ -5,7 +5,7 @@
 // runs on its delegate; each window manager's suite has an X server of its
 // own.
 
-#include "Shell/AppDelegateFixture.hpp"
+#include "Shell/AppOnX11Fixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "QuorvaneApp/State/FocusController.hpp"
@@ -38,15 +38,8 @@ using testing::WindowManagerKind;
 constexpr std::uint32_t kSourcePager = 2;
 constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
 
-class ShieldOnDesktop : public testing::AppDelegateFixture {
+class ShieldOnDesktop : public testing::AppOnX11Fixture {
 protected:
-    void SetUp() override {
-        AppDelegateFixture::SetUp();
-        if (HasFatalFailure()) return;
-        desktop_ = X11Desktop::connect();
-        ASSERT_NE(desktop_, nullptr) << "no X server";
-    }
-
     void blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
     void hiddenAppIsSentAwayHoweverItComesToTheFront();
     void challengeShowsInFrontOnTheCurrentDesktop();
@@ -148,7 +141,6 @@ protected:
         return false;
     }
 
-    std::shared_ptr<X11Desktop> desktop_;
 };
 
 void ShieldOnDesktop::blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront() {

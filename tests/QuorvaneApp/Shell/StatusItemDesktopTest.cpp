@@ -7,7 +7,7 @@
 // the bottom of the screen, with the strip standing in while the tray is
 // gone.
 
-#include "Shell/AppDelegateFixture.hpp"
+#include "Shell/AppOnX11Fixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "TestWindows.hpp"
@@ -50,21 +50,8 @@ constexpr std::uint32_t kMoveXY = (1U << 8) | (1U << 9);
 
 xcb_window_t windowOf(const QWidget& widget) { return static_cast<xcb_window_t>(widget.winId()); }
 
-class StatusItemX11 : public testing::AppDelegateFixture {
+class StatusItemX11 : public testing::AppOnX11Fixture {
 protected:
-    void SetUp() override {
-        AppDelegateFixture::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        desktop_ = X11Desktop::connect();
-        ASSERT_NE(desktop_, nullptr) << "no X server";
-    }
-
-    void TearDown() override {
-        AppDelegateFixture::TearDown();
-        desktop_.reset();
-    }
-
     xcb_connection_t* connection() const { return desktop_->connection(); }
     xcb_window_t root() const { return desktop_->root(); }
 
@@ -301,7 +288,6 @@ protected:
         EXPECT_TRUE(turnUntil([&] { return onlyTheIconShows(); })) << "the icon reaches a tray that came later";
     }
 
-    std::shared_ptr<X11Desktop> desktop_;
 };
 
 TEST_F(StatusItemX11, ARightClickWhileThePopoverIsShownOpensTheMenu) {

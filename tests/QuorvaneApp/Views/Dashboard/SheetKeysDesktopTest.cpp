@@ -11,7 +11,7 @@
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QVNCore/Support/FileReading.hpp"
-#include "Shell/AppDelegateFixture.hpp"
+#include "Shell/AppOnX11Fixture.hpp"
 #include "TestKeyboard.hpp"
 #include "TestWindows.hpp"
 
@@ -32,19 +32,8 @@
 namespace qvn {
 namespace {
 
-class SheetKeysOnDesktop : public testing::AppDelegateFixture {
+class SheetKeysOnDesktop : public testing::AppOnX11Fixture {
 protected:
-    void SetUp() override {
-        AppDelegateFixture::SetUp();
-        if (HasFatalFailure()) return;
-        desktop_ = X11Desktop::connect();
-        ASSERT_NE(desktop_, nullptr) << "no X server";
-    }
-    void TearDown() override {
-        AppDelegateFixture::TearDown();
-        desktop_.reset();
-    }
-
     void launchWith(const nlohmann::json& config) {
         std::ofstream(configDir() / "config.json") << config.dump();
         launch({});
@@ -139,7 +128,6 @@ protected:
         EXPECT_FALSE(std::filesystem::exists(configDir() / "feedback-outbox.json"));
     }
 
-    std::shared_ptr<X11Desktop> desktop_;
 };
 
 class SheetKeysOpenboxX11 : public testing::WithOpenbox<SheetKeysOnDesktop> {};

@@ -9,7 +9,7 @@
 // do), and sits centred on the dashboard's content whatever frames they
 // draw; the setup, which refuses dismissal, gets no frame at all.
 
-#include "Shell/AppDelegateFixture.hpp"
+#include "Shell/AppOnX11Fixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "TestWindows.hpp"
@@ -54,20 +54,8 @@ QDialog* shownSheet() {
     return nullptr;
 }
 
-class LaunchSheetX11 : public testing::AppDelegateFixture {
+class LaunchSheetX11 : public testing::AppOnX11Fixture {
 protected:
-    void SetUp() override {
-        AppDelegateFixture::SetUp();
-        if (HasFatalFailure()) return;
-        desktop_ = X11Desktop::connect();
-        ASSERT_NE(desktop_, nullptr) << "no X server";
-    }
-
-    void TearDown() override {
-        AppDelegateFixture::TearDown();
-        desktop_.reset();
-    }
-
     // The setup is stacked above the dashboard and has the input focus.
     bool setupInFront() const {
         const QDialog* sheet = shownSheet();
@@ -97,7 +85,6 @@ protected:
         EXPECT_TRUE(turnUntil([&] { return setupInFront(); })) << "after the dashboard came up again: " << seen();
     }
 
-    std::shared_ptr<X11Desktop> desktop_;
 };
 
 TEST_F(LaunchSheetX11, TheSetupOpensInFrontOfTheDashboardWithTheKeyboardAndStaysThere) {

@@ -5,7 +5,7 @@
 // Under each window manager users run, the ice goes back above its window
 // however that window is raised.
 
-#include "Shell/AppDelegateFixture.hpp"
+#include "Shell/AppOnX11Fixture.hpp"
 #include "QuorvaneApp/Views/Frost/FrostPillPanel.hpp"
 #include "QuorvaneApp/Views/Frost/FrostWindow.hpp"
 #include "QuorvaneApp/State/Frost/FrostOverlayController.hpp"
@@ -56,15 +56,8 @@ QImage grab(const std::string& fileName) {
     return screen;
 }
 
-class FrostDesktopX11 : public testing::AppDelegateFixture {
+class FrostDesktopX11 : public testing::AppOnX11Fixture {
 protected:
-    void SetUp() override {
-        AppDelegateFixture::SetUp();
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        desktop_ = X11Desktop::connect();
-        ASSERT_NE(desktop_, nullptr);
-    }
-
     // The shell launched, with its dashboard out of the test windows' way.
     void launchAside() {
         launch();
@@ -138,7 +131,6 @@ protected:
         }
     }
 
-    std::shared_ptr<X11Desktop> desktop_;
 };
 
 TEST_F(FrostDesktopX11, FrozenAppsWindowsGetIceOnTheirVisiblePartsAndThePillOnTheLargerResumesIt) {

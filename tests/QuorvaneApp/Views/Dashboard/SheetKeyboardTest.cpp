@@ -6,15 +6,13 @@
 // and Tab moves on from there.
 
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QuorvaneApp/Views/Feedback/FeedbackView.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/StepSheet.hpp"
 #include "QVNCore/Support/FileReading.hpp"
-#include "State/StateTestEnvironment.hpp"
-#include "Views/ViewFixture.hpp"
+#include "Views/Dashboard/DashboardSheetsFixture.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -23,7 +21,6 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QVBoxLayout>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -36,23 +33,13 @@
 namespace qvn {
 namespace {
 
-class SheetKeyboardTest : public testing::ViewFixture {
+class SheetKeyboardTest : public testing::DashboardSheetsFixture {
 protected:
     void SetUp() override {
         ViewFixture::SetUp();
         std::ofstream(configDir() / "config.json")
             << nlohmann::json{{"setupCompleted", false}, {"tourSeenVersion", "2.1"}}.dump();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        view = new DashboardView(state->dashboard(), state->session(), dashboardContent(*state));
-        layout->addWidget(view);
-        window->resize(900, 640);
-        window->show();
-    }
-    void TearDown() override {
-        window.reset();
-        ViewFixture::TearDown();
+        showDashboard();
     }
 
     // The sheet, open and active: keys reach it.
@@ -77,9 +64,6 @@ protected:
     }
     nlohmann::json saved() const { return nlohmann::json::parse(readWholeFile(configDir() / "config.json")); }
 
-    std::shared_ptr<AppState> state;
-    std::unique_ptr<QWidget> window;
-    DashboardView* view = nullptr;
 };
 
 TEST_F(SheetKeyboardTest, NoSheetOpensWithAButtonInTheFocusSoSpaceLeavesEveryOneOpen) {

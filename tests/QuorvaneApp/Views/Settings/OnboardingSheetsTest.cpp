@@ -4,7 +4,6 @@
 // Escape, Return, the helper step and the tour's page animation.
 
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
@@ -13,8 +12,7 @@
 #include "QuorvaneApp/Views/Settings/WhatsNewView.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "ShownText.hpp"
-#include "State/StateTestEnvironment.hpp"
-#include "Views/ViewFixture.hpp"
+#include "Views/Dashboard/DashboardSheetsFixture.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +20,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -32,23 +29,13 @@
 namespace qvn {
 namespace {
 
-class OnboardingSheetsTest : public testing::ViewFixture {
+class OnboardingSheetsTest : public testing::DashboardSheetsFixture {
 protected:
-    void TearDown() override {
-        window.reset();
-        ViewFixture::TearDown();
-    }
 
     // The dashboard with its real sheets over a configuration written first.
     void show(const nlohmann::json& config) {
         std::ofstream(configDir() / "config.json") << config.dump();
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        view = new DashboardView(state->dashboard(), state->session(), dashboardContent(*state));
-        layout->addWidget(view);
-        window->resize(900, 640);
-        window->show();
+        showDashboard();
     }
     QDialog* dialog(DashboardSheet sheet) const {
         QDialog* open = view->sheets().dialog(sheet);
@@ -69,9 +56,6 @@ protected:
     std::string configText() const { return readWholeFile(configDir() / "config.json"); }
     nlohmann::json saved() const { return nlohmann::json::parse(configText()); }
 
-    std::shared_ptr<AppState> state;
-    std::unique_ptr<QWidget> window;
-    DashboardView* view = nullptr;
 };
 
 TEST_F(OnboardingSheetsTest, SkipOnTheFirstSetupStepCompletesItAndLeavesTheChoices) {

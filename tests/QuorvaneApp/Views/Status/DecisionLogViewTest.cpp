@@ -5,17 +5,15 @@
 #include "QuorvaneApp/Views/Status/DecisionLogView.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
-#include "State/StateTestEnvironment.hpp"
-#include "Views/ViewFixture.hpp"
+#include "Views/Dashboard/DashboardSheetsFixture.hpp"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -56,22 +54,8 @@ TEST(DecisionLogView, RowsFollowTheGivenOrderAndOnlyADetailMakesASecondLine) {
     EXPECT_EQ(detail(rows[1]), nullptr);
 }
 
-class DecisionLogSheetTest : public testing::ViewFixture {
+class DecisionLogSheetTest : public testing::DashboardSheetsFixture {
 protected:
-    void TearDown() override {
-        window.reset();
-        state.reset();
-        ViewFixture::TearDown();
-    }
-    void show() {
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
-        window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        view = new DashboardView(state->dashboard(), state->session(), dashboardContent(*state));
-        layout->addWidget(view);
-        window->resize(900, 640);
-        window->show();
-    }
     const Published<bool>& flag() { return view->sheets().visible(DashboardSheet::decisionLog); }
     QDialog* open() {
         view->sheets().show(DashboardSheet::decisionLog);
@@ -80,13 +64,10 @@ protected:
         return dialog && dialog->isVisible() ? dialog : nullptr;
     }
 
-    std::shared_ptr<AppState> state;
-    std::unique_ptr<QWidget> window;
-    DashboardView* view = nullptr;
 };
 
 TEST_F(DecisionLogSheetTest, ReturnClosesTheSheetAndClearsItsFlag) {
-    show();
+    showDashboard();
     QDialog* dialog = open();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->sizeHint(), QSize(560, 480));
@@ -99,7 +80,7 @@ TEST_F(DecisionLogSheetTest, ReturnClosesTheSheetAndClearsItsFlag) {
 }
 
 TEST_F(DecisionLogSheetTest, EachOpeningReadsTheLogAgain) {
-    show();
+    showDashboard();
     QDialog* dialog = open();
     ASSERT_NE(dialog, nullptr);
     EXPECT_NE(dialog->findChild<QWidget*>("emptyState"), nullptr);

@@ -5,19 +5,16 @@
 #include "QuorvaneApp/Views/Workload/WorkloadGuideView.hpp"
 
 #include "QuorvaneApp/State/AppState.hpp"
-#include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
 #include "QuorvaneApp/Views/Kit/SegmentButton.hpp"
 #include "QVNCore/Support/FileReading.hpp"
-#include "State/StateTestEnvironment.hpp"
-#include "Views/ViewFixture.hpp"
+#include "Views/Dashboard/DashboardSheetsFixture.hpp"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -28,23 +25,13 @@
 namespace qvn {
 namespace {
 
-class WorkloadGuideViewTest : public testing::ViewFixture {
+class WorkloadGuideViewTest : public testing::DashboardSheetsFixture {
 protected:
     void SetUp() override {
         ViewFixture::SetUp();
         std::ofstream(configDir() / "config.json") << R"({"uiStyle": "technical"})";
-        state = AppState::make(testing::stateTestEnvironment(executor, *this, home() / "helper.sock"));
-        window = std::make_unique<QWidget>();
-        view = new DashboardView(state->dashboard(), state->session(), dashboardContent(*state));
-        (new QVBoxLayout(window.get()))->addWidget(view);
-        window->resize(900, 700);
-        window->show();
+        showDashboard({900, 700});
         settle();
-    }
-    void TearDown() override {
-        window.reset();
-        state.reset();
-        ViewFixture::TearDown();
     }
     const Published<bool>& guideShown() { return view->sheets().visible(DashboardSheet::workloadGuide); }
     WorkloadGuideView& open() {
@@ -65,9 +52,6 @@ protected:
     }
     std::string configBytes() const { return readWholeFile(configDir() / "config.json"); }
 
-    std::shared_ptr<AppState> state;
-    std::unique_ptr<QWidget> window;
-    DashboardView* view = nullptr;
 };
 
 TEST_F(WorkloadGuideViewTest, OpensOnTheConfiguredStyleAndThePickerWritesNothing) {

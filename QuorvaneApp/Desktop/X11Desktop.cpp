@@ -429,10 +429,9 @@ void X11Desktop::activateForUser(xcb_window_t window) {
 // The window manager has set WM_STATE to normal or iconic: it manages the
 // window.
 bool X11Desktop::managed(xcb_window_t window) const {
-    constexpr std::uint32_t kNormalState = 1;
     const std::vector<std::uint32_t> state =
         xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, window, atoms_->wmState)).get());
-    return !state.empty() && (state[0] == kNormalState || state[0] == xcb::kIconicState);
+    return !state.empty() && (state[0] == xcb::kNormalState || state[0] == xcb::kIconicState);
 }
 
 // As a pager asks for the user: window managers refuse an app's own

@@ -16,6 +16,8 @@ namespace qvn::xcb {
 
 // _NET_WM_DESKTOP's value for a window on every desktop.
 inline constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
+// WM_STATE's state of a shown window.
+inline constexpr std::uint32_t kNormalState = 1;
 // WM_STATE's state of an iconified window, and WM_CHANGE_STATE's request
 // for it.
 inline constexpr std::uint32_t kIconicState = 3;

@@ -19,6 +19,7 @@
 #include <QSize>
 #include <QWidget>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,14 +47,13 @@ std::optional<Task<void>> refreshOf(const std::weak_ptr<AppState>& weak,
 // would end it on the worker thread that dropped the wait. Each refresh
 // outlives its own part safely.
 Task<void> refreshOnActivation(std::weak_ptr<AppState> weak) {
-    if (auto helper = refreshOf(weak, [](AppState& state) { return state.session().refreshHelperStatus(); })) {
-        co_await std::move(*helper);
-    }
-    if (auto power = refreshOf(weak, [](AppState& state) { return state.session().refreshPower(); })) {
-        co_await std::move(*power);
-    }
-    if (auto tab = refreshOf(weak, [](AppState& state) { return state.dashboard().refreshVisibleTab(); })) {
-        co_await std::move(*tab);
+    const std::array<std::function<Task<void>(AppState&)>, 3> steps{
+        [](AppState& state) { return state.session().refreshHelperStatus(); },
+        [](AppState& state) { return state.session().refreshPower(); },
+        [](AppState& state) { return state.dashboard().refreshVisibleTab(); },
+    };
+    for (const auto& step : steps) {
+        if (auto refresh = refreshOf(weak, step)) co_await std::move(*refresh);
     }
 }
 

@@ -65,16 +65,7 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
 
 void sendRootMessage(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, const char* type,
                      std::uint32_t first, std::uint32_t second, std::uint32_t third) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = internAtom(connection, type);
-    message.data.data32[0] = first;
-    message.data.data32[1] = second;
-    message.data.data32[2] = third;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    xcb::sendToRoot(connection, root, window, internAtom(connection, type), {first, second, third});
     xcb_flush(connection);
 }
 

@@ -65,6 +65,19 @@ protected:
         testing::sendRootMessage(connection(), desktop_->root(), window, "_NET_ACTIVE_WINDOW", kSourcePager,
                                  XCB_CURRENT_TIME);
     }
+    // Asks again each second until `holds`, as a user clicks again: a busy
+    // window manager may still be mapping the dashboard the launch showed.
+    bool activateUntil(xcb_window_t window, const std::function<bool()>& holds) {
+        auto asked = std::chrono::steady_clock::time_point{};
+        return turnUntil([&] {
+            if (holds()) return true;
+            if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(1)) {
+                activateFromOutside(window);
+                asked = std::chrono::steady_clock::now();
+            }
+            return false;
+        });
+    }
     void switchToDesktop(std::uint32_t number) {
         testing::sendRootMessage(connection(), desktop_->root(), desktop_->root(), "_NET_CURRENT_DESKTOP", number,
                                  XCB_CURRENT_TIME);
@@ -153,8 +166,7 @@ void ShieldOnDesktop::blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront(
     // In front while allowed, then blocked as it stands (as when a grace
     // ends); a plain window comes to the front, then the app again.
     const xcb_window_t plain = plainWindow();
-    activateFromOutside(app.windows()[0]);
-    ASSERT_TRUE(turnUntil([&] {
+    ASSERT_TRUE(activateUntil(app.windows()[0], [&] {
         return frontmost() == app.pid() && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
     }));
     focus().shield.config.blockedBundleIds = {app.bundleIdentifier()};

@@ -13,6 +13,7 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "ScreenGrab.hpp"
 #include "TestWindows.hpp"
+#include "platform/Posix.hpp"
 #include "platform/WorkspaceState.hpp"
 #include "support/ControlSocketClient.hpp"
 #include "support/ChildGroup.hpp"
@@ -30,6 +31,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -376,6 +378,133 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBringsTheRunningAppForwardAndAfterA
     ASSERT_TRUE(testing::waitUntilGone(app_->pid(), 30s));
     app_->waitForExit();
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+}
+
+// A start that cannot take app.lock, whatever stands in its way, still finds
+// the running app by the folder's own lock and only brings it forward: the
+// app it froze stays frozen, in its list and in the file.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartThatCannotTakeAppLockStillOnlyBringsTheRunningAppForward) {
+    const std::string frozenName = "Frozen-" + testing::uniqueSuffix();
+    const testing::FakeAppBundle bundle(root(), frozenName,
+                                        testing::plistText("CFBundleIdentifier", "com.example." + frozenName), "",
+                                        "/bin/sh");
+    const std::unique_ptr<testing::ChildGroup> frozenApp = bundle.launch({"-c", "sleep 600 & wait"});
+    const auto frozenAppState = [&] { return testing::processState(frozenApp->pid()); };
+    const auto status = [&] { return ask({{"id", "s"}, {"command", "status"}}); };
+    const auto succeeded = [](const nlohmann::json& reply) { return reply.is_object() && reply.value("ok", false); };
+
+    launch();
+    const pid_t first = app_->pid();
+    ASSERT_TRUE(testing::waitUntil([&] { return succeeded(status()); }, 30s)) << "the first app never answered";
+    ask({{"id", "1"}, {"command", "workload.snapshot"}});
+    const nlohmann::json frozen =
+        ask({{"id", "2"}, {"command", "workload.freeze"}, {"args", {{"bundle_id", "com.example." + frozenName}}}});
+    ASSERT_TRUE(succeeded(frozen)) << frozen.dump();
+    ASSERT_EQ(frozenAppState(), 'T');
+    const std::string frozenList = readWholeFile(configDir() / "frozen.json");
+
+    const fs::path lock = configDir() / "app.lock";
+    const fs::path elsewhere = home() / "elsewhere.lock";
+    std::ofstream(elsewhere) << "";
+    const struct {
+        const char* name;
+        std::function<void()> standInTheWay;
+        // What the second start's log says of app.lock; "" when nothing
+        // keeps it from the file (root writes in a read-only folder).
+        std::string why;
+    } cases[] = {
+        {"a file of another account", [&] { ASSERT_EQ(::chown(lock.c_str(), 4242, 4242), 0); },
+         lock.string() + ": belongs to another account (uid 4242)"},
+        {"a folder", [&] { fs::create_directory(lock); }, lock.string() + ": not a plain file"},
+        {"a link", [&] { fs::create_symlink(elsewhere, lock); }, lock.string() + ": a link, which is not followed"},
+        {"a read-only folder", [&] { fs::permissions(configDir(), fs::perms::owner_read | fs::perms::owner_exec); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.standInTheWay();
+        const auto [secondStatus, secondErrors] = runToEnd(QVN_APP_BUNDLE "/Contents/MacOS/QuorvaneApp", 30s);
+        EXPECT_EQ(secondStatus, 0) << secondErrors;
+        EXPECT_NE(secondErrors.find("[QVN] Quorvane already runs on " + configDir().string() + " (pid " +
+                                    std::to_string(first) + "); its dashboard was brought forward"),
+                  std::string::npos)
+            << secondErrors;
+        EXPECT_NE(secondErrors.find(c.why), std::string::npos) << secondErrors;
+        EXPECT_FALSE(testing::isGone(first));
+        const nlohmann::json kept = status();
+        ASSERT_TRUE(succeeded(kept)) << "the first app is no longer reachable";
+        EXPECT_EQ(kept["result"]["frozen"], nlohmann::json::array({frozenName}));
+        EXPECT_EQ(readWholeFile(configDir() / "frozen.json"), frozenList);
+        EXPECT_EQ(frozenAppState(), 'T') << "the frozen app was thawed";
+        fs::permissions(configDir(), fs::perms::owner_all);
+        fs::remove_all(lock);
+    }
+
+    const nlohmann::json quit = ask({{"id", "3"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
+    ASSERT_TRUE(succeeded(quit)) << quit.dump();
+    ASSERT_TRUE(testing::waitUntilGone(first, 30s));
+    app_->waitForExit();
+    EXPECT_TRUE(testing::waitUntil([&] { return frozenAppState() == 'S'; }, 30s));
+}
+
+// The mapped window of the process `pid` and its title.
+std::optional<std::pair<xcb_window_t, std::string>> shownWindowOf(const X11Desktop& desktop, pid_t pid) {
+    xcb_connection_t* c = desktop.connection();
+    const xcb_atom_t name = testing::internAtom(c, "_NET_WM_NAME");
+    for (const xcb_window_t window : testing::stackingOrder(c, desktop.root())) {
+        if (testing::cardinalProperty(c, window, "_NET_WM_PID") != static_cast<std::uint32_t>(pid) ||
+            !viewable(c, window)) {
+            continue;
+        }
+        std::string title;
+        if (const auto text = xcb::property(c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256))) {
+            title.assign(static_cast<const char*>(xcb_get_property_value(text.get())),
+                         static_cast<std::size_t>(xcb_get_property_value_length(text.get())));
+        }
+        return std::pair{window, title};
+    }
+    return std::nullopt;
+}
+
+// Started from a desktop menu beside an app that was stopped, a second start
+// has no terminal to write to: it tells the user on the display, within a
+// few seconds, which app does not answer and what to do, and ends with 1
+// once the user has read it.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay) {
+    launch();
+    const pid_t first = app_->pid();
+    ASSERT_TRUE(testing::waitUntil([&] { return ask({{"id", "s"}, {"command", "status"}}).is_object(); }, 30s))
+        << "the first app never answered";
+    ::kill(first, SIGSTOP);
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(first) == 'T'; }));
+    const std::shared_ptr<X11Desktop> desktop = X11Desktop::connect();
+    ASSERT_NE(desktop, nullptr) << "no X server";
+
+    const fs::path log = home() / "second.log";
+    const auto started = std::chrono::steady_clock::now();
+    testing::ChildGroup second({QVN_APP_BUNDLE "/Contents/MacOS/QuorvaneApp"}, std::nullopt, log);
+    std::optional<std::pair<xcb_window_t, std::string>> notice;
+    const bool shown = testing::waitUntil([&] { return (notice = shownWindowOf(*desktop, second.pid())).has_value(); }, 30s);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::kill(first, SIGCONT);
+    ASSERT_TRUE(shown) << "no notice on the display; the log says: " << fileText(log);
+    EXPECT_LT(took, 10s) << "the notice came late";
+    EXPECT_EQ(notice->second, "Quorvane does not answer");
+    testing::grabScreen("second-start-notice.png");
+
+    askToClose(desktop->connection(), notice->first);
+    std::optional<platform::ExitStatus> ended;
+    ASSERT_TRUE(testing::waitUntil([&] { return (ended = platform::exitIfEnded(second.pid())).has_value(); }, 10s))
+        << "the second start outlived its closed notice";
+    EXPECT_EQ(*ended, (platform::ExitStatus{true, 1, 0}));
+    EXPECT_NE(fileText(log).find("[QVN] Quorvane already runs on " + configDir().string() + " (pid " +
+                                 std::to_string(first) + ") and did not answer on " + controlSocket().string()),
+              std::string::npos)
+        << fileText(log);
+
+    const nlohmann::json quit = ask({{"id", "q"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
+    ASSERT_EQ(quit.value("ok", false), true) << quit.dump();
+    ASSERT_TRUE(testing::waitUntilGone(first, 30s));
+    app_->waitForExit();
 }
 
 // The bundle's headless install: the installer's own stand-ins approve it,

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
 #include <string>
 
 namespace qvn {

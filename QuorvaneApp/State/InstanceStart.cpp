@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -65,9 +66,10 @@ InstanceStart unlockable(const std::filesystem::path& folder, const std::string&
 InstancePatience InstancePatience::from(const EnvironmentLookup& variables) {
     InstancePatience patience;
     const std::optional<std::string> text = variables("QVN_ANSWER_WAIT_MS");
+    if (!text) return patience;
     std::int64_t milliseconds = 0;
-    if (text && std::from_chars(text->data(), text->data() + text->size(), milliseconds).ptr == text->data() + text->size() &&
-        milliseconds > 0) {
+    const char* end = text->data() + text->size();
+    if (std::from_chars(text->data(), end, milliseconds).ptr == end && milliseconds > 0) {
         patience.answer = std::chrono::milliseconds(milliseconds);
     }
     return patience;

@@ -4,7 +4,8 @@
 // the last grab is kept in build/test-output/shell-launch.png. Each way of
 // quitting ends it, whatever windows are up. A second start on the same
 // configuration folder only brings the running app forward, until that one
-// is killed.
+// is killed, also when it cannot use app.lock; beside a stopped app it says
+// so on the display.
 
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"

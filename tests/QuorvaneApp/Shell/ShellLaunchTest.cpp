@@ -9,11 +9,14 @@
 
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
+#include "QuorvaneApp/State/InstanceLock.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "ScreenGrab.hpp"
 #include "TestWindows.hpp"
+#include "platform/Descriptors.hpp"
 #include "platform/Posix.hpp"
 #include "platform/WorkspaceState.hpp"
 #include "support/ControlSocketClient.hpp"
@@ -31,6 +34,7 @@
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -466,29 +470,21 @@ std::optional<std::pair<xcb_window_t, std::string>> shownWindowOf(const X11Deskt
     return std::nullopt;
 }
 
-// Started from a desktop menu beside an app that was stopped, a second start
-// has no terminal to write to: it tells the user on the display, within a
-// few seconds, which app does not answer and what to do, and ends with 1
-// once the user has read it.
-TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay) {
-    launch();
-    const pid_t first = app_->pid();
-    ASSERT_TRUE(testing::waitUntil([&] { return ask({{"id", "s"}, {"command", "status"}}).is_object(); }, 30s))
-        << "the first app never answered";
-    ::kill(first, SIGSTOP);
-    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(first) == 'T'; }));
+// Starts the app a second time, as from a desktop menu, beside the app
+// `running` that does not answer. A start from a menu has no terminal to
+// write to: within `within` it shows a window of its own on the display,
+// naming that app; closed, the start ends with 1, its log naming it too.
+void expectANoticeOfASecondStart(const testing::PlatformFixture& fixture, pid_t running,
+                                 std::chrono::seconds within, const std::map<std::string, std::string>& variables) {
     const std::shared_ptr<X11Desktop> desktop = X11Desktop::connect();
     ASSERT_NE(desktop, nullptr) << "no X server";
-
-    const fs::path log = home() / "second.log";
+    const fs::path log = fixture.home() / "second.log";
     const auto started = std::chrono::steady_clock::now();
-    testing::ChildGroup second({QVN_APP_BUNDLE "/Contents/MacOS/QuorvaneApp"}, std::nullopt, log);
+    const testing::LaunchedApp second(fixture, variables, log);
     std::optional<std::pair<xcb_window_t, std::string>> notice;
-    const bool shown = testing::waitUntil([&] { return (notice = shownWindowOf(*desktop, second.pid())).has_value(); }, 30s);
-    const auto took = std::chrono::steady_clock::now() - started;
-    ::kill(first, SIGCONT);
-    ASSERT_TRUE(shown) << "no notice on the display; the log says: " << fileText(log);
-    EXPECT_LT(took, 10s) << "the notice came late";
+    ASSERT_TRUE(testing::waitUntil([&] { return (notice = shownWindowOf(*desktop, second.pid())).has_value(); }, 30s))
+        << "no notice on the display; the log says: " << fileText(log);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, within) << "the notice came late";
     EXPECT_EQ(notice->second, "Quorvane does not answer");
     testing::grabScreen("second-start-notice.png");
 
@@ -497,15 +493,46 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay
     ASSERT_TRUE(testing::waitUntil([&] { return (ended = platform::exitIfEnded(second.pid())).has_value(); }, 10s))
         << "the second start outlived its closed notice";
     EXPECT_EQ(*ended, (platform::ExitStatus{true, 1, 0}));
-    EXPECT_NE(fileText(log).find("[QVN] Quorvane already runs on " + configDir().string() + " (pid " +
-                                 std::to_string(first) + ") and did not answer on " + controlSocket().string()),
+    const fs::path folder = fixture.configDir();
+    EXPECT_NE(fileText(log).find("[QVN] Quorvane already runs on " + folder.string() + " (pid " +
+                                 std::to_string(running) + ") and did not answer on " +
+                                 (folder / "control.sock").string()),
               std::string::npos)
         << fileText(log);
+}
 
+// A stopped app is told at once, whatever the wait for an answer.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay) {
+    launch();
+    const pid_t first = app_->pid();
+    ASSERT_TRUE(testing::waitUntil([&] { return ask({{"id", "s"}, {"command", "status"}}).is_object(); }, 30s))
+        << "the first app never answered";
+    ::kill(first, SIGSTOP);
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(first) == 'T'; }));
+
+    expectANoticeOfASecondStart(*this, first, 10s, {{"QVN_ANSWER_WAIT_MS", "60000"}});
+
+    ::kill(first, SIGCONT);
     const nlohmann::json quit = ask({{"id", "q"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
     ASSERT_EQ(quit.value("ok", false), true) << quit.dump();
     ASSERT_TRUE(testing::waitUntilGone(first, 30s));
     app_->waitForExit();
+}
+
+// This process stands in for an app whose main thread hangs: it holds the
+// folder's locks and listens on the control socket, where the kernel takes
+// connections that nobody reads. The second start waits for an answer as
+// long as it is told to, then says so.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAnAppThatDoesNotAnswerSaysSoOnTheDisplay) {
+    const InstanceLock lock = InstanceLock::take(configDir());
+    ASSERT_EQ(lock.claim(), InstanceLock::Claim::held);
+    const platform::FileDescriptor server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const std::optional<UnixSocketAddress> address = unixSocketAddress(controlSocket().string());
+    ASSERT_TRUE(address);
+    ASSERT_EQ(::bind(server.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length), 0);
+    ASSERT_EQ(::listen(server.get(), 16), 0);
+
+    expectANoticeOfASecondStart(*this, ::getpid(), 10s, {{"QVN_ANSWER_WAIT_MS", "1500"}});
 }
 
 // The bundle's headless install: the installer's own stand-ins approve it,

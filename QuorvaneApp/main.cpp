@@ -5,6 +5,7 @@
 #include "QuorvaneApp/Shell/AppDelegate.hpp"
 #include "QuorvaneApp/Shell/QtExecutor.hpp"
 #include "QuorvaneApp/Shell/QuitSignals.hpp"
+#include "QuorvaneApp/Shell/StartNoticeWindow.hpp"
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
 #include "QuorvaneApp/State/InstanceStart.hpp"
 #include "QuorvaneApp/State/LanguagePreference.hpp"
@@ -19,6 +20,15 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <chrono>
+
+namespace {
+
+// Long enough to read; a start nobody looks at still ends.
+constexpr std::chrono::minutes kNoticeLifetime{2};
+
+} // namespace
+
 int main(int argc, char** argv) {
     // Before anything opens a descriptor: the toolkit, the control API and the
     // helper's exchanges share one table for the app's whole run.
@@ -27,8 +37,12 @@ int main(int argc, char** argv) {
     // only brings the running app's dashboard forward. The lock is kept
     // until the process ends.
     const qvn::InstanceStart instance =
-        qvn::startInstance(qvn::AppConfig::defaultStoreURL(), qvn::LaunchMode::from(qvn::processEnvironment()));
-    if (instance.exitStatus) return *instance.exitStatus;
+        qvn::startInstance(qvn::AppConfig::defaultStoreURL(), qvn::LaunchMode::from(qvn::processEnvironment()),
+                           qvn::InstancePatience::from(qvn::processEnvironment()));
+    if (instance.exitStatus) {
+        if (instance.notice) qvn::showStartNotice(argc, argv, *instance.notice, kNoticeLifetime);
+        return *instance.exitStatus;
+    }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The language is chosen once, before any widget exists.

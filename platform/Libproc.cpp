@@ -336,13 +336,16 @@ int PidReader::pid_rusage(int flavor, void* buffer) {
         return -1;
     }
     if (!usage_) usage_ = readUsage(pid_);
-    if (!*usage_) {
+    if (!stat_) stat_ = readStat(pid_);
+    if (!*usage_ || !*stat_) {
         errno = ESRCH;
         return -1;
     }
     auto& usage = *static_cast<RusageInfoV4*>(buffer);
     usage.ri_resident_size = (*usage_)->resident;
     usage.ri_phys_footprint = (*usage_)->footprint;
+    // Mach time units are clock ticks here (see mach_timebase_info).
+    usage.ri_proc_start_abstime = (*stat_)->starttime;
     return 0;
 }
 

@@ -64,7 +64,10 @@ static_assert(sizeof(TaskInfo) == 96);
 struct RusageInfoV4 {
     std::uint64_t ri_resident_size;
     std::uint64_t ri_phys_footprint;
-    std::uint8_t padding[280];
+    // When the process started, in Mach time units since the boot: unlike a
+    // start read against the wall clock, no step of that clock moves it.
+    std::uint64_t ri_proc_start_abstime;
+    std::uint8_t padding[272];
 };
 static_assert(sizeof(RusageInfoV4) == 296);
 

@@ -168,6 +168,15 @@ std::optional<std::string> cpuBrandString() {
     return std::nullopt;
 }
 
+// The kernel's identifier of this boot, new at every boot; nothing when it
+// cannot be read.
+std::optional<std::string> bootSessionId() {
+    std::ifstream file("/proc/sys/kernel/random/boot_id");
+    std::string line;
+    if (!std::getline(file, line) || line.empty()) return std::nullopt;
+    return line;
+}
+
 // Number of processors in a kernel CPU list such as "0-7,16,18-19".
 std::optional<std::int32_t> countInCPUList(std::string_view list) {
     std::int32_t count = 0;
@@ -252,6 +261,10 @@ int sysctlbyname(const char* name, void* oldp, std::size_t* oldlenp, const void*
         const auto brand = cpuBrandString();
         // A C string, its NUL counted, as the Mac answers it.
         return brand ? answer(brand->c_str(), brand->size() + 1, oldp, oldlenp) : unavailable();
+    }
+    if (wanted == "kern.bootsessionuuid") {
+        const auto boot = bootSessionId();
+        return boot ? answer(boot->c_str(), boot->size() + 1, oldp, oldlenp) : unavailable();
     }
     if (const auto processors = perfLevelProcessors(wanted)) {
         return answer(&*processors, sizeof *processors, oldp, oldlenp);

@@ -67,8 +67,9 @@ kern_return_t host_statistics(host_t host, int flavor, integer_t* info, mach_msg
 kern_return_t host_page_size(host_t host, vm_size_t* pageSize);
 
 // Answers "hw.memsize" (installed memory in bytes, a uint64_t),
-// "vm.swapusage" (an xsw_usage) and "machdep.cpu.brand_string" (the
-// processor's name, a NUL-terminated text). Without `oldp` stores the size needed in
+// "vm.swapusage" (an xsw_usage), "machdep.cpu.brand_string" (the
+// processor's name, a NUL-terminated text) and "kern.bootsessionuuid" (the
+// identifier of this boot, a NUL-terminated text). Without `oldp` stores the size needed in
 // *oldlenp. Read-only: a new value is refused. 0 on success, -1 with errno
 // set on failure.
 int sysctlbyname(const char* name, void* oldp, std::size_t* oldlenp, const void* newp, std::size_t newlen);

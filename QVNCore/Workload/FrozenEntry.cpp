@@ -50,21 +50,28 @@ std::optional<pid_t> pidOf(std::string_view text) {
 }
 
 // Only those of listed pids: a start time is kept with its process.
-std::map<pid_t, std::int64_t> startTimesOf(const nlohmann::json& entry, const std::vector<pid_t>& pids) {
-    std::map<pid_t, std::int64_t> started;
-    const auto member = entry.find("started");
+template <class Integer>
+std::map<pid_t, Integer> startTimesOf(const nlohmann::json& entry, const char* key, const std::vector<pid_t>& pids) {
+    std::map<pid_t, Integer> started;
+    const auto member = entry.find(key);
     if (member == entry.end() || !member->is_object()) return started;
-    for (const auto& [key, value] : member->items()) {
-        const std::optional<pid_t> pid = pidOf(key);
-        const std::optional<std::int64_t> micros = checkedInteger<std::int64_t>(value);
-        if (pid && micros && std::ranges::find(pids, *pid) != pids.end()) started[*pid] = *micros;
+    for (const auto& [text, value] : member->items()) {
+        const std::optional<pid_t> pid = pidOf(text);
+        const std::optional<Integer> time = checkedInteger<Integer>(value);
+        if (pid && time && std::ranges::find(pids, *pid) != pids.end()) started[*pid] = *time;
     }
     return started;
 }
 
-nlohmann::json startTimesJson(const std::map<pid_t, std::int64_t>& started) {
+std::string bootOf(const nlohmann::json& entry) {
+    const auto member = entry.find("boot");
+    return member != entry.end() && member->is_string() ? member->get<std::string>() : std::string();
+}
+
+template <class Integer>
+nlohmann::json startTimesJson(const std::map<pid_t, Integer>& started) {
     nlohmann::json object = nlohmann::json::object();
-    for (const auto& [pid, micros] : started) object[std::to_string(pid)] = micros;
+    for (const auto& [pid, time] : started) object[std::to_string(pid)] = time;
     return object;
 }
 
@@ -84,16 +91,32 @@ std::int64_t FrozenEntry::microsecondsOf(Instant instant) {
     return std::chrono::duration_cast<std::chrono::microseconds>(instant.time_since_epoch()).count();
 }
 
-bool FrozenEntry::recorded(pid_t pid, std::optional<Instant> startedAt) const {
-    if (!startedAt || std::ranges::find(pids, pid) == pids.end()) return false;
-    const std::int64_t micros = microsecondsOf(*startedAt);
+bool FrozenEntry::recorded(pid_t pid, const ProcessRecord& now, const std::string& currentBoot) const {
+    if (std::ranges::find(pids, pid) == pids.end()) return false;
+    const auto sinceBoot = startedSinceBoot.find(pid);
+    if (!boot.empty() && sinceBoot != startedSinceBoot.end() && !currentBoot.empty() && now.startedSinceBoot) {
+        return boot == currentBoot && *now.startedSinceBoot == sinceBoot->second;
+    }
+    if (!now.startedAt) return false;
+    const std::int64_t micros = microsecondsOf(*now.startedAt);
     if (const auto start = started.find(pid); start != started.end()) return micros == start->second;
     return at > 0 && micros / 1000 <= at - kStartTimeSlackMs;
 }
 
+void FrozenEntry::noteStart(const ProcessRecord& process, const std::string& currentBoot) {
+    if (process.startedAt) started[process.pid] = microsecondsOf(*process.startedAt);
+    if (process.startedSinceBoot && !currentBoot.empty()) {
+        boot = currentBoot;
+        startedSinceBoot[process.pid] = *process.startedSinceBoot;
+    }
+}
+
 void FrozenEntry::forget(const std::set<pid_t>& ended) {
     std::erase_if(pids, [&](pid_t pid) { return ended.contains(pid); });
-    for (const pid_t pid : ended) started.erase(pid);
+    for (const pid_t pid : ended) {
+        started.erase(pid);
+        startedSinceBoot.erase(pid);
+    }
 }
 
 FrozenApps loadFrozen(const std::filesystem::path& location) {
@@ -104,9 +127,13 @@ FrozenApps loadFrozen(const std::filesystem::path& location) {
         if (!entry.is_object()) continue;
         std::optional<std::vector<pid_t>> pids = pidsOf(entry);
         if (!pids) continue;
-        std::map<pid_t, std::int64_t> started = startTimesOf(entry, *pids);
-        apps[name] = FrozenEntry{std::move(*pids), integerOrZero(entry, "at"), integerOrZero(entry, "memMB"),
-                                 std::move(started)};
+        FrozenEntry& app = apps[name];
+        app.at = integerOrZero(entry, "at");
+        app.memMB = integerOrZero(entry, "memMB");
+        app.started = startTimesOf<std::int64_t>(entry, "started", *pids);
+        app.boot = bootOf(entry);
+        if (!app.boot.empty()) app.startedSinceBoot = startTimesOf<std::uint64_t>(entry, "startedSinceBoot", *pids);
+        app.pids = std::move(*pids);
     }
     return apps;
 }
@@ -116,6 +143,10 @@ void saveFrozen(const FrozenApps& apps, const std::filesystem::path& location) {
     for (const auto& [name, entry] : apps) {
         nlohmann::json member = {{"at", entry.at}, {"memMB", entry.memMB}, {"pids", entry.pids}};
         if (!entry.started.empty()) member["started"] = startTimesJson(entry.started);
+        if (!entry.startedSinceBoot.empty()) {
+            member["boot"] = entry.boot;
+            member["startedSinceBoot"] = startTimesJson(entry.startedSinceBoot);
+        }
         document[name] = std::move(member);
     }
     try {

@@ -79,6 +79,7 @@ bool LibprocProcessListing::read(pid_t pid, ProcessRecord& into) const {
     if (process.pidinfo(platform::PROC_PIDT_SHORTBSDINFO, 0, &shortInfo, sizeof shortInfo) == sizeof shortInfo) {
         into.status = static_cast<std::int32_t>(shortInfo.pbsi_status);
     }
+    into.startedSinceBoot = usage.ri_proc_start_abstime;
     into.startedAt.reset();
     into.parentPid.reset();
     platform::BsdInfo bsd{};

@@ -13,6 +13,9 @@
 
 namespace qvn {
 
+// The run state of a process that SIGSTOP stopped: what counts as frozen.
+inline constexpr std::int32_t kProcessStopped = 4;
+
 // One process as read at one moment.
 struct ProcessRecord {
     pid_t pid = 0;
@@ -23,6 +26,9 @@ struct ProcessRecord {
     std::int32_t status = 0; // 2 runnable, 3 sleeping, 4 stopped, 5 zombie; 0 unknown
     std::int32_t priority = 0;
     std::optional<std::chrono::system_clock::time_point> startedAt;
+    // The start again, in Mach time units since the boot: what no step of
+    // the wall clock moves, so it tells the process apart across runs.
+    std::optional<std::uint64_t> startedSinceBoot;
     // The parent read with the record, so that a walk up the tree need not
     // ask again; absent when the listing does not give it.
     std::optional<pid_t> parentPid;

@@ -215,21 +215,20 @@ bool Sampler::sampledAs(pid_t pid) const {
 }
 
 std::vector<pid_t> Sampler::stillFrozen(const FrozenEntry& entry) const {
+    const std::string boot = readers_.bootSession();
     std::vector<pid_t> same;
     for (const pid_t pid : entry.pids) {
         const std::optional<ProcessRecord> now = readers_.listing->record(pid);
-        if (now && entry.recorded(pid, now->startedAt)) same.push_back(pid);
+        if (now && entry.recorded(pid, *now, boot)) same.push_back(pid);
     }
     return same;
 }
 
-std::map<pid_t, std::int64_t> Sampler::startTimesOf(const std::vector<pid_t>& pids) const {
-    std::map<pid_t, std::int64_t> started;
-    for (const pid_t pid : pids) {
-        const std::optional<ProcessRecord> record = readers_.listing->record(pid);
-        if (record && record->startedAt) started[pid] = FrozenEntry::microsecondsOf(*record->startedAt);
+void Sampler::noteStarts(FrozenEntry& entry) const {
+    const std::string boot = readers_.bootSession();
+    for (const pid_t pid : entry.pids) {
+        if (const std::optional<ProcessRecord> record = readers_.listing->record(pid)) entry.noteStart(*record, boot);
     }
-    return started;
 }
 
 std::vector<pid_t> Sampler::processTree(const std::vector<pid_t>& roots) const {
@@ -258,7 +257,7 @@ bool Sampler::anyProtected(const std::vector<pid_t>& pids) const {
 
 bool Sampler::isStopped(pid_t pid) const {
     const std::optional<ProcessRecord> record = readers_.listing->record(pid);
-    return record && record->status == 4;
+    return record && record->status == kProcessStopped;
 }
 
 bool Sampler::isAlive(pid_t pid) const {

@@ -15,6 +15,7 @@
 #include "QVNCore/Async/SerialContext.hpp"
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/Workload/AppFreezing.hpp"
+#include "QVNCore/Workload/BootSession.hpp"
 #include "QVNCore/Workload/BundleIdentity.hpp"
 #include "QVNCore/Workload/FreezeOutcome.hpp"
 #include "QVNCore/Workload/FrozenEntry.hpp"
@@ -48,6 +49,7 @@ struct SamplerReaders {
     using SystemClock = std::function<std::chrono::system_clock::time_point()>;
     using MetadataReader = std::function<BundleMetadata(std::string_view bundlePath)>;
     using ProcessGroupReader = std::function<std::optional<pid_t>(pid_t)>;
+    using BootSessionReader = std::function<std::string()>;
 
     std::shared_ptr<const ProcessListing> listing = std::make_shared<LibprocProcessListing>();
     std::shared_ptr<const SystemMetricsReading> metrics = std::make_shared<NativeSystemMetrics>();
@@ -55,6 +57,8 @@ struct SamplerReaders {
     MetadataReader bundleMetadata = BundleIdentity::metadata;
     // The process group of a pid (getpgid); nothing when it cannot be read.
     ProcessGroupReader processGroup = systemProcessGroup;
+    // Which boot this is; "" when it cannot be read.
+    BootSessionReader bootSession = currentBootSession;
 
     static std::optional<pid_t> systemProcessGroup(pid_t pid);
 };
@@ -152,9 +156,9 @@ private:
     bool forgetEverywhere(const std::set<pid_t>& pids);
     // The entry's pids whose processes still are the frozen ones.
     std::vector<pid_t> stillFrozen(const FrozenEntry& entry) const;
-    // When each process started, microseconds since 1970, by pid; a process
-    // that cannot be read has none.
-    std::map<pid_t, std::int64_t> startTimesOf(const std::vector<pid_t>& pids) const;
+    // Notes when each of the entry's processes started; a process that
+    // cannot be read has no start.
+    void noteStarts(FrozenEntry& entry) const;
     // The roots of a freeze or kill: the app's live processes, else the
     // pids of the caller's record that still belong to the processes this
     // sampler saw under them.

@@ -56,8 +56,9 @@ FreezeOutcome Sampler::freezeNow(SampledApp app) {
 
     const auto procs = static_cast<int>(tree->size());
     const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(readers_.clock().time_since_epoch());
-    std::map<pid_t, std::int64_t> started = startTimesOf(*tree);
-    frozen_[name] = FrozenEntry{std::move(*tree), at.count(), app.memMB, std::move(started)};
+    FrozenEntry entry{std::move(*tree), at.count(), app.memMB};
+    noteStarts(entry);
+    frozen_[name] = std::move(entry);
     saveFrozenApps();
     return {true, procs, std::nullopt};
 }

@@ -3,9 +3,12 @@
 #include "QuorvaneApp/State/Control/AppControlServer.hpp"
 #include "QuorvaneApp/State/Control/ControlRequest.hpp"
 #include "QVNCore/Support/Log.hpp"
+#include "QVNCore/Workload/ProcessListing.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -13,11 +16,12 @@ namespace qvn {
 namespace {
 
 using nlohmann::json;
+using Clock = std::chrono::steady_clock;
 
 // "[QVN] Quorvane already runs on <folder> (pid N)"
-std::string alreadyRuns(const std::filesystem::path& folder, const InstanceLock& lock) {
+std::string alreadyRuns(const std::filesystem::path& folder, std::optional<pid_t> pid) {
     std::string line = "[QVN] Quorvane already runs on " + folder.string();
-    if (lock.holder()) line += " (pid " + std::to_string(*lock.holder()) + ")";
+    if (pid) line += " (pid " + std::to_string(*pid) + ")";
     return line;
 }
 
@@ -35,37 +39,111 @@ bool bringDashboardForward(const std::string& socket, std::chrono::milliseconds 
                                       limit));
 }
 
-InstanceStart endWith(int status) { return {std::nullopt, status}; }
+// A stopped app cannot answer however long it is waited for.
+bool isStopped(pid_t pid) {
+    const std::optional<ProcessRecord> record = LibprocProcessListing().record(pid);
+    return record && record->status == kProcessStopped;
+}
+
+InstanceStart endWith(int status) { return {std::nullopt, status, std::nullopt}; }
+
+InstanceStart unanswered(const std::filesystem::path& folder, const std::string& socket, std::optional<pid_t> pid) {
+    logLine(alreadyRuns(folder, pid) + " and did not answer on " + socket + "; not starting a second one");
+    return {std::nullopt, 1, unansweredNotice(pid)};
+}
+
+// Without the lock, a running app shows only by answering: one that does
+// not could be a stopped or starting app as well as none, and a second app
+// beside it would resume what it froze.
+InstanceStart unlockable(const std::filesystem::path& folder, const std::string& failure) {
+    logLine("[QVN] not starting: without the one-app lock, an app already running on " + folder.string() +
+            " could not be told apart");
+    return {std::nullopt, 1, unlockableNotice(failure)};
+}
 
 } // namespace
+
+InstancePatience InstancePatience::from(const EnvironmentLookup& variables) {
+    InstancePatience patience;
+    const std::optional<std::string> text = variables("QVN_ANSWER_WAIT_MS");
+    if (!text) return patience;
+    std::int64_t milliseconds = 0;
+    const char* end = text->data() + text->size();
+    if (std::from_chars(text->data(), end, milliseconds).ptr == end && milliseconds > 0) {
+        patience.answer = std::chrono::milliseconds(milliseconds);
+    }
+    return patience;
+}
 
 InstanceStart startInstance(const std::filesystem::path& configURL, const LaunchMode& mode,
                             const InstancePatience& patience) {
     const std::filesystem::path folder = configURL.parent_path();
     const std::string socket = controlSocketPath(configURL).string();
-    const auto deadline = std::chrono::steady_clock::now() + patience.total;
+    const auto deadline = Clock::now() + patience.total;
+    std::optional<Clock::time_point> silentSince;
+    std::string toldFailure;
     for (;;) {
         InstanceLock lock = InstanceLock::take(folder);
-        if (lock.claim() == InstanceLock::Claim::held) return {std::move(lock), std::nullopt};
-        if (lock.claim() == InstanceLock::Claim::unavailable) {
-            logLine("[QVN] starting without the one-app check: " + lock.failure());
-            return {};
+        const bool locked = lock.claim() != InstanceLock::Claim::unavailable;
+        if (lock.failure() != toldFailure) {
+            toldFailure = lock.failure();
+            logLine(locked ? "[QVN] " + toldFailure + "; the folder's own lock stands in for it"
+                           : "[QVN] cannot take the one-app lock: " + toldFailure);
         }
+        if (lock.claim() == InstanceLock::Claim::held) return {std::move(lock), std::nullopt, std::nullopt};
+        const std::optional<pid_t> server = controlSocketServer(socket, patience.answer);
+        const std::optional<pid_t> running = server ? server : lock.holder();
         if (mode.installHelper) {
-            logLine(alreadyRuns(folder, lock) + "; quit it before installing the helper this way");
+            if (locked || server) {
+                logLine(alreadyRuns(folder, running) + "; quit it before installing the helper this way");
+            } else {
+                unlockable(folder, lock.failure());
+            }
             logLine("[QVN] helper install failed");
             return endWith(1);
         }
-        if (bringDashboardForward(socket, patience.perRequest)) {
-            logLine(alreadyRuns(folder, lock) + "; its dashboard was brought forward");
-            return endWith(0);
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            logLine(alreadyRuns(folder, lock) + " and did not answer on " + socket + "; not starting a second one");
-            return endWith(1);
+        // The pid the kernel names for the server is this start's view of
+        // it; the one in app.lock is the holder's own, maybe of another pid
+        // namespace.
+        if (server && isStopped(*server)) return unanswered(folder, socket, server);
+        if (server) {
+            const auto asked = Clock::now();
+            if (bringDashboardForward(socket, patience.answer)) {
+                logLine(alreadyRuns(folder, running) + "; its dashboard was brought forward");
+                return endWith(0);
+            }
+            // A quitting app closes its socket at once; only a server that
+            // kept silent this long is one that does not answer.
+            if (!silentSince) silentSince = asked;
+            if (Clock::now() - *silentSince >= patience.answer) return unanswered(folder, socket, running);
+        } else if (!locked) {
+            return unlockable(folder, lock.failure());
+        } else if (Clock::now() >= deadline) {
+            return unanswered(folder, socket, running);
         }
         std::this_thread::sleep_for(patience.pause);
     }
+}
+
+StartNotice unansweredNotice(std::optional<pid_t> runningApp) {
+    const std::string which = runningApp ? "Quorvane (pid " + std::to_string(*runningApp) + ")" : "Quorvane";
+    std::string text = which + " is already running but does not answer, so it cannot be brought forward and a "
+                               "second one does not start.\n\nIt may be stopped or hung.";
+    if (runningApp) {
+        const std::string pid = std::to_string(*runningApp);
+        text += " Resume it with \"kill -CONT " + pid + "\", or end it with \"kill -KILL " + pid +
+                "\" and start Quorvane again.";
+    } else {
+        text += " End it, then start Quorvane again.";
+    }
+    return {"Quorvane does not answer", std::move(text)};
+}
+
+StartNotice unlockableNotice(const std::string& failure) {
+    return {"Quorvane cannot start",
+            "Quorvane cannot tell whether it already runs, so it does not start a second time:\n\n" + failure +
+                "\n\napp.lock must be a plain file of your account in a folder you can open. Remove or repair it, "
+                "then start Quorvane again."};
 }
 
 } // namespace qvn

@@ -1,44 +1,65 @@
 #pragma once
 // One app per configuration folder, settled before anything reads or
 // writes the folder's state. The first start takes the folder's lock and
-// runs. A start that finds it held asks the running app to bring its
-// dashboard forward, over that app's control socket as a bridge would, and
-// ends without touching anything: nothing is thawed, resumed, bound,
-// installed or saved. A running app that does not answer yet (starting) or
-// any more (quitting) is waited for a while; once its lock is free, this
-// start runs after all.
+// runs. A start that finds it held, or cannot take it at all, asks the
+// running app to bring its dashboard forward, over that app's control socket
+// as a bridge would, and ends without touching anything: nothing is thawed,
+// resumed, bound, installed or saved. A running app that does not serve its
+// socket yet (starting) or any more (quitting) is waited for a while; once
+// its lock is free, this start runs after all. One that serves it but does
+// not answer (stopped, or its main thread hung) is reported to the user,
+// who started this one and would otherwise see nothing happen.
 
+#include "QuorvaneApp/State/EnvironmentLookup.hpp"
 #include "QuorvaneApp/State/InstanceLock.hpp"
 #include "QuorvaneApp/State/LaunchMode.hpp"
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace qvn {
 
+// What a start that ends shows the user, in a window of its own.
+struct StartNotice {
+    std::string title;
+    std::string text;
+    bool operator==(const StartNotice&) const = default;
+};
+
 struct InstanceStart {
-    // Held for as long as this process runs the folder's app; empty when the
-    // lock could not be had (the app then runs without the check).
+    // Held for as long as this process runs the folder's app.
     std::optional<InstanceLock> lock;
     // The status to end with at once instead of running.
     std::optional<int> exitStatus;
+    // Shown before ending, when the user has to act.
+    std::optional<StartNotice> notice;
 };
 
 struct InstancePatience {
-    // How long a running app that does not answer is waited for.
+    // How long a running app that serves its socket has to answer.
+    std::chrono::milliseconds answer{std::chrono::seconds(5)};
+    // How long a running app that does not serve its socket is waited for.
     std::chrono::milliseconds total{std::chrono::seconds(20)};
-    // Each request to it.
-    std::chrono::milliseconds perRequest{std::chrono::seconds(5)};
     // Between tries.
     std::chrono::milliseconds pause{100};
+
+    // The defaults; QVN_ANSWER_WAIT_MS, a whole number of milliseconds,
+    // sets `answer`.
+    static InstancePatience from(const EnvironmentLookup& variables);
 };
 
 // For the configuration file `configURL`, whose folder holds the lock and
 // the control socket. The headless install ends with status 1 while another
 // app runs on the folder; every other mode shows that app's dashboard and
-// ends with 0, or with 1 when it never answered.
+// ends with 0, or with 1 and a notice when it does not answer or when
+// nothing can show whether one runs.
 InstanceStart startInstance(const std::filesystem::path& configURL, const LaunchMode& mode,
                             const InstancePatience& patience = {});
+
+// The notices, by what kept this start from running.
+StartNotice unansweredNotice(std::optional<pid_t> runningApp);
+StartNotice unlockableNotice(const std::string& failure);
 
 } // namespace qvn

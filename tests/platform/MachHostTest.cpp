@@ -88,6 +88,19 @@ TEST(MachHostTest, BrandStringIsTheFirstModelName) {
     EXPECT_EQ(read, expected + '\0');
 }
 
+// The same text the kernel gives this boot, and a new one at the next.
+TEST(MachHostTest, BootSessionIsTheKernelsBootId) {
+    std::string expected;
+    std::getline(std::ifstream("/proc/sys/kernel/random/boot_id"), expected);
+    ASSERT_FALSE(expected.empty());
+    std::size_t size = 0;
+    ASSERT_EQ(sysctlbyname("kern.bootsessionuuid", nullptr, &size, nullptr, 0), 0);
+    EXPECT_EQ(size, expected.size() + 1) << "with its NUL";
+    std::string read(size, 'x');
+    ASSERT_EQ(sysctlbyname("kern.bootsessionuuid", read.data(), &size, nullptr, 0), 0);
+    EXPECT_EQ(read, expected + '\0');
+}
+
 TEST(MachHostTest, SysctlByNameFailures) {
     struct Case {
         const char* name;

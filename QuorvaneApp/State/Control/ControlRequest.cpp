@@ -77,4 +77,14 @@ std::optional<nlohmann::json> askControlSocket(const std::string& socket, const 
     }
 }
 
+std::optional<pid_t> controlSocketServer(const std::string& socket, std::chrono::milliseconds limit) {
+    const platform::FileDescriptor fd = connectedTo(socket, limit);
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (!fd.isOpen() || ::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0) {
+        return std::nullopt;
+    }
+    return peer.pid;
+}
+
 } // namespace qvn

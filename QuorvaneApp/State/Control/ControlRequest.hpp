@@ -6,6 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -17,5 +19,11 @@ namespace qvn {
 // whole reply line came within `limit`.
 std::optional<nlohmann::json> askControlSocket(const std::string& socket, const nlohmann::json& request,
                                                std::chrono::milliseconds limit);
+
+// The pid of the process of this account that serves `socket`, asking it
+// nothing: the kernel takes the connection also for a server that is
+// stopped or whose main thread hangs. Nothing when none serves it within
+// `limit`.
+std::optional<pid_t> controlSocketServer(const std::string& socket, std::chrono::milliseconds limit);
 
 } // namespace qvn

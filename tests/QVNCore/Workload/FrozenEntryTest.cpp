@@ -41,6 +41,10 @@ TEST(FrozenFile, LoadsLenientlyMemberByMember) {
          R"({"X": {"pids": [12, 13], "started": {"12": "soon", "13": 1.5, "14": 5, "x": 1, "13x": 2}}})",
          {{"X", {{12, 13}, 0, 0}}}},
         {"start times that are not an object", R"({"X": {"pids": [12], "started": [1]}})", {{"X", {{12}, 0, 0}}}},
+        {"starts since boot", R"({"X": {"pids": [12, 13], "boot": "b1", "startedSinceBoot": {"12": 90, "14": 5}}})",
+         {{"X", {{12, 13}, 0, 0, {}, "b1", {{12, 90}}}}}},
+        {"starts since boot without a boot", R"({"X": {"pids": [12], "boot": 7, "startedSinceBoot": {"12": 90}}})",
+         {{"X", {{12}, 0, 0}}}},
         {"not JSON", "{\"X\": ", {}},
     };
     const testing::TempDir folder;
@@ -54,7 +58,8 @@ TEST(FrozenFile, LoadsLenientlyMemberByMember) {
 TEST(FrozenFile, SavesPrettySortedAndReadsBack) {
     const testing::TempDir folder;
     const auto file = folder / "config" / "frozen.json";
-    const FrozenApps apps{{"Zed", {{40, 41}, 1765000000123, 512, {{40, 1764999000123456}}}}, {"Alpha", {{7}, 0, 0}}};
+    const FrozenApps apps{{"Zed", {{40, 41}, 1765000000123, 512, {{40, 1764999000123456}}, "b1", {{40, 5123}}}},
+                          {"Alpha", {{7}, 0, 0}}};
     saveFrozen(apps, file);
     EXPECT_EQ(readWholeFile(file), R"({
   "Alpha": {
@@ -66,6 +71,7 @@ TEST(FrozenFile, SavesPrettySortedAndReadsBack) {
   },
   "Zed": {
     "at": 1765000000123,
+    "boot": "b1",
     "memMB": 512,
     "pids": [
       40,
@@ -73,6 +79,9 @@ TEST(FrozenFile, SavesPrettySortedAndReadsBack) {
     ],
     "started": {
       "40": 1764999000123456
+    },
+    "startedSinceBoot": {
+      "40": 5123
     }
   }
 }
@@ -83,36 +92,61 @@ TEST(FrozenFile, SavesPrettySortedAndReadsBack) {
     EXPECT_EQ(readWholeFile(file), "{}\n");
 }
 
+ProcessRecord startedAs(pid_t pid, std::optional<FrozenEntry::Instant> startedAt,
+                        std::optional<std::uint64_t> sinceBoot = std::nullopt) {
+    ProcessRecord record;
+    record.pid = pid;
+    record.startedAt = startedAt;
+    record.startedSinceBoot = sinceBoot;
+    return record;
+}
+
 // A pid passes to another process once its own has ended; after a reboot,
-// the file names whatever the new boot gave those numbers.
+// the file names whatever the new boot gave those numbers. A step of the
+// wall clock moves the start the system reads for the same process, but not
+// its start since boot.
 TEST(FrozenEntry, TellsTheFrozenProcessFromOneThatTookItsPidSince) {
     using Instant = FrozenEntry::Instant;
     const Instant frozen = Instant{} + std::chrono::seconds(1765000000);
     const Instant started = frozen - std::chrono::hours(1);
+    const Instant stepped = started + std::chrono::seconds(1);
     const auto milliseconds = [](Instant instant) {
         return std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count();
     };
     const FrozenEntry withStarts{{12, 13}, milliseconds(frozen), 0, {{12, FrozenEntry::microsecondsOf(started)}}};
+    FrozenEntry sinceBoot = withStarts;
+    sinceBoot.boot = "boot-1";
+    sinceBoot.startedSinceBoot = {{12, 5000}};
     const FrozenEntry written{{12}, milliseconds(frozen), 0}; // before start times were kept
     const FrozenEntry timeless{{12}, 0, 0};
     const struct {
         const char* name;
         const FrozenEntry& entry;
-        pid_t pid;
-        std::optional<Instant> startedAt;
+        ProcessRecord now;
+        const char* boot;
         bool recorded;
     } cases[] = {
-        {"the same start", withStarts, 12, started, true},
-        {"a start a microsecond later", withStarts, 12, started + std::chrono::microseconds(1), false},
-        {"a start that cannot be read", withStarts, 12, std::nullopt, false},
-        {"a pid the entry does not list", withStarts, 14, started, false},
-        {"a listed pid without a start, started long before the freeze", withStarts, 13, started, true},
-        {"an old entry, started long before the freeze", written, 12, started, true},
-        {"an old entry, started a second before the freeze", written, 12, frozen - std::chrono::seconds(1), false},
-        {"an old entry, started after the freeze", written, 12, frozen + std::chrono::seconds(1), false},
-        {"an old entry without a time", timeless, 12, started, false},
+        {"the same start", withStarts, startedAs(12, started), "boot-1", true},
+        {"a start a microsecond later", withStarts, startedAs(12, started + std::chrono::microseconds(1)), "", false},
+        {"a start that cannot be read", withStarts, startedAs(12, std::nullopt), "", false},
+        {"a pid the entry does not list", withStarts, startedAs(14, started), "", false},
+        {"a listed pid without a start, started long before the freeze", withStarts, startedAs(13, started), "",
+         true},
+        {"the same start since boot after a clock step", sinceBoot, startedAs(12, stepped, 5000), "boot-1", true},
+        {"another start since boot at the same wall time", sinceBoot, startedAs(12, started, 5001), "boot-1", false},
+        {"the same start since boot of another boot", sinceBoot, startedAs(12, started, 5000), "boot-2", false},
+        {"the boot unknown now: the wall clock decides", sinceBoot, startedAs(12, stepped, 5000), "", false},
+        {"no start since boot now: the wall clock decides", sinceBoot, startedAs(12, started), "boot-1", true},
+        {"an old entry, started long before the freeze", written, startedAs(12, started), "", true},
+        {"an old entry, started a second before the freeze", written,
+         startedAs(12, frozen - std::chrono::seconds(1)), "", false},
+        {"an old entry, started after the freeze", written, startedAs(12, frozen + std::chrono::seconds(1)), "",
+         false},
+        {"an old entry without a time", timeless, startedAs(12, started), "", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.entry.recorded(c.pid, c.startedAt), c.recorded) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.entry.recorded(c.now.pid, c.now, c.boot), c.recorded) << c.name;
+    }
 }
 
 TEST(FrozenFile, AFailedSaveIsIgnored) {

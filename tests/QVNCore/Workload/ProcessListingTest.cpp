@@ -33,6 +33,7 @@ TEST(ProcessListing, RecordOfThisProcess) {
     EXPECT_EQ(record->status, 2);
     EXPECT_EQ(record->priority, 31);
     EXPECT_TRUE(record->startedAt.has_value());
+    EXPECT_TRUE(record->startedSinceBoot.has_value());
     EXPECT_EQ(LibprocProcessListing().parent(getpid()), getppid());
 }
 

@@ -61,8 +61,9 @@ bool isStoppedNow(pid_t pid) { return processState(pid) == 'T'; }
 FrozenEntry recorded(std::vector<pid_t> pids, std::int64_t at, std::int64_t memMB) {
     FrozenEntry entry{std::move(pids), at, memMB};
     for (const pid_t pid : entry.pids) {
-        const std::optional<ProcessRecord> record = LibprocProcessListing().record(pid);
-        if (record && record->startedAt) entry.started[pid] = FrozenEntry::microsecondsOf(*record->startedAt);
+        if (const std::optional<ProcessRecord> record = LibprocProcessListing().record(pid)) {
+            entry.noteStart(*record, currentBootSession());
+        }
     }
     return entry;
 }
@@ -264,6 +265,7 @@ protected:
         ASSERT_TRUE(run(makeSampler(false, ownProcesses({appPid}))->freeze(app.sampled())).ok);
         FrozenEntry entry = loadFrozen(frozenURL_).at(app.name);
         ASSERT_EQ(entry.started.size(), 1U);
+        ASSERT_EQ(entry.startedSinceBoot.size(), 1U);
         ::kill(appPid, SIGKILL);
         app.process->waitForExit();
 
@@ -287,12 +289,15 @@ protected:
         } else {
             entry.pids = {holder};
             entry.started = {{holder, entry.started.at(appPid)}};
+            entry.startedSinceBoot = {{holder, entry.startedSinceBoot.at(appPid)}};
         }
         ::kill(-job->pid(), SIGSTOP);
         ASSERT_TRUE(testing::waitUntil([&] { return isStoppedNow(job->pid()) && isStoppedNow(child); }));
 
         FrozenEntry written = entry;
         written.started.clear();
+        written.boot.clear();
+        written.startedSinceBoot.clear();
         for (const FrozenEntry& recorded : {entry, written}) {
             for (const auto& [way, takeIt] : waysOut(app.name)) {
                 SCOPED_TRACE(way + (recorded.started.empty() ? ", without start times" : ""));
@@ -414,6 +419,26 @@ TEST_F(SamplerOnRealApps, AStartAfterACrashResumesEveryRecordedApp) {
     for (const pid_t pid : second.tree) EXPECT_TRUE(resumes(pid)) << pid;
     EXPECT_EQ(readWholeFile(frozenURL_), "{}\n");
     EXPECT_TRUE(run(sampler->frozenNames()).empty());
+}
+
+// The system reads a process's start against the wall clock, so a step of
+// that clock between the crashed run and the next start moves what the next
+// start reads for the same process; its start since boot stays.
+TEST_F(SamplerOnRealApps, AStartAfterACrashAndAClockStepResumesTheFrozenApp) {
+    for (const auto step : {1s, -1s}) {
+        SCOPED_TRACE(step.count());
+        const App app = launch("Floe", "sleep 30 & wait", 1);
+        ASSERT_TRUE(run(makeSampler()->freeze(app.sampled())).ok);
+        FrozenEntry entry = loadFrozen(frozenURL_).at(app.name);
+        ASSERT_EQ(entry.started.size(), app.tree.size());
+        for (auto& [pid, micros] : entry.started) micros -= std::chrono::microseconds(step).count();
+        saveFrozen({{app.name, entry}}, frozenURL_);
+
+        const auto sampler = makeSampler(true);
+
+        for (const pid_t pid : app.tree) EXPECT_TRUE(resumes(pid)) << pid;
+        EXPECT_EQ(readWholeFile(frozenURL_), "{}\n");
+    }
 }
 
 TEST_F(SamplerOnRealApps, KillTerminatesAnAppThatEndsOnSigterm) {

@@ -4,15 +4,20 @@
 // the last grab is kept in build/test-output/shell-launch.png. Each way of
 // quitting ends it, whatever windows are up. A second start on the same
 // configuration folder only brings the running app forward, until that one
-// is killed.
+// is killed, also when it cannot use app.lock; beside a stopped app it says
+// so on the display.
 
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
+#include "QuorvaneApp/State/InstanceLock.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "QVNCore/Support/FileReading.hpp"
 #include "ScreenGrab.hpp"
 #include "TestWindows.hpp"
+#include "platform/Descriptors.hpp"
+#include "platform/Posix.hpp"
 #include "platform/WorkspaceState.hpp"
 #include "support/ControlSocketClient.hpp"
 #include "support/ChildGroup.hpp"
@@ -29,7 +34,9 @@
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -376,6 +383,156 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBringsTheRunningAppForwardAndAfterA
     ASSERT_TRUE(testing::waitUntilGone(app_->pid(), 30s));
     app_->waitForExit();
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+}
+
+// A start that cannot take app.lock, whatever stands in its way, still finds
+// the running app by the folder's own lock and only brings it forward: the
+// app it froze stays frozen, in its list and in the file.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartThatCannotTakeAppLockStillOnlyBringsTheRunningAppForward) {
+    const std::string frozenName = "Frozen-" + testing::uniqueSuffix();
+    const testing::FakeAppBundle bundle(root(), frozenName,
+                                        testing::plistText("CFBundleIdentifier", "com.example." + frozenName), "",
+                                        "/bin/sh");
+    const std::unique_ptr<testing::ChildGroup> frozenApp = bundle.launch({"-c", "sleep 600 & wait"});
+    const auto frozenAppState = [&] { return testing::processState(frozenApp->pid()); };
+    const auto status = [&] { return ask({{"id", "s"}, {"command", "status"}}); };
+    const auto succeeded = [](const nlohmann::json& reply) { return reply.is_object() && reply.value("ok", false); };
+
+    launch();
+    const pid_t first = app_->pid();
+    ASSERT_TRUE(testing::waitUntil([&] { return succeeded(status()); }, 30s)) << "the first app never answered";
+    ask({{"id", "1"}, {"command", "workload.snapshot"}});
+    const nlohmann::json frozen =
+        ask({{"id", "2"}, {"command", "workload.freeze"}, {"args", {{"bundle_id", "com.example." + frozenName}}}});
+    ASSERT_TRUE(succeeded(frozen)) << frozen.dump();
+    ASSERT_EQ(frozenAppState(), 'T');
+    const std::string frozenList = readWholeFile(configDir() / "frozen.json");
+
+    const fs::path lock = configDir() / "app.lock";
+    const fs::path elsewhere = home() / "elsewhere.lock";
+    std::ofstream(elsewhere) << "";
+    const struct {
+        const char* name;
+        std::function<void()> standInTheWay;
+        // What the second start's log says of app.lock; "" when nothing
+        // keeps it from the file (root writes in a read-only folder).
+        std::string why;
+    } cases[] = {
+        {"a file of another account", [&] { ASSERT_EQ(::chown(lock.c_str(), 4242, 4242), 0); },
+         lock.string() + ": belongs to another account (uid 4242)"},
+        {"a folder", [&] { fs::create_directory(lock); }, lock.string() + ": not a plain file"},
+        {"a link", [&] { fs::create_symlink(elsewhere, lock); }, lock.string() + ": a link, which is not followed"},
+        {"a read-only folder", [&] { fs::permissions(configDir(), fs::perms::owner_read | fs::perms::owner_exec); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.standInTheWay();
+        const auto [secondStatus, secondErrors] = runToEnd(QVN_APP_BUNDLE "/Contents/MacOS/QuorvaneApp", 30s);
+        EXPECT_EQ(secondStatus, 0) << secondErrors;
+        EXPECT_NE(secondErrors.find("[QVN] Quorvane already runs on " + configDir().string() + " (pid " +
+                                    std::to_string(first) + "); its dashboard was brought forward"),
+                  std::string::npos)
+            << secondErrors;
+        EXPECT_NE(secondErrors.find(c.why), std::string::npos) << secondErrors;
+        EXPECT_FALSE(testing::isGone(first));
+        const nlohmann::json kept = status();
+        ASSERT_TRUE(succeeded(kept)) << "the first app is no longer reachable";
+        EXPECT_EQ(kept["result"]["frozen"], nlohmann::json::array({frozenName}));
+        EXPECT_EQ(readWholeFile(configDir() / "frozen.json"), frozenList);
+        EXPECT_EQ(frozenAppState(), 'T') << "the frozen app was thawed";
+        fs::permissions(configDir(), fs::perms::owner_all);
+        fs::remove_all(lock);
+    }
+
+    const nlohmann::json quit = ask({{"id", "3"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
+    ASSERT_TRUE(succeeded(quit)) << quit.dump();
+    ASSERT_TRUE(testing::waitUntilGone(first, 30s));
+    app_->waitForExit();
+    EXPECT_TRUE(testing::waitUntil([&] { return frozenAppState() == 'S'; }, 30s));
+}
+
+// The mapped window of the process `pid` and its title.
+std::optional<std::pair<xcb_window_t, std::string>> shownWindowOf(const X11Desktop& desktop, pid_t pid) {
+    xcb_connection_t* c = desktop.connection();
+    const xcb_atom_t name = testing::internAtom(c, "_NET_WM_NAME");
+    for (const xcb_window_t window : testing::stackingOrder(c, desktop.root())) {
+        if (testing::cardinalProperty(c, window, "_NET_WM_PID") != static_cast<std::uint32_t>(pid) ||
+            !viewable(c, window)) {
+            continue;
+        }
+        std::string title;
+        if (const auto text = xcb::property(c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256))) {
+            title.assign(static_cast<const char*>(xcb_get_property_value(text.get())),
+                         static_cast<std::size_t>(xcb_get_property_value_length(text.get())));
+        }
+        return std::pair{window, title};
+    }
+    return std::nullopt;
+}
+
+// Starts the app a second time, as from a desktop menu, beside the app
+// `running` that does not answer. A start from a menu has no terminal to
+// write to: within `within` it shows a window of its own on the display,
+// naming that app; closed, the start ends with 1, its log naming it too.
+void expectANoticeOfASecondStart(const testing::PlatformFixture& fixture, pid_t running,
+                                 std::chrono::seconds within, const std::map<std::string, std::string>& variables) {
+    const std::shared_ptr<X11Desktop> desktop = X11Desktop::connect();
+    ASSERT_NE(desktop, nullptr) << "no X server";
+    const fs::path log = fixture.home() / "second.log";
+    const auto started = std::chrono::steady_clock::now();
+    const testing::LaunchedApp second(fixture, variables, log);
+    std::optional<std::pair<xcb_window_t, std::string>> notice;
+    ASSERT_TRUE(testing::waitUntil([&] { return (notice = shownWindowOf(*desktop, second.pid())).has_value(); }, 30s))
+        << "no notice on the display; the log says: " << fileText(log);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, within) << "the notice came late";
+    EXPECT_EQ(notice->second, "Quorvane does not answer");
+    testing::grabScreen("second-start-notice.png");
+
+    askToClose(desktop->connection(), notice->first);
+    std::optional<platform::ExitStatus> ended;
+    ASSERT_TRUE(testing::waitUntil([&] { return (ended = platform::exitIfEnded(second.pid())).has_value(); }, 10s))
+        << "the second start outlived its closed notice";
+    EXPECT_EQ(*ended, (platform::ExitStatus{true, 1, 0}));
+    const fs::path folder = fixture.configDir();
+    EXPECT_NE(fileText(log).find("[QVN] Quorvane already runs on " + folder.string() + " (pid " +
+                                 std::to_string(running) + ") and did not answer on " +
+                                 (folder / "control.sock").string()),
+              std::string::npos)
+        << fileText(log);
+}
+
+// A stopped app is told at once, whatever the wait for an answer.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay) {
+    launch();
+    const pid_t first = app_->pid();
+    ASSERT_TRUE(testing::waitUntil([&] { return ask({{"id", "s"}, {"command", "status"}}).is_object(); }, 30s))
+        << "the first app never answered";
+    ::kill(first, SIGSTOP);
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(first) == 'T'; }));
+
+    expectANoticeOfASecondStart(*this, first, 10s, {{"QVN_ANSWER_WAIT_MS", "60000"}});
+
+    ::kill(first, SIGCONT);
+    const nlohmann::json quit = ask({{"id", "q"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
+    ASSERT_EQ(quit.value("ok", false), true) << quit.dump();
+    ASSERT_TRUE(testing::waitUntilGone(first, 30s));
+    app_->waitForExit();
+}
+
+// This process stands in for an app whose main thread hangs: it holds the
+// folder's locks and listens on the control socket, where the kernel takes
+// connections that nobody reads. The second start waits for an answer as
+// long as it is told to, then says so.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAnAppThatDoesNotAnswerSaysSoOnTheDisplay) {
+    const InstanceLock lock = InstanceLock::take(configDir());
+    ASSERT_EQ(lock.claim(), InstanceLock::Claim::held);
+    const platform::FileDescriptor server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const std::optional<UnixSocketAddress> address = unixSocketAddress(controlSocket().string());
+    ASSERT_TRUE(address);
+    ASSERT_EQ(::bind(server.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length), 0);
+    ASSERT_EQ(::listen(server.get(), 16), 0);
+
+    expectANoticeOfASecondStart(*this, ::getpid(), 10s, {{"QVN_ANSWER_WAIT_MS", "1500"}});
 }
 
 // The bundle's headless install: the installer's own stand-ins approve it,

@@ -351,6 +351,12 @@ class StatusItemXfwm4X11 : public StatusItemUnder<testing::WindowManagerKind::Xf
 
 TEST_F(StatusItemXfwm4X11, TheStripStaysOnEveryDesktopAtItsPlaceWhateverIsAskedOfIt) { expectTheStripIsKept(); }
 
+class StatusItemI3X11 : public StatusItemUnder<testing::WindowManagerKind::I3> {};
+
+TEST_F(StatusItemI3X11, TheTrayIconOpensThePopoverAboveItAndTheStripStandsInWhileTheTrayIsGone) {
+    expectTheTrayIconAtTheBottomAndTheStripInItsStead(*windowManager_);
+}
+
 class StatusItemI3NoTrayX11 : public StatusItemUnder<testing::WindowManagerKind::I3NoTray> {};
 
 TEST_F(StatusItemI3NoTrayX11, ThePopoverOpensUnderThePictureClickedOnTheStrip) {

@@ -306,10 +306,14 @@ void ShieldOnDesktop::hiddenAppIsWithdrawnAndStaysAway() {
     expectSentAwayFromOutside(app, unchallenged, "first");
     expectStaysAway(app, unchallenged, "then");
 
+    // Gone to again, it may show for a moment before the shield's hide
+    // takes, as on any desktop.
     const int hides = hideRequests();
     goToAppAgain(app);
     EXPECT_TRUE(turnUntil([&] { return sentAwayAgain(app, hides); }))
         << "gone to again: on screen " << viewable(app.windows()[0]);
+    turnFor(std::chrono::seconds(1), [] { return false; });
+    EXPECT_TRUE(turnUntil([&] { return !viewable(app.windows()[0]); })) << "gone to again, it stayed on screen";
     expectStaysAway(app, unchallenged, "gone to again");
 }
 

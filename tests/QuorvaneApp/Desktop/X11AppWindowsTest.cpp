@@ -218,6 +218,13 @@ TEST_F(X11AppWindowsOpenboxX11, AnActivationNoLongerFrontmostWhenFollowedSendsNo
 
 class X11AppWindowsI3X11 : public testing::WithWindowManager<X11AppWindowsX11, testing::WindowManagerKind::I3NoTray> {
 protected:
+    // What the follower's connection asks to hear of the window.
+    std::uint32_t eventsAskedFor(xcb_window_t window) const {
+        const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
+            desktop_->connection(), xcb_get_window_attributes(desktop_->connection(), window),
+            xcb_get_window_attributes_reply);
+        return attributes ? attributes->your_event_mask : 0;
+    }
     bool withdrawn(xcb_window_t window) const {
         return !viewable(window) && wmState(window) != kNormalState &&
                !testing::listedByWindowManager(desktop_->connection(), desktop_->root(), window);
@@ -248,6 +255,9 @@ TEST_F(X11AppWindowsI3X11, HideWithdrawsWhatTheWindowManagerKeepsShownAndShowing
     ASSERT_TRUE(workspace_.activate(appOf(first)));
     EXPECT_TRUE(follows([&] { return viewable(first.windows()[0]) && activeWindow() == first.windows()[0]; }))
         << "on screen " << viewable(first.windows()[0]) << ", active " << activeWindow();
+    // Its changes wake the app no more once it is in front.
+    EXPECT_TRUE(follows([&] { return eventsAskedFor(first.windows()[0]) == XCB_EVENT_MASK_NO_EVENT; }))
+        << "events asked for: " << eventsAskedFor(first.windows()[0]);
 }
 
 // The whole app on plain Xvfb: its delegate follows the workspace's

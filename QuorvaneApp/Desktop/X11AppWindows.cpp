@@ -4,8 +4,11 @@
 #include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Workload/ProcessListing.hpp"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
@@ -18,6 +21,9 @@ using platform::WorkspaceEvent;
 namespace {
 
 constexpr std::uint32_t kSourceUserAction = 2;     // _NET_ACTIVE_WINDOW from a pager or taskbar
+// Long enough for a busy window manager to iconify a window, short enough
+// that a hidden app does not linger where none will.
+constexpr std::chrono::milliseconds kIconifyWait{500};
 
 bool descendsFrom(pid_t pid, pid_t ancestor, const LibprocProcessListing& processes) {
     for (int depth = 0; pid > 1 && depth < 64; ++depth) {
@@ -79,18 +85,39 @@ void X11AppWindows::hidden(const RunningApplication& app) {
     if (!workspace_.isOurs(app) || !workspace_.isHidden(app)) return;
     std::erase_if(sentAway_, [this](const auto& entry) { return !workspace_.runningApplication(entry.first); });
     xcb_connection_t* connection = desktop_->connection();
-    const bool managed = windowManagerRuns();
-    std::vector<xcb_window_t>& away = sentAway_[app.processIdentifier];
+    std::vector<xcb_window_t>& unmapped = sentAway_[app.processIdentifier];
+    if (windowManagerRuns()) {
+        for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
+            desktop_->sendToRoot(window.window, atoms_->changeState, {xcb::kIconicState});
+        }
+        xcb_flush(connection);
+        QTimer::singleShot(kIconifyWait, &timers_, [this, app] { withdrawShown(app); });
+        return;
+    }
     std::vector<xcb_void_cookie_t> requests;
     for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
-        if (managed) {
-            desktop_->sendToRoot(window.window, atoms_->changeState, {xcb::kIconicState});
-        } else if (window.viewable) {
-            requests.push_back(xcb_unmap_window_checked(connection, window.window));
-        } else {
-            continue;
-        }
-        if (std::ranges::find(away, window.window) == away.end()) away.push_back(window.window);
+        if (!window.viewable) continue;
+        requests.push_back(xcb_unmap_window_checked(connection, window.window));
+        if (std::ranges::find(unmapped, window.window) == unmapped.end()) unmapped.push_back(window.window);
+    }
+    xcb_flush(connection);
+    if (!wentThrough(connection, requests)) logFailure("hide", app);
+}
+
+// A window manager without a minimised state leaves the window as it was
+// (i3 ignores WM_CHANGE_STATE and _NET_WM_STATE_HIDDEN alike); unmapped by
+// a client, it is withdrawn and no longer the window manager's to show,
+// whoever asks. Windows on a desktop not shown go too, so that switching
+// there does not show them.
+void X11AppWindows::withdrawShown(const RunningApplication& app) {
+    const auto away = sentAway_.find(app.processIdentifier);
+    if (away == sentAway_.end() || !workspace_.isHidden(app)) return;
+    xcb_connection_t* connection = desktop_->connection();
+    std::vector<xcb_void_cookie_t> requests;
+    for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
+        if (isIconic(window.window) || !isMapped(window.window)) continue;
+        requests.push_back(xcb_unmap_window_checked(connection, window.window));
+        if (std::ranges::find(away->second, window.window) == away->second.end()) away->second.push_back(window.window);
     }
     xcb_flush(connection);
     if (!wentThrough(connection, requests)) logFailure("hide", app);
@@ -103,19 +130,25 @@ void X11AppWindows::unhidden(const RunningApplication& app) {
 
 bool X11AppWindows::bringBack(const RunningApplication& app, bool managed) {
     xcb_connection_t* connection = desktop_->connection();
-    std::vector<xcb_window_t> windows;
+    std::vector<xcb_window_t> unmapped;
+    if (const auto away = sentAway_.find(app.processIdentifier); away != sentAway_.end()) unmapped = away->second;
+    sentAway_.erase(app.processIdentifier);
+    std::vector<xcb_window_t> windows = unmapped;
     if (managed) {
         for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
-            if (isIconic(window.window)) windows.push_back(window.window);
+            if (isIconic(window.window) && std::ranges::find(windows, window.window) == windows.end()) {
+                windows.push_back(window.window);
+            }
         }
-    } else if (const auto away = sentAway_.find(app.processIdentifier); away != sentAway_.end()) {
-        windows = away->second;
     }
-    sentAway_.erase(app.processIdentifier);
     std::vector<xcb_void_cookie_t> requests;
     for (const xcb_window_t window : windows) requests.push_back(xcb_map_window_checked(connection, window));
     xcb_flush(connection);
-    return wentThrough(connection, requests);
+    const bool through = wentThrough(connection, requests);
+    // A withdrawn window comes back as a new one, which the window manager
+    // may leave behind others: the app in front gets the keyboard back.
+    if (managed && !unmapped.empty() && stillFrontmost(app)) desktop_->activateForUser(unmapped.front());
+    return through;
 }
 
 void X11AppWindows::activated(const RunningApplication& app) {
@@ -198,6 +231,13 @@ std::optional<xcb_window_t> X11AppWindows::activeWindow(bool managed) const {
         xcb::reply<xcb_get_input_focus_reply_t>(connection, xcb_get_input_focus(connection), xcb_get_input_focus_reply);
     if (!focus || focus->focus == XCB_WINDOW_NONE) return std::nullopt;
     return focus->focus;
+}
+
+bool X11AppWindows::isMapped(xcb_window_t window) const {
+    xcb_connection_t* connection = desktop_->connection();
+    const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
+        connection, xcb_get_window_attributes(connection, window), xcb_get_window_attributes_reply);
+    return attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
 }
 
 bool X11AppWindows::isIconic(xcb_window_t window) const {

@@ -8,10 +8,15 @@
 // root or the home folder are followed (Workspace::isOurs); any other
 // app's windows are never touched.
 //  - hidden: with a window manager each window is iconified the ICCCM way;
-//    without one each viewable window is unmapped and remembered.
-//  - unhidden: with a window manager its iconified windows are mapped again
-//    (the window manager de-iconifies them); without one exactly the
-//    windows this follower unmapped.
+//    without one each viewable window is unmapped and remembered. Window
+//    managers without a minimised state (tiling ones such as i3) ignore
+//    the request: a window still mapped and not iconic half a second later
+//    is unmapped and remembered as well, which withdraws it.
+//  - unhidden: the windows this follower unmapped are mapped again, and
+//    with a window manager the app's iconified windows too (the window
+//    manager de-iconifies them, or manages a withdrawn one anew; the
+//    front-most of those is activated once managed when the app is in
+//    front).
 //  - activated: nothing when the app is no longer the frontmost one, or
 //    the active window already is the app's (which is how the active-window
 //    path into the workspace ends); otherwise its
@@ -24,10 +29,12 @@
 // longer hidden first brings back whatever was sent away.
 // A window gone meanwhile is skipped; any other failure is logged once per
 // request and never shown: the workspace has already recorded the request.
-// Main thread only.
+// Main thread only; the wait for the window manager runs on Qt's event loop.
 
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "platform/Workspace.hpp"
+
+#include <QObject>
 
 #include <xcb/xcb.h>
 
@@ -50,8 +57,11 @@ private:
     void hidden(const platform::RunningApplication& app);
     void unhidden(const platform::RunningApplication& app);
     void activated(const platform::RunningApplication& app);
+    // Unmaps what the window manager left on the screen of a still hidden
+    // app.
+    void withdrawShown(const platform::RunningApplication& app);
     // Maps again what was sent away: the windows this follower unmapped,
-    // or with a window manager the app's iconified windows.
+    // and with a window manager the app's iconified windows.
     bool bringBack(const platform::RunningApplication& app, bool managed);
 
     bool stillFrontmost(const platform::RunningApplication& app) const;
@@ -59,12 +69,17 @@ private:
     bool windowManagerRuns() const;
     std::optional<xcb_window_t> activeWindow(bool managed) const;
     bool isIconic(xcb_window_t window) const;
+    // Mapped by its client, shown or not.
+    bool isMapped(xcb_window_t window) const;
 
     std::shared_ptr<X11Desktop> desktop_;
     std::shared_ptr<const Atoms> atoms_;
     platform::Workspace workspace_;
-    // By main process: the windows this follower hid.
+    // By main process, each app this follower sent away, with the windows
+    // it unmapped itself.
     std::map<pid_t, std::vector<xcb_window_t>> sentAway_;
+    // Ends the pending withdrawals with this follower.
+    QObject timers_;
     std::vector<platform::WorkspaceObservation> observations_;
 };
 

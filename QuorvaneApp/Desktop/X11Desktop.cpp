@@ -415,15 +415,30 @@ void X11Desktop::keepOnEveryDesktop(xcb_window_t window) {
     xcb_flush(connection_);
 }
 
+// Its events are asked for before its state is read, so that a window
+// manager taking it in between is not missed.
 void X11Desktop::activateForUser(xcb_window_t window) {
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
     if (managed(window)) {
-        sendActivation(window);
+        activateNow(window);
     } else {
         toActivate_.insert(window);
     }
     xcb_flush(connection_);
+}
+
+// Once asked, a window watched for nothing else (another client's, as a
+// hidden app's brought back) no longer wakes this connection with each
+// change of its properties.
+void X11Desktop::activateNow(xcb_window_t window) {
+    toActivate_.erase(window);
+    sendActivation(window);
+    const bool observed = std::ranges::any_of(propertyHandlers_->handlers,
+                                              [&](const auto& entry) { return entry.second.window == window; });
+    if (everyDesktop_.contains(window) || observed) return;
+    const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &none);
 }
 
 // The window manager has set WM_STATE to normal or iconic: it manages the
@@ -527,8 +542,7 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (notify.atom == atoms_->wmDesktop && everyDesktop_.contains(notify.window)) keepOnEveryDesktop(notify.window);
     if (notify.atom == atoms_->wmState && toActivate_.contains(notify.window) && managed(notify.window)) {
-        toActivate_.erase(notify.window);
-        sendActivation(notify.window);
+        activateNow(notify.window);
         xcb_flush(connection_);
     }
     if (notify.window == root_ && notify.atom == atoms_->activeWindow && followsActiveWindow_) activeWindowChanged();

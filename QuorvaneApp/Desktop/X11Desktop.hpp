@@ -76,7 +76,8 @@ public:
     void showOnEveryDesktop(xcb_window_t window);
     // Puts the shown `window` in front with the keyboard as the user's own
     // action does, once the window manager manages it (it acts on no
-    // other window); for a window that answers what the user just did.
+    // other window); for a window that answers what the user just did, or
+    // another client's that the app brings back.
     void activateForUser(xcb_window_t window);
 
     // The frame the window manager has put around `window`
@@ -138,6 +139,7 @@ private:
     FrostObserver observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed);
     void keepOnEveryDesktop(xcb_window_t window);
     bool managed(xcb_window_t window) const;
+    void activateNow(xcb_window_t window);
     void sendActivation(xcb_window_t window) const;
 
     xcb_connection_t* connection_;

@@ -106,6 +106,11 @@ public:
         hide();
     }
 
+    // Where the picture and the title show on the screen: at the strip's
+    // start, also where a window manager stretches panels over the screen's
+    // width (i3), which Qt's idea of the strip's frame does not follow.
+    QRect lookOnScreen() const { return {mapToGlobal(QPoint(0, 0)), sizeHint()}; }
+
     QSize sizeHint() const override {
         const int titleWidth = title_.isEmpty() ? 0 : QFontMetrics(titleFont_).horizontalAdvance(title_);
         return {kPadding + kStatusPictureSize + titleWidth + 2 * kPadding, kHeight};
@@ -169,7 +174,7 @@ public:
         strip_.setLook(QString::fromStdString(look.title), picture, QString::fromStdString(look.tooltip));
     }
 
-    QRect anchor() const override { return strip_.frameGeometry(); }
+    QRect anchor() const override { return strip_.lookOnScreen(); }
 
     void showMessage(const QString& title, const QString& body) override {
         QToolTip::showText(strip_.mapToGlobal(QPoint(0, strip_.height())), title + "\n" + body, &strip_);

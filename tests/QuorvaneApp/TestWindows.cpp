@@ -3,6 +3,7 @@
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 
 #include <gtest/gtest.h>
+#include <xcb/randr.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,7 +151,7 @@ bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root) {
 
 namespace {
 
-std::vector<std::string> windowManagerCommand(WindowManagerKind kind) {
+std::vector<std::string> windowManagerCommand(WindowManagerKind kind, const std::filesystem::path& home) {
     switch (kind) {
     case WindowManagerKind::Openbox: return {"/usr/bin/openbox", "--sm-disable"};
     case WindowManagerKind::Icewm:
@@ -158,6 +159,8 @@ std::vector<std::string> windowManagerCommand(WindowManagerKind kind) {
     case WindowManagerKind::Fluxbox:
     case WindowManagerKind::FluxboxNoTray: return {"/usr/bin/fluxbox"};
     case WindowManagerKind::Xfwm4: return {"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=off"};
+    case WindowManagerKind::I3:
+    case WindowManagerKind::I3NoTray: return {"/usr/bin/i3", "-c", (home / "i3.config").string()};
     }
     return {};
 }
@@ -175,6 +178,33 @@ void writeSettings(WindowManagerKind kind, const std::filesystem::path& home) {
                                                                      : "workspacename, iconbar, clock";
         writeFile(home / ".fluxbox/init", "session.screen0.toolbar.tools: " + tools + "\n");
     }
+    if (kind == WindowManagerKind::I3 || kind == WindowManagerKind::I3NoTray) {
+        // Its socket in the home folder; without a bar block it runs none.
+        const std::string bar = kind == WindowManagerKind::I3 ? "bar {\n    tray_output primary\n}\n" : "";
+        writeFile(home / "i3.config", "# i3 config file (v4)\nfont pango:DejaVu Sans 9\nipc-socket " +
+                                          (home / "i3.ipc").string() + "\n" + bar);
+    }
+}
+
+// Xvfb names no output primary, where a user's desktop mostly does: i3bar
+// puts the tray configured for "primary" on none until one is.
+void makeAnOutputPrimary() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    // The server takes the request from a client that has said which
+    // version it speaks.
+    const auto version = xcb::reply<xcb_randr_query_version_reply_t>(
+        connection, xcb_randr_query_version(connection, 1, 3), xcb_randr_query_version_reply);
+    const auto resources = xcb::reply<xcb_randr_get_screen_resources_current_reply_t>(
+        connection, xcb_randr_get_screen_resources_current(connection, root),
+        xcb_randr_get_screen_resources_current_reply);
+    if (version && resources && xcb_randr_get_screen_resources_current_outputs_length(resources.get()) > 0) {
+        const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
+        const xcb::Owned<xcb_generic_error_t> error(
+            xcb_request_check(connection, xcb_randr_set_output_primary_checked(connection, root, output)));
+        EXPECT_FALSE(error) << "the X server kept no output primary";
+    }
+    xcb_disconnect(connection);
 }
 
 } // namespace
@@ -185,7 +215,7 @@ WindowManager::WindowManager(WindowManagerKind kind) : kind_(kind) {
 }
 
 bool WindowManager::hasTray() const {
-    return kind_ == WindowManagerKind::Icewm || kind_ == WindowManagerKind::Fluxbox;
+    return kind_ == WindowManagerKind::Icewm || kind_ == WindowManagerKind::Fluxbox || kind_ == WindowManagerKind::I3;
 }
 
 void WindowManager::start() {
@@ -197,7 +227,9 @@ void WindowManager::start() {
         if (std::none_of(ownFolders.begin(), ownFolders.end(), own)) environment.emplace_back(text);
     }
     for (const std::string& prefix : ownFolders) environment.push_back(prefix + home_.path().string());
-    process_ = std::make_unique<ChildGroup>(windowManagerCommand(kind_), environment, home_ / "window-manager.log");
+    if (kind_ == WindowManagerKind::I3) makeAnOutputPrimary();
+    process_ = std::make_unique<ChildGroup>(windowManagerCommand(kind_, home_.path()), environment,
+                                            home_ / "window-manager.log");
 }
 
 void WindowManager::stop() { process_.reset(); }

@@ -1,9 +1,11 @@
 // Focus Shield under real window managers, driven as other clients drive
 // them: a taskbar's _NET_ACTIVE_WINDOW request brings a hidden or blocked
 // app to the front, a plain program's window takes the front in between,
-// and the challenge must show on the desktop the user is on. The whole app
-// runs on its delegate; each window manager's suite has an X server of its
-// own.
+// and the challenge must show on the desktop the user is on. Under i3,
+// which has no minimised state, the app is withdrawn: no taskbar brings it
+// forward then, and the user goes to it again through the workspace (as a
+// launch does). The whole app runs on its delegate; each window manager's
+// suite has an X server of its own.
 
 #include "Shell/AppOnX11Fixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
@@ -15,6 +17,7 @@
 #include "TestWindows.hpp"
 #include "platform/WorkspaceState.hpp"
 
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,6 +46,8 @@ protected:
     void blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
     void hiddenAppIsSentAwayHoweverItComesToTheFront();
     void challengeShowsInFrontOnTheCurrentDesktop();
+    void blockedAppIsWithdrawnAndGivingUpLeavesItAway();
+    void hiddenAppIsWithdrawnAndStaysAway();
 
     xcb_connection_t* connection() const { return desktop_->connection(); }
     FocusController& focus() { return delegate->state().focusControl().focus(); }
@@ -144,6 +149,34 @@ protected:
         EXPECT_TRUE(turnUntil([&] { return !viewable(app.windows()[0]); }))
             << when << ": the app stayed on screen";
     }
+    // For a second and a half, asked to the front by a taskbar each half
+    // second, it stays off the screen while `alsoHolds`.
+    void expectStaysAway(const TestWindowApp& app, const std::function<bool()>& alsoHolds, const char* when) {
+        auto asked = std::chrono::steady_clock::time_point{};
+        const bool broke = turnFor(std::chrono::milliseconds(1500), [&] {
+            if (std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(500)) {
+                activateFromOutside(app.windows()[0]);
+                asked = std::chrono::steady_clock::now();
+            }
+            return viewable(app.windows()[0]) || !alsoHolds();
+        });
+        EXPECT_FALSE(broke) << when << ": on screen " << viewable(app.windows()[0]) << ", state "
+                            << readRootFile("var/workspace.json").value_or("");
+    }
+    // As a launch of the app or a click on its Dock icon does.
+    void goToAppAgain(const TestWindowApp& app) {
+        const platform::Workspace workspace;
+        const std::optional<platform::RunningApplication> running = workspace.runningApplication(app.pid());
+        ASSERT_TRUE(running && workspace.activate(*running));
+    }
+    void passTheChallenge() {
+        ChallengeView& view = panel()->view();
+        const MathChallenge& math = focus().challenge->openRequest()->math;
+        for (std::size_t i = 0; i < math.problems.size(); ++i) {
+            QTest::keyClicks(view.answerFields()[i], QString::number(math.problems[i].answer()));
+        }
+        QTest::mouseClick(&view.submitButton(), Qt::LeftButton);
+    }
     // Turns both loops until `holds` or until `limit` has passed.
     bool turnFor(std::chrono::milliseconds limit, const std::function<bool()>& holds) {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -229,6 +262,61 @@ void ShieldOnDesktop::challengeShowsInFrontOnTheCurrentDesktop() {
     EXPECT_TRUE(turnUntil([&] { return viewable(window); })) << "the panel stayed behind on desktop 1";
 }
 
+void ShieldOnDesktop::blockedAppIsWithdrawnAndGivingUpLeavesItAway() {
+    const TestWindowApp app(home(), {"100,100,400,300,cc3333"});
+    launch();
+    focus().shield.config.mathProblems = 1;
+    const std::string key = "grant:" + app.bundleIdentifier();
+    const auto challenged = [&] { return panel() != nullptr && focus().challenge->openKey() == key; };
+    const auto unchallenged = [&] { return panel() == nullptr; };
+
+    const xcb_window_t plain = plainWindow();
+    ASSERT_TRUE(activateUntil(app.windows()[0], [&] {
+        return frontmost() == app.pid() && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
+    }));
+    focus().shield.config.blockedBundleIds = {app.bundleIdentifier()};
+    activateFromOutside(plain);
+    ASSERT_TRUE(turnUntil([&] { return !frontmost(); }))
+        << "a window of no app left " << frontmost().value_or(0) << " in front";
+    expectSentAwayFromOutside(app, challenged, "back from a plain window");
+    expectStaysAway(app, challenged, "during the challenge");
+
+    QTest::mouseClick(&panel()->view().giveUpButton(), Qt::LeftButton);
+    ASSERT_TRUE(turnUntil(unchallenged));
+    expectStaysAway(app, unchallenged, "after giving up");
+
+    const int hides = hideRequests();
+    goToAppAgain(app);
+    EXPECT_TRUE(turnUntil([&] { return sentAwayAgain(app, hides) && challenged(); }))
+        << "gone to again: on screen " << viewable(app.windows()[0]) << ", challenged " << challenged();
+    passTheChallenge();
+    EXPECT_TRUE(turnUntil([&] {
+        return unchallenged() && viewable(app.windows()[0]) && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
+    })) << "passed: on screen " << viewable(app.windows()[0]) << ", active " << rootCardinal("_NET_ACTIVE_WINDOW");
+}
+
+void ShieldOnDesktop::hiddenAppIsWithdrawnAndStaysAway() {
+    const TestWindowApp app(home(), {"100,100,400,300,33cc33"});
+    launch();
+    focus().shield.config.hiddenBundleIds = {app.bundleIdentifier()};
+    const auto unchallenged = [&] { return panel() == nullptr; };
+    const xcb_window_t plain = plainWindow();
+    activateFromOutside(plain);
+    ASSERT_TRUE(turnUntil([&] { return rootCardinal("_NET_ACTIVE_WINDOW") == plain; }));
+    expectSentAwayFromOutside(app, unchallenged, "first");
+    expectStaysAway(app, unchallenged, "then");
+
+    // Gone to again, it may show for a moment before the shield's hide
+    // takes, as on any desktop.
+    const int hides = hideRequests();
+    goToAppAgain(app);
+    EXPECT_TRUE(turnUntil([&] { return sentAwayAgain(app, hides); }))
+        << "gone to again: on screen " << viewable(app.windows()[0]);
+    turnFor(std::chrono::seconds(1), [] { return false; });
+    EXPECT_TRUE(turnUntil([&] { return !viewable(app.windows()[0]); })) << "gone to again, it stayed on screen";
+    expectStaysAway(app, unchallenged, "gone to again");
+}
+
 template <WindowManagerKind Kind>
 using Under = testing::WithWindowManager<ShieldOnDesktop, Kind>;
 
@@ -236,6 +324,8 @@ class ShieldOpenboxX11 : public Under<WindowManagerKind::Openbox> {};
 class ShieldXfwm4X11 : public Under<WindowManagerKind::Xfwm4> {};
 class ShieldIcewmX11 : public Under<WindowManagerKind::Icewm> {};
 class ShieldFluxboxX11 : public Under<WindowManagerKind::Fluxbox> {};
+class ShieldI3X11 : public Under<WindowManagerKind::I3> {};
+class ShieldI3NoTrayX11 : public Under<WindowManagerKind::I3NoTray> {};
 
 TEST_F(ShieldOpenboxX11, ABlockedAppIsSentAwayAndChallengedHoweverItComesToTheFront) {
     blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
@@ -258,6 +348,13 @@ TEST_F(ShieldFluxboxX11, ABlockedAppIsSentAwayAndChallengedHoweverItComesToTheFr
     blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
 }
 TEST_F(ShieldFluxboxX11, TheChallengeShowsInFrontOnTheCurrentDesktop) { challengeShowsInFrontOnTheCurrentDesktop(); }
+
+TEST_F(ShieldI3X11, ABlockedAppIsWithdrawnAndGivingUpLeavesItAway) { blockedAppIsWithdrawnAndGivingUpLeavesItAway(); }
+TEST_F(ShieldI3X11, AHiddenAppIsWithdrawnAndStaysAway) { hiddenAppIsWithdrawnAndStaysAway(); }
+
+TEST_F(ShieldI3NoTrayX11, ABlockedAppIsWithdrawnAndGivingUpLeavesItAway) {
+    blockedAppIsWithdrawnAndGivingUpLeavesItAway();
+}
 
 } // namespace
 } // namespace qvn

@@ -1,6 +1,7 @@
 // The workspace's hide, unhide and activate carried out on a real X server:
 // test apps running qvn-test-window, on plain Xvfb (unmap, map, raise and
-// focus) and under openbox (iconify, de-iconify, _NET_ACTIVE_WINDOW).
+// focus), under openbox (iconify, de-iconify, _NET_ACTIVE_WINDOW) and under
+// i3, which has no minimised state (withdraw, manage anew).
 
 #include "Shell/AppDelegateFixture.hpp"
 #include "QuorvaneApp/Views/Challenge/ChallengeView.hpp"
@@ -15,6 +16,7 @@
 #include "platform/WorkspaceState.hpp"
 #include "support/PlatformFixture.hpp"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -66,9 +68,23 @@ protected:
         const auto low = std::ranges::find(order, lower);
         return up != order.end() && low != order.end() && up > low;
     }
+    // The follower's waits for the window manager run on Qt's loop, and
+    // the desktop's events are read by hand.
     bool follows(const std::function<bool()>& holds,
                  Duration limit = std::chrono::seconds(10)) {
-        return executor_.runUntil(holds, limit);
+        return executor_.runUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                desktop_->dispatchEvents();
+                return holds();
+            },
+            limit);
+    }
+    std::uint32_t wmState(xcb_window_t window) const {
+        xcb_connection_t* c = desktop_->connection();
+        const std::vector<std::uint32_t> state = xcb::cardinals(
+            xcb::property(c, xcb::askProperty(c, window, testing::internAtom(c, "WM_STATE"))).get());
+        return state.empty() ? 0 : state[0];
     }
 
     ManualExecutor executor_;
@@ -116,15 +132,7 @@ TEST_F(X11AppWindowsX11, ActivateRaisesTheAppsWindowAboveAnotherAndFocusesIt) {
     }));
 }
 
-class X11AppWindowsOpenboxX11 : public testing::WithOpenbox<X11AppWindowsX11> {
-protected:
-    std::uint32_t wmState(xcb_window_t window) const {
-        xcb_connection_t* c = desktop_->connection();
-        const std::vector<std::uint32_t> state = xcb::cardinals(
-            xcb::property(c, xcb::askProperty(c, window, testing::internAtom(c, "WM_STATE"))).get());
-        return state.empty() ? 0 : state[0];
-    }
-};
+class X11AppWindowsOpenboxX11 : public testing::WithOpenbox<X11AppWindowsX11> {};
 
 constexpr std::uint32_t kNormalState = 1;
 constexpr std::uint32_t kIconicState = 3;
@@ -206,6 +214,50 @@ TEST_F(X11AppWindowsOpenboxX11, AnActivationNoLongerFrontmostWhenFollowedSendsNo
     state.setFrontmost(second.pid());
     EXPECT_FALSE(follows([&] { return activeWindow() == first.windows()[0]; }, std::chrono::milliseconds(500)))
         << "the follower brought back an app no longer in front";
+}
+
+class X11AppWindowsI3X11 : public testing::WithWindowManager<X11AppWindowsX11, testing::WindowManagerKind::I3NoTray> {
+protected:
+    // What the follower's connection asks to hear of the window.
+    std::uint32_t eventsAskedFor(xcb_window_t window) const {
+        const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
+            desktop_->connection(), xcb_get_window_attributes(desktop_->connection(), window),
+            xcb_get_window_attributes_reply);
+        return attributes ? attributes->your_event_mask : 0;
+    }
+    bool withdrawn(xcb_window_t window) const {
+        return !viewable(window) && wmState(window) != kNormalState &&
+               !testing::listedByWindowManager(desktop_->connection(), desktop_->root(), window);
+    }
+};
+
+// I3 ignores the iconify request and would keep a hidden app on screen
+// beside the others, and hand it the keyboard again.
+TEST_F(X11AppWindowsI3X11, HideWithdrawsWhatTheWindowManagerKeepsShownAndShowingManagesItAgain) {
+    const TestWindowApp first(home(), {"100,100,400,300,cc3333"});
+    const TestWindowApp second(home(), {"600,300,300,200,3333cc"});
+    ASSERT_TRUE(follows([&] { return wmState(first.windows()[0]) == kNormalState; }));
+
+    ASSERT_TRUE(workspace_.hide(appOf(first)));
+    EXPECT_TRUE(follows([&] { return withdrawn(first.windows()[0]); }))
+        << "on screen " << viewable(first.windows()[0]) << ", WM_STATE " << wmState(first.windows()[0]);
+    EXPECT_FALSE(follows([&] { return viewable(first.windows()[0]); }, std::chrono::seconds(1)))
+        << "the window manager showed it again";
+    ASSERT_TRUE(workspace_.unhide(appOf(first)));
+    EXPECT_TRUE(follows([&] { return viewable(first.windows()[0]) && wmState(first.windows()[0]) == kNormalState; }));
+
+    // Sent away again while another app is in front, then brought back by
+    // its activation, with the keyboard.
+    ASSERT_TRUE(workspace_.activate(appOf(second)));
+    ASSERT_TRUE(follows([&] { return activeWindow() == second.windows()[0]; }));
+    ASSERT_TRUE(workspace_.hide(appOf(first)));
+    ASSERT_TRUE(follows([&] { return withdrawn(first.windows()[0]); }));
+    ASSERT_TRUE(workspace_.activate(appOf(first)));
+    EXPECT_TRUE(follows([&] { return viewable(first.windows()[0]) && activeWindow() == first.windows()[0]; }))
+        << "on screen " << viewable(first.windows()[0]) << ", active " << activeWindow();
+    // Its changes wake the app no more once it is in front.
+    EXPECT_TRUE(follows([&] { return eventsAskedFor(first.windows()[0]) == XCB_EVENT_MASK_NO_EVENT; }))
+        << "events asked for: " << eventsAskedFor(first.windows()[0]);
 }
 
 // The whole app on plain Xvfb: its delegate follows the workspace's

@@ -217,6 +217,29 @@ protected:
         EXPECT_EQ(popover.top(), home.bottom() + 1) << "under the strip";
     }
 
+    // I3 stretches a panel over the width of the screen and the strip's
+    // picture stays at its start: the popover opens under the picture the
+    // user clicked, not in the middle of the bar.
+    void expectThePopoverUnderThePictureClicked() {
+        launch();
+        QWidget* strip = visibleTopLevel("statusStrip");
+        ASSERT_NE(strip, nullptr);
+        const xcb_window_t stripWindow = windowOf(*strip);
+        ASSERT_TRUE(turnUntil([&] { return viewable(stripWindow) && wmState(stripWindow) == kNormalState; }))
+            << "the window manager manages the strip";
+        const QRect bar = onRoot(stripWindow);
+        const QPoint picture(bar.left() + bar.height() / 2, bar.center().y());
+        click(picture, kLeft);
+        ASSERT_TRUE(turnUntil([] { return visibleTopLevel("popover") != nullptr; }))
+            << "a left click on the picture opens the popover";
+        const QRect popover = visibleTopLevel("popover")->frameGeometry();
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(popover)) << "whole on the screen";
+        EXPECT_EQ(popover.top(), bar.bottom() + 1) << "under the strip at " << bar.y() << "+" << bar.height();
+        EXPECT_TRUE(popover.left() <= picture.x() && picture.x() <= popover.right())
+            << "under the picture at x " << picture.x() << ", not at " << popover.left() << " to " << popover.right()
+            << " on a strip " << bar.width() << " wide";
+    }
+
     void expectAMaximisedWindowUnderTheStrip(const QRect& home) {
         const std::unique_ptr<QWidget> witness = managedWitness();
         sendRootMessage(connection(), root(), windowOf(*witness), "_NET_WM_STATE", 1,
@@ -327,6 +350,18 @@ TEST_F(StatusItemFluxboxX11, TheTrayIconOpensThePopoverAboveItAndTheStripStandsI
 class StatusItemXfwm4X11 : public StatusItemUnder<testing::WindowManagerKind::Xfwm4> {};
 
 TEST_F(StatusItemXfwm4X11, TheStripStaysOnEveryDesktopAtItsPlaceWhateverIsAskedOfIt) { expectTheStripIsKept(); }
+
+class StatusItemI3X11 : public StatusItemUnder<testing::WindowManagerKind::I3> {};
+
+TEST_F(StatusItemI3X11, TheTrayIconOpensThePopoverAboveItAndTheStripStandsInWhileTheTrayIsGone) {
+    expectTheTrayIconAtTheBottomAndTheStripInItsStead(*windowManager_);
+}
+
+class StatusItemI3NoTrayX11 : public StatusItemUnder<testing::WindowManagerKind::I3NoTray> {};
+
+TEST_F(StatusItemI3NoTrayX11, ThePopoverOpensUnderThePictureClickedOnTheStrip) {
+    expectThePopoverUnderThePictureClicked();
+}
 
 } // namespace
 } // namespace qvn

@@ -13,14 +13,12 @@
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "StandInWindowManager.hpp"
 #include "TestWindows.hpp"
-#include "support/ProcessWait.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPoint>
 #include <QRect>
 #include <QScreen>
-#include <QThread>
 #include <QWidget>
 
 #include <xcb/xtest.h>
@@ -352,14 +350,8 @@ TEST_F(StatusItemAfterTheTrayOwnerX11, TheStripShowsOnceTheWindowManagerThatDrop
 
     const testing::WindowManager next(testing::WindowManagerKind::Openbox);
     ASSERT_TRUE(testing::waitUntilManaged(connection(), root())) << "openbox starts";
-    const bool shown = testing::stepUntil(
-        [&] { return strip->isVisible() && viewable(windowOf(*strip)); },
-        [this] {
-            QThread::msleep(10);
-            turn();
-        },
-        std::chrono::seconds(5));
-    EXPECT_TRUE(shown) << "the strip is on screen within five seconds of the next window manager";
+    EXPECT_TRUE(turnUntil([&] { return strip->isVisible() && viewable(windowOf(*strip)); }, std::chrono::seconds(5)))
+        << "the strip is on screen within five seconds of the next window manager";
 }
 
 TEST_F(StatusItemXfwm4X11, TheStripStaysOnEveryDesktopAtItsPlaceWhateverIsAskedOfIt) { expectTheStripIsKept(); }

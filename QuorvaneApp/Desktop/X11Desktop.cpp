@@ -368,10 +368,17 @@ bool X11Desktop::windowManagerOffers(xcb_atom_t feature) const {
     return !itself.empty() && itself[0] == checkWindow[0];
 }
 
+// Window managers leave the last frame's extents, or zeros, on a window
+// they have let go, and may set them before they show the window: the
+// extents count only while the window shows.
 std::optional<FrameMargins> X11Desktop::frameExtents(xcb_window_t window) const {
     if (!windowManagerOffers(atoms_->frameExtents)) return FrameMargins{};
-    const std::vector<std::uint32_t> extents = xcb::cardinals(
-        xcb::property(connection_, xcb::askProperty(connection_, window, atoms_->frameExtents, 4)).get());
+    const auto attributesAsked = xcb_get_window_attributes(connection_, window);
+    const auto extentsAsked = xcb::askProperty(connection_, window, atoms_->frameExtents, 4);
+    const auto attributes =
+        xcb::reply<xcb_get_window_attributes_reply_t>(connection_, attributesAsked, xcb_get_window_attributes_reply);
+    const std::vector<std::uint32_t> extents = xcb::cardinals(xcb::property(connection_, extentsAsked).get());
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
     // The property lists left, right, top, bottom.
     if (extents.size() != 4) return std::nullopt;
     return FrameMargins{extents[0] / scale_, extents[2] / scale_, extents[1] / scale_, extents[3] / scale_};
@@ -510,8 +517,9 @@ FrostObserver X11Desktop::observeStackChange(std::function<void()> changed) {
     return enrol(stackHandlers_, {XCB_WINDOW_NONE, XCB_ATOM_NONE, std::move(changed)});
 }
 
+// The window's map too: the extents count only once it shows.
 FrostObserver X11Desktop::observeFrameExtents(xcb_window_t window, std::function<void()> changed) {
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_);
     return observeProperty(window, atoms_->frameExtents, std::move(changed));
@@ -536,6 +544,13 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
         const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
         everyDesktop_.erase(window);
         toActivate_.erase(window);
+        return;
+    }
+    if (type == XCB_MAP_NOTIFY) {
+        const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+        runEach(*propertyHandlers_, [&](const Handlers::Handler& handler) {
+            return handler.window == window && handler.atom == atoms_->frameExtents;
+        });
         return;
     }
     if (type != XCB_PROPERTY_NOTIFY) return;

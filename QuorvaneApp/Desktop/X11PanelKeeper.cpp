@@ -16,7 +16,7 @@ constexpr std::uint32_t kFromApplication = 1;
 } // namespace
 
 struct X11PanelKeeper::Atoms {
-    xcb_atom_t wmState, netWmState, hidden, wmDesktop, cardinal, strut, strutPartial, currentDesktop;
+    xcb_atom_t wmState, netWmState, hidden, wmDesktop, cardinal, strut, strutPartial, currentDesktop, wmCheck;
 };
 
 std::unique_ptr<X11PanelKeeper> X11PanelKeeper::forQtPlatform(xcb_window_t window) {
@@ -29,9 +29,10 @@ X11PanelKeeper::X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_wi
     : connection_(std::move(connection)), window_(window) {
     const std::vector<xcb_atom_t> atoms =
         connection_->atoms({"WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_DESKTOP", "CARDINAL",
-                            "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_CURRENT_DESKTOP"});
+                            "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_CURRENT_DESKTOP",
+                            "_NET_SUPPORTING_WM_CHECK"});
     atoms_ = std::make_unique<Atoms>(
-        Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]});
+        Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8]});
     xcb_connection_t* c = connection_->get();
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atoms_->wmDesktop, atoms_->cardinal, 32, 1,
                         &xcb::kEveryDesktop);
@@ -39,9 +40,10 @@ X11PanelKeeper::X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_wi
     xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &mask);
     // A window manager may hide the window while it switches desktops and
     // name the new current desktop only after: it is checked again then.
+    // A new window manager names itself there too.
     const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, connection_->root(), XCB_CW_EVENT_MASK, &rootMask);
-    xcb_flush(c);
+    followWindowManager();
     connection_->watch([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
@@ -69,16 +71,44 @@ void X11PanelKeeper::reserve(const QRect& place) const {
     xcb_flush(c);
 }
 
+// The window manager's check window ends with it: one that ends lets the
+// window's map requests through again.
+void X11PanelKeeper::followWindowManager() {
+    xcb_connection_t* c = connection_->get();
+    const std::vector<std::uint32_t> check =
+        xcb::cardinals(xcb::property(c, xcb::askProperty(c, connection_->root(), atoms_->wmCheck)).get());
+    windowManagerCheck_ = check.empty() ? xcb_window_t{XCB_WINDOW_NONE} : check[0];
+    if (windowManagerCheck_ != XCB_WINDOW_NONE) {
+        const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, windowManagerCheck_, XCB_CW_EVENT_MASK, &mask);
+    }
+    xcb_flush(c);
+}
+
 void X11PanelKeeper::handle(const xcb_generic_event_t& event) {
     switch (event.response_type & 0x7F) {
     case XCB_PROPERTY_NOTIFY: {
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        const bool ofRoot = notify.window == connection_->root();
+        if (ofRoot && notify.atom == atoms_->wmCheck) {
+            followWindowManager();
+            showAgain();
+        }
         const bool ofWindow = notify.window == window_ && (notify.atom == atoms_->wmState ||
                                                            notify.atom == atoms_->netWmState ||
                                                            notify.atom == atoms_->wmDesktop);
-        if (ofWindow || (notify.window == connection_->root() && notify.atom == atoms_->currentDesktop)) check();
+        if (ofWindow || (ofRoot && notify.atom == atoms_->currentDesktop)) check();
         break;
     }
+    case XCB_DESTROY_NOTIFY:
+        if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == windowManagerCheck_) {
+            windowManagerCheck_ = XCB_WINDOW_NONE;
+            showAgain();
+        }
+        break;
+    case XCB_UNMAP_NOTIFY:
+        if (reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window == window_) showAgain();
+        break;
     case XCB_CONFIGURE_NOTIFY:
     case XCB_MAP_NOTIFY:
     case XCB_REPARENT_NOTIFY:
@@ -87,6 +117,17 @@ void X11PanelKeeper::handle(const xcb_generic_event_t& event) {
     default:
         break;
     }
+}
+
+// Shown by Qt, yet not mapped: its map request went to a window manager
+// that dropped it (one that was ending), or someone unmapped it.
+void X11PanelKeeper::showAgain() {
+    if (!place_) return;
+    xcb_connection_t* c = connection_->get();
+    const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(c, xcb_get_window_attributes(c, window_),
+                                                                         xcb_get_window_attributes_reply);
+    if (attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED) xcb_map_window(c, window_);
+    check();
 }
 
 void X11PanelKeeper::check() {

@@ -10,7 +10,11 @@
 // each change of the window, and of the current desktop, it reads what took
 // and asks again for what did not: to map it again (which brings an iconified window back), to put it on
 // every desktop, to move it back. A window manager that keeps refusing a
-// move is asked once per place it chose, not forever. Main thread only.
+// move is asked once per place it chose, not forever. A window kept shown
+// that is not mapped (unmapped by someone, or its map request dropped by a
+// window manager on its way out) is mapped again when that shows: at its
+// unmap, when the window manager ends and when a new one starts. Main
+// thread only.
 
 #include "QuorvaneApp/Desktop/XcbConnection.hpp"
 
@@ -44,6 +48,10 @@ private:
     void handle(const xcb_generic_event_t& event);
     // Reads the window's state and mends what did not take.
     void check();
+    // Maps the window kept shown when it is not mapped, then checks it.
+    void showAgain();
+    // Watches the current window manager's check window for its end.
+    void followWindowManager();
     void reserve(const QRect& place) const;
 
     std::unique_ptr<XcbConnection> connection_;
@@ -52,6 +60,7 @@ private:
     std::optional<QRect> place_;
     // The place a window manager chose and was already asked to leave.
     std::optional<QPoint> refusedPlace_;
+    xcb_window_t windowManagerCheck_ = XCB_WINDOW_NONE;
 };
 
 } // namespace qvn

@@ -60,7 +60,13 @@ ViewportSize minimumContent(const QWidget& window) {
 DashboardPlacement::DashboardPlacement(DashboardWindow& window, SessionControl& session, MainExecutor& executor,
                                        Framing framing)
     : window_(window), session_(session), executor_(executor), framing_(std::move(framing)) {
-    if (framing_.watch) framedWatch_ = framing_.watch(window_, [this] { windowFramed(); });
+    followNativeWindow();
+}
+
+void DashboardPlacement::followNativeWindow() {
+    if (!framing_.watch || window_.winId() == watchedWindow_) return;
+    watchedWindow_ = window_.winId();
+    framedWatch_ = framing_.watch(window_, [this] { windowFramed(); });
 }
 
 std::optional<FrameMargins> DashboardPlacement::knownMargins() const {
@@ -77,6 +83,7 @@ QRect DashboardPlacement::frame() const {
 }
 
 bool DashboardPlacement::restoreFrame() {
+    followNativeWindow();
     const std::optional<FrameMargins> known = knownMargins();
     const FrameMargins frameMargins = known.value_or(marginsOf(window_));
     const std::optional<WindowBounds> frame = restoredDashboardFrame(
@@ -116,10 +123,10 @@ void DashboardPlacement::applyPin() {
 }
 
 void DashboardPlacement::zoom(double factor) {
-    const FrameMargins frameMargins = marginsOf(window_);
+    const FrameMargins frameMargins = knownMargins().value_or(marginsOf(window_));
     setFrame(window_,
-             zoomedDashboardFrame(bounds(window_.frameGeometry()), frameMargins, minimumContent(window_),
-                                  visibleFrameOf(window_), factor),
+             zoomedDashboardFrame(bounds(frame()), frameMargins, minimumContent(window_), visibleFrameOf(window_),
+                                  factor),
              frameMargins);
 }
 

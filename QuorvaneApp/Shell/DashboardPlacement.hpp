@@ -8,8 +8,10 @@
 // Until a window manager has framed the window, nobody knows the frame it
 // will get (some window managers never answer when asked ahead); a window
 // placed by a frame read as zero comes back that frame larger and further
-// up on every launch. So a frame restored before the window is framed is
-// put right once the window manager has framed it.
+// up on every launch. So a frame restored while the window does not show
+// (before its first show, and before each show after a close or a minimise:
+// the window manager frames it anew each time, as late as it likes) is put
+// right once the window manager has framed it.
 
 #include "QuorvaneApp/Shell/DashboardWindow.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
@@ -20,6 +22,7 @@
 #include "QuorvaneApp/State/Frost/FrostWorkspace.hpp"
 
 #include <QRect>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -32,9 +35,11 @@ public:
     // What the window manager says of the window's frame. Without it, Qt's
     // reading serves.
     struct Framing {
-        // The frame it has put around the window; none until it has.
+        // The frame it has put around the window; none while the window
+        // does not show in it.
         std::function<std::optional<FrameMargins>(QWidget& window)> extents;
-        // `framed` runs each time it frames the window anew.
+        // `framed` runs each time it frames the window anew and each time
+        // the window comes to show.
         std::function<FrostObserver(QWidget& window, std::function<void()> framed)> watch;
     };
 
@@ -58,6 +63,9 @@ public:
     void zoom(double factor);
 
 private:
+    // Qt ends the native window when the window is closed and makes a new
+    // one for the next show: the watch on the frame follows it.
+    void followNativeWindow();
     // None while the window manager has not framed the window.
     std::optional<FrameMargins> knownMargins() const;
     QRect frame() const;
@@ -68,6 +76,7 @@ private:
     Framing framing_;
     // The frame restored while the window's own was not known.
     std::optional<WindowBounds> unframedRestore_;
+    WId watchedWindow_ = 0;
     FrostObserver framedWatch_;
     std::uint64_t saveGeneration_ = 0;
     Lifetime lifetime_;

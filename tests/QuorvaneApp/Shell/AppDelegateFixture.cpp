@@ -59,12 +59,15 @@ void AppDelegateFixture::turn() {
     QCoreApplication::processEvents();
 }
 
-bool AppDelegateFixture::turnUntil(const std::function<bool()>& holds) {
+bool AppDelegateFixture::turnUntil(const std::function<bool()>& holds, std::chrono::milliseconds limit) {
     turn();
-    return stepUntil(holds, [this] {
-        QThread::msleep(10);
-        turn();
-    });
+    return stepUntil(
+        holds,
+        [this] {
+            QThread::msleep(10);
+            turn();
+        },
+        limit);
 }
 
 void AppDelegateFixture::quitAndWait() {

@@ -8,9 +8,11 @@
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
+#include "support/ProcessWait.hpp"
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 #include <map>
@@ -36,8 +38,9 @@ protected:
     void startLaunch(std::map<std::string, std::string> variables = {{"QVN_SKIP_SETUP", "1"}});
     // One turn of both loops: the state's executor, then Qt's events.
     void turn();
-    // Turns both loops until `holds`; only a hang runs out of time.
-    bool turnUntil(const std::function<bool()>& holds);
+    // Turns both loops until `holds`; only a hang runs out of time, unless
+    // the test gives a `limit` of its own.
+    bool turnUntil(const std::function<bool()>& holds, std::chrono::milliseconds limit = kHangLimit);
     void quitAndWait();
 
     ManualExecutor executor;

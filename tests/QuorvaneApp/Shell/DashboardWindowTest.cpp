@@ -284,16 +284,44 @@ protected:
         return content.adjusted(-int(extents->left), -int(extents->top), int(extents->right), int(extents->bottom));
     }
 
+    // As the window manager draws it. Qt's own frame of a window shown again
+    // follows only at its next move or resize; the frame saved shows what the
+    // app reads.
+    bool framedAt(const QRect& saved) {
+        return turnUntil([&] { return dashboard().isVisible() && drawnFrame() == saved; });
+    }
+
+    // Closed and opened again as ui.open does, ten times: at once, while the
+    // window manager still holds the window, and once it has let it go.
+    void expectTheSavedFrameBackOnEveryReopen(int launchRound, const QRect& saved) {
+        for (int cycle = 1; cycle <= 10; ++cycle) {
+            const auto closed = static_cast<xcb_window_t>(dashboard().winId());
+            dashboard().close();
+            if (cycle % 2 == 0) {
+                ASSERT_TRUE(turnUntil([&] {
+                    return !testing::listedByWindowManager(desktop_->connection(), desktop_->root(), closed);
+                }));
+            }
+            delegate->openDashboard();
+            const bool framedThere = framedAt(saved);
+            // The frame save that the close and the show scheduled.
+            executor.advance(seconds(1));
+            turn();
+            EXPECT_TRUE(framedThere) << "launch " << launchRound << ", re-open " << cycle << ": " << seen();
+            EXPECT_EQ(savedFrame(), bounds(saved)) << "launch " << launchRound << ", re-open " << cycle;
+            if (!framedThere) return;
+        }
+    }
+
     void expectTheSavedFrameBackLaunchAfterLaunch() {
         // Narrower than the screen, clear of a bottom taskbar.
         const QRect saved(100, 100, 802, 724);
         writeConfig([&](AppConfig& config) { config.windowBounds = bounds(saved); });
         for (int round = 1; round <= 3; ++round) {
             launch();
-            const bool framedThere = turnUntil([&] {
-                return dashboard().isVisible() && drawnFrame() == saved && dashboard().frameGeometry() == saved;
-            });
+            const bool framedThere = framedAt(saved);
             EXPECT_TRUE(framedThere) << "launch " << round << ": " << seen();
+            if (framedThere) expectTheSavedFrameBackOnEveryReopen(round, saved);
             delegate->requestQuit();
             quitAndWait();
             EXPECT_EQ(savedFrame(), bounds(saved)) << "launch " << round;
@@ -311,20 +339,20 @@ class DashboardWindowIcewmX11 : public DashboardWindowUnder<testing::WindowManag
 class DashboardWindowFluxboxX11 : public DashboardWindowUnder<testing::WindowManagerKind::Fluxbox> {};
 class DashboardWindowXfwm4X11 : public DashboardWindowUnder<testing::WindowManagerKind::Xfwm4> {};
 
-TEST_F(DashboardWindowOpenboxX11, TheSavedFrameComesBackUnchangedLaunchAfterLaunch) {
+TEST_F(DashboardWindowOpenboxX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
     expectTheSavedFrameBackLaunchAfterLaunch();
 }
 
-TEST_F(DashboardWindowIcewmX11, TheSavedFrameComesBackUnchangedLaunchAfterLaunch) {
+TEST_F(DashboardWindowIcewmX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
     expectTheSavedFrameBackLaunchAfterLaunch();
 }
 
 // Fluxbox lists _NET_REQUEST_FRAME_EXTENTS but never answers it.
-TEST_F(DashboardWindowFluxboxX11, TheSavedFrameComesBackUnchangedLaunchAfterLaunch) {
+TEST_F(DashboardWindowFluxboxX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
     expectTheSavedFrameBackLaunchAfterLaunch();
 }
 
-TEST_F(DashboardWindowXfwm4X11, TheSavedFrameComesBackUnchangedLaunchAfterLaunch) {
+TEST_F(DashboardWindowXfwm4X11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
     expectTheSavedFrameBackLaunchAfterLaunch();
 }
 

@@ -5,11 +5,13 @@
 // strip kept on every desktop at its place, with its band reserved,
 // whatever is asked of the window manager; the tray icon in a taskbar at
 // the bottom of the screen, with the strip standing in while the tray is
-// gone.
+// gone, also where the window manager that held the tray dropped the
+// strip's map request on its way out.
 
 #include "Shell/AppOnX11Fixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
+#include "StandInWindowManager.hpp"
 #include "TestWindows.hpp"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -348,6 +351,31 @@ TEST_F(StatusItemFluxboxX11, TheTrayIconOpensThePopoverAboveItAndTheStripStandsI
 }
 
 class StatusItemXfwm4X11 : public StatusItemUnder<testing::WindowManagerKind::Xfwm4> {};
+
+// A window manager that held the tray ends it two seconds before itself and
+// drops the strip's map request meanwhile; then openbox starts.
+class StatusItemAfterTheTrayOwnerX11 : public StatusItemX11 {};
+
+TEST_F(StatusItemAfterTheTrayOwnerX11, TheStripShowsOnceTheWindowManagerThatDroppedItsMapRequestEnds) {
+    testing::StandInWindowManager ending;
+    ASSERT_TRUE(ending.ready()) << "the stand-in window manager holds the screen and the tray";
+    preferTray = true;
+    launch();
+    EXPECT_EQ(visibleTopLevel("statusStrip"), nullptr) << "no strip while a tray runs";
+
+    ending.end();
+    QWidget* strip = nullptr;
+    ASSERT_TRUE(turnUntil([&] {
+        strip = visibleTopLevel("statusStrip");
+        return strip != nullptr && ending.droppedMapRequestOf(windowOf(*strip));
+    })) << "the strip stands in for the tray, and its map request is dropped";
+    ending.waitForExit();
+
+    const testing::WindowManager next(testing::WindowManagerKind::Openbox);
+    ASSERT_TRUE(testing::waitUntilManaged(connection(), root())) << "openbox starts";
+    EXPECT_TRUE(turnUntil([&] { return strip->isVisible() && viewable(windowOf(*strip)); }, std::chrono::seconds(5)))
+        << "the strip is on screen within five seconds of the next window manager";
+}
 
 TEST_F(StatusItemXfwm4X11, TheStripStaysOnEveryDesktopAtItsPlaceWhateverIsAskedOfIt) { expectTheStripIsKept(); }
 

@@ -1,0 +1,221 @@
+// qvn-test-wm: a window manager that holds the system tray and ends the way
+// some do, for tests of what the app shows once it is gone.
+//
+//   qvn-test-wm --report FILE
+//
+// Takes the screen's window-manager selection (WM_S<n>), redirects the
+// root's map and configure requests, names itself on the root with
+// _NET_SUPPORTING_WM_CHECK and owns the system tray (_NET_SYSTEM_TRAY_S<n>,
+// announced with MANAGER). Until told to end it maps and configures what is
+// asked, without frames; it docks nothing in its tray.
+//
+// On SIGUSR1 it gives the tray up (its window ends), goes on redirecting the
+// root's map requests but drops them, and exits once it has dropped one and
+// two seconds have passed (thirty at most). Reports to FILE, one line each,
+// flushed:
+//   ready              once it manages the screen and owns the tray
+//   tray-ended         once the tray is given up
+//   dropped WINDOW     for each map request it drops
+// Exits with 1 when another window manager runs. libxcb only.
+
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kDropAtLeast = std::chrono::seconds(2);
+constexpr auto kDropAtMost = std::chrono::seconds(30);
+
+xcb_atom_t atom(xcb_connection_t* connection, const std::string& name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return result;
+}
+
+xcb_window_t hiddenWindow(xcb_connection_t* connection, const xcb_screen_t& screen) {
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen.root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual, 0, nullptr);
+    return window;
+}
+
+bool takeSelection(xcb_connection_t* connection, xcb_window_t owner, xcb_atom_t selection) {
+    xcb_set_selection_owner(connection, owner, selection, XCB_CURRENT_TIME);
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = reply != nullptr && reply->owner == owner;
+    std::free(reply);
+    return owned;
+}
+
+// The check window names itself too, as EWMH asks.
+void nameCheckWindow(xcb_connection_t* connection, xcb_window_t root, xcb_window_t check) {
+    const xcb_atom_t supportingCheck = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    for (const xcb_window_t window : {root, check}) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, supportingCheck, XCB_ATOM_WINDOW, 32, 1, &check);
+    }
+    const std::string name = "qvn-test-wm";
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, check, atom(connection, "_NET_WM_NAME"),
+                        atom(connection, "UTF8_STRING"), 8, static_cast<std::uint32_t>(name.size()), name.data());
+}
+
+void announceTray(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t selection, xcb_window_t tray) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = root;
+    message.type = atom(connection, "MANAGER");
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = selection;
+    message.data.data32[2] = tray;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&message));
+}
+
+// Carries out a configure request as asked: the values follow the mask's
+// bits in order.
+void configureAsAsked(xcb_connection_t* connection, const xcb_configure_request_event_t& request) {
+    std::array<std::uint32_t, 7> values{};
+    std::size_t count = 0;
+    const auto add = [&](std::uint16_t bit, std::uint32_t value) {
+        if (request.value_mask & bit) values[count++] = value;
+    };
+    add(XCB_CONFIG_WINDOW_X, static_cast<std::uint32_t>(request.x));
+    add(XCB_CONFIG_WINDOW_Y, static_cast<std::uint32_t>(request.y));
+    add(XCB_CONFIG_WINDOW_WIDTH, request.width);
+    add(XCB_CONFIG_WINDOW_HEIGHT, request.height);
+    add(XCB_CONFIG_WINDOW_BORDER_WIDTH, request.border_width);
+    add(XCB_CONFIG_WINDOW_SIBLING, request.sibling);
+    add(XCB_CONFIG_WINDOW_STACK_MODE, request.stack_mode);
+    xcb_configure_window(connection, request.window, request.value_mask, values.data());
+}
+
+struct Manager {
+    xcb_connection_t* connection;
+    FILE* report;
+    xcb_window_t tray;
+    std::optional<Clock::time_point> endingSince;
+    bool dropped = false;
+
+    void say(const std::string& line) const {
+        std::fprintf(report, "%s\n", line.c_str());
+        std::fflush(report);
+    }
+
+    void endTray() {
+        if (endingSince) return;
+        xcb_destroy_window(connection, tray);
+        xcb_flush(connection);
+        endingSince = Clock::now();
+        say("tray-ended");
+    }
+
+    bool done() const {
+        if (!endingSince) return false;
+        const auto ending = Clock::now() - *endingSince;
+        return (dropped && ending >= kDropAtLeast) || ending >= kDropAtMost;
+    }
+
+    void handle(const xcb_generic_event_t& event) {
+        switch (event.response_type & 0x7F) {
+        case XCB_MAP_REQUEST: {
+            const xcb_window_t window = reinterpret_cast<const xcb_map_request_event_t&>(event).window;
+            if (endingSince) {
+                dropped = true;
+                say("dropped " + std::to_string(window));
+            } else {
+                xcb_map_window(connection, window);
+            }
+            break;
+        }
+        case XCB_CONFIGURE_REQUEST:
+            configureAsAsked(connection, reinterpret_cast<const xcb_configure_request_event_t&>(event));
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+int signalDescriptor() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGUSR1);
+    if (sigprocmask(SIG_BLOCK, &signals, nullptr) != 0) return -1;
+    return signalfd(-1, &signals, SFD_CLOEXEC);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 || std::strcmp(argv[1], "--report") != 0) {
+        std::fprintf(stderr, "usage: qvn-test-wm --report FILE\n");
+        return 2;
+    }
+    FILE* report = std::fopen(argv[2], "a");
+    const int signals = signalDescriptor();
+    if (report == nullptr || signals < 0) return 2;
+
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection) != 0) return 2;
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    const xcb_screen_t& screen = *screens.data;
+    const std::string suffix = std::to_string(screenNumber);
+
+    const std::uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_change_window_attributes_checked(connection, screen.root, XCB_CW_EVENT_MASK, &rootMask));
+    if (error != nullptr) {
+        std::free(error);
+        std::fprintf(stderr, "qvn-test-wm: another window manager runs\n");
+        return 1;
+    }
+    const xcb_window_t check = hiddenWindow(connection, screen);
+    const xcb_window_t tray = hiddenWindow(connection, screen);
+    const xcb_atom_t traySelection = atom(connection, "_NET_SYSTEM_TRAY_S" + suffix);
+    if (!takeSelection(connection, check, atom(connection, "WM_S" + suffix)) ||
+        !takeSelection(connection, tray, traySelection)) {
+        return 1;
+    }
+    nameCheckWindow(connection, screen.root, check);
+    announceTray(connection, screen.root, traySelection, tray);
+    xcb_flush(connection);
+
+    Manager manager{connection, report, tray, std::nullopt};
+    manager.say("ready");
+    while (!manager.done()) {
+        std::array<pollfd, 2> waits{{{xcb_get_file_descriptor(connection), POLLIN, 0}, {signals, POLLIN, 0}}};
+        // Woken while ending, to end on time.
+        ::poll(waits.data(), waits.size(), manager.endingSince ? 100 : -1);
+        if (waits[1].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (::read(signals, &info, sizeof info) == sizeof info) manager.endTray();
+        }
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            manager.handle(*event);
+            std::free(event);
+        }
+        xcb_flush(connection);
+        if (xcb_connection_has_error(connection) != 0) return 1;
+    }
+    xcb_disconnect(connection);
+    return 0;
+}

@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace qvn::testing {
 namespace {
@@ -51,10 +53,11 @@ bool markedRound(const QRect& control, const QImage& focused, const QImage& unfo
 
 } // namespace
 
-TabStops tabRound(QWidget& window, const std::function<void()>& settle) {
+TabStops tabRound(QWidget& window, const std::function<void()>& settle, const std::string& grabs) {
     std::vector<QPointer<QWidget>> stops;
     std::vector<QRect> places;
-    std::vector<QImage> grabs;
+    std::vector<QImage> shots;
+    std::filesystem::create_directories(QVN_TEST_OUTPUT_DIR);
     for (int press = 0; press < kMostStops; ++press) {
         QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
         settle();
@@ -62,14 +65,16 @@ TabStops tabRound(QWidget& window, const std::function<void()>& settle) {
         if (!focus || (!stops.empty() && (focus == stops.front() || focus == stops.back()))) break;
         stops.emplace_back(focus);
         places.emplace_back(focus->mapTo(&window, QPoint(0, 0)), focus->size());
-        grabs.push_back(window.grab().toImage());
+        shots.push_back(window.grab().toImage());
+        shots.back().save(QString::fromStdString(std::string(QVN_TEST_OUTPUT_DIR "/") + grabs + "-" +
+                                                 std::to_string(shots.size()) + ".png"));
     }
     TabStops seen;
     for (std::size_t i = 0; i < stops.size(); ++i) {
         const std::string name = stops[i] ? nameOf(*stops[i]) : "(gone)";
         seen.names.push_back(name);
         // Beside the grab at the next stop, where this one has no focus.
-        if (stops.size() < 2 || !markedRound(places[i], grabs[i], grabs[(i + 1) % grabs.size()])) {
+        if (stops.size() < 2 || !markedRound(places[i], shots[i], shots[(i + 1) % shots.size()])) {
             seen.unmarked.push_back(name);
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The keyboard's stops in a window as a user sees them: Tab pressed round
-// the window once, a grab of it at each stop, and the stops whose
-// surroundings look the same whether or not they have the focus.
+// the window once, a grab of it at each stop (kept under
+// build/test-output/ for a reviewer), and the stops whose surroundings look
+// the same whether or not they have the focus.
 
 #include <functional>
 #include <string>
@@ -20,7 +21,8 @@ struct TabStops {
 };
 
 // Presses Tab in the active `window` until the focus comes back to the
-// first stop (or stays put), running `settle` after each press.
-TabStops tabRound(QWidget& window, const std::function<void()>& settle);
+// first stop (or stays put), running `settle` after each press; the grabs
+// are saved as "<grabs>-<stop>.png".
+TabStops tabRound(QWidget& window, const std::function<void()>& settle, const std::string& grabs);
 
 } // namespace qvn::testing

@@ -205,7 +205,8 @@ TEST_F(ChallengePanelTest, EveryStopOfTabShowsTheFocus) {
         SCOPED_TRACE(toString(challenge));
         presenter->present(request(challenge));
         ASSERT_TRUE(QTest::qWaitForWindowActive(panel()));
-        const testing::TabStops stops = testing::tabRound(*panel(), [] { QCoreApplication::processEvents(); });
+        const testing::TabStops stops = testing::tabRound(
+            *panel(), [] { QCoreApplication::processEvents(); }, "tab-challenge-" + std::string(toString(challenge)));
         EXPECT_GE(stops.names.size(), challenge == FocusChallenge::math ? 4U : 2U);
         EXPECT_TRUE(stops.unmarked.empty()) << ::testing::PrintToString(stops.unmarked);
     }

@@ -146,16 +146,18 @@ TEST_F(SheetKeyboardTest, EveryStopOfTabShowsTheFocus) {
             ASSERT_TRUE(loadTranslation(table, AppLanguage::chinese));
             QCoreApplication::installTranslator(&table);
         }
-        const auto expectEveryStopMarked = [&](QWidget& window, const char* name, std::size_t fewest) {
-            const testing::TabStops stops = testing::tabRound(window, [this] { settle(); });
+        const auto expectEveryStopMarked = [&](QWidget& window, const std::string& name, std::size_t fewest) {
+            const testing::TabStops stops = testing::tabRound(window, [this] { settle(); },
+                                                              "tab-" + name + (chinese ? "-zh" : "-en"));
             EXPECT_GE(stops.names.size(), fewest) << name;
             EXPECT_TRUE(stops.unmarked.empty()) << name << ": " << ::testing::PrintToString(stops.unmarked);
         };
         QDialog* feedback = open(DashboardSheet::feedback);
         ASSERT_NE(feedback, nullptr);
-        // The message, the e-mail, the switch, Send: the third and fourth
-        // stops looked alike.
-        expectEveryStopMarked(*feedback, "feedback", 4);
+        // After the message: the e-mail, the switch and Send, which looked
+        // alike, then the close button and the form's segments.
+        type(*feedback, "The timer stopped");
+        expectEveryStopMarked(*feedback, "feedback", 6);
         view->sheets().hide(DashboardSheet::feedback);
         settle();
 
@@ -163,7 +165,7 @@ TEST_F(SheetKeyboardTest, EveryStopOfTabShowsTheFocus) {
         ASSERT_NE(dialog, nullptr);
         auto* setup = dynamic_cast<SetupView*>(dialog->findChild<QWidget*>("setup"));
         ASSERT_NE(setup, nullptr);
-        for (const char* step : {"language and style", "helper", "the four things"}) {
+        for (const char* step : {"setup-language", "setup-helper", "setup-features"}) {
             expectEveryStopMarked(*dialog, step, 2);
             QTest::mouseClick(&setup->sheet().primary(), Qt::LeftButton);
             settle();

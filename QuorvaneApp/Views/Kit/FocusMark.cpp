@@ -80,14 +80,14 @@ public:
 
 protected:
     // The control or a widget between it and the ring's host moved, changed
-    // size, or came or went.
+    // size, came or went, or was moved elsewhere (which may change the host).
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::Show:
-        case QEvent::Hide:
-        case QEvent::ParentChange: place(); break;
+        case QEvent::Hide: place(); break;
+        case QEvent::ParentChange: follow(control_); break;
         default: break;
         }
         return QObject::eventFilter(watched, event);

@@ -27,6 +27,9 @@ DashboardWindow::DashboardWindow(QWidget* content, const QString& title, Events 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    // The content holds the focus when the window first shows, so that no
+    // button does: Space presses nothing until Tab reaches one.
+    content->setFocus(Qt::OtherFocusReason);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     if (titleButtons_.systemGlass) hostGlassButtons();
 }

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/State/UIText.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -30,10 +31,19 @@ std::optional<Marker> markerAt(std::string_view text, std::size_t position) {
 } // namespace
 
 UIText uiKey(std::string_view english, std::vector<std::string> arguments) {
-    return {UIText::Kind::key, std::string(english), std::move(arguments)};
+    return {UIText::Kind::key, std::string(english), std::move(arguments), {}};
 }
 
-UIText verbatim(std::string text) { return {UIText::Kind::verbatim, std::move(text), {}}; }
+UIText uiKey(std::string_view english, std::initializer_list<UIText> arguments) {
+    UIText text = uiKey(english);
+    for (const UIText& argument : arguments) {
+        if (argument.kind == UIText::Kind::key) text.keyArguments.push_back(text.arguments.size());
+        text.arguments.push_back(argument.text);
+    }
+    return text;
+}
+
+UIText verbatim(std::string text) { return {UIText::Kind::verbatim, std::move(text), {}, {}}; }
 
 std::string fillArguments(std::string_view pattern, const std::vector<std::string>& arguments) {
     std::string filled;

@@ -7,6 +7,8 @@
 // Keys are written as a literal inside uiKey and nowhere else, so one scan
 // of the sources finds every key the translation must cover.
 
+#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +22,18 @@ struct UIText {
     std::string text;
     // Already formatted, locale-free (std::to_chars), for a key's markers.
     std::vector<std::string> arguments;
+    // The positions (from 0) of the arguments that are keys themselves, each
+    // looked up before it is put in: a sentence that names a button by the
+    // label the button shows.
+    std::vector<std::size_t> keyArguments;
 
     bool operator==(const UIText&) const = default;
 };
 
 UIText uiKey(std::string_view english, std::vector<std::string> arguments = {});
+// A key whose arguments are texts of their own: keys (without arguments of
+// their own) or verbatim texts.
+UIText uiKey(std::string_view english, std::initializer_list<UIText> arguments);
 UIText verbatim(std::string text);
 
 // Puts argument n in place of each %n (1 ≤ n ≤ 99) in one pass: a marker

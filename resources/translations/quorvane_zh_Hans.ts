@@ -857,7 +857,19 @@
     </message>
     <message>
         <source>%1 it by passing a %2 challenge.</source>
-        <translation>通过 %2 挑战即可%1。</translation>
+        <translation>通过%2挑战即可%1。</translation>
+    </message>
+    <message>
+        <source>math</source>
+        <translation>算术</translation>
+    </message>
+    <message>
+        <source>wait</source>
+        <translation>等待</translation>
+    </message>
+    <message>
+        <source>type</source>
+        <translation>输入</translation>
     </message>
     <message>
         <source>Solve every problem. A wrong answer keeps the app closed.</source>

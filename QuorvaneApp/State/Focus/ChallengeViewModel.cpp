@@ -14,6 +14,16 @@ namespace {
 
 bool isBlank(const std::string& text) { return trimWhitespaceAndNewlines(text).empty(); }
 
+// The challenge as the subtitle names it, in the interface language.
+UIText challengeKind(FocusChallenge challenge) {
+    switch (challenge) {
+    case FocusChallenge::math: return uiKey("math");
+    case FocusChallenge::wait: return uiKey("wait");
+    case FocusChallenge::type: return uiKey("type");
+    }
+    return verbatim(std::string(toString(challenge)));
+}
+
 } // namespace
 
 ChallengeViewModel::ChallengeViewModel(ChallengePresenting::Request request, std::function<void()> onPass,
@@ -23,9 +33,9 @@ ChallengeViewModel::ChallengeViewModel(ChallengePresenting::Request request, std
       onGiveUp_(std::move(onGiveUp)),
       answers_(request_.math.problems.size()) {}
 
+// The submit button's label as the button shows it, whatever the wait.
 UIText ChallengeViewModel::subtitle() const {
-    return uiKey("%1 it by passing a %2 challenge.",
-                 {request_.submitLabel, std::string(toString(request_.challenge))});
+    return uiKey("%1 it by passing a %2 challenge.", {uiKey(request_.submitLabel), challengeKind(request_.challenge)});
 }
 
 UIText ChallengeViewModel::instruction() const {

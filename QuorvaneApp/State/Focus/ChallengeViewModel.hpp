@@ -33,7 +33,8 @@ public:
     const ChallengePresenting::Request& request() const { return request_; }
 
     UIText appName() const { return verbatim(request_.appName); }
-    // "Open it by passing a math challenge."
+    // "Open it by passing a math challenge.": the button by its label and
+    // the challenge by its kind, both in the interface language.
     UIText subtitle() const;
     UIText instruction() const;
     // "7 × 9 =", one per problem in order.

@@ -1,8 +1,8 @@
 #pragma once
 // The tour without its widgets: three pages (symbol, title, body), their
-// dots and buttons, and the current tour marked seen however the sheet
-// closes. Each sheet makes a new model, so it opens on the first page.
-// Main executor only.
+// dots and buttons, and the current tour marked seen when the user ends it.
+// Each sheet makes a new model, so it opens on the first page. Main
+// executor only.
 
 #include "QuorvaneApp/State/Settings/StepSequence.hpp"
 #include "QuorvaneApp/State/UIText.hpp"
@@ -45,8 +45,10 @@ public:
     void advance();
     // "Skip" and the last page's button: marked seen, then dismissed.
     void finish();
-    // However the sheet left the screen: the tour is seen and its flag
-    // cleared. Saves nothing when the current tour was seen already.
+    // The user ended the tour ("Skip", the last page, the sheet's close or
+    // Escape): it is seen and its flag cleared. Saves nothing when the
+    // current tour was seen already. A sheet only hidden, with the
+    // dashboard or by a window manager, has not ended.
     void markSeen();
 
 private:

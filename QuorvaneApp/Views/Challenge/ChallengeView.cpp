@@ -106,8 +106,9 @@ ChallengeView::ChallengeView(ChallengeViewModel model, MainExecutor& executor, s
     : QWidget(parent), model_(std::move(model)), executor_(executor), now_(std::move(now)) {
     setObjectName("challengeView");
     setFixedWidth(kWidth);
-    // The card holds the focus when it opens, so no field takes it.
-    setFocusPolicy(Qt::StrongFocus);
+    // The card holds the focus when it opens, so no field takes it; Tab
+    // never comes back to it, since it shows no mark of the focus.
+    setFocusPolicy(Qt::NoFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);

@@ -19,6 +19,8 @@
 #include "QuorvaneApp/Views/Workload/WorkloadSettingsPanel.hpp"
 #include "QuorvaneApp/Views/Workload/WorkloadTabView.hpp"
 
+#include <QPointer>
+
 namespace qvn {
 namespace {
 
@@ -48,8 +50,12 @@ SheetContent sheetContent(AppState& state, DashboardSheet sheet, const std::func
     switch (sheet) {
     case DashboardSheet::setup:
         return {new SetupView(state.session(), state.dashboard(), dismiss), true};
-    case DashboardSheet::tour:
-        return {new WhatsNewView(state.session(), state.dashboard(), dismiss)};
+    case DashboardSheet::tour: {
+        const QPointer<WhatsNewView> view = new WhatsNewView(state.session(), state.dashboard(), dismiss);
+        return {view, false, nullptr, [view] {
+                    if (view) view->closed();
+                }};
+    }
     case DashboardSheet::feedback: {
         auto* view = new FeedbackView(state.context(), state.feedback,
                                       [&state] { return feedbackDiagnostics(appDiagnostics(state), MachineFacts()); },

@@ -202,7 +202,13 @@ void SheetPresenter::present(DashboardSheet sheet) {
     dialog->setWindowTitle(window_.window()->windowTitle());
     dialog->layout()->addWidget(content.widget);
     dialogs_[index(sheet)] = dialog;
-    QObject::connect(dialog, &QDialog::finished, dialog, [this, sheet] { hide(sheet); });
+    // Escape and the close button reject; the content's own dismissal and a
+    // cleared flag accept.
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [this, sheet, closedByUser = content.closedByUser](int result) {
+                         hide(sheet);
+                         if (result == QDialog::Rejected && closedByUser) closedByUser();
+                     });
     dialog->openOver(*window_.window(), content.caret ? *content.caret : *content.widget);
 }
 

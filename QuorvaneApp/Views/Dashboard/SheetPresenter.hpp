@@ -5,7 +5,9 @@
 // and kept in front of the window with the keyboard; any dismissal the
 // content accepts (its own Done, Escape, the window manager's close) sets
 // the flag back to false, and a flag set to false closes its sheet. Content
-// may refuse Escape and the close request. A flag whose sheet has no content
+// may refuse Escape and the close request. A sheet hidden with its window,
+// or minimised on its own, stays open and comes back: only a dismissal
+// closes it. A flag whose sheet has no content
 // yet presents nothing. A sheet opens with the keyboard on its caret field
 // or its content, never on a button. The setup, tour and feedback flags belong to
 // DashboardActivity; the others are view state kept here.
@@ -38,6 +40,10 @@ struct SheetContent {
     // The field with the caret when the sheet opens; null: the content
     // itself holds the focus, so that no button does.
     QWidget* caret = nullptr;
+    // Runs when the user closes the sheet from outside its content (Escape,
+    // the window manager's close button); never when it is hidden with its
+    // window or put away by a window manager, since it comes back then.
+    std::function<void()> closedByUser = nullptr;
 };
 
 // Makes a sheet's content; `dismiss` closes the sheet.

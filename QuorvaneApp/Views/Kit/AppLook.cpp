@@ -1,5 +1,6 @@
 #include "QuorvaneApp/Views/Kit/AppLook.hpp"
 
+#include "QuorvaneApp/Views/Kit/FocusMark.hpp"
 #include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/State/Kit/Palette.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
@@ -59,6 +60,7 @@ void applyAppLook(QApplication& application) {
     application.setStyle(appStyle());
     QApplication::setPalette(darkPalette());
     QApplication::setFont(uiFont(FontDesign::rounded, 13));
+    showFocusMarks(application);
 }
 
 } // namespace qvn

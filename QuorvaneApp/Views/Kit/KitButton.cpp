@@ -1,6 +1,5 @@
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 
-#include "QuorvaneApp/State/Kit/Palette.hpp"
 #include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/Views/Kit/PlainText.hpp"
 #include "QuorvaneApp/Views/Kit/KitRoot.hpp"
@@ -9,17 +8,10 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPen>
 
 #include <algorithm>
 
 namespace qvn {
-namespace {
-
-constexpr double kFocusRingWidth = 1.5;
-
-} // namespace
-
 KitButton::KitButton(ButtonRole role, const QString& label, QWidget* parent, bool cheap)
     : QAbstractButton(parent), look_(buttonLook(role)), cheap_(cheap), spring_(*this, MotionRule::never) {
     setText(menuText(label));
@@ -117,14 +109,6 @@ void KitButton::paintEvent(QPaintEvent*) {
                              &glass_);
     painter.setPen(toQColor(look_.label));
     painter.drawText(labelArea(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
-    // Only Tab gives a button the focus: the ring shows where Space goes.
-    if (hasFocus()) {
-        const double inset = kFocusRingWidth / 2;
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(toQColor(palette::amber), kFocusRingWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(glassShape(QRectF(rect()).adjusted(inset, inset, -inset, -inset), look_.cornerRadius - inset));
-    }
 }
 
 } // namespace qvn

@@ -5,7 +5,8 @@
 // release with liquidSpring, whatever low motion says. There is no disabled
 // look. The label is a finished text; callers translate it. A leading
 // widget (a spinner, say) may go before the text, in one centred row with
-// it; the button makes room for it only while it is not hidden.
+// it; the button makes room for it only while it is not hidden. The focus,
+// which only Tab gives it, shows as the app's focus mark around it.
 
 #include "QuorvaneApp/State/Kit/SharedViewLooks.hpp"
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"

@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 namespace qvn {
 
 AppLanguage launchLanguage(const platform::UserDefaults& defaults) {
@@ -20,10 +24,19 @@ bool loadTranslation(QTranslator& translator, AppLanguage language) {
     return translator.load(QStringLiteral(":/translations/quorvane_zh_Hans.qm"));
 }
 
+namespace {
+
+QString translated(const std::string& key) { return QCoreApplication::translate("Quorvane", key.c_str()); }
+
+} // namespace
+
 QString uiString(const UIText& text) {
     if (text.kind == UIText::Kind::verbatim) return QString::fromStdString(text.text);
-    const QString pattern = QCoreApplication::translate("Quorvane", text.text.c_str());
-    return QString::fromStdString(fillArguments(pattern.toStdString(), text.arguments));
+    std::vector<std::string> arguments = text.arguments;
+    for (const std::size_t index : text.keyArguments) {
+        if (index < arguments.size()) arguments[index] = translated(arguments[index]).toStdString();
+    }
+    return QString::fromStdString(fillArguments(translated(text.text).toStdString(), arguments));
 }
 
 } // namespace qvn

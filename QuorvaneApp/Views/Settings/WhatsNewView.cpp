@@ -64,11 +64,6 @@ bool WhatsNewView::animating() const {
     return fadeIn_.running() || sheet_->dots().animating();
 }
 
-void WhatsNewView::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    model_.markSeen();
-}
-
 void WhatsNewView::showPage(bool animated) {
     const TourPage& page = model_.page();
     symbol_->setSymbol(page.symbol);

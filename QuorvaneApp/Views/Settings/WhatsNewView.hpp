@@ -1,9 +1,10 @@
 #pragma once
 // The tour sheet, 560 × 480, over TourModel: three pages of a symbol, a
 // title and a text. A page change fades the new page in and moves the dots
-// over 0.18 s, easing out, unless low motion is on. However the sheet
-// leaves the screen (its buttons, Escape, the close request, the window
-// going away) the tour is marked seen.
+// over 0.18 s, easing out, unless low motion is on. The tour is marked
+// seen when the user ends it: its buttons here, or its sheet's close and
+// Escape (closed()). Hidden with the dashboard or minimised it is not
+// ended: it comes back as it was.
 
 #include "QuorvaneApp/State/Settings/TourModel.hpp"
 #include "QuorvaneApp/Views/Kit/KitAnimation.hpp"
@@ -30,9 +31,8 @@ public:
     StepSheet& sheet() const { return *sheet_; }
     // The page or the dots are still moving to the page shown.
     bool animating() const;
-
-protected:
-    void hideEvent(QHideEvent* event) override;
+    // The user closed the sheet around the tour.
+    void closed() { model_.markSeen(); }
 
 private:
     void showPage(bool animated);

@@ -11,12 +11,14 @@
 
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -80,6 +82,18 @@ TEST_F(DashboardWindowTest, FirstShowIsCentredAtTheMinimumSize) {
     ASSERT_NE(delegate->dashboard(), nullptr);
     EXPECT_EQ(dashboard().size(), QSize(640, 600));
     EXPECT_EQ(dashboard().frameGeometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center());
+}
+
+// Buttons take the focus from Tab only: an activated window would give it
+// to the first one Tab reaches, where Space would press it unasked.
+TEST_F(DashboardWindowTest, ItOpensWithNoButtonInTheFocus) {
+    launch();
+    dashboard().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dashboard()));
+    const QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(dashboard().isAncestorOf(focus));
+    EXPECT_EQ(qobject_cast<const QAbstractButton*>(focus), nullptr) << focus->accessibleName().toStdString();
 }
 
 TEST_F(DashboardWindowTest, MovesSaveOnceHalfASecondAfterTheLast) {

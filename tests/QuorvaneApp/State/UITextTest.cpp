@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ TEST(UIText, ArgumentsAreFilledInOnePass) {
         {"ends with %", {"a"}, "ends with %"},
     };
     for (const Case& c : cases) EXPECT_EQ(fillArguments(c.pattern, c.arguments), c.filled) << c.pattern;
+}
+
+TEST(UIText, KeysGivenAsArgumentsAreMarkedForLookUp) {
+    const UIText text = uiKey("%1 it by passing a %2 challenge.", {verbatim("Mail"), uiKey("math")});
+    EXPECT_EQ(text.arguments, (std::vector<std::string>{"Mail", "math"}));
+    EXPECT_EQ(text.keyArguments, (std::vector<std::size_t>{1}));
+    EXPECT_TRUE(uiKey("%1", {std::string("math")}).keyArguments.empty());
 }
 
 TEST(UIText, MarkersAreComparedAsSortedNumbers) {

@@ -44,7 +44,7 @@ TEST_F(ChallengeViewModelTest, HeaderNamesTheAppAndTheChallengeItPasses) {
     for (const Case& c : cases) {
         const ChallengeViewModel model = make(c.challenge, c.label);
         EXPECT_EQ(model.appName(), verbatim("Chat"));
-        EXPECT_EQ(model.subtitle(), uiKey("%1 it by passing a %2 challenge.", {c.label, c.kind}));
+        EXPECT_EQ(model.subtitle(), uiKey("%1 it by passing a %2 challenge.", {uiKey(c.label), uiKey(c.kind)}));
         EXPECT_EQ(model.instruction(), uiKey(c.instruction));
     }
     EXPECT_EQ(make(FocusChallenge::math).mathLabels(),

@@ -10,6 +10,7 @@
 #include "QuorvaneApp/Views/Kit/KitPainting.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
+#include "TabStops.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -194,6 +195,49 @@ TEST_F(ChallengePanelTest, InChineseEveryInstructionLineIsTranslatedLikeTheFootn
         EXPECT_NE(label("footnote")->text().toStdString(), ChallengeViewModel::footnote().text);
     }
     EXPECT_EQ(label("passage")->text().toStdString(), TypeChallenge::passage);
+    QCoreApplication::removeTranslator(&chinese);
+}
+
+// Every stop of Tab in the card shows the focus: the fields and "Give up"
+// (the submit button waits for answers, and Tab passes it while disabled).
+TEST_F(ChallengePanelTest, EveryStopOfTabShowsTheFocus) {
+    for (const FocusChallenge challenge : {FocusChallenge::math, FocusChallenge::type}) {
+        SCOPED_TRACE(toString(challenge));
+        presenter->present(request(challenge));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel()));
+        const testing::TabStops stops = testing::tabRound(
+            *panel(), [] { QCoreApplication::processEvents(); }, "tab-challenge-" + std::string(toString(challenge)));
+        EXPECT_GE(stops.names.size(), challenge == FocusChallenge::math ? 4U : 2U);
+        EXPECT_TRUE(stops.unmarked.empty()) << ::testing::PrintToString(stops.unmarked);
+    }
+}
+
+// The subtitle names the button by the label it shows and the challenge in
+// the interface language: no English word among the Chinese.
+TEST_F(ChallengePanelTest, InChineseTheSubtitleNamesTheButtonAsItIsShown) {
+    QTranslator chinese;
+    ASSERT_TRUE(loadTranslation(chinese, AppLanguage::chinese));
+    QCoreApplication::installTranslator(&chinese);
+    struct Case {
+        FocusChallenge challenge;
+        const char* label;
+        const char* subtitle;
+    };
+    const std::vector<Case> cases{
+        {FocusChallenge::math, "Open", "通过算术挑战即可打开。"},
+        {FocusChallenge::wait, "Restore", "通过等待挑战即可恢复。"},
+        {FocusChallenge::type, "Open", "通过输入挑战即可打开。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtitle);
+        ChallengePresenting::Request asked = request(c.challenge);
+        asked.submitLabel = c.label;
+        asked.wait = WaitChallenge(now() - 120, 60);
+        presenter->present(asked);
+        const QString subtitle = label("subtitle")->text();
+        EXPECT_EQ(subtitle.toStdString(), c.subtitle);
+        EXPECT_TRUE(subtitle.contains(panel()->findChild<KitButton*>("submit")->text()));
+    }
     QCoreApplication::removeTranslator(&chinese);
 }
 

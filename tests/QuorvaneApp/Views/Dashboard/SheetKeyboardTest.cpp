@@ -3,7 +3,7 @@
 // delivers it, to whatever widget holds the focus. No sheet opens with a
 // button in the focus, nor gives one the focus when it is clicked, so
 // Space presses nothing; the feedback sheet takes typing into its message,
-// and Tab moves on from there.
+// and Tab moves on from there, each stop marked.
 
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
@@ -12,6 +12,8 @@
 #include "QuorvaneApp/Views/Settings/SetupView.hpp"
 #include "QuorvaneApp/Views/Settings/StepSheet.hpp"
 #include "QVNCore/Support/FileReading.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
+#include "TabStops.hpp"
 #include "Views/Dashboard/DashboardSheetsFixture.hpp"
 
 #include <nlohmann/json.hpp>
@@ -21,6 +23,7 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTranslator>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -130,6 +133,50 @@ TEST_F(SheetKeyboardTest, TypingGoesIntoANewFeedbackMessageAndTabMovesOnToSend) 
 
     press(*dialog, Qt::Key_Escape);
     EXPECT_FALSE(shown(DashboardSheet::feedback));
+}
+
+// Buttons take the focus from Tab only, and a focused button looks like
+// any other without a mark: every stop of Tab shows where it is, in the
+// sheets and on the dashboard, in English and in Chinese.
+TEST_F(SheetKeyboardTest, EveryStopOfTabShowsTheFocus) {
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        QTranslator table;
+        if (chinese) {
+            ASSERT_TRUE(loadTranslation(table, AppLanguage::chinese));
+            QCoreApplication::installTranslator(&table);
+        }
+        const auto expectEveryStopMarked = [&](QWidget& window, const std::string& name, std::size_t fewest) {
+            const testing::TabStops stops = testing::tabRound(window, [this] { settle(); },
+                                                              "tab-" + name + (chinese ? "-zh" : "-en"));
+            EXPECT_GE(stops.names.size(), fewest) << name;
+            EXPECT_TRUE(stops.unmarked.empty()) << name << ": " << ::testing::PrintToString(stops.unmarked);
+        };
+        QDialog* feedback = open(DashboardSheet::feedback);
+        ASSERT_NE(feedback, nullptr);
+        // After the message: the e-mail, the switch and Send, which looked
+        // alike, then the close button and the form's segments.
+        type(*feedback, "The timer stopped");
+        expectEveryStopMarked(*feedback, "feedback", 6);
+        view->sheets().hide(DashboardSheet::feedback);
+        settle();
+
+        QDialog* dialog = open(DashboardSheet::setup);
+        ASSERT_NE(dialog, nullptr);
+        auto* setup = dynamic_cast<SetupView*>(dialog->findChild<QWidget*>("setup"));
+        ASSERT_NE(setup, nullptr);
+        for (const char* step : {"setup-language", "setup-helper", "setup-features"}) {
+            expectEveryStopMarked(*dialog, step, 2);
+            QTest::mouseClick(&setup->sheet().primary(), Qt::LeftButton);
+            settle();
+        }
+        EXPECT_FALSE(shown(DashboardSheet::setup));
+
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        expectEveryStopMarked(*window, "dashboard", 7);
+        if (chinese) QCoreApplication::removeTranslator(&table);
+    }
 }
 
 } // namespace

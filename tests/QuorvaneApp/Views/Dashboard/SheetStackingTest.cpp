@@ -6,7 +6,7 @@
 // button does what the sheet's Escape does, or is not there. Under every
 // window manager users run, a sheet opened at launch stays with the
 // dashboard whatever other clients ask of either (as xdotool and wmctrl
-// do), and sits centred on the dashboard's content whatever frames they
+// do), is not ended by being put away, and sits centred on the dashboard's content whatever frames they
 // draw; the setup, which refuses dismissal, gets no frame at all.
 
 #include "Shell/AppOnX11Fixture.hpp"
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 #include <gtest/gtest.h>
@@ -24,9 +25,11 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qvn {
@@ -177,8 +180,8 @@ class LaunchSheetOnDesktop : public LaunchSheetX11 {
 protected:
     xcb_window_t id(const QWidget& window) const { return static_cast<xcb_window_t>(window.winId()); }
 
-    // The Backpack sheet, opened at launch, is shown above the shown
-    // dashboard, centred on its content.
+    // The sheet opened at launch is shown above the shown dashboard,
+    // centred on its content.
     bool sheetWithDashboard() const {
         xcb_connection_t* c = desktop_->connection();
         const QDialog* sheet = shownSheet();
@@ -222,13 +225,29 @@ protected:
     }
 
     // What xdotool and wmctrl ask of the window manager, and what shows
-    // after.
-    void expectTheSheetToStayWithTheDashboard() {
+    // after: each sheet opened at launch (Backpack, the tour, the setup)
+    // comes back with the dashboard, the same sheet, and the tour is not
+    // taken as seen.
+    void expectEverySheetToStayWithTheDashboard() {
+        const std::vector<std::pair<const char*, std::map<std::string, std::string>>> sheets{
+            {"backpack", {{"QVN_SKIP_SETUP", "1"}, {"QVN_SMOKE_TAB", "Timer"}, {"QVN_SMOKE_SHEET", "backpack"}}},
+            {"tour", {{"QVN_SKIP_SETUP", "1"}, {"QVN_SMOKE_SHEET", "tour"}}},
+            {"setup", {}},
+        };
+        for (const auto& [name, variables] : sheets) {
+            SCOPED_TRACE(name);
+            expectTheSheetToStayWithTheDashboard(variables);
+            EXPECT_EQ(delegate->state().session().config().value().tourSeenVersion, "");
+        }
+    }
+
+    void expectTheSheetToStayWithTheDashboard(const std::map<std::string, std::string>& variables) {
         xcb_connection_t* c = desktop_->connection();
         const xcb_window_t root = desktop_->root();
-        launch({{"QVN_SKIP_SETUP", "1"}, {"QVN_SMOKE_TAB", "Timer"}, {"QVN_SMOKE_SHEET", "backpack"}});
+        launch(variables);
         ASSERT_TRUE(turnUntil([&] { return sheetWithDashboard(); })) << "at launch: " << where();
-        const QDialog* shownOrHiddenSheet = shownSheet();
+        // Followed weakly: a sheet taken as ended is gone.
+        const QPointer<QDialog> shownOrHiddenSheet = shownSheet();
         const xcb_window_t sheet = id(*shownOrHiddenSheet);
         const xcb_window_t dashboard = id(*delegate->dashboard());
         const auto raise = [&](xcb_window_t window) {
@@ -257,7 +276,7 @@ protected:
                  // finishing the step before.
                  auto asked = std::chrono::steady_clock::time_point{};
                  EXPECT_TRUE(turnUntil([&] {
-                     const bool gone = !viewable(c, *delegate->dashboard()) && !viewable(c, *shownOrHiddenSheet);
+                     const bool gone = !viewable(c, *delegate->dashboard()) && (!shownOrHiddenSheet || !viewable(c, *shownOrHiddenSheet));
                      if (!gone && std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(500)) {
                          minimise(dashboard);
                          asked = std::chrono::steady_clock::now();
@@ -269,7 +288,8 @@ protected:
         };
         for (const Case& step : cases) {
             step.act();
-            EXPECT_TRUE(turnUntil([&] { return sheetWithDashboard(); })) << step.name << ": " << where();
+            EXPECT_TRUE(turnUntil([&] { return sheetWithDashboard() && shownSheet() == shownOrHiddenSheet.data(); }))
+                << step.name << ": " << where();
         }
     }
 };
@@ -282,32 +302,32 @@ class LaunchSheetStaysIcewmX11 : public LaunchSheetUnder<testing::WindowManagerK
 class LaunchSheetStaysFluxboxX11 : public LaunchSheetUnder<testing::WindowManagerKind::Fluxbox> {};
 class LaunchSheetStaysXfwm4X11 : public LaunchSheetUnder<testing::WindowManagerKind::Xfwm4> {};
 
-TEST_F(LaunchSheetStaysOpenboxX11, TheSheetComesBackWithTheDashboardAboveIt) {
-    expectTheSheetToStayWithTheDashboard();
+TEST_F(LaunchSheetStaysOpenboxX11, EverySheetComesBackWithTheDashboardAboveIt) {
+    expectEverySheetToStayWithTheDashboard();
 }
 
 TEST_F(LaunchSheetStaysOpenboxX11, TheSetupHasNoFrame) {
     expectTheSetupWithoutFrame();
 }
 
-TEST_F(LaunchSheetStaysIcewmX11, TheSheetComesBackWithTheDashboardAboveIt) {
-    expectTheSheetToStayWithTheDashboard();
+TEST_F(LaunchSheetStaysIcewmX11, EverySheetComesBackWithTheDashboardAboveIt) {
+    expectEverySheetToStayWithTheDashboard();
 }
 
 TEST_F(LaunchSheetStaysIcewmX11, TheSetupHasNoFrame) {
     expectTheSetupWithoutFrame();
 }
 
-TEST_F(LaunchSheetStaysFluxboxX11, TheSheetComesBackWithTheDashboardAboveIt) {
-    expectTheSheetToStayWithTheDashboard();
+TEST_F(LaunchSheetStaysFluxboxX11, EverySheetComesBackWithTheDashboardAboveIt) {
+    expectEverySheetToStayWithTheDashboard();
 }
 
 TEST_F(LaunchSheetStaysFluxboxX11, TheSetupHasNoFrame) {
     expectTheSetupWithoutFrame();
 }
 
-TEST_F(LaunchSheetStaysXfwm4X11, TheSheetComesBackWithTheDashboardAboveIt) {
-    expectTheSheetToStayWithTheDashboard();
+TEST_F(LaunchSheetStaysXfwm4X11, EverySheetComesBackWithTheDashboardAboveIt) {
+    expectEverySheetToStayWithTheDashboard();
 }
 
 TEST_F(LaunchSheetStaysXfwm4X11, TheSetupHasNoFrame) {

@@ -1,7 +1,8 @@
 // The setup and the tour as the dashboard presents them, on Qt's offscreen
 // platform over a real AppState in a temporary home, configuration folder
-// and platform root: what each dismissal saves, the sheet that refuses
-// Escape, Return, the helper step and the tour's page animation.
+// and platform root: what each dismissal saves (and that putting a sheet
+// away is none), the sheet that refuses Escape, Return, the helper step and
+// the tour's page animation.
 
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
@@ -19,12 +20,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -146,6 +151,34 @@ TEST_F(OnboardingSheetsTest, EscapeOrSkipMarksANewTourSeen) {
         EXPECT_EQ(saved()["tourSeenVersion"], "3.0");
         window.reset();
         state.reset();
+    }
+}
+
+// Put away is not ended: the tour hidden with the dashboard, or minimised on
+// its own, comes back on the page it showed, and only the user's own
+// ending marks it seen.
+TEST_F(OnboardingSheetsTest, APutAwayTourComesBackOnItsPageUnseen) {
+    show({{"setupCompleted", true}, {"tourSeenVersion", "2.1"}});
+    state->dashboard().showTour();
+    settle();
+    const QPointer<QDialog> open = dialog(DashboardSheet::tour);
+    ASSERT_NE(open, nullptr);
+    content<WhatsNewView>(DashboardSheet::tour, "tour")->sheet().primary().click();
+    const std::vector<std::pair<const char*, std::function<void()>>> hides{
+        {"the dashboard minimised", [&] { window->showMinimized(); }},
+        {"the tour minimised", [&] { open->showMinimized(); }},
+    };
+    for (const auto& [name, hide] : hides) {
+        SCOPED_TRACE(name);
+        hide();
+        settle();
+        if (window->isMinimized()) window->showNormal();
+        settle();
+        ASSERT_EQ(dialog(DashboardSheet::tour), open.data()) << "the same sheet, shown again";
+        EXPECT_FALSE(open->isMinimized());
+        EXPECT_EQ(content<WhatsNewView>(DashboardSheet::tour, "tour")->model().page().title, uiKey("Workload"));
+        EXPECT_TRUE(state->dashboard().tourVisible().value());
+        EXPECT_EQ(saved()["tourSeenVersion"], "2.1");
     }
 }
 

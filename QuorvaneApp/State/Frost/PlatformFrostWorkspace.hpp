@@ -24,7 +24,7 @@ public:
     std::optional<FrostFrontApp> frontmostApplication() const override;
     FrostObserver observeActivation(std::function<void(const FrostFrontApp&)> activated) override;
     FrostObserver observeSpaceChange(std::function<void()> changed) override;
-    FrostObserver observeTermination(std::function<void()> terminated) override;
+    FrostObserver observeTermination(const std::vector<pid_t>& pids, std::function<void()> terminated) override;
     FrostObserver observeStackChange(std::function<void()> changed) override;
 
 private:

@@ -253,16 +253,23 @@ struct Activations {
     }
 };
 
-std::vector<double> iceLags(const Desktop& desktop, xcb_window_t frame, xcb_window_t ice) {
+// Each raise of the frozen window, as its app asks the window manager (or
+// the server, without one); the time until the ice is back above its
+// frame, counted only where the frame was seen above the ice in between.
+std::vector<double> iceLags(const Desktop& desktop, xcb_window_t window, xcb_window_t ice) {
     std::vector<double> lags;
     for (int raise = 0; raise < kRaises; ++raise) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const auto start = Clock::now();
-        desktop.raise(frame);
-        while (!desktop.above(ice, frame) && Clock::now() - start < kLagLimit) {
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        desktop.raise(window);
+        bool covered = false;
+        while (Clock::now() - start < kLagLimit) {
+            const xcb_window_t frame = desktop.rootChildOf(window);
+            const bool iceAbove = desktop.above(ice, frame);
+            covered = covered || !iceAbove;
+            if (covered && iceAbove) break;
         }
-        lags.push_back(secondsSince(start) * 1000);
+        if (covered) lags.push_back(secondsSince(start) * 1000);
     }
     std::ranges::sort(lags);
     return lags;
@@ -314,7 +321,7 @@ void run(const fs::path& bundle, const fs::path& platformRoot, const fs::path& f
     const Cost iceUp = costOver(*quorvane.started, *helper, idle, seconds);
     Activations withIce{desktop, {hither.window(), thither.window()}, 0, {}};
     const Cost iceActivated = costOver(*quorvane.started, *helper, std::ref(withIce), seconds);
-    const std::vector<double> lags = iceLags(desktop, desktop.rootChildOf(frozen.window()), *ice);
+    const std::vector<double> lags = iceLags(desktop, frozen.window(), *ice);
 
     std::printf("\nnothing happening\n");
     printIdle("no ice", noIce);
@@ -332,9 +339,12 @@ void run(const fs::path& bundle, const fs::path& platformRoot, const fs::path& f
                     .c_str(),
                 ratio(iceActivated.wakeups / withIce.sent, noIceActivated.wakeups / beforeIce.sent).c_str(),
                 ratio(millisecondsOf(iceActivated.ticks) / withIce.sent, 1).c_str());
-    std::printf("\nthe ice back above its window after the window was raised, %d raises\n", kRaises);
-    std::printf("  median %.1f ms, slowest %.1f ms; slowest to the goal of %.0f ms: %s\n", lags[lags.size() / 2],
-                lags.back(), kLagGoalMs, ratio(lags.back(), kLagGoalMs).c_str());
+    std::printf("\nthe ice back above its window after the window was raised over it, %zu of %d raises taken\n",
+                lags.size(), kRaises);
+    if (!lags.empty()) {
+        std::printf("  median %.1f ms, slowest %.1f ms; slowest to the goal of %.0f ms: %s\n", lags[lags.size() / 2],
+                    lags.back(), kLagGoalMs, ratio(lags.back(), kLagGoalMs).c_str());
+    }
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -165,25 +166,19 @@ public:
         return std::ranges::find(order, upper) > std::ranges::find(order, lower);
     }
 
+    // To the top of the stack without activating it, as `xdotool
+    // windowraise` does to its frame (icewm and fluxbox let any client
+    // raise a frame; openbox and xfwm4 keep their frames below windows they
+    // do not manage, so there nothing covers the ice).
     void raise(xcb_window_t window) const {
         const std::uint32_t mode = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+        xcb_configure_window(connection_, rootChildOf(window), XCB_CONFIG_WINDOW_STACK_MODE, &mode);
         xcb_flush(connection_);
     }
 
     // As a taskbar asks the window manager to activate a window.
     void activate(xcb_window_t window) const {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = atomNamed(connection_, "_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = kSourcePager;
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection_, 0, root_,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(connection_);
+        askWindowManager(window, "_NET_ACTIVE_WINDOW", {kSourcePager, XCB_CURRENT_TIME, XCB_WINDOW_NONE});
     }
 
     bool windowManagerRuns() const {
@@ -198,6 +193,19 @@ public:
     }
 
 private:
+    void askWindowManager(xcb_window_t window, const char* type, const std::array<std::uint32_t, 3>& data) const {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atomNamed(connection_, type);
+        std::copy(data.begin(), data.end(), message.data.data32);
+        xcb_send_event(connection_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(connection_);
+    }
+
     xcb_connection_t* connection_;
     xcb_window_t root_ = 0;
 };
@@ -253,8 +261,7 @@ struct Activations {
     }
 };
 
-// Each raise of the frozen window, as its app asks the window manager (or
-// the server, without one); the time until the ice is back above its
+// Each raise of the frozen window over its ice; the time until the ice is back above its
 // frame, counted only where the frame was seen above the ice in between.
 std::vector<double> iceLags(const Desktop& desktop, xcb_window_t window, xcb_window_t ice) {
     std::vector<double> lags;

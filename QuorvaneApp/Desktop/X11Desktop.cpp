@@ -630,10 +630,11 @@ void X11Desktop::activeWindowChanged() const {
     const std::vector<std::uint32_t> active =
         xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->activeWindow)).get());
     if (active.empty() || active[0] == XCB_WINDOW_NONE) return;
-    WindowQuestions questions = askAbout(connection_, active[0], root_, *atoms_, resourcePids_);
-    const std::optional<WindowFacts> facts = answersAbout(connection_, active[0], questions, *atoms_, host_, std::nullopt);
-    if (!facts) return;
-    const std::optional<pid_t> app = facts->owner ? frontAppOf(*facts->owner) : std::nullopt;
+    // Its owner as the window list knows it: windows activated in turn are
+    // not asked about again.
+    const std::vector<WindowFacts> facts = listedFacts({active[0]});
+    if (facts.empty()) return;
+    const std::optional<pid_t> app = facts.front().owner ? frontAppOf(*facts.front().owner) : std::nullopt;
     const platform::WorkspaceState state = platform::WorkspaceState::current();
     if (!app) {
         if (state.frontmost()) state.clearFrontmost();

@@ -194,12 +194,7 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 && starts == 0 ? std::max(1, std::atoi(argv[1])) : 60;
     const fs::path bundle = argc > 2 ? argv[2] : QVN_APP_BUNDLE;
     const fs::path platformRoot = argc > 3 ? argv[3] : QVN_BUILT_PLATFORM_ROOT;
-    char pattern[] = "/var/tmp/qvn-idle-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return 1;
-    const fs::path folder = pattern;
-    int status = 0;
-    try {
-        privateTmp();
+    return runInFreshFolder("qvn-idle-bench", [&](const fs::path& folder) {
         // Held for the whole run: an X server resets when its last client
         // leaves, and a program would otherwise start while the server does
         // so after the one before ended.
@@ -211,11 +206,5 @@ int main(int argc, char** argv) {
         } else {
             run(bundle, platformRoot, folder, seconds);
         }
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        status = 1;
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return status;
+    });
 }

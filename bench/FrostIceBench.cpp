@@ -361,18 +361,7 @@ int main(int argc, char** argv) {
     const std::string windowManager = argc > 2 ? argv[2] : "openbox";
     const fs::path bundle = argc > 3 ? argv[3] : QVN_APP_BUNDLE;
     const fs::path platformRoot = argc > 4 ? argv[4] : QVN_BUILT_PLATFORM_ROOT;
-    char pattern[] = "/var/tmp/qvn-frost-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return 1;
-    const fs::path folder = pattern;
-    int status = 0;
-    try {
-        privateTmp();
+    return runInFreshFolder("qvn-frost-bench", [&](const fs::path& folder) {
         run(bundle, platformRoot, folder, seconds, windowManager);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        status = 1;
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return status;
+    });
 }

@@ -375,8 +375,9 @@ std::vector<X11Desktop::WindowFacts> X11Desktop::listedFacts(const std::vector<x
 bool X11Desktop::onTop(xcb_window_t window) const { return restacks_->onTop(window); }
 
 std::vector<X11Desktop::ClientWindow> X11Desktop::clientWindows() const {
+    noteArrived(xcb_poll_for_event);
     std::vector<ClientWindow> windows;
-    for (const WindowFacts& facts : factsAbout(candidates(), std::nullopt)) {
+    for (const WindowFacts& facts : listedFacts(listedOrder())) {
         if (facts.desktopElement || facts.layer == kLayerOverrideRedirect) continue;
         windows.push_back({facts.window, facts.owner, facts.viewable});
     }

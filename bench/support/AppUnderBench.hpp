@@ -32,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -374,6 +375,26 @@ inline void require(const std::optional<std::string>& reply, const char* what) {
     if (!reply || reply->find(R"("ok":true)") == std::string::npos) {
         throw std::runtime_error(std::string(what) + " failed: " + reply.value_or("no answer"));
     }
+}
+
+// Runs `run` on a fresh folder in /var/tmp whose name starts with
+// `prefix`, with a private /tmp, and removes the folder afterwards; 1 when
+// it failed, saying why on standard error.
+inline int runInFreshFolder(const std::string& prefix, const std::function<void(const fs::path& folder)>& run) {
+    std::string pattern = "/var/tmp/" + prefix + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return 1;
+    const fs::path folder = pattern;
+    int status = 0;
+    try {
+        privateTmp();
+        run(folder);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        status = 1;
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return status;
 }
 
 } // namespace qvn::bench

@@ -16,7 +16,8 @@
 //
 // Usage: xvfb-run -a -s "-ac -screen 0 1280x1024x24" FrostIceBench [seconds per window] [window manager]
 //        [bundle] [platform root]
-//        (default 30, openbox, the built bundle and the built platform root; "none" runs no window manager)
+//        (default 30, openbox, the built bundle and the built platform root; "none" runs no window manager;
+//        the window manager is a shell command: "dbus-run-session -- xfwm4 --compositor=off" for xfwm4)
 
 #include "support/AppUnderBench.hpp"
 #include "support/ChildGroup.hpp"

@@ -37,10 +37,9 @@ struct RunningApplication {
 };
 
 enum class WorkspaceEvent {
-    activated,  // the frontmost pid changed to that of a running app
-    terminated, // an app seen running lost its main process
-    hidden,     // a running app's pid joined "hidden"
-    unhidden,   // a running app's pid left "hidden"
+    activated, // the frontmost pid changed to that of a running app
+    hidden,    // a running app's pid joined "hidden"
+    unhidden,  // a running app's pid left "hidden"
 };
 
 // Watches for one kind of event until it is destroyed; the destructor
@@ -105,9 +104,14 @@ public:
     // Calls `handler` through `post` for each event until the observation
     // is destroyed; a job posted before then does nothing once it has
     // ended. Activations and changes of "hidden" are seen as the state file
-    // is written; the process table is polled a few times a second for
-    // terminations.
+    // is written.
     [[nodiscard]] WorkspaceObservation observe(WorkspaceEvent event, Poster post, Handler handler) const;
+    // Calls `ended` through `post` once for each of `pids` when that process
+    // has ended (at once for one already gone), until the observation is
+    // destroyed. Only these processes are watched, each on a descriptor the
+    // kernel makes readable at its end: nothing polls the process table.
+    [[nodiscard]] WorkspaceObservation observeEnds(const std::vector<pid_t>& pids, Poster post,
+                                                   std::function<void(pid_t pid)> ended) const;
 };
 
 } // namespace qvn::platform

@@ -1,10 +1,11 @@
-// The watcher behind Workspace::observe: a watch on the state file
-// (activations, hiding and unhiding) or a poll of the process table
-// (terminations).
+// The watchers behind Workspace::observe and observeEnds: a watch on the
+// state file (activations, hiding and unhiding), or on the descriptors of
+// the processes whose end is awaited.
 
 #include "platform/Workspace.hpp"
 
 #include "platform/Poller.hpp"
+#include "platform/ProcessEnds.hpp"
 #include "platform/WorkspaceState.hpp"
 
 #include <cstdint>
@@ -61,35 +62,6 @@ private:
     std::map<pid_t, std::int64_t> last_;
 };
 
-// Reports each app seen running whose main process is gone or runs
-// something else now.
-class TerminationPoll {
-public:
-    TerminationPoll() : known_(runningByPid()) {}
-    // Linux announces no process's end to a process that is not its parent.
-    Poller::Wait operator()(const Deliver& deliver) {
-        std::map<pid_t, RunningApplication> now = runningByPid();
-        for (const auto& [pid, app] : known_) {
-            const auto found = now.find(pid);
-            if (found == now.end() || found->second.bundlePath != app.bundlePath) deliver(app);
-        }
-        known_ = std::move(now);
-        return Poller::kFallbackInterval;
-    }
-
-private:
-    static std::map<pid_t, RunningApplication> runningByPid() {
-        std::map<pid_t, RunningApplication> byPid;
-        for (RunningApplication& app : Workspace().runningApplications()) {
-            const pid_t pid = app.processIdentifier;
-            byPid.emplace(pid, std::move(app));
-        }
-        return byPid;
-    }
-
-    std::map<pid_t, RunningApplication> known_;
-};
-
 } // namespace
 
 struct WorkspaceObservation::Watcher {
@@ -97,15 +69,17 @@ struct WorkspaceObservation::Watcher {
     template <class MakePoll>
     Watcher(const std::vector<std::filesystem::path>& files, MakePoll makePoll, Workspace::Poster post,
             Workspace::Handler handler)
-        : poller_(std::move(post), files, [&] {
+        : poller_(std::make_unique<Poller>(std::move(post), files, [&] {
               return Poller::Poll([poll = makePoll(),
                                    handler = std::make_shared<const Workspace::Handler>(std::move(handler))](
                                       const Poller::Deliver& deliver) mutable {
                   return poll([&](const RunningApplication& app) { deliver([handler, app] { (*handler)(app); }); });
               });
-          }) {}
+          })) {}
+    explicit Watcher(std::unique_ptr<ProcessEnds> ends) : ends_(std::move(ends)) {}
 
-    Poller poller_;
+    std::unique_ptr<Poller> poller_;
+    std::unique_ptr<ProcessEnds> ends_;
 };
 
 WorkspaceObservation::WorkspaceObservation(std::unique_ptr<Watcher> watcher) : watcher_(std::move(watcher)) {}
@@ -120,17 +94,15 @@ WorkspaceObservation Workspace::observe(WorkspaceEvent event, Poster post, Handl
             files, std::move(makePoll), std::move(post), std::move(handler)));
     };
     const WorkspaceState state = WorkspaceState::current();
-    switch (event) {
-    case WorkspaceEvent::activated:
-        return watch({state.path()}, [state] { return ActivationPoll(state); });
-    case WorkspaceEvent::hidden:
-    case WorkspaceEvent::unhidden:
-        return watch({state.path()},
-                     [state, joining = event == WorkspaceEvent::hidden] { return HiddenPoll(state, joining); });
-    case WorkspaceEvent::terminated:
-        break;
-    }
-    return watch({}, [] { return TerminationPoll(); });
+    if (event == WorkspaceEvent::activated) return watch({state.path()}, [state] { return ActivationPoll(state); });
+    return watch({state.path()},
+                 [state, joining = event == WorkspaceEvent::hidden] { return HiddenPoll(state, joining); });
+}
+
+WorkspaceObservation Workspace::observeEnds(const std::vector<pid_t>& pids, Poster post,
+                                            std::function<void(pid_t pid)> ended) const {
+    return WorkspaceObservation(std::make_unique<WorkspaceObservation::Watcher>(
+        std::make_unique<ProcessEnds>(pids, std::move(post), std::move(ended))));
 }
 
 } // namespace qvn::platform

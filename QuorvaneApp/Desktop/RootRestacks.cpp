@@ -79,13 +79,20 @@ bool RootRestacks::place(xcb_window_t window, xcb_window_t sibling) {
 
 void RootRestacks::remove(xcb_window_t window) { std::erase(order_, window); }
 
-bool RootRestacks::others(xcb_window_t window, bool watches) {
-    if (!watches) return false;
+bool RootRestacks::others(xcb_window_t window, bool watches) { return watches && !own(window); }
+
+bool RootRestacks::own(xcb_window_t window) {
     const auto known = own_.find(window);
-    if (known != own_.end()) return !known->second;
+    if (known != own_.end()) return known->second;
     const bool own = isOwn_(window);
     own_.emplace(window, own);
-    return !own;
+    return own;
+}
+
+bool RootRestacks::onTop(xcb_window_t window) {
+    const auto at = std::ranges::find(order_, window);
+    if (at == order_.end()) return false;
+    return std::all_of(at + 1, order_.end(), [this](xcb_window_t above) { return own(above); });
 }
 
 } // namespace qvn

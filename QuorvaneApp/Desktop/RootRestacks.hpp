@@ -8,7 +8,7 @@
 // counts as restacked. This process's own windows (the ice, the pill,
 // menus) are never news, so raising them again after a restack ends there;
 // whether a window is this process's is asked once per window, and only
-// while someone watches.
+// while someone watches or asks what is on top.
 
 #include <xcb/xcb.h>
 
@@ -29,6 +29,10 @@ public:
     // substructure; true when it restacked another client's window and
     // someone `watches` (else nobody is asked whose the window is).
     bool restacks(const xcb_generic_event_t& event, bool watches);
+    // Whether no window of another client stands above `window` among the
+    // root's children, as the notifications tell the stacking: what is on
+    // top need not be raised again. False for a window not seen.
+    bool onTop(xcb_window_t window);
 
 private:
     // Puts `window` directly above `sibling` (at the bottom for none, on
@@ -36,6 +40,7 @@ private:
     bool place(xcb_window_t window, xcb_window_t sibling);
     void remove(xcb_window_t window);
     bool others(xcb_window_t window, bool watches);
+    bool own(xcb_window_t window);
 
     xcb_window_t root_;
     OwnWindow isOwn_;

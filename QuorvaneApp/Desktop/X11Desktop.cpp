@@ -1,6 +1,7 @@
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 
 #include "QuorvaneApp/Desktop/RootRestacks.hpp"
+#include "QuorvaneApp/Desktop/WindowListChanges.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 
 #include "QVNCore/Workload/ProcessListing.hpp"
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 namespace qvn {
@@ -105,6 +107,21 @@ struct X11Desktop::WindowFacts {
     bool onScreen = false;
     bool viewable = false;
     bool desktopElement = false;
+};
+
+// None where a part is to be read again; a window's facts are none where
+// it was gone when read.
+struct X11Desktop::Listing {
+    std::optional<std::vector<xcb_window_t>> order; // front to back
+    std::optional<std::optional<std::uint32_t>> desktop;
+    std::map<xcb_window_t, std::optional<WindowFacts>> facts;
+
+    void forget(const WindowListChanges::Stale& stale) {
+        if (stale.order) order.reset();
+        if (stale.desktop) desktop.reset();
+        if (stale.everyWindow) facts.clear();
+        if (stale.window) facts.erase(*stale.window);
+    }
 };
 
 namespace {
@@ -251,7 +268,8 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
       atoms_(std::make_unique<Atoms>()),
       host_(thisHostName()),
       propertyHandlers_(std::make_shared<Handlers>()),
-      stackHandlers_(std::make_shared<Handlers>()) {
+      stackHandlers_(std::make_shared<Handlers>()),
+      listing_(std::make_unique<Listing>()) {
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
     for (int i = 0; i < screenNumber_ && screens.rem > 0; ++i) xcb_screen_next(&screens);
     root_ = screens.data->root;
@@ -280,6 +298,7 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     restacks_ = std::make_unique<RootRestacks>(root_, rootChildren(),
                                                [this](xcb_window_t window) { return isOwn(window); });
+    changes_ = std::make_unique<WindowListChanges>(root_, atoms_->clientListStacking, atoms_->currentDesktop);
     xcb_flush(connection_);
 }
 
@@ -305,16 +324,19 @@ std::vector<xcb_window_t> X11Desktop::candidates() const {
     return {bottomToTop.rbegin(), bottomToTop.rend()};
 }
 
+// Events that have arrived are noted first, so the list kept is not older
+// than what the server has told.
 std::optional<PropertyList> X11Desktop::copyWindowInfo(std::uint32_t options) const {
     if (xcb_connection_has_error(connection_) != 0) return std::nullopt;
-    return describe(candidates(), options);
+    noteArrived(xcb_poll_for_event);
+    return describe(listedOrder(), options);
 }
 
 std::optional<PropertyList> X11Desktop::describe(const std::vector<xcb_window_t>& frontToBack,
                                                  std::uint32_t options) const {
     if (xcb_connection_has_error(connection_) != 0) return std::nullopt;
     PropertyList::Array list;
-    for (const WindowFacts& facts : factsAbout(frontToBack, currentDesktop())) {
+    for (const WindowFacts& facts : listedFacts(frontToBack)) {
         if (facts.desktopElement) continue;
         if (options == kWindowListOnScreenOnly && !facts.onScreen) continue;
         list.push_back(windowEntry(facts, scale_));
@@ -323,9 +345,39 @@ std::optional<PropertyList> X11Desktop::describe(const std::vector<xcb_window_t>
     return PropertyList{std::move(list)};
 }
 
+std::vector<xcb_window_t> X11Desktop::listedOrder() const {
+    if (!listing_->order) listing_->order = candidates();
+    return *listing_->order;
+}
+
+std::optional<std::uint32_t> X11Desktop::listedDesktop() const {
+    if (!listing_->desktop) listing_->desktop = currentDesktop();
+    return *listing_->desktop;
+}
+
+std::vector<X11Desktop::WindowFacts> X11Desktop::listedFacts(const std::vector<xcb_window_t>& frontToBack) const {
+    std::vector<xcb_window_t> unknown;
+    std::ranges::copy_if(frontToBack, std::back_inserter(unknown),
+                         [&](xcb_window_t window) { return !listing_->facts.contains(window); });
+    if (!unknown.empty()) {
+        const std::optional<std::uint32_t> desktop = listedDesktop();
+        std::vector<WindowFacts> read = factsAbout(unknown, desktop);
+        for (const xcb_window_t window : unknown) listing_->facts.emplace(window, std::nullopt);
+        for (WindowFacts& facts : read) listing_->facts[facts.window] = std::move(facts);
+    }
+    std::vector<WindowFacts> facts;
+    for (const xcb_window_t window : frontToBack) {
+        if (const std::optional<WindowFacts>& known = listing_->facts.at(window)) facts.push_back(*known);
+    }
+    return facts;
+}
+
+bool X11Desktop::onTop(xcb_window_t window) const { return restacks_->onTop(window); }
+
 std::vector<X11Desktop::ClientWindow> X11Desktop::clientWindows() const {
+    noteArrived(xcb_poll_for_event);
     std::vector<ClientWindow> windows;
-    for (const WindowFacts& facts : factsAbout(candidates(), std::nullopt)) {
+    for (const WindowFacts& facts : listedFacts(listedOrder())) {
         if (facts.desktopElement || facts.layer == kLayerOverrideRedirect) continue;
         windows.push_back({facts.window, facts.owner, facts.viewable});
     }
@@ -528,17 +580,38 @@ FrostObserver X11Desktop::observeFrameExtents(xcb_window_t window, std::function
 int X11Desktop::fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
 
 void X11Desktop::dispatchEvents() {
-    while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(connection_)}) handle(*event);
-    reportRestack();
+    noteArrived(xcb_poll_for_event);
+    handleNoted();
 }
 
 void X11Desktop::dispatchQueuedEvents() {
-    while (xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection_)}) handle(*event);
+    noteArrived(xcb_poll_for_queued_event);
+    handleNoted();
+}
+
+// What the stacking mirror and the window list keep follows every event
+// as soon as it is read, also in the middle of a list's reading; the
+// handlers run from the event loop.
+void X11Desktop::noteArrived(xcb_generic_event_t* (*next)(xcb_connection_t*)) const {
+    while (xcb::Owned<xcb_generic_event_t> event{next(connection_)}) {
+        if (restacks_->restacks(*event, !stackHandlers_->handlers.empty())) restacked_ = true;
+        listing_->forget(changes_->stale(*event));
+        noted_.push_back(std::move(event));
+    }
+}
+
+// A handler's requests may bring more events along.
+void X11Desktop::handleNoted() {
+    while (!noted_.empty()) {
+        const xcb::Owned<xcb_generic_event_t> event = std::move(noted_.front());
+        noted_.pop_front();
+        handle(*event);
+        noteArrived(xcb_poll_for_queued_event);
+    }
     reportRestack();
 }
 
 void X11Desktop::handle(const xcb_generic_event_t& event) {
-    if (restacks_->restacks(event, !stackHandlers_->handlers.empty())) restacked_ = true;
     const std::uint8_t type = event.response_type & 0x7F;
     if (type == XCB_DESTROY_NOTIFY) {
         const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
@@ -587,10 +660,11 @@ void X11Desktop::activeWindowChanged() const {
     const std::vector<std::uint32_t> active =
         xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->activeWindow)).get());
     if (active.empty() || active[0] == XCB_WINDOW_NONE) return;
-    WindowQuestions questions = askAbout(connection_, active[0], root_, *atoms_, resourcePids_);
-    const std::optional<WindowFacts> facts = answersAbout(connection_, active[0], questions, *atoms_, host_, std::nullopt);
-    if (!facts) return;
-    const std::optional<pid_t> app = facts->owner ? frontAppOf(*facts->owner) : std::nullopt;
+    // Its owner as the window list knows it: windows activated in turn are
+    // not asked about again.
+    const std::vector<WindowFacts> facts = listedFacts({active[0]});
+    if (facts.empty()) return;
+    const std::optional<pid_t> app = facts.front().owner ? frontAppOf(*facts.front().owner) : std::nullopt;
     const platform::WorkspaceState state = platform::WorkspaceState::current();
     if (!app) {
         if (state.frontmost()) state.clearFrontmost();

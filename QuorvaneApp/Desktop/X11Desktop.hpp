@@ -18,14 +18,18 @@
 // override-redirect (menus, tooltips, our own ice and pills). The owner pid
 // comes from the server (X-Resource), else from _NET_WM_PID of a window of
 // this host; a window with neither has no owner. All requests of a stage go
-// out before any reply is read.
+// out before any reply is read. What the list read is kept until the
+// server tells of a change that concerns it (WindowListChanges), so a list
+// read again after a window went up the stack asks only for the new order.
 
+#include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "QuorvaneApp/State/DashboardGeometry.hpp"
 #include "QuorvaneApp/State/Frost/FrostWorkspace.hpp"
 #include "QuorvaneApp/State/Frost/WindowListReading.hpp"
 
 #include <xcb/xcb.h>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +44,7 @@ class QObject;
 namespace qvn {
 
 class RootRestacks;
+class WindowListChanges;
 
 class X11Desktop final : public WindowListReading {
 public:
@@ -66,6 +71,11 @@ public:
         bool viewable = false; // mapped, its parents too
     };
     std::vector<ClientWindow> clientWindows() const;
+
+    // Whether no other client's window stands above `window`, one of the
+    // root's children, as the server's notifications told the stacking: a
+    // window on top need not be raised again.
+    bool onTop(xcb_window_t window) const;
 
     // Whether a compositing manager owns _NET_WM_CM_S<screen>.
     bool compositing() const;
@@ -126,6 +136,12 @@ private:
     X11Desktop(xcb_connection_t* connection, int screenNumber, double scale);
 
     std::vector<xcb_window_t> candidates() const;
+    // The list's windows and what is known of them, as last read, each read
+    // again once a change concerns it.
+    struct Listing;
+    std::vector<xcb_window_t> listedOrder() const;
+    std::vector<WindowFacts> listedFacts(const std::vector<xcb_window_t>& frontToBack) const;
+    std::optional<std::uint32_t> listedDesktop() const;
     // The root's children, bottom to top.
     std::vector<xcb_window_t> rootChildren() const;
     // Asks about every window before reading any answer; a window gone
@@ -133,6 +149,8 @@ private:
     std::vector<WindowFacts> factsAbout(const std::vector<xcb_window_t>& frontToBack,
                                         std::optional<std::uint32_t> desktop) const;
     void dispatchQueuedEvents();
+    void noteArrived(xcb_generic_event_t* (*next)(xcb_connection_t*)) const;
+    void handleNoted();
     void handle(const xcb_generic_event_t& event);
     void reportRestack();
     bool isOwn(xcb_window_t window) const;
@@ -156,7 +174,11 @@ private:
     std::shared_ptr<Handlers> propertyHandlers_;
     std::shared_ptr<Handlers> stackHandlers_;
     std::unique_ptr<RootRestacks> restacks_;
-    bool restacked_ = false;
+    std::unique_ptr<WindowListChanges> changes_;
+    std::unique_ptr<Listing> listing_;
+    // Events whose changes the mirrors have taken, for the handlers.
+    mutable std::deque<xcb::Owned<xcb_generic_event_t>> noted_;
+    mutable bool restacked_ = false;
     // The windows kept on every desktop, each with the desktop the window
     // manager was last asked to take it from.
     std::map<xcb_window_t, std::optional<std::uint32_t>> everyDesktop_;

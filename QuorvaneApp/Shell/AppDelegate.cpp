@@ -86,11 +86,16 @@ FrostOverlayController::World frostWorld(MainExecutor& executor, const std::shar
             return live ? (live.get()->*observe)(std::move(changed)) : nullptr;
         };
     };
+    auto surfaces = std::make_shared<QtFrostSurfaceFactory>(desktop->compositing());
+    surfaces->setOnTop([weak = std::weak_ptr<X11Desktop>(desktop)](QWidget& window) {
+        const auto live = weak.lock();
+        return live && live->onTop(static_cast<xcb_window_t>(window.winId()));
+    });
     return {desktop, std::make_shared<QtScreens>(),
             std::make_shared<PlatformFrostWorkspace>(executor, platform::Workspace{},
                                                      changes(&X11Desktop::observeSpaceChange),
                                                      changes(&X11Desktop::observeStackChange)),
-            std::make_shared<QtFrostSurfaceFactory>(desktop->compositing())};
+            std::move(surfaces)};
 }
 
 // On every desktop and activated for the user, where there is an X server.

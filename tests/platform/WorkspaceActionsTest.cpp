@@ -5,6 +5,7 @@
 
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Async/PostingTo.hpp"
+#include "support/ChildGroup.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/PlatformFixture.hpp"
 
@@ -225,7 +226,7 @@ TEST_F(WorkspaceActionsTest, OpeningABundleStartsItsExecutableAndBringsItToTheFr
     EXPECT_FALSE(workspace.openApplication("/usr/sbin/NoSuch.app"));
 }
 
-TEST_F(WorkspaceActionsTest, ActivationsAndTerminationsArriveOnTheExecutorWhileObserved) {
+TEST_F(WorkspaceActionsTest, ActivationsAndEndsArriveOnTheExecutorWhileObserved) {
     const auto bundle = makeBundle(home());
     const auto process = bundle->launch();
     const RunningApplication app = appOf(*process);
@@ -234,22 +235,32 @@ TEST_F(WorkspaceActionsTest, ActivationsAndTerminationsArriveOnTheExecutorWhileO
     const RunningApplication other = appOf(*otherProcess);
     ManualExecutor main;
     std::vector<RunningApplication> activated;
-    std::vector<RunningApplication> terminated;
+    ChildGroup plain({"/bin/sleep", "30"});
+    const pid_t gone = testing::pidOfEndedProcess();
+    std::vector<pid_t> ended;
     {
         const auto activations = workspace.observe(WorkspaceEvent::activated, postingTo(main),
                                                    [&](const RunningApplication& a) { activated.push_back(a); });
-        const auto terminations = workspace.observe(WorkspaceEvent::terminated, postingTo(main),
-                                                    [&](const RunningApplication& a) { terminated.push_back(a); });
+        const auto ends = workspace.observeEnds({app.processIdentifier, plain.pid(), gone}, postingTo(main),
+                                                [&](pid_t pid) { ended.push_back(pid); });
+        EXPECT_TRUE(main.runUntil([&] { return ended.size() == 1; }));
+        EXPECT_EQ(ended, std::vector<pid_t>{gone}) << "a process gone before the watch, at once";
         writeFrontmost(process->pid());
         EXPECT_TRUE(main.runUntil([&] { return activated.size() == 1; }));
         writeFrontmost(otherProcess->pid());
         EXPECT_TRUE(main.runUntil([&] { return activated.size() == 2; }));
         EXPECT_EQ(activated, (std::vector<RunningApplication>{app, other}));
 
-        // Apps of other tests running beside this one may end meanwhile too.
+        // A stopped process ends too; a plain program's end is told as well.
+        ::kill(app.processIdentifier, SIGSTOP);
         EXPECT_TRUE(workspace.forceTerminate(app));
-        EXPECT_TRUE(main.runUntil([&] { return std::ranges::count(terminated, app) > 0; }));
-        EXPECT_EQ(std::ranges::count(terminated, app), 1);
+        EXPECT_TRUE(main.runUntil([&] { return ended.size() == 2; }));
+        EXPECT_EQ(ended.back(), app.processIdentifier);
+        ::kill(plain.pid(), SIGKILL);
+        EXPECT_TRUE(main.runUntil([&] { return ended.size() == 3; }));
+        EXPECT_EQ(ended.back(), plain.pid());
+        main.runUntilIdle();
+        EXPECT_EQ(ended.size(), 3u) << "each end once";
     }
     writeFrontmost(process->pid());
     main.runUntilIdle();

@@ -4,6 +4,8 @@
 #include "QVNCore/Support/Characters.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
 
+#include <set>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -47,17 +49,28 @@ std::function<void()> FrostOverlayController::relayout() {
     };
 }
 
-// Learning of an app's end takes a poll of the process table, and of a
-// restack a look at the window restacked, so both are watched for only
-// while some ice is up. A restack needs a layout where a window comes to
-// the front without an activation: the ice goes back above it.
+// Only the ends of the processes whose windows are iced change the ice,
+// and learning of a restack takes a look at the window restacked, so both
+// are watched for only while some ice is up, the ends only of those
+// processes. A restack needs a layout where a window comes to the front
+// without an activation: the ice goes back above it.
 void FrostOverlayController::watchWhileCovering() {
     if (groups_.empty() || tornDown_) {
         terminations_.reset();
+        watchedEnds_.clear();
         restacks_.reset();
         return;
     }
-    if (!terminations_) terminations_ = world_.workspace->observeTermination(relayout());
+    std::set<pid_t> owners;
+    for (const auto& [name, group] : groups_) {
+        for (const FrostTargetWindow& target : group->targets) owners.insert(target.ownerPID);
+    }
+    std::vector<pid_t> ends(owners.begin(), owners.end());
+    if (!terminations_ || ends != watchedEnds_) {
+        terminations_.reset();
+        terminations_ = world_.workspace->observeTermination(ends, relayout());
+        watchedEnds_ = std::move(ends);
+    }
     if (!restacks_) restacks_ = world_.workspace->observeStackChange(relayout());
 }
 

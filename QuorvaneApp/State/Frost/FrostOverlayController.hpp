@@ -1,9 +1,9 @@
 #pragma once
 // Ice over the visible windows of frozen apps: one group of ice windows and
 // an Unfreeze pill per app, laid out again after every app activation,
-// space change, app termination and restack of another app's window, a new
-// group and a settings change (terminations and restacks are watched for
-// only while there is ice).
+// space change, end of a process whose windows are iced and restack of
+// another app's window, a new group and a settings change (those ends and
+// restacks are watched for only while there is ice).
 // Each ice window keeps the frame its window had when the group was made;
 // only its mask follows the current window list, and the pill sits near the
 // bottom centre of the largest visible piece of the app's windows.
@@ -113,6 +113,7 @@ private:
     std::vector<std::shared_ptr<Group>> melting_;
     std::vector<FrostObserver> observers_;
     FrostObserver terminations_;
+    std::vector<pid_t> watchedEnds_; // sorted
     FrostObserver restacks_;
     bool tornDown_ = false;
     std::optional<FrostFrontApp> lastExternalFront_;

@@ -43,8 +43,11 @@ void FrostOverlayController::layout() {
     if (!height) return;
     const WindowList list = readWindowList(*world_.windowList, kWindowListOnScreenOnly);
     const FrostVisibility visibility = hooks_.visibility();
+    // Finding the front app reads the workspace and the process table: only
+    // where it decides what shows.
     std::optional<pid_t> frontPid;
-    if (const auto front = world_.workspace->frontmostApplication()) frontPid = front->pid;
+    const auto front = visibility == FrostVisibility::frontmost ? world_.workspace->frontmostApplication() : std::nullopt;
+    if (front) frontPid = front->pid;
     for (auto& [name, group] : groups_) {
         if (!group->closed) layoutGroup(*group, list, *height, visibility, frontPid);
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvn {
 
@@ -36,7 +37,9 @@ public:
     // `activated` gets the app that became frontmost.
     virtual FrostObserver observeActivation(std::function<void(const FrostFrontApp&)> activated) = 0;
     virtual FrostObserver observeSpaceChange(std::function<void()> changed) = 0;
-    virtual FrostObserver observeTermination(std::function<void()> terminated) = 0;
+    // `terminated` runs after each of `pids` has ended; only they are
+    // watched.
+    virtual FrostObserver observeTermination(const std::vector<pid_t>& pids, std::function<void()> terminated) = 0;
     // Another app's window went up or down the stack without an
     // activation (a window manager that raises on its own, a client
     // raising a frame).

@@ -58,12 +58,10 @@ FrostObserver PlatformFrostWorkspace::observeStackChange(std::function<void()> c
     return postedFrom(stackChanges_, executor_, std::move(changed));
 }
 
-FrostObserver PlatformFrostWorkspace::observeTermination(std::function<void()> terminated) {
-    return std::make_unique<PlatformObservation>(
-        workspace_.observe(platform::WorkspaceEvent::terminated, postingTo(executor_),
-                           [terminated = std::move(terminated)](const platform::RunningApplication&) {
-                               terminated();
-                           }));
+FrostObserver PlatformFrostWorkspace::observeTermination(const std::vector<pid_t>& pids,
+                                                         std::function<void()> terminated) {
+    return std::make_unique<PlatformObservation>(workspace_.observeEnds(
+        pids, postingTo(executor_), [terminated = std::move(terminated)](pid_t) { terminated(); }));
 }
 
 } // namespace qvn

@@ -1,8 +1,8 @@
 #pragma once
-// The frost overlay's workspace on the platform's: the front app and its
-// activations and terminations, delivered on the main executor, and the
-// space and stack changes of the desktop's own sources (X11 desktops). A
-// desktop without them never reports such a change.
+// The frost overlay's workspace on the platform's: the front app, its
+// activations and the ends of given processes, delivered on the main
+// executor, and the space and stack changes of the desktop's own sources
+// (X11 desktops). A desktop without them never reports such a change.
 
 #include "QuorvaneApp/State/Frost/FrostWorkspace.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
@@ -24,7 +24,7 @@ public:
     std::optional<FrostFrontApp> frontmostApplication() const override;
     FrostObserver observeActivation(std::function<void(const FrostFrontApp&)> activated) override;
     FrostObserver observeSpaceChange(std::function<void()> changed) override;
-    FrostObserver observeTermination(std::function<void()> terminated) override;
+    FrostObserver observeTermination(const std::vector<pid_t>& pids, std::function<void()> terminated) override;
     FrostObserver observeStackChange(std::function<void()> changed) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/State/Frost/ScriptedFrostWorkspace.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace qvn {
@@ -8,7 +9,11 @@ struct ScriptedFrostWorkspace::Registry {
     std::uint64_t next = 0;
     std::map<std::uint64_t, std::function<void(const FrostFrontApp&)>> activation;
     std::map<std::uint64_t, std::function<void()>> spaceChange;
-    std::map<std::uint64_t, std::function<void()>> termination;
+    struct Ends {
+        std::vector<pid_t> pids;
+        std::function<void()> terminated;
+    };
+    std::map<std::uint64_t, Ends> termination;
     std::map<std::uint64_t, std::function<void()>> stackChange;
 };
 
@@ -60,8 +65,9 @@ FrostObserver ScriptedFrostWorkspace::observeSpaceChange(std::function<void()> c
     return enrol(registry_->spaceChange, std::move(changed));
 }
 
-FrostObserver ScriptedFrostWorkspace::observeTermination(std::function<void()> terminated) {
-    return enrol(registry_->termination, std::move(terminated));
+FrostObserver ScriptedFrostWorkspace::observeTermination(const std::vector<pid_t>& pids,
+                                                         std::function<void()> terminated) {
+    return enrol(registry_->termination, Registry::Ends{pids, std::move(terminated)});
 }
 
 FrostObserver ScriptedFrostWorkspace::observeStackChange(std::function<void()> changed) {
@@ -77,12 +83,20 @@ void ScriptedFrostWorkspace::changeSpace() {
     for (const auto& handler : current(registry_->spaceChange)) handler();
 }
 
-void ScriptedFrostWorkspace::terminate() {
-    for (const auto& handler : current(registry_->termination)) handler();
+void ScriptedFrostWorkspace::terminate(pid_t pid) {
+    for (const auto& ends : current(registry_->termination)) {
+        if (std::ranges::find(ends.pids, pid) != ends.pids.end()) ends.terminated();
+    }
 }
 
 void ScriptedFrostWorkspace::restack() {
     for (const auto& handler : current(registry_->stackChange)) handler();
+}
+
+std::vector<pid_t> ScriptedFrostWorkspace::watchedEnds() const {
+    std::vector<pid_t> pids;
+    for (const auto& [id, ends] : registry_->termination) pids.insert(pids.end(), ends.pids.begin(), ends.pids.end());
+    return pids;
 }
 
 std::size_t ScriptedFrostWorkspace::observerCount() const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 namespace qvn {
 
@@ -18,7 +19,7 @@ public:
     std::optional<FrostFrontApp> frontmostApplication() const override { return front_; }
     FrostObserver observeActivation(std::function<void(const FrostFrontApp&)> activated) override;
     FrostObserver observeSpaceChange(std::function<void()> changed) override;
-    FrostObserver observeTermination(std::function<void()> terminated) override;
+    FrostObserver observeTermination(const std::vector<pid_t>& pids, std::function<void()> terminated) override;
     FrostObserver observeStackChange(std::function<void()> changed) override;
 
     // Sets the front app without telling anyone.
@@ -26,9 +27,12 @@ public:
     // Makes `app` frontmost and tells the activation observers.
     void activate(const FrostFrontApp& app);
     void changeSpace();
-    void terminate();
+    // Tells the observers of `pid`'s end.
+    void terminate(pid_t pid);
     void restack();
     std::size_t observerCount() const;
+    // The pids whose end is watched, each as often as it is.
+    std::vector<pid_t> watchedEnds() const;
 
 private:
     struct Registry;

@@ -19,9 +19,11 @@ struct LaterDeleter {
 template <class Window>
 using WindowHold = std::unique_ptr<Window, LaterDeleter>;
 
-void orderFront(QWidget& window) {
+using OnTop = QtFrostSurfaceFactory::OnTop;
+
+void orderFront(QWidget& window, const OnTop& onTop) {
     window.show();
-    window.raise();
+    if (!onTop || !onTop(window)) window.raise();
 }
 
 void closeWindow(QWidget& window) {
@@ -38,8 +40,8 @@ void fadeWindowOut(QWidget& window, IceTiming timing, std::function<void()> done
 
 class QtIceSurface final : public FrostIceSurface {
 public:
-    QtIceSurface(const QRect& frame, FrostEffect effect, bool compositing)
-        : window_(new FrostWindow(frame, effect, compositing)) {}
+    QtIceSurface(const QRect& frame, FrostEffect effect, bool compositing, OnTop onTop)
+        : window_(new FrostWindow(frame, effect, compositing)), onTop_(std::move(onTop)) {}
 
     QWidget& window() { return *window_; }
 
@@ -49,7 +51,7 @@ public:
         window_->view().setHintWanted(hintWanted);
     }
     void appear(FrostAnimation animation) override { window_->view().appear(animation); }
-    void orderFront() override { qvn::orderFront(*window_); }
+    void orderFront() override { qvn::orderFront(*window_, onTop_); }
     void orderOut() override { window_->hide(); }
     void close() override { closeWindow(*window_); }
     void fadeOut(std::function<void()> done) override {
@@ -59,11 +61,12 @@ public:
 
 private:
     WindowHold<FrostWindow> window_;
+    OnTop onTop_;
 };
 
 class QtPillSurface final : public FrostPillSurface {
 public:
-    QtPillSurface() : panel_(new FrostPillPanel) {}
+    explicit QtPillSurface(OnTop onTop) : panel_(new FrostPillPanel), onTop_(std::move(onTop)) {}
 
     QWidget& window() { return *panel_; }
 
@@ -73,12 +76,16 @@ public:
         action_ = std::make_shared<std::function<void()>>(std::move(action));
         panel_->button().setAction<std::function<void()>>(action_, [](std::function<void()>& run) { run(); });
     }
+    // A pill left where it was is not drawn again.
     void setFrame(const Rect& frame, double primaryHeight) override {
-        panel_->move(qtFrame(frame, primaryHeight).topLeft());
+        const QPoint at = qtFrame(frame, primaryHeight).topLeft();
+        if (placed_ && panel_->pos() == at) return;
+        placed_ = true;
+        panel_->move(at);
         panel_->update();
     }
     void appear() override { panel_->appear(); }
-    void orderFront() override { qvn::orderFront(*panel_); }
+    void orderFront() override { qvn::orderFront(*panel_, onTop_); }
     void orderOut() override { panel_->hide(); }
     void close() override { closeWindow(*panel_); }
     void fadeOutButton(std::function<void()> done) override {
@@ -87,6 +94,8 @@ public:
 
 private:
     WindowHold<FrostPillPanel> panel_;
+    OnTop onTop_;
+    bool placed_ = false;
     std::shared_ptr<std::function<void()>> action_;
 };
 
@@ -98,13 +107,13 @@ QRect qtFrame(const Rect& frame, double primaryHeight) {
 
 std::unique_ptr<FrostIceSurface> QtFrostSurfaceFactory::makeIce(const Rect& frame, double primaryHeight,
                                                                 FrostEffect effect) {
-    auto surface = std::make_unique<QtIceSurface>(qtFrame(frame, primaryHeight), effect, compositing_);
+    auto surface = std::make_unique<QtIceSurface>(qtFrame(frame, primaryHeight), effect, compositing_, onTop_);
     if (made_) made_(surface->window());
     return surface;
 }
 
 std::unique_ptr<FrostPillSurface> QtFrostSurfaceFactory::makePill() {
-    auto surface = std::make_unique<QtPillSurface>();
+    auto surface = std::make_unique<QtPillSurface>(onTop_);
     if (made_) made_(surface->window());
     return surface;
 }

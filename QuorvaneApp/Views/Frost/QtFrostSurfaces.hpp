@@ -31,10 +31,17 @@ public:
 
     // Told of every window made, ice first of its group, then the pill.
     void setMade(std::function<void(QWidget& window)> made) { made_ = std::move(made); }
+    // Whether no other client's window stands above `window`: a window
+    // ordered front that is on top already is not raised again, which
+    // would only have every client watching the stack hear of it. Without
+    // it, every order raises.
+    using OnTop = std::function<bool(QWidget& window)>;
+    void setOnTop(OnTop onTop) { onTop_ = std::move(onTop); }
 
 private:
     bool compositing_;
     std::function<void(QWidget&)> made_;
+    OnTop onTop_;
 };
 
 } // namespace qvn

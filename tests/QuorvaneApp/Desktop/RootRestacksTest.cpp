@@ -3,10 +3,10 @@
 // another client's window.
 
 #include "QuorvaneApp/Desktop/RootRestacks.hpp"
+#include "Desktop/RootEvents.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,7 +14,6 @@
 namespace qvn {
 namespace {
 
-constexpr xcb_window_t kRoot = 1;
 // The frozen app's frame, two windows of ours over it (the ice and the
 // pill) and another client's window.
 constexpr xcb_window_t kFrame = 10;
@@ -22,49 +21,11 @@ constexpr xcb_window_t kIce = 20;
 constexpr xcb_window_t kPill = 21;
 constexpr xcb_window_t kOther = 30;
 
-// Events of every kind arrive as 32 bytes in a generic event's room.
-template <class Event>
-xcb_generic_event_t generic(const Event& event) {
-    static_assert(sizeof(Event) <= sizeof(xcb_generic_event_t));
-    xcb_generic_event_t any{};
-    std::memcpy(&any, &event, sizeof event);
-    return any;
-}
-
-xcb_generic_event_t configured(xcb_window_t window, xcb_window_t above) {
-    xcb_configure_notify_event_t event{};
-    event.response_type = XCB_CONFIGURE_NOTIFY;
-    event.event = kRoot;
-    event.window = window;
-    event.above_sibling = above;
-    return generic(event);
-}
-
-xcb_generic_event_t created(xcb_window_t window) {
-    xcb_create_notify_event_t event{};
-    event.response_type = XCB_CREATE_NOTIFY;
-    event.parent = kRoot;
-    event.window = window;
-    return generic(event);
-}
-
-xcb_generic_event_t circulated(xcb_window_t window, std::uint8_t place) {
-    xcb_circulate_notify_event_t event{};
-    event.response_type = XCB_CIRCULATE_NOTIFY;
-    event.event = kRoot;
-    event.window = window;
-    event.place = place;
-    return generic(event);
-}
-
-xcb_generic_event_t reparented(xcb_window_t window, xcb_window_t parent) {
-    xcb_reparent_notify_event_t event{};
-    event.response_type = XCB_REPARENT_NOTIFY;
-    event.event = kRoot;
-    event.window = window;
-    event.parent = parent;
-    return generic(event);
-}
+using testing::circulated;
+using testing::configured;
+using testing::created;
+using testing::kRoot;
+using testing::reparented;
 
 struct Step {
     xcb_generic_event_t event;
@@ -140,6 +101,21 @@ TEST(RootRestacks, AsksWhoseAWindowIsOnlyWhileWatchedAndOncePerWindow) {
     EXPECT_TRUE(restacks.restacks(configured(kOther, kFrame), true));
     EXPECT_TRUE(restacks.restacks(configured(kFrame, kOther), true));
     EXPECT_EQ(asked, 2);
+}
+
+// A window of ours need not be raised while only our windows stand above
+// it.
+TEST(RootRestacks, AWindowIsOnTopWhileOnlyOurWindowsStandAboveIt) {
+    const std::set<xcb_window_t> ours{kIce, kPill};
+    RootRestacks restacks(kRoot, {kOther, kFrame, kIce, kPill}, [&](xcb_window_t window) { return ours.contains(window); });
+    EXPECT_TRUE(restacks.onTop(kIce));
+    EXPECT_TRUE(restacks.onTop(kPill));
+    restacks.restacks(configured(kFrame, kPill), false);
+    EXPECT_FALSE(restacks.onTop(kIce)) << "the frame raised over it";
+    restacks.restacks(configured(kIce, kFrame), false);
+    EXPECT_TRUE(restacks.onTop(kIce));
+    EXPECT_FALSE(restacks.onTop(kPill)) << "left under the frame";
+    EXPECT_FALSE(restacks.onTop(40)) << "a window not seen";
 }
 
 } // namespace

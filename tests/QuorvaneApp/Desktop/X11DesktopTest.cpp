@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
@@ -160,6 +161,43 @@ TEST_F(X11DesktopX11, ReportsRestacksOfOtherClientsWindowsOnlyOncePerBatch) {
     xcb_map_window(c, a.windows()[0]);
     EXPECT_EQ(reportsNow(), 1) << "mapped";
     xcb_destroy_window(c, own);
+}
+
+// The requests sent on `connection` so far, this one included; its answer
+// brings along every event the server sent before it.
+unsigned int requestsSent(xcb_connection_t* connection) {
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
+    std::free(xcb_get_input_focus_reply(connection, cookie, nullptr));
+    return cookie.sequence;
+}
+
+// What the list read is kept until the server tells of a change: with
+// nothing changed it is read again without a request, after a restack
+// with a question about the order alone, and after a move every window is
+// asked about again.
+TEST_F(X11DesktopX11, TheListIsReadAgainOnlyAsFarAsTheServerToldOfAChange) {
+    const TestWindowApp a(home(), {"100,100,400,300,cc3333", "300,200,420,320,33cc33"});
+    xcb_connection_t* c = desktop_->connection();
+    ASSERT_EQ(seen(*desktop_, kWindowListOnScreenOnly, a.windows()).size(), 2u);
+    const auto requestsOfARead = [&] {
+        const unsigned int before = requestsSent(c);
+        std::vector<Seen> listed = seen(*desktop_, kWindowListOnScreenOnly, a.windows());
+        return std::pair(requestsSent(c) - before - 1, std::move(listed));
+    };
+    EXPECT_EQ(requestsOfARead().first, 0u) << "nothing changed";
+
+    raise(a.windows()[0]);
+    const auto [afterRaise, raised] = requestsOfARead();
+    EXPECT_EQ(order(raised), (std::vector<std::int64_t>{a.windows()[0], a.windows()[1]}));
+    EXPECT_LE(afterRaise, 2u) << "the order alone";
+
+    const std::array<std::uint32_t, 2> place{150, 120};
+    xcb_configure_window(c, a.windows()[0], XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place.data());
+    xcb_flush(c);
+    const auto [afterMove, moved] = requestsOfARead();
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0].bounds, (Rect{150, 120, 400, 300}));
+    EXPECT_GE(afterMove, 2u * 10) << "every window asked about again";
 }
 
 TEST_F(X11DesktopX11, AnUnmappedWindowIsListedOnlyWhenEveryWindowIsAskedFor) {

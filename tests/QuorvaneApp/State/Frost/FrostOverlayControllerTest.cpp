@@ -186,7 +186,7 @@ TEST_F(FrostOverlayControllerTest, IceShowsOnlyOnTheVisiblePartsOfItsWindows) {
 
     // A window off screen (minimised) shows no ice either.
     windows->setWindows({{10, {100, 100, 400, 300}, 1, false}, {10, {400, 100, 600, 300}, 2}});
-    workspace->terminate();
+    workspace->terminate(10);
     EXPECT_TRUE(hidden.rects.empty());
     EXPECT_EQ(half.rects, std::vector<Rect>{(Rect{0, 0, 600, 300})});
 
@@ -320,26 +320,34 @@ TEST_F(FrostOverlayControllerTest, ReapplyingSettingsRestylesChangesAndLaysOutAg
     EXPECT_TRUE(controller().groupNames().empty());
 }
 
-// An app's end is learnt from a poll of the process table, a restack from a
-// look at the window: each watched for only while some ice is up, and
-// again for the next ice. A restack lays the ice out and orders it front
-// again, over a window raised without an activation.
+// The ends of the processes whose windows are iced, and restacks: each
+// watched for only while some ice is up, and again for the next ice; the
+// ends of those processes alone, so nothing else on the machine costs the
+// app. A restack lays the ice out and orders it front again, over a window
+// raised without an activation.
 TEST_F(FrostOverlayControllerTest, TerminationsAndRestacksAreWatchedOnlyWhileThereIsIce) {
-    windows->setWindows({{10, {100, 100, 600, 400}, 1}});
+    windows->setWindows({{10, {100, 100, 600, 400}, 1}, {30, {800, 100, 400, 300}, 3}});
     controller();
     const std::size_t idle = workspace->observerCount();
     for (int round = 0; round < 2; ++round) {
-        controller().show(appWith("Safari", {10}));
+        controller().show(appWith("Safari", {10, 11}));
         EXPECT_EQ(workspace->observerCount(), idle + 2);
+        EXPECT_EQ(workspace->watchedEnds(), std::vector<pid_t>{10}) << "the owners of the iced windows";
         RecordedIce& ice = *surfaces->ice.back();
         const int reads = windows->reads();
-        workspace->terminate();
+        workspace->terminate(20);
+        EXPECT_EQ(windows->reads(), reads) << "another process's end";
+        workspace->terminate(10);
         EXPECT_EQ(windows->reads(), reads + 1);
         ice.front = false;
         workspace->restack();
         EXPECT_EQ(windows->reads(), reads + 2);
         EXPECT_TRUE(ice.front);
+        controller().show(appWith("Terminal", {30}));
+        EXPECT_EQ(workspace->watchedEnds(), (std::vector<pid_t>{10, 30}));
         controller().melt("Safari", false);
+        EXPECT_EQ(workspace->watchedEnds(), std::vector<pid_t>{30});
+        controller().melt("Terminal", false);
         EXPECT_EQ(workspace->observerCount(), idle);
     }
     controller().show(appWith("Safari", {10}));

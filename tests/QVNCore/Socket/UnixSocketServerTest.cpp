@@ -213,11 +213,13 @@ TEST_F(UnixSocketServerTest, ARequestThatTricklesInEndsAtItsTimeLimit) {
 }
 
 // Past the bound of connections still sending their request, each new one
-// drops the oldest: the newest stay, and a client that sends its request at
-// once is served whatever came before it.
+// drops the oldest that has sent nothing within the grace: the newest stay,
+// and a client that sends its request at once is served whatever came
+// before it.
 TEST_F(UnixSocketServerTest, DropsTheOldestOfTooManyWaitingConnections) {
     UnixSocketServerOptions options;
     options.waitingConnections = 8;
+    options.admissionGrace = 50ms;
     options.requestTimeLimit = std::chrono::hours(1);
     auto server = makeServer(echo, options);
     ASSERT_FALSE(server->start());
@@ -236,6 +238,61 @@ TEST_F(UnixSocketServerTest, DropsTheOldestOfTooManyWaitingConnections) {
     std::string reply;
     ASSERT_EQ(platform::readToEnd(idle.back().get(), reply), 0);
     EXPECT_EQ(reply, "got:late");
+}
+
+// Fifty clients that each connect, send their request at once and read the
+// reply, as fast as they can: with room for four waiting connections, the
+// others wait in the backlog and none is dropped.
+TEST_F(UnixSocketServerTest, ABurstOfClientsThatSendAtOnceIsServedInFull) {
+    UnixSocketServerOptions options;
+    options.waitingConnections = 4;
+    auto server = makeServer(echo, options);
+    ASSERT_FALSE(server->start());
+    std::atomic<int> served = 0;
+    std::atomic<int> lost = 0;
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    std::vector<std::thread> clients;
+    for (int at = 0; at < 50; ++at) {
+        clients.emplace_back([&] {
+            while (std::chrono::steady_clock::now() < end) ++(ask(path(), "status\n") == "got:status" ? served : lost);
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    EXPECT_EQ(lost.load(), 0) << served.load() << " served";
+    EXPECT_GE(served.load(), 50);
+}
+
+// Two hundred clients send whole requests whose replies are ten times as
+// long and never read them: once the bytes held reach the budget, no more of
+// those requests are read, and a small one is still answered.
+TEST_F(UnixSocketServerTest, RepliesNobodyTakesAreHeldToTheBudget) {
+    SocketFraming framing = lineFraming();
+    framing.requestLimit = 1024 * 1024;
+    UnixSocketServerOptions options;
+    options.heldBytes = 2 * 1024 * 1024;
+    options.requestTimeLimit = std::chrono::hours(1);
+    options.sendTimeout = std::chrono::hours(1);
+    std::atomic<int> handled = 0;
+    UnixSocketServer server(path(), framing,
+                            [&](std::string request) {
+                                ++handled;
+                                std::string reply;
+                                for (int copy = 0; copy < 10; ++copy) reply += request;
+                                return reply;
+                            },
+                            options);
+    ASSERT_FALSE(server.start());
+    const std::string large = std::string(100 * 1024, 'x') + "\n";
+    std::vector<FileDescriptor> clients;
+    for (int at = 0; at < 200; ++at) {
+        clients.push_back(connectTo(path()));
+        ::send(clients.back().get(), large.data(), large.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    const auto answered = ask(path(), "small\n");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->size(), 10 * std::string_view("small").size());
+    // The budget over a request's size, and those whose reading had begun.
+    EXPECT_LT(handled.load(), 60);
 }
 
 // A handler that keeps its LaterReply frees its worker at once; the reply

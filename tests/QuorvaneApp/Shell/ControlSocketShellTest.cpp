@@ -15,6 +15,7 @@
 #include "support/ProcessWait.hpp"
 #include "support/TextFile.hpp"
 #include "support/TrickleCrowd.hpp"
+#include "support/UnreadCrowd.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -191,6 +192,87 @@ TEST_F(ControlCrowdDefaultSocket, AThousandTricklingClientsUnderTheCommonLimitEn
     EXPECT_EQ(ask(request("2", "status")).value("ok", false), true);
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
 }
+
+// The app's resident memory in KiB, as its status in /proc says.
+long residentKiB(pid_t pid) {
+    std::string status;
+    platform::readWholeFile("/proc/" + std::to_string(pid) + "/status", status);
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("VmRSS:")) return std::stol(line.substr(std::string_view("VmRSS:").size()));
+    }
+    return 0;
+}
+
+// The app started under a hard limit of open files, as `prlimit --nofile`
+// starts it.
+class UnreadRepliesUnderAFileLimit : public testing::PlatformFixture, public ::testing::WithParamInterface<rlim_t> {
+protected:
+    static constexpr int kCrowd = 1000;
+    // Each reply is longer than a socket's buffer takes, so that the app holds
+    // what the client does not take.
+    static constexpr std::size_t kIdBytes = 512 * 1024;
+
+    // The reply to `line`, or null when none came within 30 s; then the app
+    // is ended, which ends the exchange still waiting.
+    nlohmann::json askWithin30s(const std::string& line) {
+        auto reply = std::async(std::launch::async, [this, line] {
+            const auto bytes = testing::controlExchange(socket().string(), line, false);
+            return bytes && !bytes->empty() ? nlohmann::json::parse(*bytes) : nlohmann::json();
+        });
+        if (reply.wait_for(30s) == std::future_status::ready) return reply.get();
+        app_.reset();
+        return nullptr;
+    }
+
+    fs::path socket() const { return configDir() / "control.sock"; }
+
+    std::unique_ptr<testing::LaunchedApp> app_;
+};
+
+// A client sends a thousand whole requests whose `id` is half a megabyte and
+// never takes a reply: the app keeps room in its descriptor table for its
+// files and holds a bounded share of those replies, and it answers status and
+// saves its settings meanwhile.
+TEST_P(UnreadRepliesUnderAFileLimit, CostTheAppNeitherItsFilesNorItsMemory) {
+    rlimit own{};
+    ::getrlimit(RLIMIT_NOFILE, &own);
+    if (own.rlim_cur < 2 * kCrowd + 200) GTEST_SKIP() << "the crowd needs " << 2 * kCrowd + 200 << " open files";
+    const rlim_t limit = GetParam();
+    const fs::path log = home() / "app.log";
+    app_ = std::make_unique<testing::LaunchedApp>(*this, kHeadless, log, rlimit{limit, limit});
+    const auto logged = [&] {
+        std::string text;
+        platform::readWholeFile(log, text);
+        return text;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return askWithin30s(request("0", "status")).is_object(); }, 30s)) << logged();
+    const pid_t pid = app_->pid();
+    const long residentBefore = residentKiB(pid);
+
+    const std::string unread = R"({"id":")" + std::string(kIdBytes, 'x') + R"(","command":"nope"})" + "\n";
+    testing::UnreadCrowd crowd(socket().string(), kCrowd, unread);
+    ASSERT_EQ(crowd.connected(), static_cast<std::size_t>(kCrowd));
+    // Far more than the app may hold: what it read, and what waits in the
+    // socket buffers for it.
+    ASSERT_TRUE(testing::waitUntil([&] { return crowd.pushed() >= 160u * 1024 * 1024; }, 60s)) << crowd.pushed();
+
+    const nlohmann::json status = askWithin30s(request("1", "status"));
+    ASSERT_TRUE(status.is_object()) << "status was not answered beside the crowd\n" << logged();
+    EXPECT_EQ(status.value("ok", false), true) << status.dump();
+    const nlohmann::json saved =
+        askWithin30s(request("2", "config.set", {{"key", "thermalGuard"}, {"value", true}}));
+    ASSERT_TRUE(saved.is_object()) << "config.set was not answered beside the crowd\n" << logged();
+    EXPECT_TRUE(saved["result"]["warning"].is_null()) << saved.dump();
+    std::string config;
+    platform::readWholeFile(configDir() / "config.json", config);
+    EXPECT_EQ(nlohmann::json::parse(config).value("thermalGuard", false), true) << config;
+    EXPECT_LT(openDescriptors(pid), limit - 8) << "the crowd took the app's room for its files";
+    EXPECT_LT(residentKiB(pid) - residentBefore, 256 * 1024) << "the app held the replies nobody takes";
+    EXPECT_EQ(logged().find("Too many open files"), std::string::npos) << logged();
+}
+
+INSTANTIATE_TEST_SUITE_P(CommonAndSmall, UnreadRepliesUnderAFileLimit, ::testing::Values(rlim_t{1024}, rlim_t{40}));
 
 class LongRequestsWaiting : public testing::PlatformFixture {};
 

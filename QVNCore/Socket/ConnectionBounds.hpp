@@ -16,12 +16,13 @@ struct ConnectionBounds {
     bool operator==(const ConnectionBounds&) const = default;
 };
 
-// The descriptors `limit` leaves beyond the `openAtStart` the process held
-// when the server started: half of them, and never the last few, stay for
-// the process's own files (configuration saves, its helper's socket, its
-// children's pipes), so that no crowd of clients can make a save fail.
+// The descriptors `limit` leaves beyond the `ownDescriptors` the process
+// holds besides the server's connections: half of them, and never the last
+// few, stay for the process's own files as its work comes and goes
+// (configuration saves, its helper's socket, its children's pipes), so that
+// no crowd of clients can make a save fail.
 // Waiting connections take at most half of the connections, and never more
 // than `waitingCap`. Nothing at all: the limit is too small to serve.
-ConnectionBounds connectionBounds(std::uint64_t limit, std::size_t openAtStart, std::size_t waitingCap);
+ConnectionBounds connectionBounds(std::uint64_t limit, std::size_t ownDescriptors, std::size_t waitingCap);
 
 } // namespace qvn

@@ -36,6 +36,7 @@ constexpr std::chrono::milliseconds kAcceptPause{100};
 // With no room to make, accepting waits for a connection to close, and looks
 // again this often in case the descriptor limit was raised.
 constexpr std::chrono::seconds kRoomRecheck{1};
+constexpr std::chrono::seconds kOwnRecount{1};
 // Read even while the budget of held bytes is spent: every command a person
 // or a bridge sends, so that status and settings are still answered.
 constexpr std::size_t kSmallRequest = 64 * 1024;
@@ -82,10 +83,9 @@ std::optional<SocketStartFailure> UnixSocketServer::start() {
         !watch(EPOLL_CTL_ADD, kWakeId, outbox_->wakeEvent.get(), EPOLLIN)) {
         return systemFailure("epoll_ctl()");
     }
-    openAtStart_ = platform::openDescriptorCount();
     if (bounds().connections == 0 && options_.log) {
         options_.log("too few open files to serve: the limit is " + std::to_string(platform::openFileLimit()) + " and " +
-                     std::to_string(openAtStart_) + " are open");
+                     std::to_string(ownDescriptors_) + " are open");
     }
     serving_ = std::thread([this] { serve(); });
     return std::nullopt;
@@ -217,23 +217,33 @@ void UnixSocketServer::resumeAccepting() {
     watch(EPOLL_CTL_MOD, kListeningId, listening_.get(), EPOLLIN);
 }
 
-ConnectionBounds UnixSocketServer::bounds() const {
-    return connectionBounds(platform::openFileLimit(), openAtStart_, options_.waitingConnections);
+// The process's own descriptors come and go with its work, and are counted
+// again now and then.
+ConnectionBounds UnixSocketServer::bounds() {
+    if (const auto now = Clock::now(); now >= ownRecount_) {
+        const std::size_t open = platform::openDescriptorCount();
+        ownDescriptors_ = open > connections_.size() ? open - connections_.size() : 0;
+        ownRecount_ = now + kOwnRecount;
+    }
+    return connectionBounds(platform::openFileLimit(), ownDescriptors_, options_.waitingConnections);
 }
 
 // Room for one more connection, made by dropping those still sending their
-// request that can be spared; false when none can.
+// request that can be spared and, when every place is taken, replies that
+// their clients have stopped taking; false when none can be spared.
 bool UnixSocketServer::makeRoom() {
     for (;;) {
         const ConnectionBounds room = bounds();
-        if (connections_.size() < room.connections && waiting_ < room.waiting) return true;
-        const auto spare = oldestDroppable();
+        const bool full = connections_.size() >= room.connections;
+        if (!full && waiting_ < room.waiting) return true;
+        auto spare = oldestDroppable();
+        if (!spare && full) spare = longestStalledReply();
         if (!spare) return false;
         // The rest of its request may have come since it was last read.
         auto found = connections_.find(*spare);
-        if (!found->second.paused) readFrom(*spare, found->second);
+        if (found->second.stage == Stage::reading && !found->second.paused) readFrom(*spare, found->second);
         found = connections_.find(*spare);
-        if (found != connections_.end() && found->second.stage == Stage::reading) close(*spare);
+        if (found != connections_.end() && found->second.stage != Stage::working) close(*spare);
     }
 }
 
@@ -248,14 +258,30 @@ std::optional<std::uint64_t> UnixSocketServer::oldestDroppable() const {
     return std::nullopt;
 }
 
-// New connections wait in the listen backlog: until a connection closes, the
-// youngest silent one is past its grace, or the limit may have been raised.
+// A client that takes its reply as it comes never leaves it untouched for
+// the grace; one that does must not keep the others out.
+std::optional<std::uint64_t> UnixSocketServer::longestStalledReply() const {
+    std::optional<std::uint64_t> stalled;
+    Clock::time_point since = Clock::now() - options_.admissionGrace;
+    for (const auto& [id, connection] : connections_) {
+        if (connection.stage != Stage::writing || lastProgress(connection) > since) continue;
+        since = lastProgress(connection);
+        stalled = id;
+    }
+    return stalled;
+}
+
+Clock::time_point UnixSocketServer::lastProgress(const Connection& connection) const {
+    return connection.deadline - options_.sendTimeout;
+}
+
+// New connections wait in the listen backlog: until a connection closes, one
+// that may be spared can be, or the limit may have been raised.
 void UnixSocketServer::waitForRoom() {
     Clock::time_point until = Clock::now() + kRoomRecheck;
     for (const auto& [id, connection] : connections_) {
-        if (connection.stage != Stage::reading) continue;
-        until = std::min(until, connection.accepted + options_.admissionGrace);
-        break;
+        if (connection.stage == Stage::reading) until = std::min(until, connection.accepted + options_.admissionGrace);
+        if (connection.stage == Stage::writing) until = std::min(until, lastProgress(connection) + options_.admissionGrace);
     }
     acceptPausedUntil_ = until;
     watch(EPOLL_CTL_MOD, kListeningId, listening_.get(), 0);

@@ -15,11 +15,14 @@
 //   trickle in;
 // - every open connection counts against a bound until it is closed, and
 //   the bound leaves room in the descriptor table for the process's own files
-//   (ConnectionBounds, from the limit it has today). When the bound is
+//   (ConnectionBounds, from the limit it has today and the descriptors it
+//   holds otherwise). When the bound is
 //   full, a connection still sending its request makes room: the oldest that
-//   has sent part of one, or sent nothing within the admission grace. A
-//   connection whose request has arrived is never dropped for room: new ones
-//   then wait in the listen backlog until one closes;
+//   has sent part of one, or sent nothing within the admission grace; failing
+//   that, when every place is taken, the reply its client has left untaken
+//   the longest, past the same grace. A connection whose request has arrived
+//   is never dropped before its reply is written: new ones wait in the listen
+//   backlog until one closes;
 // - the bytes held for requests and for replies not yet taken have a budget:
 //   once it is spent, a connection is read only as far as a small request,
 //   so that clients which do not take their replies cannot make the process
@@ -77,13 +80,13 @@ struct UnixSocketServerOptions {
     // Connections still sending their request, at most; the descriptor
     // limit may allow fewer.
     std::size_t waitingConnections = 32;
-    // How long a connection that has sent nothing is spared when another
-    // needs its room: a client that sends at once is never without its
-    // request for that long.
+    // How long a connection that has sent nothing, or a reply that has not
+    // moved, is spared when another connection needs its room: a client that
+    // sends at once and reads as the reply comes never waits that long.
     std::chrono::milliseconds admissionGrace{200};
     // Bytes held for requests and replies not yet taken, beyond which only
     // small requests are read.
-    std::size_t heldBytes = 64 * 1024 * 1024;
+    std::size_t heldBytes = 16 * 1024 * 1024;
     // A reply the client does not take; counted from the last bytes taken.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
     // Handlers running at once; further complete requests wait their turn.
@@ -175,9 +178,11 @@ private:
     void acceptAll();
     void pauseAccepting(int error);
     void resumeAccepting();
-    ConnectionBounds bounds() const;
+    ConnectionBounds bounds();
     bool makeRoom();
     std::optional<std::uint64_t> oldestDroppable() const;
+    std::optional<std::uint64_t> longestStalledReply() const;
+    std::chrono::steady_clock::time_point lastProgress(const Connection& connection) const;
     void waitForRoom();
     void admit(int fd);
     void leaveReading(Connection& connection, Stage next);
@@ -210,8 +215,10 @@ private:
     std::size_t waiting_ = 0;
     std::size_t heldBytes_ = 0;
     std::size_t paused_ = 0;
-    // Descriptors the process held when serving began.
-    std::size_t openAtStart_ = 0;
+    // Descriptors the process holds besides the connections, as last
+    // counted, and when to count them again.
+    std::size_t ownDescriptors_ = 0;
+    std::chrono::steady_clock::time_point ownRecount_;
     std::uint64_t nextId_ = 0;
     std::optional<std::chrono::steady_clock::time_point> acceptPausedUntil_;
     bool acceptFailing_ = false;

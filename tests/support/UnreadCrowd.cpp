@@ -9,42 +9,54 @@
 #include <utility>
 
 namespace qvn::testing {
+namespace {
 
-UnreadCrowd::UnreadCrowd(const std::string& path, int connections, std::string request)
-    : request_(std::move(request)) {
-    for (int at = 0; at < connections; ++at) {
-        platform::FileDescriptor fd = connectTo(path);
-        if (fd.isOpen()) fds_.push_back(std::move(fd));
-    }
-    sent_.assign(fds_.size(), 0);
-    pusher_ = std::thread([this] { push(); });
-}
+using Clock = std::chrono::steady_clock;
+
+// How long the newest connection may make no progress before the next opens.
+constexpr std::chrono::milliseconds kStall{20};
+
+} // namespace
+
+UnreadCrowd::UnreadCrowd(std::string path, int connections, std::string request)
+    : path_(std::move(path)), request_(std::move(request)), pusher_([this, connections] { run(connections); }) {}
 
 UnreadCrowd::~UnreadCrowd() {
     stopping_ = true;
     pusher_.join();
 }
 
-// Round after round, whatever each connection's buffer takes without
-// waiting; a connection the server closed is done.
-void UnreadCrowd::push() {
-    bool pending = true;
-    while (pending && !stopping_) {
-        pending = false;
-        for (std::size_t at = 0; at < fds_.size(); ++at) {
-            if (sent_[at] >= request_.size()) continue;
-            const ssize_t count = ::send(fds_[at].get(), request_.data() + sent_[at], request_.size() - sent_[at],
-                                         MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (count > 0) {
-                sent_[at] += static_cast<std::size_t>(count);
-                pushed_ += static_cast<std::size_t>(count);
-            } else if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                sent_[at] = request_.size();
-            }
-            pending = pending || sent_[at] < request_.size();
+void UnreadCrowd::run(int connections) {
+    auto progressed = Clock::now();
+    while (!stopping_) {
+        const bool newestDone = sent_.empty() || sent_.back() >= request_.size();
+        if (opened_ < connections && (newestDone || Clock::now() - progressed >= kStall)) {
+            fds_.push_back(connectTo(path_));
+            sent_.push_back(fds_.back().isOpen() ? 0 : request_.size());
+            ++opened_;
+            progressed = Clock::now();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (pushAll()) progressed = Clock::now();
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// Whatever each connection's buffer takes without waiting; a connection the
+// server closed is done.
+bool UnreadCrowd::pushAll() {
+    bool progress = false;
+    for (std::size_t at = 0; at < fds_.size(); ++at) {
+        if (sent_[at] >= request_.size()) continue;
+        const ssize_t count = ::send(fds_[at].get(), request_.data() + sent_[at], request_.size() - sent_[at],
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (count > 0) {
+            sent_[at] += static_cast<std::size_t>(count);
+            progress = true;
+        } else if (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            sent_[at] = request_.size();
+        }
+    }
+    return progress;
 }
 
 } // namespace qvn::testing

@@ -1,7 +1,9 @@
 #pragma once
-// A client that sends whole requests and never takes a reply: it opens its
-// connections to a Unix socket at once and pushes one long request down
-// each, as fast as the server reads them, from a thread of its own.
+// A client that sends whole requests and never takes a reply: from a thread
+// of its own it opens connections to a Unix socket one after the other,
+// each once the one before has sent its request or stalled, and keeps
+// pushing one long request down every connection as fast as the server
+// reads.
 
 #include "platform/Descriptors.hpp"
 
@@ -15,25 +17,26 @@ namespace qvn::testing {
 
 class UnreadCrowd {
 public:
-    // Every connection sends `request`; the connections that could not be
-    // made are left out.
-    UnreadCrowd(const std::string& path, int connections, std::string request);
+    // Every connection sends `request`.
+    UnreadCrowd(std::string path, int connections, std::string request);
     // Stops pushing and closes every connection.
     ~UnreadCrowd();
     UnreadCrowd(const UnreadCrowd&) = delete;
     UnreadCrowd& operator=(const UnreadCrowd&) = delete;
 
-    std::size_t connected() const { return fds_.size(); }
-    // Bytes the server has been handed so far, in its buffers or read.
-    std::size_t pushed() const { return pushed_.load(); }
+    // Connections opened so far, whether the server accepted them or not.
+    int opened() const { return opened_.load(); }
 
 private:
-    void push();
+    void run(int connections);
+    // One round over every connection; true while one of them progressed.
+    bool pushAll();
 
+    const std::string path_;
     const std::string request_;
     std::vector<platform::FileDescriptor> fds_;
     std::vector<std::size_t> sent_;
-    std::atomic<std::size_t> pushed_ = 0;
+    std::atomic<int> opened_ = 0;
     std::atomic<bool> stopping_ = false;
     std::thread pusher_;
 };

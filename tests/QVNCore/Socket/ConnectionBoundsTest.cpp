@@ -14,9 +14,9 @@ TEST(ConnectionBounds, LeaveHalfTheSpareDescriptorsAndNeverTheLastFewForTheProce
         {1024, 30, {497, 32}},
         {20000, 30, {9985, 32}},
         {64, 30, {17, 8}},
-        {48, 30, {2, 1}},
-        {46, 30, {}},
-        {40, 30, {}},
+        {40, 24, {8, 4}},
+        {40, 30, {2, 1}},
+        {38, 30, {}},
         {20, 30, {}},
     };
     for (const auto& test : cases) {

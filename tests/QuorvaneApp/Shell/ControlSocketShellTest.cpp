@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -208,10 +209,11 @@ long residentKiB(pid_t pid) {
 // starts it.
 class UnreadRepliesUnderAFileLimit : public testing::PlatformFixture, public ::testing::WithParamInterface<rlim_t> {
 protected:
-    static constexpr int kCrowd = 1000;
-    // Each reply is longer than a socket's buffer takes, so that the app holds
-    // what the client does not take.
-    static constexpr std::size_t kIdBytes = 512 * 1024;
+    static constexpr int kCrowd = 300;
+    // Near the longest request line the app reads, and far longer than a
+    // socket's buffer takes, so that the app holds what the client does not
+    // take.
+    static constexpr std::size_t kIdBytes = 1000 * 1000;
 
     // The reply to `line`, or null when none came within 30 s; then the app
     // is ended, which ends the exchange still waiting.
@@ -230,14 +232,11 @@ protected:
     std::unique_ptr<testing::LaunchedApp> app_;
 };
 
-// A client sends a thousand whole requests whose `id` is half a megabyte and
-// never takes a reply: the app keeps room in its descriptor table for its
-// files and holds a bounded share of those replies, and it answers status and
-// saves its settings meanwhile.
+// One client sends whole requests whose `id` is a megabyte, one connection
+// after the other, and never takes a reply: the app keeps room in its
+// descriptor table for its files and holds a bounded share of those replies,
+// and it answers status and saves its settings meanwhile.
 TEST_P(UnreadRepliesUnderAFileLimit, CostTheAppNeitherItsFilesNorItsMemory) {
-    rlimit own{};
-    ::getrlimit(RLIMIT_NOFILE, &own);
-    if (own.rlim_cur < 2 * kCrowd + 200) GTEST_SKIP() << "the crowd needs " << 2 * kCrowd + 200 << " open files";
     const rlim_t limit = GetParam();
     const fs::path log = home() / "app.log";
     app_ = std::make_unique<testing::LaunchedApp>(*this, kHeadless, log, rlimit{limit, limit});
@@ -252,10 +251,16 @@ TEST_P(UnreadRepliesUnderAFileLimit, CostTheAppNeitherItsFilesNorItsMemory) {
 
     const std::string unread = R"({"id":")" + std::string(kIdBytes, 'x') + R"(","command":"nope"})" + "\n";
     testing::UnreadCrowd crowd(socket().string(), kCrowd, unread);
-    ASSERT_EQ(crowd.connected(), static_cast<std::size_t>(kCrowd));
-    // Far more than the app may hold: what it read, and what waits in the
-    // socket buffers for it.
-    ASSERT_TRUE(testing::waitUntil([&] { return crowd.pushed() >= 160u * 1024 * 1024; }, 60s)) << crowd.pushed();
+    long residentMost = 0;
+    std::size_t descriptorsMost = 0;
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            residentMost = std::max(residentMost, residentKiB(pid) - residentBefore);
+            descriptorsMost = std::max(descriptorsMost, openDescriptors(pid));
+            return crowd.opened() == kCrowd;
+        },
+        60s))
+        << crowd.opened() << " connections opened";
 
     const nlohmann::json status = askWithin30s(request("1", "status"));
     ASSERT_TRUE(status.is_object()) << "status was not answered beside the crowd\n" << logged();
@@ -267,8 +272,8 @@ TEST_P(UnreadRepliesUnderAFileLimit, CostTheAppNeitherItsFilesNorItsMemory) {
     std::string config;
     platform::readWholeFile(configDir() / "config.json", config);
     EXPECT_EQ(nlohmann::json::parse(config).value("thermalGuard", false), true) << config;
-    EXPECT_LT(openDescriptors(pid), limit - 8) << "the crowd took the app's room for its files";
-    EXPECT_LT(residentKiB(pid) - residentBefore, 256 * 1024) << "the app held the replies nobody takes";
+    EXPECT_LT(descriptorsMost, limit) << "the crowd took the app's room for its files";
+    EXPECT_LT(residentMost, 200 * 1024) << "the app held the replies nobody takes";
     EXPECT_EQ(logged().find("Too many open files"), std::string::npos) << logged();
 }
 

@@ -38,10 +38,10 @@ rlim_t openFileLimit() {
     return files.rlim_cur;
 }
 
-std::size_t openDescriptorCount() {
+std::optional<std::size_t> openDescriptorCount() {
     std::error_code error;
     const std::filesystem::directory_iterator entries("/proc/self/fd", error);
-    if (error) return 0;
+    if (error) return std::nullopt;
     // Less the one the listing itself holds open.
     const auto count = static_cast<std::size_t>(std::distance(begin(entries), end(entries)));
     return count > 0 ? count - 1 : 0;

@@ -24,7 +24,8 @@ std::optional<rlimit> childOpenFileLimit();
 // process runs.
 rlim_t openFileLimit();
 
-// The descriptors this process has open now.
-std::size_t openDescriptorCount();
+// The descriptors this process has open now; nothing when they cannot be
+// listed (no descriptor is left to list them with).
+std::optional<std::size_t> openDescriptorCount();
 
 } // namespace qvn::platform

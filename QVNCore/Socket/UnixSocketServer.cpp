@@ -6,6 +6,7 @@
 #include "platform/Posix.hpp"
 
 #include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -83,10 +84,7 @@ std::optional<SocketStartFailure> UnixSocketServer::start() {
         !watch(EPOLL_CTL_ADD, kWakeId, outbox_->wakeEvent.get(), EPOLLIN)) {
         return systemFailure("epoll_ctl()");
     }
-    if (bounds().connections == 0 && options_.log) {
-        options_.log("too few open files to serve: the limit is " + std::to_string(platform::openFileLimit()) + " and " +
-                     std::to_string(ownDescriptors_) + " are open");
-    }
+    bounds();
     serving_ = std::thread([this] { serve(); });
     return std::nullopt;
 }
@@ -220,12 +218,23 @@ void UnixSocketServer::resumeAccepting() {
 // The process's own descriptors come and go with its work, and are counted
 // again now and then.
 ConnectionBounds UnixSocketServer::bounds() {
+    // A count that fails keeps the last: the table is full, if anything.
     if (const auto now = Clock::now(); now >= ownRecount_) {
-        const std::size_t open = platform::openDescriptorCount();
-        ownDescriptors_ = open > connections_.size() ? open - connections_.size() : 0;
+        if (const auto open = platform::openDescriptorCount()) {
+            ownDescriptors_ = *open > connections_.size() ? *open - connections_.size() : 0;
+        }
         ownRecount_ = now + kOwnRecount;
     }
-    return connectionBounds(platform::openFileLimit(), ownDescriptors_, options_.waitingConnections);
+    const rlim_t limit = platform::openFileLimit();
+    const ConnectionBounds room = connectionBounds(limit, ownDescriptors_, options_.waitingConnections);
+    // Said at start, and once each time the process's own files leave no
+    // room again.
+    if (room.connections == 0 && !tooFewFiles_ && options_.log) {
+        options_.log("too few open files to serve: the limit is " + std::to_string(limit) + " and " +
+                     std::to_string(ownDescriptors_) + " are open");
+    }
+    tooFewFiles_ = room.connections == 0;
+    return room;
 }
 
 // Room for one more connection, made by dropping those still sending their

@@ -95,7 +95,7 @@ struct UnixSocketServerOptions {
     // again takes over from the one before; the app never does.
     ServedSocket servedSocket = ServedSocket::replace;
     // Receives the one line an accept outage is worth, and the one that says
-    // at start that the descriptor limit leaves no room to serve.
+    // the descriptor limit leaves no room to serve (at start, or later).
     std::function<void(std::string_view message)> log;
     // accept4(2) as the server calls it (non-blocking); tests inject failures.
     std::function<int(int listenFd)> accept;
@@ -219,6 +219,7 @@ private:
     // counted, and when to count them again.
     std::size_t ownDescriptors_ = 0;
     std::chrono::steady_clock::time_point ownRecount_;
+    bool tooFewFiles_ = false;
     std::uint64_t nextId_ = 0;
     std::optional<std::chrono::steady_clock::time_point> acceptPausedUntil_;
     bool acceptFailing_ = false;

@@ -279,6 +279,44 @@ TEST_P(UnreadRepliesUnderAFileLimit, CostTheAppNeitherItsFilesNorItsMemory) {
 
 INSTANTIATE_TEST_SUITE_P(CommonAndSmall, UnreadRepliesUnderAFileLimit, ::testing::Values(rlim_t{1024}, rlim_t{40}));
 
+class ControlSocketFileLimitTooSmall : public testing::PlatformFixture {};
+
+// A soft limit that leaves no room for a connection: the app says so, keeps
+// its clients waiting in the backlog, and serves them once the limit is
+// raised.
+TEST_F(ControlSocketFileLimitTooSmall, TheAppSaysSoAndServesOnceItIsRaised) {
+    const fs::path log = home() / "app.log";
+    const testing::LaunchedApp app(*this, kHeadless, log, rlimit{40, 40});
+    const auto logged = [&] {
+        std::string text;
+        platform::readWholeFile(log, text);
+        return text;
+    };
+    const std::string socket = (configDir() / "control.sock").string();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const auto reply = testing::controlExchange(socket, request("0", "status"), false);
+            return reply && !reply->empty();
+        },
+        30s))
+        << logged();
+
+    // Below what the app holds: its own work has no room either for now.
+    const rlimit tooSmall{10, 40};
+    ASSERT_EQ(::prlimit(app.pid(), RLIMIT_NOFILE, &tooSmall, nullptr), 0) << std::strerror(errno);
+    const platform::FileDescriptor waiting = testing::connectTo(socket);
+    ASSERT_TRUE(sendAll(waiting.get(), request("1", "status")));
+    const std::string tooFew =
+        "[QVN] control API: too few open files to serve: the limit is " + std::to_string(tooSmall.rlim_cur) + " and ";
+    ASSERT_TRUE(testing::waitUntil([&] { return logged().find(tooFew) != std::string::npos; }, 30s)) << logged();
+
+    const rlimit raised{40, 40};
+    ASSERT_EQ(::prlimit(app.pid(), RLIMIT_NOFILE, &raised, nullptr), 0) << std::strerror(errno);
+    std::string reply;
+    ASSERT_EQ(platform::readToEnd(waiting.get(), reply), 0);
+    EXPECT_EQ(nlohmann::json::parse(reply).value("ok", false), true) << reply;
+}
+
 class LongRequestsWaiting : public testing::PlatformFixture {};
 
 // Twenty requests that wait on the user (purges whose administrator prompt

@@ -235,11 +235,13 @@ pid_t spawnProcess(const SpawnRequest& request) {
                      childOpenFileLimit()};
     const ChildStack stack;
     pid_t pid = -1;
+    int cloneError = 0;
     {
         const AllSignalsBlocked blocked;
         pid = ::clone(startChild, stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+        cloneError = errno;
     }
-    if (pid < 0) throw SpawnError(launchError(request.executable, errno));
+    if (pid < 0) throw SpawnError(launchError(request.executable, cloneError));
     if (start.error != 0) {
         retryAfterSignal([&] { return ::waitpid(pid, nullptr, 0); });
         throw SpawnError(launchError(request.executable, start.error));

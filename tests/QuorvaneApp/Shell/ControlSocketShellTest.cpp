@@ -317,6 +317,61 @@ TEST_F(ControlSocketFileLimitTooSmall, TheAppSaysSoAndServesOnceItIsRaised) {
     EXPECT_EQ(nlohmann::json::parse(reply).value("ok", false), true) << reply;
 }
 
+class ChildFileLimit : public testing::PlatformFixture {};
+
+// The programs the app's threads started, by pid.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string list;
+        platform::readWholeFile(task.path() / "children", list);
+        std::istringstream words(list);
+        for (pid_t child = 0; words >> child;) children.push_back(child);
+    }
+    return children;
+}
+
+std::string commandLine(pid_t pid) {
+    std::string text;
+    platform::readWholeFile("/proc/" + std::to_string(pid) + "/cmdline", text);
+    return text;
+}
+
+// Started at 1 024 of 20 000 open files, the app raises its own soft limit,
+// and the administrator prompt it runs gets 1 024 back.
+TEST_F(ChildFileLimit, IsTheSoftLimitTheAppStartedWith) {
+    rlimit own{};
+    ::getrlimit(RLIMIT_NOFILE, &own);
+    if (own.rlim_max < 2048) GTEST_SKIP() << "the hard limit of " << own.rlim_max << " leaves nothing to raise";
+    writeRootFile("var/osascript.json", R"({"approve": true, "delaySeconds": 600})");
+    std::future<std::optional<std::string>> purge;
+    const testing::LaunchedApp app(*this, kHeadless, std::nullopt, rlimit{1024, own.rlim_max});
+    const std::string socket = (configDir() / "control.sock").string();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const auto reply = testing::controlExchange(socket, request("0", "status"), false);
+            return reply && !reply->empty();
+        },
+        30s));
+    EXPECT_EQ(fileLimits(app.pid()).first, std::to_string(own.rlim_max)) << "the app did not raise its own";
+
+    purge = std::async(std::launch::async, [&] {
+        return testing::controlExchange(socket, request("1", "disk.purge", {{"confirm", true}}), false);
+    });
+    pid_t prompt = -1;
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            for (const pid_t child : childrenOf(app.pid())) {
+                if (commandLine(child).find("osascript") != std::string::npos) prompt = child;
+            }
+            return prompt > 0;
+        },
+        30s))
+        << "the app ran no administrator prompt";
+    EXPECT_EQ(fileLimits(prompt), std::make_pair(std::string("1024"), std::to_string(own.rlim_max)));
+}
+
 class LongRequestsWaiting : public testing::PlatformFixture {};
 
 // Twenty requests that wait on the user (purges whose administrator prompt

@@ -6,9 +6,9 @@ namespace qvn {
 namespace {
 
 // Descriptors the process's own work needs at the least beyond what it
-// holds already: a save's file and its folder, the helper's socket, a
-// child's three pipes, a /proc reading.
-constexpr std::uint64_t kFilesReserve = 8;
+// holds already: a save's file and its folder, a few exchanges with its
+// helper, a child's three pipes, a /proc reading.
+constexpr std::uint64_t kFilesReserve = 12;
 
 } // namespace
 

@@ -85,7 +85,8 @@ struct UnixSocketServerOptions {
     // sends at once and reads as the reply comes never waits that long.
     std::chrono::milliseconds admissionGrace{200};
     // Bytes held for requests and replies not yet taken, beyond which only
-    // small requests are read.
+    // small requests are read. Every request read is worked on, so this also
+    // bounds how long a small request waits behind large ones.
     std::size_t heldBytes = 16 * 1024 * 1024;
     // A reply the client does not take; counted from the last bytes taken.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};

@@ -14,9 +14,10 @@ TEST(ConnectionBounds, LeaveHalfTheSpareDescriptorsAndNeverTheLastFewForTheProce
         {1024, 30, {497, 32}},
         {20000, 30, {9985, 32}},
         {64, 30, {17, 8}},
-        {40, 24, {8, 4}},
-        {40, 30, {2, 1}},
-        {38, 30, {}},
+        {40, 24, {4, 2}},
+        {44, 30, {2, 1}},
+        {42, 30, {}},
+        {40, 30, {}},
         {20, 30, {}},
     };
     for (const auto& test : cases) {

@@ -1,17 +1,20 @@
 #include "platform/Spawn.hpp"
 
+#include "platform/OpenFileLimit.hpp"
 #include "platform/PathMapping.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/Posix.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -142,62 +145,107 @@ std::array<int, 3> liftStandardSources(const SpawnRequest& request, Descriptors&
     return lifted;
 }
 
-class SpawnSettings {
+// What the child does between clone and exec, all of it async-signal-safe:
+// it shares this process's memory until the exec, so it writes nothing but
+// `error`.
+struct ChildStart {
+    const char* path;
+    char* const* argv;
+    char* const* envp;
+    std::array<int, 3> standardSources;
+    std::optional<rlimit> files;
+    int error = 0;
+};
+
+[[noreturn]] void failChild(ChildStart& start) {
+    start.error = errno;
+    ::_exit(127);
+}
+
+// Every signal at its default disposition and none blocked; the standard
+// descriptors placed and nothing else inherited; the soft limit of open
+// files the parent started with.
+[[gnu::no_sanitize_address]] int startChild(void* data) {
+    ChildStart& start = *static_cast<ChildStart*>(data);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    // SIGKILL, SIGSTOP and the C library's own two refuse; exec resets those
+    // with a handler anyway.
+    for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &byDefault, nullptr);
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::dup2(start.standardSources[fd], fd) != fd) failChild(start);
+    }
+    ::close_range(3, ~0U, 0);
+    if (start.files && ::setrlimit(RLIMIT_NOFILE, &*start.files) != 0) failChild(start);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(start.path, start.argv, start.envp);
+    failChild(start);
+}
+
+// The child's own stack while it shares this process's memory.
+class ChildStack {
 public:
-    SpawnSettings() {
-        ::posix_spawn_file_actions_init(&actions_);
-        ::posix_spawnattr_init(&attributes_);
+    ChildStack()
+        : base_(::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0)) {
+        if (base_ == MAP_FAILED) throw SpawnError("Could not map a stack for a child: " + errorText(errno));
     }
-    ~SpawnSettings() {
-        ::posix_spawnattr_destroy(&attributes_);
-        ::posix_spawn_file_actions_destroy(&actions_);
-    }
-    SpawnSettings(const SpawnSettings&) = delete;
-    SpawnSettings& operator=(const SpawnSettings&) = delete;
+    ~ChildStack() { ::munmap(base_, kSize); }
+    ChildStack(const ChildStack&) = delete;
+    ChildStack& operator=(const ChildStack&) = delete;
 
-    // Every signal at its default disposition and none blocked; standard
-    // descriptors placed; nothing else inherited. Answers an error number.
-    int prepare(const std::array<int, 3>& standardSources) {
-        // sigfillset leaves out the two signals the C library keeps for
-        // itself, and the child would then start with them ignored.
-        sigset_t all;
-        std::memset(&all, 0xff, sizeof all);
-        sigset_t none;
-        ::sigemptyset(&none);
-        int error = ::posix_spawnattr_setsigdefault(&attributes_, &all);
-        if (error == 0) error = ::posix_spawnattr_setsigmask(&attributes_, &none);
-        if (error == 0) error = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        for (int fd = 0; fd < 3 && error == 0; ++fd) {
-            error = ::posix_spawn_file_actions_adddup2(&actions_, standardSources[fd], fd);
-        }
-        if (error == 0) error = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-        return error;
-    }
-
-    const posix_spawn_file_actions_t* actions() const { return &actions_; }
-    const posix_spawnattr_t* attributes() const { return &attributes_; }
+    // Stacks grow down on every machine this runs on.
+    void* top() const { return static_cast<char*>(base_) + kSize; }
 
 private:
-    posix_spawn_file_actions_t actions_;
-    posix_spawnattr_t attributes_;
+    static constexpr std::size_t kSize = 64 * 1024;
+    void* base_;
+};
+
+// Every signal blocked in this thread while the child, which starts with
+// this thread's mask and shares its memory, may not yet have reset the
+// handlers that would otherwise run in it.
+class AllSignalsBlocked {
+public:
+    AllSignalsBlocked() {
+        sigset_t all;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &saved_);
+    }
+    ~AllSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+private:
+    sigset_t saved_;
 };
 
 } // namespace
 
-// posix_spawn starts the child without copying the parent's page tables (a
-// threaded, busy parent forks slowly) and reports a failed exec as its result.
+// Started as posix_spawn starts a child, without copying this process's
+// page tables (a threaded, busy parent forks slowly): clone shares the memory
+// and returns once the child has run exec or failed. posix_spawn itself has
+// no way to hand the child another limit of open files.
 pid_t spawnProcess(const SpawnRequest& request) {
     const ProgramCall call(request);
 
     Descriptors held;
-    SpawnSettings settings;
-    int error = settings.prepare(liftStandardSources(request, held));
+    ChildStart start{call.path.c_str(), call.argv.data(), call.envp.data(), liftStandardSources(request, held),
+                     childOpenFileLimit()};
+    const ChildStack stack;
     pid_t pid = -1;
-    if (error == 0) {
-        error = ::posix_spawn(&pid, call.path.c_str(), settings.actions(), settings.attributes(), call.argv.data(),
-                              call.envp.data());
+    int cloneError = 0;
+    {
+        const AllSignalsBlocked blocked;
+        pid = ::clone(startChild, stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+        cloneError = errno;
     }
-    if (error != 0) throw SpawnError(launchError(request.executable, error));
+    if (pid < 0) throw SpawnError(launchError(request.executable, cloneError));
+    if (start.error != 0) {
+        retryAfterSignal([&] { return ::waitpid(pid, nullptr, 0); });
+        throw SpawnError(launchError(request.executable, start.error));
+    }
     return pid;
 }
 

@@ -2,10 +2,12 @@
 
 #include "QVNCore/Socket/SocketPeer.hpp"
 #include "QVNCore/Socket/UnixSocketAddress.hpp"
+#include "platform/OpenFileLimit.hpp"
 #include "platform/Posix.hpp"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBacklog = 16;
 constexpr std::size_t kReadSize = 4096;
 // Reads per readiness report, so that one client streaming bytes cannot
 // keep the others waiting.
@@ -33,6 +34,13 @@ constexpr std::uint64_t kFirstConnectionId = 2;
 // After running out of descriptors, buffers or memory, accepting resumes
 // after this pause instead of spinning.
 constexpr std::chrono::milliseconds kAcceptPause{100};
+// With no room to make, accepting waits for a connection to close, and looks
+// again this often in case the descriptor limit was raised.
+constexpr std::chrono::seconds kRoomRecheck{1};
+constexpr std::chrono::seconds kOwnRecount{1};
+// Read even while the budget of held bytes is spent: every command a person
+// or a bridge sends, so that status and settings are still answered.
+constexpr std::size_t kSmallRequest = 64 * 1024;
 
 SocketStartFailure systemFailure(const char* call) {
     return {SocketStartFailure::Kind::system, std::string(call) + " failed: " + platform::errorText(errno)};
@@ -76,6 +84,7 @@ std::optional<SocketStartFailure> UnixSocketServer::start() {
         !watch(EPOLL_CTL_ADD, kWakeId, outbox_->wakeEvent.get(), EPOLLIN)) {
         return systemFailure("epoll_ctl()");
     }
+    bounds();
     serving_ = std::thread([this] { serve(); });
     return std::nullopt;
 }
@@ -91,7 +100,7 @@ std::optional<SocketStartFailure> UnixSocketServer::bindAndListen() {
     }
     bound_ = socketFileIdentity(path_);
     ::chmod(path_.c_str(), 0600);
-    if (::listen(listening_.get(), kBacklog) != 0) return systemFailure("listen");
+    if (::listen(listening_.get(), SOMAXCONN) != 0) return systemFailure("listen");
     return std::nullopt;
 }
 
@@ -157,6 +166,7 @@ void UnixSocketServer::serve() {
                 else if (found->second.stage == Stage::writing) writeTo(id, found->second);
             }
         }
+        if (paused_ > 0 && !budgetSpent()) resumeReading();
         if (acceptPausedUntil_ && Clock::now() >= *acceptPausedUntil_) resumeAccepting();
         expireTimeouts();
     }
@@ -176,6 +186,7 @@ int UnixSocketServer::nextWaitMilliseconds() const {
 void UnixSocketServer::acceptAll() {
     const auto& accept = options_.accept ? options_.accept : systemAccept;
     for (;;) {
+        if (!makeRoom()) return waitForRoom();
         const int fd = accept(listening_.get());
         if (fd >= 0) {
             acceptFailing_ = false;
@@ -204,34 +215,137 @@ void UnixSocketServer::resumeAccepting() {
     watch(EPOLL_CTL_MOD, kListeningId, listening_.get(), EPOLLIN);
 }
 
+// The process's own descriptors come and go with its work, and are counted
+// again now and then.
+ConnectionBounds UnixSocketServer::bounds() {
+    // A count that fails keeps the last: the table is full, if anything.
+    if (const auto now = Clock::now(); now >= ownRecount_) {
+        if (const auto open = platform::openDescriptorCount()) {
+            ownDescriptors_ = *open > connections_.size() ? *open - connections_.size() : 0;
+        }
+        ownRecount_ = now + kOwnRecount;
+    }
+    const rlim_t limit = platform::openFileLimit();
+    const ConnectionBounds room = connectionBounds(limit, ownDescriptors_, options_.waitingConnections);
+    // Said at start, and once each time the process's own files leave no
+    // room again.
+    if (room.connections == 0 && !tooFewFiles_ && options_.log) {
+        options_.log("too few open files to serve: the limit is " + std::to_string(limit) + " and " +
+                     std::to_string(ownDescriptors_) + " are open");
+    }
+    tooFewFiles_ = room.connections == 0;
+    return room;
+}
+
+// Room for one more connection, made by dropping those still sending their
+// request that can be spared and, when every place is taken, replies that
+// their clients have stopped taking; false when none can be spared.
+bool UnixSocketServer::makeRoom() {
+    for (;;) {
+        const ConnectionBounds room = bounds();
+        const bool full = connections_.size() >= room.connections;
+        if (!full && waiting_ < room.waiting) return true;
+        auto spare = oldestDroppable();
+        if (!spare && full) spare = longestStalledReply();
+        if (!spare) return false;
+        // The rest of its request may have come since it was last read.
+        auto found = connections_.find(*spare);
+        if (found->second.stage == Stage::reading && !found->second.paused) readFrom(*spare, found->second);
+        found = connections_.find(*spare);
+        if (found != connections_.end() && found->second.stage != Stage::working) close(*spare);
+    }
+}
+
+// In order of acceptance: one that sent part of a request (a whole request
+// sent at once never looks so), or one that has sent nothing for the grace.
+std::optional<std::uint64_t> UnixSocketServer::oldestDroppable() const {
+    const auto now = Clock::now();
+    for (const auto& [id, connection] : connections_) {
+        if (connection.stage != Stage::reading) continue;
+        if (!connection.arrived.empty() || now - connection.accepted >= options_.admissionGrace) return id;
+    }
+    return std::nullopt;
+}
+
+// A client that takes its reply as it comes never leaves it untouched for
+// the grace; one that does must not keep the others out.
+std::optional<std::uint64_t> UnixSocketServer::longestStalledReply() const {
+    std::optional<std::uint64_t> stalled;
+    Clock::time_point since = Clock::now() - options_.admissionGrace;
+    for (const auto& [id, connection] : connections_) {
+        if (connection.stage != Stage::writing || lastProgress(connection) > since) continue;
+        since = lastProgress(connection);
+        stalled = id;
+    }
+    return stalled;
+}
+
+Clock::time_point UnixSocketServer::lastProgress(const Connection& connection) const {
+    return connection.deadline - options_.sendTimeout;
+}
+
+// New connections wait in the listen backlog: until a connection closes, one
+// that may be spared can be, or the limit may have been raised.
+void UnixSocketServer::waitForRoom() {
+    Clock::time_point until = Clock::now() + kRoomRecheck;
+    for (const auto& [id, connection] : connections_) {
+        if (connection.stage == Stage::reading) until = std::min(until, connection.accepted + options_.admissionGrace);
+        if (connection.stage == Stage::writing) until = std::min(until, lastProgress(connection) + options_.admissionGrace);
+    }
+    acceptPausedUntil_ = until;
+    watch(EPOLL_CTL_MOD, kListeningId, listening_.get(), 0);
+}
+
 // Another account's connection is refused before a byte is read, so it
 // cannot make the server hold its request either.
 void UnixSocketServer::admit(int fd) {
     const std::uint64_t id = kFirstConnectionId + nextId_++;
     Connection& connection = connections_[id];
     connection.fd = platform::FileDescriptor(fd);
+    connection.accepted = Clock::now();
     ++waiting_;
     if (checkPeer(fd, TrustedPeers::ownAccount) != PeerCheck::trusted) {
         if (framing_.refusal) reply(id, connection, *framing_.refusal);
         else close(id);
         return;
     }
-    connection.deadline = Clock::now() + options_.requestTimeLimit;
+    connection.deadline = connection.accepted + options_.requestTimeLimit;
     setWatch(id, connection, EPOLLIN);
-    if (waiting_ > options_.waitingConnections) dropOldestWaiting();
-}
-
-// The oldest is nearest its time limit anyway, and a client that sends its
-// request at once, as every real one does, is never the oldest.
-void UnixSocketServer::dropOldestWaiting() {
-    const auto oldest = std::find_if(connections_.begin(), connections_.end(),
-                                      [](const auto& entry) { return entry.second.stage == Stage::reading; });
-    if (oldest != connections_.end()) close(oldest->first);
+    // A client that sends at once has its request here already.
+    if (connections_.contains(id)) readFrom(id, connection);
 }
 
 void UnixSocketServer::leaveReading(Connection& connection, Stage next) {
     if (connection.stage == Stage::reading) --waiting_;
     connection.stage = next;
+}
+
+void UnixSocketServer::hold(Connection& connection, std::size_t bytes) {
+    heldBytes_ = heldBytes_ - connection.held + bytes;
+    connection.held = bytes;
+}
+
+// Out of the watch list altogether: a peer that hangs up is reported even
+// for no events, and would be reported again and again.
+void UnixSocketServer::pauseReading(Connection& connection) {
+    if (connection.paused) return;
+    if (connection.watched) ::epoll_ctl(events_.get(), EPOLL_CTL_DEL, connection.fd.get(), nullptr);
+    connection.watched = false;
+    connection.paused = true;
+    ++paused_;
+}
+
+void UnixSocketServer::resumeReading() {
+    std::vector<std::uint64_t> resumed;
+    for (auto& [id, connection] : connections_) {
+        if (!connection.paused) continue;
+        connection.paused = false;
+        resumed.push_back(id);
+    }
+    paused_ = 0;
+    for (const std::uint64_t id : resumed) {
+        if (const auto found = connections_.find(id); found != connections_.end()) setWatch(id, found->second, EPOLLIN);
+    }
 }
 
 void UnixSocketServer::setWatch(std::uint64_t id, Connection& connection, std::uint32_t events) {
@@ -246,12 +360,14 @@ void UnixSocketServer::setWatch(std::uint64_t id, Connection& connection, std::u
 void UnixSocketServer::readFrom(std::uint64_t id, Connection& connection) {
     char buffer[kReadSize];
     for (int turn = 0; turn < kReadsPerTurn; ++turn) {
+        if (budgetSpent() && connection.arrived.size() >= kSmallRequest) return pauseReading(connection);
         const ssize_t count =
             platform::retryAfterSignal([&] { return ::recv(connection.fd.get(), buffer, sizeof buffer, 0); });
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         if (count <= 0) return endOfRequest(id, connection);
         const std::size_t fresh = connection.arrived.size();
         connection.arrived.append(buffer, static_cast<std::size_t>(count));
+        hold(connection, connection.arrived.size());
         if (auto request = framing_.request(connection.arrived, fresh)) return dispatch(id, connection, std::move(*request));
         if (connection.arrived.size() > framing_.requestLimit) {
             if (framing_.overLimitReply) return reply(id, connection, *framing_.overLimitReply);
@@ -270,6 +386,7 @@ void UnixSocketServer::dispatch(std::uint64_t id, Connection& connection, std::s
     leaveReading(connection, Stage::working);
     connection.arrived.clear();
     connection.arrived.shrink_to_fit();
+    hold(connection, request.size());
     // Nothing is read or written until the reply is there.
     if (connection.watched) ::epoll_ctl(events_.get(), EPOLL_CTL_DEL, connection.fd.get(), nullptr);
     connection.watched = false;
@@ -309,6 +426,7 @@ void UnixSocketServer::takeCompleted() {
 void UnixSocketServer::reply(std::uint64_t id, Connection& connection, std::string bytes) {
     leaveReading(connection, Stage::writing);
     connection.outgoing = std::move(bytes);
+    hold(connection, connection.outgoing.size());
     connection.sent = 0;
     connection.deadline = Clock::now() + options_.sendTimeout;
     writeTo(id, connection);
@@ -333,7 +451,11 @@ void UnixSocketServer::close(std::uint64_t id) {
     const auto found = connections_.find(id);
     if (found == connections_.end()) return;
     if (found->second.stage == Stage::reading) --waiting_;
+    if (found->second.paused) --paused_;
+    hold(found->second, 0);
     connections_.erase(found);
+    // Room for a connection waiting in the backlog.
+    if (acceptPausedUntil_) resumeAccepting();
 }
 
 void UnixSocketServer::expireTimeouts() {

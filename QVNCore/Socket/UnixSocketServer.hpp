@@ -12,9 +12,21 @@
 //   the handler; a handler may also keep a LaterReply and answer from
 //   elsewhere, freeing its worker at once;
 // - a request must arrive whole within its time limit, however its bytes
-//   trickle in, and only so many connections may be sending theirs at once:
-//   one more drops the oldest, so that idle clients cannot use up the
-//   process's descriptors;
+//   trickle in;
+// - every open connection counts against a bound until it is closed, and
+//   the bound leaves room in the descriptor table for the process's own files
+//   (ConnectionBounds, from the limit it has today and the descriptors it
+//   holds otherwise). When the bound is
+//   full, a connection still sending its request makes room: the oldest that
+//   has sent part of one, or sent nothing within the admission grace; failing
+//   that, when every place is taken, the reply its client has left untaken
+//   the longest, past the same grace. A connection whose request has arrived
+//   is never dropped before its reply is written: new ones wait in the listen
+//   backlog until one closes;
+// - the bytes held for requests and for replies not yet taken have a budget:
+//   once it is spent, a connection is read only as far as a small request,
+//   so that clients which do not take their replies cannot make the process
+//   hold more and more of them;
 // - a connection that does not take its reply is closed after the send
 //   time-out;
 // - accepting never ends on an error: it pauses and tries again, with one
@@ -24,6 +36,7 @@
 //   reply is dropped, as is a later reply.
 
 #include "QVNCore/Async/WorkerPool.hpp"
+#include "QVNCore/Socket/ConnectionBounds.hpp"
 #include "QVNCore/Socket/SocketFile.hpp"
 #include "platform/Descriptors.hpp"
 
@@ -64,8 +77,17 @@ struct UnixSocketServerOptions {
     // The whole request, counted from accept; bytes that trickle in do not
     // extend it.
     std::chrono::milliseconds requestTimeLimit{std::chrono::seconds(30)};
-    // Connections still sending their request; one more drops the oldest.
+    // Connections still sending their request, at most; the descriptor
+    // limit may allow fewer.
     std::size_t waitingConnections = 32;
+    // How long a connection that has sent nothing, or a reply that has not
+    // moved, is spared when another connection needs its room: a client that
+    // sends at once and reads as the reply comes never waits that long.
+    std::chrono::milliseconds admissionGrace{200};
+    // Bytes held for requests and replies not yet taken, beyond which only
+    // small requests are read. Every request read is worked on, so this also
+    // bounds how long a small request waits behind large ones.
+    std::size_t heldBytes = 16 * 1024 * 1024;
     // A reply the client does not take; counted from the last bytes taken.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
     // Handlers running at once; further complete requests wait their turn.
@@ -73,7 +95,8 @@ struct UnixSocketServerOptions {
     // A socket a live process still serves at the path: a helper started
     // again takes over from the one before; the app never does.
     ServedSocket servedSocket = ServedSocket::replace;
-    // Receives the one line an accept outage is worth.
+    // Receives the one line an accept outage is worth, and the one that says
+    // the descriptor limit leaves no room to serve (at start, or later).
     std::function<void(std::string_view message)> log;
     // accept4(2) as the server calls it (non-blocking); tests inject failures.
     std::function<int(int listenFd)> accept;
@@ -124,7 +147,12 @@ private:
         platform::FileDescriptor fd;
         Stage stage = Stage::reading;
         bool watched = false;
+        std::chrono::steady_clock::time_point accepted;
+        // Not read for now: the budget of held bytes is spent.
+        bool paused = false;
         std::string arrived;
+        // Of the budget: what arrived, the request at work or the reply.
+        std::size_t held = 0;
         std::string outgoing;
         std::size_t sent = 0;
         // Of the request's time limit or the send time-out, by stage.
@@ -151,9 +179,18 @@ private:
     void acceptAll();
     void pauseAccepting(int error);
     void resumeAccepting();
+    ConnectionBounds bounds();
+    bool makeRoom();
+    std::optional<std::uint64_t> oldestDroppable() const;
+    std::optional<std::uint64_t> longestStalledReply() const;
+    std::chrono::steady_clock::time_point lastProgress(const Connection& connection) const;
+    void waitForRoom();
     void admit(int fd);
-    void dropOldestWaiting();
     void leaveReading(Connection& connection, Stage next);
+    void hold(Connection& connection, std::size_t bytes);
+    bool budgetSpent() const { return heldBytes_ >= options_.heldBytes; }
+    void pauseReading(Connection& connection);
+    void resumeReading();
     void readFrom(std::uint64_t id, Connection& connection);
     void endOfRequest(std::uint64_t id, Connection& connection);
     void dispatch(std::uint64_t id, Connection& connection, std::string request);
@@ -177,6 +214,13 @@ private:
     // Touched by the serving thread only. In order of acceptance.
     std::map<std::uint64_t, Connection> connections_;
     std::size_t waiting_ = 0;
+    std::size_t heldBytes_ = 0;
+    std::size_t paused_ = 0;
+    // Descriptors the process holds besides the connections, as last
+    // counted, and when to count them again.
+    std::size_t ownDescriptors_ = 0;
+    std::chrono::steady_clock::time_point ownRecount_;
+    bool tooFewFiles_ = false;
     std::uint64_t nextId_ = 0;
     std::optional<std::chrono::steady_clock::time_point> acceptPausedUntil_;
     bool acceptFailing_ = false;

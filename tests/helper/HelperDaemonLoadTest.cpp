@@ -72,30 +72,19 @@ std::optional<long> statusField(pid_t pid, const std::string& name) {
 
 long threads(pid_t pid) { return statusField(pid, "Threads").value_or(-1); }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
-TEST_F(HelperDaemon, AcceptsAgainOnceDescriptorsAreFree) {
+// Under a limit of 32 descriptors, a hundred idle clients take only the
+// connections the limit leaves room for: the daemon never runs out of
+// descriptors, and a request is answered while they stay connected.
+TEST_F(HelperDaemon, IdleClientsUnderASmallLimitLeaveItsDescriptorsFree) {
 #ifdef QVN_SANITIZED
     GTEST_SKIP() << "a sanitizer opens descriptors of its own to check memory, and fails there without them";
 #endif
     auto daemon = serve();
-    // Below what the daemon's own descriptors and its bound on connections
-    // waiting for a request take together, so that idle clients use them up.
     const rlimit few{32, 32};
     ASSERT_EQ(::prlimit(daemon->pid(), RLIMIT_NOFILE, &few, nullptr), 0);
 
     IdleClients idle(socketPath(), 100);
     ASSERT_GT(idle.size(), 32u);
-    ASSERT_TRUE(testing::waitUntil(
-        [&] { return daemon->errorOutput().find("accept failed, pausing: Too many open files") != std::string::npos; },
-        seconds(10)));
-    idle.closeAll();
-
-    // Until the paused daemon drains its backlog, a connection may be refused.
     const auto answers = [&] {
         try {
             return ask("STATUS") == "0";
@@ -103,14 +92,8 @@ TEST_F(HelperDaemon, AcceptsAgainOnceDescriptorsAreFree) {
             return false;
         }
     };
-    EXPECT_TRUE(testing::waitUntil(answers, seconds(10))) << daemon->errorOutput();
-    // One line per outage, not one per refused connection: a connection the
-    // daemon drops to keep its bound frees a descriptor, and an accept that
-    // then succeeds may end one outage before the next idle client starts
-    // another.
-    const std::size_t lines = occurrences(daemon->errorOutput(), "accept failed");
-    EXPECT_GE(lines, 1u);
-    EXPECT_LE(lines, 3u) << daemon->errorOutput();
+    EXPECT_TRUE(testing::waitUntil(answers, seconds(20))) << daemon->errorOutput();
+    EXPECT_EQ(daemon->errorOutput().find("accept failed"), std::string::npos) << daemon->errorOutput();
 }
 
 // Idle clients hold no worker: a request is answered at once beside a

@@ -1,4 +1,5 @@
 #include "platform/Spawn.hpp"
+#include "platform/OpenFileLimit.hpp"
 #include "platform/Posix.hpp"
 
 #include "platform/PlatformRoot.hpp"
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,6 +265,25 @@ TEST_F(SpawnTest, StandardSourcesMayBeLowDescriptors) {
     waitForExit(pid);
 
     EXPECT_EQ(output, "hi\n");
+}
+
+// A process that raised its soft limit of open files hands its children the
+// one it started with: programs that use select() fail above descriptor
+// 1 023. The hard limit stays as it is.
+TEST_F(SpawnTest, AChildGetsTheSoftLimitOfOpenFilesThisProcessStartedWith) {
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_max < 2048) GTEST_SKIP() << "the hard limit of " << files.rlim_max << " leaves nothing to raise";
+    const rlimit common{1024, files.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &common), 0);
+    ASSERT_TRUE(raiseOpenFileLimit());
+    EXPECT_EQ(openFileLimit(), files.rlim_max);
+
+    const Finished finished = runToEnd(shell("ulimit -Sn; ulimit -Hn"));
+
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    const std::string hard = files.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(files.rlim_max);
+    EXPECT_EQ(finished.output, "1024\n" + hard + "\n");
 }
 
 } // namespace

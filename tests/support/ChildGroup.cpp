@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +27,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 } // namespace
 
 ChildGroup::ChildGroup(std::vector<std::string> argv, std::optional<std::vector<std::string>> environment,
-                       const std::optional<std::filesystem::path>& errorFile) {
+                       const std::optional<std::filesystem::path>& errorFile, const std::optional<rlimit>& files) {
     // Orphaned grandchildren come to this process, where the destructor reaps them.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::vector<char*> arguments = pointersTo(argv);
@@ -40,6 +41,7 @@ ChildGroup::ChildGroup(std::vector<std::string> argv, std::optional<std::vector<
     if (pid_ == 0) {
         ::setpgid(0, 0);
         if (errors.isOpen()) ::dup2(errors.get(), STDERR_FILENO);
+        if (files && ::setrlimit(RLIMIT_NOFILE, &*files) != 0) ::_exit(127);
         ::execve(arguments[0], arguments.data(), envp);
         ::_exit(127);
     }

@@ -5,6 +5,7 @@
 
 #include "support/ProcessWait.hpp"
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -18,11 +19,12 @@ namespace qvn::testing {
 class ChildGroup {
 public:
     // `argv[0]` is the program's absolute path; without `environment` the
-    // child inherits this process's variables, and without `errorFile` its
-    // standard error.
+    // child inherits this process's variables, without `errorFile` its
+    // standard error, and without `files` its limit of open files.
     explicit ChildGroup(std::vector<std::string> argv,
                         std::optional<std::vector<std::string>> environment = std::nullopt,
-                        const std::optional<std::filesystem::path>& errorFile = std::nullopt);
+                        const std::optional<std::filesystem::path>& errorFile = std::nullopt,
+                        const std::optional<rlimit>& files = std::nullopt);
     ~ChildGroup();
     ChildGroup(const ChildGroup&) = delete;
     ChildGroup& operator=(const ChildGroup&) = delete;

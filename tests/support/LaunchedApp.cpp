@@ -32,7 +32,7 @@ std::vector<std::string> appArguments(const PlatformFixture& fixture) {
 } // namespace
 
 LaunchedApp::LaunchedApp(const PlatformFixture& fixture, const std::map<std::string, std::string>& variables,
-                         const std::optional<std::filesystem::path>& errorFile)
-    : child_(appArguments(fixture), environmentWith(variables), errorFile) {}
+                         const std::optional<std::filesystem::path>& errorFile, const std::optional<rlimit>& files)
+    : child_(appArguments(fixture), environmentWith(variables), errorFile, files) {}
 
 } // namespace qvn::testing

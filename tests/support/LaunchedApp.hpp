@@ -8,6 +8,8 @@
 
 #include "support/ChildGroup.hpp"
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -20,9 +22,11 @@ class PlatformFixture;
 class LaunchedApp {
 public:
     // `variables` are set for the app on top of this process's own; its log
-    // goes to `errorFile` when one is named, else to this process's.
+    // goes to `errorFile` when one is named, else to this process's. It
+    // starts with this process's limit of open files unless `files` names one.
     explicit LaunchedApp(const PlatformFixture& fixture, const std::map<std::string, std::string>& variables = {},
-                         const std::optional<std::filesystem::path>& errorFile = std::nullopt);
+                         const std::optional<std::filesystem::path>& errorFile = std::nullopt,
+                         const std::optional<rlimit>& files = std::nullopt);
 
     pid_t pid() const { return child_.pid(); }
     // Reaps the app once it has ended on its own.

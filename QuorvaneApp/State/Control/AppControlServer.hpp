@@ -26,9 +26,9 @@ struct AppControlServerLimits {
     // The whole request line, from connect to its newline; bytes that
     // trickle in do not extend it.
     std::chrono::milliseconds requestTimeLimit{std::chrono::seconds(60)};
-    // Connections still sending their request line; one more drops the
-    // oldest. A few dozen, so that idle clients cannot use up the app's
-    // descriptors.
+    // Connections still sending their request line, at most: a few dozen,
+    // so that idle clients cannot use up the app's descriptors. The app's
+    // descriptor limit bounds them, and every other connection, further.
     std::size_t waitingConnections = 32;
     // A reply the client does not take.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -213,11 +215,13 @@ TEST_F(UnixSocketServerTest, ARequestThatTricklesInEndsAtItsTimeLimit) {
 }
 
 // Past the bound of connections still sending their request, each new one
-// drops the oldest: the newest stay, and a client that sends its request at
-// once is served whatever came before it.
+// drops the oldest that has sent nothing within the grace: the newest stay,
+// and a client that sends its request at once is served whatever came
+// before it.
 TEST_F(UnixSocketServerTest, DropsTheOldestOfTooManyWaitingConnections) {
     UnixSocketServerOptions options;
     options.waitingConnections = 8;
+    options.admissionGrace = 50ms;
     options.requestTimeLimit = std::chrono::hours(1);
     auto server = makeServer(echo, options);
     ASSERT_FALSE(server->start());
@@ -236,6 +240,81 @@ TEST_F(UnixSocketServerTest, DropsTheOldestOfTooManyWaitingConnections) {
     std::string reply;
     ASSERT_EQ(platform::readToEnd(idle.back().get(), reply), 0);
     EXPECT_EQ(reply, "got:late");
+}
+
+// Fifty clients that each connect, send their request at once and read the
+// reply, as fast as they can: with room for four waiting connections, the
+// others wait in the backlog and none is dropped.
+TEST_F(UnixSocketServerTest, ABurstOfClientsThatSendAtOnceIsServedInFull) {
+    UnixSocketServerOptions options;
+    options.waitingConnections = 4;
+    auto server = makeServer(echo, options);
+    ASSERT_FALSE(server->start());
+    const auto exchange = [&] {
+        const FileDescriptor fd = connectTo(path());
+        std::string reply;
+        return fd.isOpen() && ::send(fd.get(), "status\n", 7, MSG_NOSIGNAL) == 7 &&
+               platform::readToEnd(fd.get(), reply) == 0 && reply == "got:status";
+    };
+    std::atomic<int> served = 0;
+    std::atomic<int> lost = 0;
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    std::vector<std::thread> clients;
+    for (int at = 0; at < 50; ++at) {
+        clients.emplace_back([&] {
+            while (std::chrono::steady_clock::now() < end) ++(exchange() ? served : lost);
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    EXPECT_EQ(lost.load(), 0) << served.load() << " served";
+    EXPECT_GE(served.load(), 50);
+}
+
+// Whether the server has read everything sent on `fd`, within `patience`.
+bool takenWithin(int fd, std::chrono::milliseconds patience) {
+    const auto end = std::chrono::steady_clock::now() + patience;
+    int unread = 0;
+    while (::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread > 0) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A hundred whole requests, one connection after the other, whose replies
+// are ten times as long and never read: once the bytes held reach the
+// budget, no more of those requests are read, and a small one is still
+// answered.
+TEST_F(UnixSocketServerTest, RepliesNobodyTakesAreHeldToTheBudget) {
+    SocketFraming framing = lineFraming();
+    framing.requestLimit = 1024 * 1024;
+    UnixSocketServerOptions options;
+    options.heldBytes = 2 * 1024 * 1024;
+    options.requestTimeLimit = std::chrono::hours(1);
+    options.sendTimeout = std::chrono::hours(1);
+    std::atomic<int> handled = 0;
+    UnixSocketServer server(path(), framing,
+                            [&](std::string request) {
+                                ++handled;
+                                std::string reply;
+                                for (int copy = 0; copy < 10; ++copy) reply += request;
+                                return reply;
+                            },
+                            options);
+    ASSERT_FALSE(server.start());
+    const std::string large = std::string(100 * 1024, 'x') + "\n";
+    std::vector<FileDescriptor> clients;
+    for (int at = 0; at < 100; ++at) {
+        clients.push_back(connectTo(path()));
+        ::send(clients.back().get(), large.data(), large.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        takenWithin(clients.back().get(), 20ms);
+    }
+    const auto answered = ask(path(), "small\n");
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->size(), 10 * std::string_view("small").size());
+    // Two megabytes of replies, and the requests on their way when the
+    // budget ran out.
+    EXPECT_LT(handled.load(), 20);
 }
 
 // A handler that keeps its LaterReply frees its worker at once; the reply

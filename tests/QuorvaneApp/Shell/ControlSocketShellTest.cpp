@@ -15,6 +15,7 @@
 #include "support/ProcessWait.hpp"
 #include "support/TextFile.hpp"
 #include "support/TrickleCrowd.hpp"
+#include "support/UnreadCrowd.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -190,6 +192,191 @@ TEST_F(ControlCrowdDefaultSocket, AThousandTricklingClientsUnderTheCommonLimitEn
     EXPECT_FALSE(testing::isGone(app_->pid()));
     EXPECT_EQ(ask(request("2", "status")).value("ok", false), true);
     EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
+}
+
+// The app's resident memory in KiB, as its status in /proc says.
+long residentKiB(pid_t pid) {
+    std::string status;
+    platform::readWholeFile("/proc/" + std::to_string(pid) + "/status", status);
+    std::istringstream lines(status);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("VmRSS:")) return std::stol(line.substr(std::string_view("VmRSS:").size()));
+    }
+    return 0;
+}
+
+// Tests of the app under a small limit of open files. The app talks to
+// whatever helper answers on the default socket, and each exchange costs it a
+// descriptor: these run beside no other test of that socket, and skip when
+// something serves it.
+class SmallFileLimitDefaultSocket : public testing::PlatformFixture {
+protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        if (testing::somethingListens(HelperInstaller::defaultSocket)) {
+            GTEST_SKIP() << "a program already serves " << HelperInstaller::defaultSocket;
+        }
+    }
+};
+
+// The app started under a hard limit of open files, as `prlimit --nofile`
+// starts it.
+class UnreadRepliesDefaultSocket : public SmallFileLimitDefaultSocket, public ::testing::WithParamInterface<rlim_t> {
+protected:
+    static constexpr int kCrowd = 300;
+    // Near the longest request line the app reads, and far longer than a
+    // socket's buffer takes, so that the app holds what the client does not
+    // take.
+    static constexpr std::size_t kIdBytes = 1000 * 1000;
+
+    // The reply to `line`, or null when none came within 30 s; then the app
+    // is ended, which ends the exchange still waiting.
+    nlohmann::json askWithin30s(const std::string& line) {
+        auto reply = std::async(std::launch::async, [this, line] {
+            const auto bytes = testing::controlExchange(socket().string(), line, false);
+            return bytes && !bytes->empty() ? nlohmann::json::parse(*bytes) : nlohmann::json();
+        });
+        if (reply.wait_for(30s) == std::future_status::ready) return reply.get();
+        app_.reset();
+        return nullptr;
+    }
+
+    fs::path socket() const { return configDir() / "control.sock"; }
+
+    std::unique_ptr<testing::LaunchedApp> app_;
+};
+
+// One client sends whole requests whose `id` is a megabyte, one connection
+// after the other, and never takes a reply: the app keeps room in its
+// descriptor table for its files and holds a bounded share of those replies,
+// and it answers status and saves its settings meanwhile.
+TEST_P(UnreadRepliesDefaultSocket, CostTheAppNeitherItsFilesNorItsMemory) {
+    const rlim_t limit = GetParam();
+    const fs::path log = home() / "app.log";
+    app_ = std::make_unique<testing::LaunchedApp>(*this, kHeadless, log, rlimit{limit, limit});
+    const auto logged = [&] {
+        std::string text;
+        platform::readWholeFile(log, text);
+        return text;
+    };
+    ASSERT_TRUE(testing::waitUntil([&] { return askWithin30s(request("0", "status")).is_object(); }, 30s)) << logged();
+    const pid_t pid = app_->pid();
+    const long residentBefore = residentKiB(pid);
+
+    const std::string unread = R"({"id":")" + std::string(kIdBytes, 'x') + R"(","command":"nope"})" + "\n";
+    testing::UnreadCrowd crowd(socket().string(), kCrowd, unread);
+    long residentMost = 0;
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            residentMost = std::max(residentMost, residentKiB(pid) - residentBefore);
+            return crowd.opened() == kCrowd;
+        },
+        60s))
+        << crowd.opened() << " connections opened";
+
+    const nlohmann::json status = askWithin30s(request("1", "status"));
+    ASSERT_TRUE(status.is_object()) << "status was not answered beside the crowd\n" << logged();
+    EXPECT_EQ(status.value("ok", false), true) << status.dump();
+    const nlohmann::json saved =
+        askWithin30s(request("2", "config.set", {{"key", "thermalGuard"}, {"value", true}}));
+    ASSERT_TRUE(saved.is_object()) << "config.set was not answered beside the crowd\n" << logged();
+    EXPECT_TRUE(saved["result"]["warning"].is_null()) << saved.dump();
+    std::string config;
+    platform::readWholeFile(configDir() / "config.json", config);
+    EXPECT_EQ(nlohmann::json::parse(config).value("thermalGuard", false), true) << config;
+    EXPECT_LT(residentMost, 200 * 1024) << "the app held the replies nobody takes";
+    // Neither a save nor an accept ran out of descriptors.
+    EXPECT_EQ(logged().find("Too many open files"), std::string::npos) << logged();
+}
+
+INSTANTIATE_TEST_SUITE_P(CommonAndSmall, UnreadRepliesDefaultSocket, ::testing::Values(rlim_t{1024}, rlim_t{40}));
+
+using FileLimitTooSmallDefaultSocket = SmallFileLimitDefaultSocket;
+
+// A soft limit that leaves no room for a connection: the app says so and
+// keeps its clients waiting in the backlog.
+TEST_F(FileLimitTooSmallDefaultSocket, TheAppSaysSo) {
+    const fs::path log = home() / "app.log";
+    const testing::LaunchedApp app(*this, kHeadless, log, rlimit{40, 40});
+    const auto logged = [&] {
+        std::string text;
+        platform::readWholeFile(log, text);
+        return text;
+    };
+    const std::string socket = (configDir() / "control.sock").string();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const auto reply = testing::controlExchange(socket, request("0", "status"), false);
+            return reply && !reply->empty();
+        },
+        30s))
+        << logged();
+
+    // Below what the app holds: its own work has no room either for now.
+    const rlimit tooSmall{10, 40};
+    ASSERT_EQ(::prlimit(app.pid(), RLIMIT_NOFILE, &tooSmall, nullptr), 0) << std::strerror(errno);
+    const platform::FileDescriptor waiting = testing::connectTo(socket);
+    ASSERT_TRUE(sendAll(waiting.get(), request("1", "status")));
+    const std::string tooFew =
+        "[QVN] control API: too few open files to serve: the limit is " + std::to_string(tooSmall.rlim_cur) + " and ";
+    ASSERT_TRUE(testing::waitUntil([&] { return logged().find(tooFew) != std::string::npos; }, 30s)) << logged();
+
+    EXPECT_FALSE(testing::isGone(app.pid())) << logged();
+}
+
+class ChildFileLimit : public testing::PlatformFixture {};
+
+// The programs the app's threads started, by pid.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string list;
+        platform::readWholeFile(task.path() / "children", list);
+        std::istringstream words(list);
+        for (pid_t child = 0; words >> child;) children.push_back(child);
+    }
+    return children;
+}
+
+std::string commandLine(pid_t pid) {
+    std::string text;
+    platform::readWholeFile("/proc/" + std::to_string(pid) + "/cmdline", text);
+    return text;
+}
+
+// Started at 1 024 of 20 000 open files, the app raises its own soft limit,
+// and the administrator prompt it runs gets 1 024 back.
+TEST_F(ChildFileLimit, IsTheSoftLimitTheAppStartedWith) {
+    rlimit own{};
+    ::getrlimit(RLIMIT_NOFILE, &own);
+    if (own.rlim_max < 2048) GTEST_SKIP() << "the hard limit of " << own.rlim_max << " leaves nothing to raise";
+    writeRootFile("var/osascript.json", R"({"approve": true, "delaySeconds": 600})");
+    std::future<std::optional<std::string>> purge;
+    const testing::LaunchedApp app(*this, kHeadless, std::nullopt, rlimit{1024, own.rlim_max});
+    const std::string socket = (configDir() / "control.sock").string();
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const auto reply = testing::controlExchange(socket, request("0", "status"), false);
+            return reply && !reply->empty();
+        },
+        30s));
+    EXPECT_EQ(fileLimits(app.pid()).first, std::to_string(own.rlim_max)) << "the app did not raise its own";
+
+    purge = std::async(std::launch::async, [&] {
+        return testing::controlExchange(socket, request("1", "disk.purge", {{"confirm", true}}), false);
+    });
+    pid_t prompt = -1;
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            for (const pid_t child : childrenOf(app.pid())) {
+                if (commandLine(child).find("osascript") != std::string::npos) prompt = child;
+            }
+            return prompt > 0;
+        },
+        30s))
+        << "the app ran no administrator prompt";
+    EXPECT_EQ(fileLimits(prompt), std::make_pair(std::string("1024"), std::to_string(own.rlim_max)));
 }
 
 class LongRequestsWaiting : public testing::PlatformFixture {};

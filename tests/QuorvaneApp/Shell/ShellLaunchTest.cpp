@@ -30,6 +30,7 @@
 #include "support/ProcessWait.hpp"
 
 #include <QImage>
+#include <QRect>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -471,6 +472,13 @@ std::optional<std::pair<xcb_window_t, std::string>> shownWindowOf(const X11Deskt
     return std::nullopt;
 }
 
+// The box the top-level `window` covers on the screen, where no window
+// manager reparents it.
+QRect screenBoxOf(xcb_connection_t* c, xcb_window_t window) {
+    const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window), xcb_get_geometry_reply);
+    return geometry ? QRect(geometry->x, geometry->y, geometry->width, geometry->height) : QRect();
+}
+
 // Starts the app a second time, as from a desktop menu, beside the app
 // `running` that does not answer. A start from a menu has no terminal to
 // write to: within `within` it shows a window of its own on the display,
@@ -482,6 +490,8 @@ void expectANoticeOfASecondStart(const testing::PlatformFixture& fixture, pid_t 
     const std::shared_ptr<X11Desktop> desktop = X11Desktop::connect();
     ASSERT_NE(desktop, nullptr) << "no X server";
     const fs::path log = fixture.home() / "second.log";
+    // A window mapped but not painted yet shows what was beneath it.
+    const QImage before = testing::grabScreen(grab);
     const auto started = std::chrono::steady_clock::now();
     const testing::LaunchedApp second(fixture, variables, log);
     std::optional<std::pair<xcb_window_t, std::string>> notice;
@@ -489,7 +499,9 @@ void expectANoticeOfASecondStart(const testing::PlatformFixture& fixture, pid_t 
         << "no notice on the display; the log says: " << fileText(log);
     EXPECT_LT(std::chrono::steady_clock::now() - started, within) << "the notice came late";
     EXPECT_EQ(notice->second, title);
-    testing::grabScreen(grab);
+    // Kept for a reviewer to read the notice, so only once it is painted.
+    const QRect box = screenBoxOf(desktop->connection(), notice->first);
+    testing::grabUntil(grab, [&](const QImage& image) { return image.copy(box) != before.copy(box); });
 
     askToClose(desktop->connection(), notice->first);
     std::optional<platform::ExitStatus> ended;

@@ -8,7 +8,6 @@
 #include "QuorvaneApp/Shell/StartNoticeWindow.hpp"
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
 #include "QuorvaneApp/State/InstanceStart.hpp"
-#include "QuorvaneApp/State/LanguagePreference.hpp"
 #include "QuorvaneApp/State/LaunchMode.hpp"
 #include "QuorvaneApp/Views/Kit/AppLook.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
@@ -47,9 +46,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // The language is chosen once, before any widget exists.
     QTranslator translator;
-    if (qvn::loadTranslation(translator, qvn::launchLanguage(qvn::appUserDefaults()))) {
-        QCoreApplication::installTranslator(&translator);
-    }
+    qvn::installLaunchTranslation(translator);
     qvn::applyAppLook(application);
     qvn::QtExecutor executor;
     qvn::AppDelegate delegate(executor, qvn::AppEnvironment::system(executor), {});

@@ -1,11 +1,15 @@
 #include "QuorvaneApp/Shell/StartNoticeWindow.hpp"
 
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
+#include "QuorvaneApp/State/UIText.hpp"
+#include "QuorvaneApp/Views/Kit/Translation.hpp"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
+#include <QTranslator>
 
 #include <optional>
 #include <string>
@@ -24,11 +28,19 @@ bool displayNamed(const EnvironmentLookup& variables) {
 
 } // namespace
 
+QString startNoticeText(const StartNotice& notice) {
+    QStringList paragraphs;
+    for (const UIText& paragraph : notice.paragraphs) paragraphs.append(uiString(paragraph));
+    return paragraphs.join(QStringLiteral("\n\n"));
+}
+
 void showStartNotice(int& argc, char** argv, const StartNotice& notice, std::chrono::milliseconds lifetime) {
     if (!displayNamed(processEnvironment())) return;
     QApplication application(argc, argv);
-    QMessageBox box(QMessageBox::Warning, QString::fromStdString(notice.title), QString::fromStdString(notice.text),
-                    QMessageBox::Ok);
+    QTranslator translator;
+    installLaunchTranslation(translator);
+    QMessageBox box(QMessageBox::Warning, uiString(notice.title), startNoticeText(notice), QMessageBox::NoButton);
+    box.addButton(uiString(uiKey("OK")), QMessageBox::AcceptRole);
     QTimer::singleShot(lifetime, &box, &QMessageBox::reject);
     box.exec();
 }

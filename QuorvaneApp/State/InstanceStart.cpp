@@ -126,24 +126,25 @@ InstanceStart startInstance(const std::filesystem::path& configURL, const Launch
 }
 
 StartNotice unansweredNotice(std::optional<pid_t> runningApp) {
-    const std::string which = runningApp ? "Quorvane (pid " + std::to_string(*runningApp) + ")" : "Quorvane";
-    std::string text = which + " is already running but does not answer, so it cannot be brought forward and a "
-                               "second one does not start.\n\nIt may be stopped or hung.";
-    if (runningApp) {
-        const std::string pid = std::to_string(*runningApp);
-        text += " Resume it with \"kill -CONT " + pid + "\", or end it with \"kill -KILL " + pid +
-                "\" and start Quorvane again.";
-    } else {
-        text += " End it, then start Quorvane again.";
+    const UIText title = uiKey("Quorvane does not answer");
+    if (!runningApp) {
+        return {title,
+                {uiKey("Quorvane is already running but does not answer, so it cannot be brought forward and a second one does not start."),
+                 uiKey("It may be stopped or hung. End it, then start Quorvane again.")}};
     }
-    return {"Quorvane does not answer", std::move(text)};
+    const std::string pid = std::to_string(*runningApp);
+    return {title,
+            {uiKey("Quorvane (pid %1) is already running but does not answer, so it cannot be brought forward and a second one does not start.", {pid}),
+             uiKey("It may be stopped or hung. Resume it with \"kill -CONT %1\", or end it with \"kill -KILL %1\" and start Quorvane again.", {pid})}};
 }
 
+// The failure names the path and the trouble as the log line does; it is
+// shown as it stands.
 StartNotice unlockableNotice(const std::string& failure) {
-    return {"Quorvane cannot start",
-            "Quorvane cannot tell whether it already runs, so it does not start a second time:\n\n" + failure +
-                "\n\napp.lock must be a plain file of your account in a folder you can open. Remove or repair it, "
-                "then start Quorvane again."};
+    return {uiKey("Quorvane cannot start"),
+            {uiKey("Quorvane cannot tell whether it already runs, so it does not start a second time:"),
+             verbatim(failure),
+             uiKey("app.lock must be a plain file of your account in a folder you can open. Remove or repair it, then start Quorvane again.")}};
 }
 
 } // namespace qvn

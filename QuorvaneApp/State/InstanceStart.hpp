@@ -13,18 +13,22 @@
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
 #include "QuorvaneApp/State/InstanceLock.hpp"
 #include "QuorvaneApp/State/LaunchMode.hpp"
+#include "QuorvaneApp/State/UIText.hpp"
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvn {
 
-// What a start that ends shows the user, in a window of its own.
+// What a start that ends shows the user, in a window of its own and in the
+// language the app would have run in. Paragraphs are one key each, so that
+// a translation keeps whole sentences together.
 struct StartNotice {
-    std::string title;
-    std::string text;
+    UIText title;
+    std::vector<UIText> paragraphs;
     bool operator==(const StartNotice&) const = default;
 };
 

@@ -1939,5 +1939,41 @@
         <source>A native app of the 2.0 line, built on the system's interface toolkit and the process table, with no web-runtime shell.</source>
         <translation>2.0 系列的原生应用，基于系统的界面工具包和进程表构建，没有网页运行时外壳。</translation>
     </message>
+    <message>
+        <source>OK</source>
+        <translation>好</translation>
+    </message>
+    <message>
+        <source>Quorvane does not answer</source>
+        <translation>Quorvane 没有响应</translation>
+    </message>
+    <message>
+        <source>Quorvane is already running but does not answer, so it cannot be brought forward and a second one does not start.</source>
+        <translation>Quorvane 已在运行但没有响应，因此无法将它调到前台，也不会再启动第二个。</translation>
+    </message>
+    <message>
+        <source>Quorvane (pid %1) is already running but does not answer, so it cannot be brought forward and a second one does not start.</source>
+        <translation>Quorvane（pid %1）已在运行但没有响应，因此无法将它调到前台，也不会再启动第二个。</translation>
+    </message>
+    <message>
+        <source>It may be stopped or hung. End it, then start Quorvane again.</source>
+        <translation>它可能已被暂停或卡住。请先结束它，再重新启动 Quorvane。</translation>
+    </message>
+    <message>
+        <source>It may be stopped or hung. Resume it with "kill -CONT %1", or end it with "kill -KILL %1" and start Quorvane again.</source>
+        <translation>它可能已被暂停或卡住。可用“kill -CONT %1”让它继续运行，或用“kill -KILL %1”结束它，再重新启动 Quorvane。</translation>
+    </message>
+    <message>
+        <source>Quorvane cannot start</source>
+        <translation>Quorvane 无法启动</translation>
+    </message>
+    <message>
+        <source>Quorvane cannot tell whether it already runs, so it does not start a second time:</source>
+        <translation>Quorvane 无法判断自己是否已在运行，因此不会再次启动：</translation>
+    </message>
+    <message>
+        <source>app.lock must be a plain file of your account in a folder you can open. Remove or repair it, then start Quorvane again.</source>
+        <translation>app.lock 必须是你账户下的普通文件，且位于你能打开的文件夹中。请删除或修复它，然后重新启动 Quorvane。</translation>
+    </message>
 </context>
 </TS>

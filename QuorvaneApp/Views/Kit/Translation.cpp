@@ -24,6 +24,10 @@ bool loadTranslation(QTranslator& translator, AppLanguage language) {
     return translator.load(QStringLiteral(":/translations/quorvane_zh_Hans.qm"));
 }
 
+void installLaunchTranslation(QTranslator& translator) {
+    if (loadTranslation(translator, launchLanguage(appUserDefaults()))) QCoreApplication::installTranslator(&translator);
+}
+
 namespace {
 
 QString translated(const std::string& key) { return QCoreApplication::translate("Quorvane", key.c_str()); }

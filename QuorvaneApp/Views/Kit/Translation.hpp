@@ -21,6 +21,11 @@ AppLanguage launchLanguage(const platform::UserDefaults& defaults);
 // has none.
 bool loadTranslation(QTranslator& translator, AppLanguage language);
 
+// Loads the table of the launch language from the app's user defaults and
+// installs it in the running application, which must exist; `translator`
+// must outlive every lookup.
+void installLaunchTranslation(QTranslator& translator);
+
 // A key looked up in the tables and then filled; verbatim text as it stands.
 QString uiString(const UIText& text);
 

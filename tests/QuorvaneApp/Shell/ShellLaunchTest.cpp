@@ -4,12 +4,13 @@
 // the last grab is kept in build/test-output/shell-launch.png. Each way of
 // quitting ends it, whatever windows are up. A second start on the same
 // configuration folder only brings the running app forward, until that one
-// is killed, also when it cannot use app.lock; beside a stopped app it says
-// so on the display.
+// is killed, also when it cannot use app.lock; beside a stopped or hung app
+// it says so on the display, in the language the app runs in.
 
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "QuorvaneApp/State/InstanceLock.hpp"
+#include "QuorvaneApp/State/LanguagePreference.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "QVNCore/Socket/UnixSocketAddress.hpp"
@@ -29,6 +30,7 @@
 #include "support/ProcessWait.hpp"
 
 #include <QImage>
+#include <QRect>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -470,23 +472,36 @@ std::optional<std::pair<xcb_window_t, std::string>> shownWindowOf(const X11Deskt
     return std::nullopt;
 }
 
+// The box the top-level `window` covers on the screen, where no window
+// manager reparents it.
+QRect screenBoxOf(xcb_connection_t* c, xcb_window_t window) {
+    const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window), xcb_get_geometry_reply);
+    return geometry ? QRect(geometry->x, geometry->y, geometry->width, geometry->height) : QRect();
+}
+
 // Starts the app a second time, as from a desktop menu, beside the app
 // `running` that does not answer. A start from a menu has no terminal to
 // write to: within `within` it shows a window of its own on the display,
-// naming that app; closed, the start ends with 1, its log naming it too.
+// titled `title` in the interface language, grabbed into `grab`; closed, the
+// start ends with 1, its log naming that app.
 void expectANoticeOfASecondStart(const testing::PlatformFixture& fixture, pid_t running,
-                                 std::chrono::seconds within, const std::map<std::string, std::string>& variables) {
+                                 std::chrono::seconds within, const std::map<std::string, std::string>& variables,
+                                 const std::string& title, const std::string& grab) {
     const std::shared_ptr<X11Desktop> desktop = X11Desktop::connect();
     ASSERT_NE(desktop, nullptr) << "no X server";
     const fs::path log = fixture.home() / "second.log";
+    // A window mapped but not painted yet shows what was beneath it.
+    const QImage before = testing::grabScreen(grab);
     const auto started = std::chrono::steady_clock::now();
     const testing::LaunchedApp second(fixture, variables, log);
     std::optional<std::pair<xcb_window_t, std::string>> notice;
     ASSERT_TRUE(testing::waitUntil([&] { return (notice = shownWindowOf(*desktop, second.pid())).has_value(); }, 30s))
         << "no notice on the display; the log says: " << fileText(log);
     EXPECT_LT(std::chrono::steady_clock::now() - started, within) << "the notice came late";
-    EXPECT_EQ(notice->second, "Quorvane does not answer");
-    testing::grabScreen("second-start-notice.png");
+    EXPECT_EQ(notice->second, title);
+    // Kept for a reviewer to read the notice, so only once it is painted.
+    const QRect box = screenBoxOf(desktop->connection(), notice->first);
+    testing::grabUntil(grab, [&](const QImage& image) { return image.copy(box) != before.copy(box); });
 
     askToClose(desktop->connection(), notice->first);
     std::optional<platform::ExitStatus> ended;
@@ -510,7 +525,8 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay
     ::kill(first, SIGSTOP);
     ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(first) == 'T'; }));
 
-    expectANoticeOfASecondStart(*this, first, 10s, {{"QVN_ANSWER_WAIT_MS", "60000"}});
+    expectANoticeOfASecondStart(*this, first, 10s, {{"QVN_ANSWER_WAIT_MS", "60000"}}, "Quorvane does not answer",
+                                "second-start-notice.png");
 
     ::kill(first, SIGCONT);
     const nlohmann::json quit = ask({{"id", "q"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
@@ -522,7 +538,7 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay
 // This process stands in for an app whose main thread hangs: it holds the
 // folder's locks and listens on the control socket, where the kernel takes
 // connections that nobody reads. The second start waits for an answer as
-// long as it is told to, then says so.
+// long as it is told to, then says so, in the language chosen for the app.
 TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAnAppThatDoesNotAnswerSaysSoOnTheDisplay) {
     const InstanceLock lock = InstanceLock::take(configDir());
     ASSERT_EQ(lock.claim(), InstanceLock::Claim::held);
@@ -532,7 +548,11 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAnAppThatDoesNotAnswerSaysSoO
     ASSERT_EQ(::bind(server.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length), 0);
     ASSERT_EQ(::listen(server.get(), 16), 0);
 
-    expectANoticeOfASecondStart(*this, ::getpid(), 10s, {{"QVN_ANSWER_WAIT_MS", "1500"}});
+    platform::UserDefaults defaults = appUserDefaults();
+    applyLanguagePreference(AppLanguage::chinese, defaults);
+
+    expectANoticeOfASecondStart(*this, ::getpid(), 10s, {{"QVN_ANSWER_WAIT_MS", "1500"}}, "Quorvane 没有响应",
+                                "second-start-notice-zh.png");
 }
 
 // The bundle's headless install: the installer's own stand-ins approve it,

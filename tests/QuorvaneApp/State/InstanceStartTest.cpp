@@ -1,5 +1,6 @@
 #include "QuorvaneApp/State/InstanceStart.hpp"
 
+#include "QuorvaneApp/State/UIText.hpp"
 #include "QVNCore/Support/Log.hpp"
 #include "support/TempDir.hpp"
 
@@ -53,8 +54,11 @@ TEST(InstanceStart, AStartThatCanLockNothingDoesNotRun) {
     EXPECT_EQ(start.exitStatus, 1);
     EXPECT_FALSE(start.lock);
     ASSERT_TRUE(start.notice);
-    EXPECT_EQ(start.notice->title, "Quorvane cannot start");
-    EXPECT_NE(start.notice->text.find((folder / "app.lock").string()), std::string::npos) << start.notice->text;
+    EXPECT_EQ(start.notice->title, uiKey("Quorvane cannot start"));
+    ASSERT_EQ(start.notice->paragraphs.size(), 3U);
+    const UIText& failure = start.notice->paragraphs[1];
+    EXPECT_EQ(failure.kind, UIText::Kind::verbatim);
+    EXPECT_NE(failure.text.find((folder / "app.lock").string()), std::string::npos) << failure.text;
     EXPECT_NE(log.text().find("[QVN] not starting: without the one-app lock, an app already running on " +
                               folder.string() + " could not be told apart"),
               std::string::npos)

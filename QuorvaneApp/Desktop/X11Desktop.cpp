@@ -62,7 +62,7 @@ constexpr std::array kAtomNames{
     "_NET_WM_STATE",             "_NET_WM_STATE_ABOVE",    "_NET_WM_STATE_HIDDEN",
     "_NET_WM_DESKTOP",           "_NET_WM_WINDOW_OPACITY", "CARDINAL",
     "_NET_SUPPORTED",            "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE_STICKY",
-    "WM_STATE",
+    "WM_STATE",                  "WM_CHANGE_STATE",
 };
 
 } // namespace
@@ -70,7 +70,7 @@ constexpr std::array kAtomNames{
 struct X11Desktop::Atoms {
     xcb_atom_t clientListStacking, currentDesktop, activeWindow, frameExtents, wmPid, clientMachine, windowType,
         typeDock, typeDesktop, state, stateAbove, stateHidden, wmDesktop, opacity, cardinal, supported, wmCheck,
-        stateSticky, wmState, compositorSelection;
+        stateSticky, wmState, changeState, compositorSelection;
 };
 
 // Who hears of what: a change of one window's property, or (a window and
@@ -288,7 +288,7 @@ X11Desktop::X11Desktop(xcb_connection_t* connection, int screenNumber, double sc
     }
     *atoms_ = {atoms[0],  atoms[1],  atoms[2],  atoms[3],  atoms[4],  atoms[5],  atoms[6],
                atoms[7],  atoms[8],  atoms[9],  atoms[10], atoms[11], atoms[12], atoms[13],
-               atoms[14], atoms[15], atoms[16], atoms[17], atoms[18], atoms[19]};
+               atoms[14], atoms[15], atoms[16], atoms[17], atoms[18], atoms[19], atoms[20]};
     const auto resource = xcb::reply<xcb_res_query_version_reply_t>(connection_, version, xcb_res_query_version_reply);
     resourcePids_ = resource && (resource->server_major > 1 || (resource->server_major == 1 && resource->server_minor >= 2));
 
@@ -624,6 +624,14 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
         runEach(*propertyHandlers_, [&](const Handlers::Handler& handler) {
             return handler.window == window && handler.atom == atoms_->frameExtents;
         });
+        return;
+    }
+    if (type == XCB_CLIENT_MESSAGE) {
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (minimiseAsked_ && message.type == atoms_->changeState && message.format == 32 &&
+            message.data.data32[0] == xcb::kIconicState) {
+            minimiseAsked_(message.window);
+        }
         return;
     }
     if (type != XCB_PROPERTY_NOTIFY) return;

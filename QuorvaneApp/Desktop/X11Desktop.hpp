@@ -115,6 +115,11 @@ public:
     // was hidden, however the window came to the front; a window of no app
     // leaves the workspace with no app in front.
     void followActiveWindow() { followsActiveWindow_ = true; }
+    // `asked` runs with the window named by each request any client sends
+    // the window manager to minimise a window (ICCCM's WM_CHANGE_STATE to
+    // IconicState): window managers that minimise a dialog's whole group
+    // leave no other trace of which window was meant.
+    void followMinimiseRequests(std::function<void(xcb_window_t)> asked) { minimiseAsked_ = std::move(asked); }
 
     int fileDescriptor() const;
     // Handles every event that has arrived.
@@ -171,6 +176,7 @@ private:
     bool resourcePids_ = false;
     std::string host_;
     bool followsActiveWindow_ = false;
+    std::function<void(xcb_window_t)> minimiseAsked_;
     std::shared_ptr<Handlers> propertyHandlers_;
     std::shared_ptr<Handlers> stackHandlers_;
     std::unique_ptr<RootRestacks> restacks_;

@@ -7,6 +7,7 @@
 #include "QuorvaneApp/Desktop/QtPasteboard.hpp"
 #include "QuorvaneApp/Desktop/QtScreens.hpp"
 #include "QuorvaneApp/Shell/QuitKey.hpp"
+#include "QuorvaneApp/Views/Dashboard/SheetStacking.hpp"
 #include "QuorvaneApp/State/Frost/FrostOverlayController.hpp"
 #include "QuorvaneApp/State/Frost/PlatformFrostWorkspace.hpp"
 #include "QVNCore/Async/Detached.hpp"
@@ -126,6 +127,9 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     environment.workspaceOpener = std::make_shared<QtWorkspaceOpener>();
     if (desktop_) {
         desktop_->followActiveWindow();
+        // The delegate owns the desktop connection, so the request handler
+        // never outlives it.
+        desktop_->followMinimiseRequests([this](xcb_window_t window) { minimiseAsked(window); });
         desktop_->watchOnEventLoop();
         appWindows_ = std::make_unique<X11AppWindows>(desktop_, postingTo(executor));
     }
@@ -248,6 +252,15 @@ void AppDelegate::subscribe() {
             dock_->updateBadge(names.size());
             statusItem_->update();
         }));
+}
+
+// Told to the dashboard's sheets, which know whether it names one of them.
+void AppDelegate::minimiseAsked(xcb_window_t window) {
+    QWidget* dashboard = this->dashboard();
+    if (!dashboard) return;
+    for (QObject* child : dashboard->children()) {
+        if (auto* stacking = dynamic_cast<SheetStacking*>(child)) stacking->minimiseAsked(window);
+    }
 }
 
 void AppDelegate::saveFrame() { dashboard_->saveFrame(); }

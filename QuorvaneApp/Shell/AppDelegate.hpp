@@ -81,6 +81,8 @@ private:
     // The last step of launch, a turn after the others.
     void showLaunchDashboard();
     void subscribe();
+    // Another client asked the window manager to minimise `window`.
+    void minimiseAsked(xcb_window_t window);
     void installHelperHeadless();
     // The dashboard's frame into the configuration now, while it is shown.
     void saveFrame();

@@ -5,9 +5,18 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace qvn {
+namespace {
+
+// How long a request to minimise a sheet explains the window going: the
+// window manager acts on it at once, and one that ignored it must not
+// keep a later minimise of the window from taking.
+constexpr std::chrono::seconds kRequestLasts{2};
+
+} // namespace
 
 SheetStacking::SheetStacking(QWidget& window, std::function<void()> onScreen)
     : QObject(&window), window_(window), onScreen_(std::move(onScreen)) {
@@ -38,8 +47,32 @@ bool SheetStacking::windowOnScreen() const {
     return window_.isVisible() && handle && handle->isExposed();
 }
 
+void SheetStacking::minimiseAsked(WId window) {
+    lastAsked_ = Request{window, std::chrono::steady_clock::now()};
+    // The window manager's changes came first: the window went, and its
+    // dialogs were hidden.
+    if (window_.isMinimized() && dialogAskedAlone()) {
+        lastAsked_.reset();
+        window_.showNormal();
+    }
+}
+
+bool SheetStacking::dialogAskedAlone() const {
+    if (!lastAsked_ || std::chrono::steady_clock::now() - lastAsked_->at > kRequestLasts) return false;
+    const auto named = [&](const QDialog* dialog) { return dialog && dialog->internalWinId() == lastAsked_->window; };
+    return std::ranges::any_of(openDialogs(), named) ||
+           std::ranges::any_of(hidden_, [&](const QPointer<QDialog>& dialog) { return named(dialog.data()); });
+}
+
 void SheetStacking::followMinimised() {
     if (window_.isMinimized()) {
+        // Taken along with a dialog the user put away on its own: it comes
+        // back, and the dialog with it.
+        if (dialogAskedAlone()) {
+            lastAsked_.reset();
+            window_.showNormal();
+            return;
+        }
         for (QDialog* dialog : openDialogs()) {
             hidden_.emplace_back(dialog);
             dialog->hide();
@@ -50,6 +83,9 @@ void SheetStacking::followMinimised() {
     // them minimised: they come back shown.
     for (const QPointer<QDialog>& dialog : std::exchange(hidden_, {})) {
         if (dialog) dialog->showNormal();
+    }
+    for (QDialog* dialog : openDialogs()) {
+        if (dialog->isMinimized()) dialog->showNormal();
     }
     bringToFront(window_.isActiveWindow());
 }

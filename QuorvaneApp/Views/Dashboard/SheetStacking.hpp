@@ -7,12 +7,19 @@
 // its dialogs again, oldest first, and every activation of the window
 // passes the keyboard on to the newest. Window managers differ on whether
 // a dialog goes and comes back with its window: the dialogs are hidden and
-// shown again here.
+// shown again here. Some (openbox) minimise a dialog's whole group, its
+// window first, whichever of them a client asked for: a sheet asked to go
+// on its own brings its window back, in whatever order the request and
+// the window manager's changes arrive, and sheets left minimised come back
+// with the window.
 
 #include <QObject>
 #include <QPointer>
+#include <QtGui/qwindowdefs.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QDialog;
@@ -31,6 +38,8 @@ public:
     // Raises the open dialogs; `activate` also gives the newest the keyboard.
     void bringToFront(bool activate);
     bool windowOnScreen() const;
+    // A client asked the window manager to minimise `window`.
+    void minimiseAsked(WId window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,11 +47,18 @@ protected:
 private:
     std::vector<QDialog*> openDialogs() const;
     void followMinimised();
+    // The latest request named one of the dialogs, a moment ago.
+    bool dialogAskedAlone() const;
 
     QWidget& window_;
     std::function<void()> onScreen_;
     // Hidden while the window is minimised.
     std::vector<QPointer<QDialog>> hidden_;
+    struct Request {
+        WId window;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::optional<Request> lastAsked_;
 };
 
 } // namespace qvn

@@ -1,5 +1,6 @@
 #include "platform/BundleCache.hpp"
 
+#include <cstddef>
 #include <utility>
 
 namespace qvn::platform {

@@ -74,10 +74,11 @@ void removeAbandonedTemporaries(const std::filesystem::path& target) {
     }
 }
 
-int fillAndClose(FileDescriptor file, std::string_view bytes, std::optional<std::filesystem::perms> mode) {
+int fillAndClose(FileDescriptor file, std::string_view bytes, std::optional<std::filesystem::perms> mode,
+                 FileSync sync) {
     int error = writeAll(file.get(), bytes);
     if (error == 0 && mode && ::fchmod(file.get(), static_cast<mode_t>(*mode)) != 0) error = errno;
-    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    if (error == 0 && sync != FileSync::none && ::fsync(file.get()) != 0) error = errno;
     const int closing = file.close();
     return error != 0 ? error : closing;
 }
@@ -95,7 +96,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
                          std::optional<std::filesystem::perms> mode, FileSync sync) {
     removeAbandonedTemporaries(path);
     std::filesystem::path temporary;
-    int error = fillAndClose(createTemporary(path, temporary), bytes, mode);
+    int error = fillAndClose(createTemporary(path, temporary), bytes, mode, sync);
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());

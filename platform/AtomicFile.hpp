@@ -14,8 +14,12 @@ namespace qvn::platform {
 // write-back. Either way a power loss brings back the previous content or
 // the new one, whole, never an empty file; after `content` it may bring
 // back the previous one. For writes repeated every second, whose next one
-// comes before the rename would matter.
-enum class FileSync { disk, content };
+// comes before the rename would matter. `none`: file and rename are left to
+// the write-back; readers still see one content or the other, whole, but a
+// power loss may leave an empty or part-written file. Only for state that
+// is rebuilt after a restart and that a reader takes as empty when it is
+// not whole.
+enum class FileSync { disk, content, none };
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`,
 // synced as `sync` says. With `mode` the new file gets exactly those

@@ -37,8 +37,8 @@ private:
 
 } // namespace
 
-StandInState::StandInState(const std::filesystem::path& root, const std::string& name)
-    : path_(root / "var" / (name + ".json")) {}
+StandInState::StandInState(const std::filesystem::path& root, const std::string& name, FileSync sync)
+    : path_(root / "var" / (name + ".json")), sync_(sync) {}
 
 nlohmann::json StandInState::read() const {
     std::string text;
@@ -57,7 +57,7 @@ void StandInState::update(const std::function<void(nlohmann::json&)>& change) co
     // A setting asked for again (a session re-sends its sleep switch every
     // few seconds) leaves the file as it is.
     if (state == before && std::filesystem::exists(path_)) return;
-    writeFileAtomically(path_, state.dump(2) + "\n", kStateMode);
+    writeFileAtomically(path_, state.dump(2) + "\n", kStateMode, sync_);
 }
 
 void StandInState::record(const std::string& list, nlohmann::json entry) const {

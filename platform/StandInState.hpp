@@ -5,6 +5,8 @@
 // serialised with a lock file and every write replaces the file atomically;
 // readers never see half a file.
 
+#include "platform/AtomicFile.hpp"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
@@ -15,8 +17,8 @@ namespace qvn::platform {
 
 class StandInState {
 public:
-    // The file var/<name>.json under `root`.
-    StandInState(const std::filesystem::path& root, const std::string& name);
+    // The file var/<name>.json under `root`, each write synced as `sync` says.
+    StandInState(const std::filesystem::path& root, const std::string& name, FileSync sync = FileSync::disk);
 
     const std::filesystem::path& path() const { return path_; }
 
@@ -37,6 +39,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    FileSync sync_;
 };
 
 } // namespace qvn::platform

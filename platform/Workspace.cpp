@@ -1,15 +1,17 @@
 #include "platform/Workspace.hpp"
 
+#include "platform/BundleCache.hpp"
 #include "platform/WorkspaceBundle.hpp"
 #include "platform/WorkspaceState.hpp"
 
 namespace qvn::platform {
 
+Workspace::Workspace() : bundles_(std::make_shared<BundleCache>()) {}
+
 std::vector<RunningApplication> Workspace::runningApplications() const {
     std::vector<RunningApplication> applications;
-    std::map<std::filesystem::path, BundleInfo> bundles;
     for (const pid_t pid : allPids()) {
-        if (auto app = applicationOf(pid, bundles)) applications.push_back(std::move(*app));
+        if (auto app = applicationOf(pid, *bundles_)) applications.push_back(std::move(*app));
     }
     return applications;
 }
@@ -22,8 +24,7 @@ std::vector<RunningApplication> Workspace::runningApplications(const std::string
 }
 
 std::optional<RunningApplication> Workspace::runningApplication(pid_t pid) const {
-    std::map<std::filesystem::path, BundleInfo> bundles;
-    return applicationOf(pid, bundles);
+    return applicationOf(pid, *bundles_);
 }
 
 std::optional<RunningApplication> Workspace::frontmostApplication() const {

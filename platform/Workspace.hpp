@@ -3,7 +3,8 @@
 // executable sits directly in a bundle's Contents/MacOS folder (the bundle's
 // own executable when Info.plist names one); what it calls itself comes from
 // the bundle's Contents/Info.plist. Every call reads the process table
-// afresh.
+// afresh; a workspace and its copies share what they read of Info.plist
+// files, read again once a file changes.
 //
 // What a desktop keeps about its apps lives in the platform root's
 // var/workspace.json: "frontmost" (the pid of the frontmost app, which
@@ -58,8 +59,12 @@ private:
     std::unique_ptr<Watcher> watcher_;
 };
 
+class BundleCache;
+
 class Workspace {
 public:
+    Workspace();
+
     // Runs a job where the caller's state lives; the core passes a post to
     // its main executor.
     using Poster = std::function<void(std::function<void()>)>;
@@ -112,6 +117,9 @@ public:
     // kernel makes readable at its end: nothing polls the process table.
     [[nodiscard]] WorkspaceObservation observeEnds(const std::vector<pid_t>& pids, Poster post,
                                                    std::function<void(pid_t pid)> ended) const;
+
+private:
+    std::shared_ptr<BundleCache> bundles_;
 };
 
 } // namespace qvn::platform

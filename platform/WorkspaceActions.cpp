@@ -47,13 +47,13 @@ std::vector<pid_t> processesOf(const RunningApplication& app) {
     return processes;
 }
 
-bool stillRunning(const RunningApplication& app) {
-    const auto now = Workspace().runningApplication(app.processIdentifier);
+bool stillRunning(const Workspace& workspace, const RunningApplication& app) {
+    const auto now = workspace.runningApplication(app.processIdentifier);
     return now && now->bundlePath == app.bundlePath;
 }
 
-bool sendToApp(const RunningApplication& app, int signal, const char* action) {
-    const bool allowed = Workspace().isOurs(app) && stillRunning(app);
+bool sendToApp(const Workspace& workspace, const RunningApplication& app, int signal, const char* action) {
+    const bool allowed = workspace.isOurs(app) && stillRunning(workspace, app);
     bool sent = false;
     if (allowed) {
         for (const pid_t pid : processesOf(app)) sent = ::kill(pid, signal) == 0 || sent;
@@ -63,11 +63,11 @@ bool sendToApp(const RunningApplication& app, int signal, const char* action) {
 }
 
 // Records the request, and changes the desktop state while the app runs.
-bool recordAndChange(const char* action, const RunningApplication& app,
+bool recordAndChange(const Workspace& workspace, const char* action, const RunningApplication& app,
                      const std::function<void(const WorkspaceState&)>& change) {
     const WorkspaceState state = WorkspaceState::current();
     state.record(action, app, false);
-    if (!stillRunning(app)) return false;
+    if (!stillRunning(workspace, app)) return false;
     change(state);
     return true;
 }
@@ -75,22 +75,22 @@ bool recordAndChange(const char* action, const RunningApplication& app,
 } // namespace
 
 bool Workspace::activate(const RunningApplication& app) const {
-    return recordAndChange("activate", app,
+    return recordAndChange(*this, "activate", app,
                            [&](const WorkspaceState& state) { state.setFrontmost(app.processIdentifier); });
 }
 
 bool Workspace::hide(const RunningApplication& app) const {
-    return recordAndChange("hide", app,
+    return recordAndChange(*this, "hide", app,
                            [&](const WorkspaceState& state) { state.setHidden(app.processIdentifier, true); });
 }
 
 bool Workspace::unhide(const RunningApplication& app) const {
-    return recordAndChange("unhide", app,
+    return recordAndChange(*this, "unhide", app,
                            [&](const WorkspaceState& state) { state.setHidden(app.processIdentifier, false); });
 }
 
 bool Workspace::isHidden(const RunningApplication& app) const {
-    return stillRunning(app) && WorkspaceState::current().isHidden(app.processIdentifier);
+    return stillRunning(*this, app) && WorkspaceState::current().isHidden(app.processIdentifier);
 }
 
 // Only bundles in the platform root (its Applications folders) or the home
@@ -103,13 +103,13 @@ bool Workspace::isOurs(const RunningApplication& app) const {
     return route == PathRoute::insideRoot && root != root.root_path();
 }
 
-bool Workspace::terminate(const RunningApplication& app) const { return sendToApp(app, SIGTERM, "terminate"); }
+bool Workspace::terminate(const RunningApplication& app) const { return sendToApp(*this, app, SIGTERM, "terminate"); }
 
 bool Workspace::forceTerminate(const RunningApplication& app) const {
-    return sendToApp(app, SIGKILL, "forceTerminate");
+    return sendToApp(*this, app, SIGKILL, "forceTerminate");
 }
 
-bool Workspace::isTerminated(const RunningApplication& app) const { return !stillRunning(app); }
+bool Workspace::isTerminated(const RunningApplication& app) const { return !stillRunning(*this, app); }
 
 // `bundle` may be a macOS path ("/Applications/Name.app"), mapped like
 // every other path the system touches.

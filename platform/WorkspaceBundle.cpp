@@ -1,5 +1,6 @@
 #include "platform/WorkspaceBundle.hpp"
 
+#include "platform/BundleCache.hpp"
 #include "platform/Libproc.hpp"
 #include "platform/PropertyList.hpp"
 
@@ -89,13 +90,11 @@ std::optional<pid_t> parentOf(pid_t pid) {
     return static_cast<pid_t>(info.pbi_ppid);
 }
 
-std::optional<RunningApplication> applicationOf(pid_t pid, std::map<std::filesystem::path, BundleInfo>& bundles) {
+std::optional<RunningApplication> applicationOf(pid_t pid, BundleCache& bundles) {
     const std::optional<std::filesystem::path> executable = executableOf(pid);
     const std::optional<std::filesystem::path> bundle = executable ? bundleOfExecutable(*executable) : std::nullopt;
     if (!bundle) return std::nullopt;
-    auto known = bundles.find(*bundle);
-    if (known == bundles.end()) known = bundles.emplace(*bundle, readBundle(*bundle)).first;
-    const BundleInfo& info = known->second;
+    const BundleInfo info = bundles.read(*bundle);
     // Other programs in Contents/MacOS are the app's helpers, not the app.
     if (info.executable && executable->filename() != *info.executable) return std::nullopt;
     return RunningApplication{pid, info.identifier, info.name, bundle->string(), info.policy};

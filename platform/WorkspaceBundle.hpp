@@ -7,7 +7,6 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +30,9 @@ std::vector<pid_t> allPids();
 std::optional<std::filesystem::path> executableOf(pid_t pid);
 std::optional<pid_t> parentOf(pid_t pid);
 
-// The app `pid` runs, reading each bundle once through `bundles`.
-std::optional<RunningApplication> applicationOf(pid_t pid, std::map<std::filesystem::path, BundleInfo>& bundles);
+class BundleCache;
+
+// The app `pid` runs, its bundle read through `bundles`.
+std::optional<RunningApplication> applicationOf(pid_t pid, BundleCache& bundles);
 
 } // namespace qvn::platform

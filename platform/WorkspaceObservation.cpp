@@ -20,18 +20,20 @@ using Deliver = std::function<void(const RunningApplication&)>;
 // Reports each change of the frontmost pid to a running app's pid.
 class ActivationPoll {
 public:
-    explicit ActivationPoll(WorkspaceState state) : state_(std::move(state)), last_(state_.frontmost()) {}
+    ActivationPoll(Workspace workspace, WorkspaceState state)
+        : workspace_(std::move(workspace)), state_(std::move(state)), last_(state_.frontmost()) {}
     // Only a write of the state file changes the frontmost pid.
     Poller::Wait operator()(const Deliver& deliver) {
         const std::optional<pid_t> now = state_.frontmost();
         if (now == last_) return std::nullopt;
         last_ = now;
         if (!now) return std::nullopt;
-        if (const auto app = Workspace().runningApplication(*now)) deliver(*app);
+        if (const auto app = workspace_.runningApplication(*now)) deliver(*app);
         return std::nullopt;
     }
 
 private:
+    Workspace workspace_;
     WorkspaceState state_;
     std::optional<pid_t> last_;
 };
@@ -41,8 +43,8 @@ private:
 // again between two reads has a new turn: it joined.
 class HiddenPoll {
 public:
-    HiddenPoll(WorkspaceState state, bool joining)
-        : state_(std::move(state)), joining_(joining), last_(state_.hiddenTurns()) {}
+    HiddenPoll(Workspace workspace, WorkspaceState state, bool joining)
+        : workspace_(std::move(workspace)), state_(std::move(state)), joining_(joining), last_(state_.hiddenTurns()) {}
     // Only a write of the state file changes the hidden pids.
     Poller::Wait operator()(const Deliver& deliver) {
         std::map<pid_t, std::int64_t> now = state_.hiddenTurns();
@@ -50,13 +52,14 @@ public:
         for (const auto& [pid, turn] : joining_ ? now : last_) {
             const auto found = before.find(pid);
             if (found != before.end() && (!joining_ || found->second == turn)) continue;
-            if (const auto app = Workspace().runningApplication(pid)) deliver(*app);
+            if (const auto app = workspace_.runningApplication(pid)) deliver(*app);
         }
         last_ = std::move(now);
         return std::nullopt;
     }
 
 private:
+    Workspace workspace_;
     WorkspaceState state_;
     bool joining_;
     std::map<pid_t, std::int64_t> last_;
@@ -94,9 +97,12 @@ WorkspaceObservation Workspace::observe(WorkspaceEvent event, Poster post, Handl
             files, std::move(makePoll), std::move(post), std::move(handler)));
     };
     const WorkspaceState state = WorkspaceState::current();
-    if (event == WorkspaceEvent::activated) return watch({state.path()}, [state] { return ActivationPoll(state); });
-    return watch({state.path()},
-                 [state, joining = event == WorkspaceEvent::hidden] { return HiddenPoll(state, joining); });
+    if (event == WorkspaceEvent::activated) {
+        return watch({state.path()}, [this, state] { return ActivationPoll(*this, state); });
+    }
+    return watch({state.path()}, [this, state, joining = event == WorkspaceEvent::hidden] {
+        return HiddenPoll(*this, state, joining);
+    });
 }
 
 WorkspaceObservation Workspace::observeEnds(const std::vector<pid_t>& pids, Poster post,

@@ -20,7 +20,10 @@ namespace qvn::platform {
 
 class WorkspaceState {
 public:
-    explicit WorkspaceState(const std::filesystem::path& root) : file_(root, "workspace") {}
+    // Written without syncing: a desktop's state lives no longer than its
+    // session, the window manager's next activation writes it anew, and a
+    // file a power loss left torn reads as an empty desktop.
+    explicit WorkspaceState(const std::filesystem::path& root) : file_(root, "workspace", FileSync::none) {}
     // In the current platform root.
     static WorkspaceState current();
 

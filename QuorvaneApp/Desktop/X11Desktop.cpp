@@ -231,8 +231,7 @@ PropertyList windowEntry(const WindowFacts& facts, double scale) {
 }
 
 // The app whose main process is `pid` or its nearest ancestor.
-std::optional<pid_t> frontAppOf(pid_t pid) {
-    const platform::Workspace workspace;
+std::optional<pid_t> frontAppOf(const platform::Workspace& workspace, pid_t pid) {
     const LibprocProcessListing processes;
     for (int depth = 0; pid > 1 && depth < 64; ++depth) {
         if (const auto app = workspace.runningApplication(pid)) return app->processIdentifier;
@@ -672,7 +671,7 @@ void X11Desktop::activeWindowChanged() const {
     // not asked about again.
     const std::vector<WindowFacts> facts = listedFacts({active[0]});
     if (facts.empty()) return;
-    const std::optional<pid_t> app = facts.front().owner ? frontAppOf(*facts.front().owner) : std::nullopt;
+    const std::optional<pid_t> app = facts.front().owner ? frontAppOf(workspace_, *facts.front().owner) : std::nullopt;
     const platform::WorkspaceState state = platform::WorkspaceState::current();
     if (!app) {
         if (state.frontmost()) state.clearFrontmost();

@@ -26,6 +26,7 @@
 #include "QuorvaneApp/State/DashboardGeometry.hpp"
 #include "QuorvaneApp/State/Frost/FrostWorkspace.hpp"
 #include "QuorvaneApp/State/Frost/WindowListReading.hpp"
+#include "platform/Workspace.hpp"
 
 #include <xcb/xcb.h>
 
@@ -192,6 +193,8 @@ private:
     std::set<xcb_window_t> toActivate_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::unique_ptr<QObject> blockWatch_;
+    // Names the app in front on each activation the window manager makes.
+    platform::Workspace workspace_;
 };
 
 } // namespace qvn

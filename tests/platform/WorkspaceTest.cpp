@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -78,6 +81,41 @@ TEST(Workspace, NamesAndActivationPoliciesComeFromInfoPlist) {
                   (RunningApplication{app->pid(), c.identifier, c.name, bundle.path().string(), c.policy}))
             << c.bundle;
     }
+}
+
+std::string textOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::trunc) << text;
+}
+
+// One workspace keeps what it read of a bundle: an Info.plist changed since,
+// in place or replaced by a file of the same size, is read again.
+TEST(Workspace, AChangedInfoPlistIsReadAgain) {
+    testing::TempDir folder;
+    const FakeAppBundle fake(folder.path(), "Fake", plistText("CFBundleName", "Before"));
+    const auto process = fake.launch();
+    const Workspace workspace;
+    const auto nameNow = [&] { return workspace.runningApplication(process->pid()).value().localizedName; };
+    ASSERT_EQ(nameNow(), "Before");
+
+    const std::filesystem::path plist = fake.path() / "Contents" / "Info.plist";
+    std::string text = textOf(plist);
+    text.replace(text.find("Before"), 6, "Beyond");
+    const std::filesystem::path replacement = folder.path() / "Info.plist.new";
+    writeText(replacement, text);
+    std::filesystem::rename(replacement, plist);
+    EXPECT_EQ(nameNow(), "Beyond");
+
+    text.replace(text.find("Beyond"), 6, "Renamed again");
+    writeText(plist, text);
+    EXPECT_EQ(nameNow(), "Renamed again");
+
+    std::filesystem::remove(plist);
+    EXPECT_EQ(nameNow(), std::nullopt);
 }
 
 } // namespace

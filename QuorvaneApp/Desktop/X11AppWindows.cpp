@@ -54,13 +54,14 @@ void logFailure(const char* what, const RunningApplication& app) {
 } // namespace
 
 struct X11AppWindows::Atoms {
-    xcb_atom_t supportingWmCheck, activeWindow, changeState, wmState;
+    xcb_atom_t supportingWmCheck, activeWindow, changeState, wmState, allowedActions, actionMinimize;
 };
 
 X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, const platform::Workspace::Poster& post)
     : desktop_(std::move(desktop)) {
     xcb_connection_t* connection = desktop_->connection();
-    constexpr std::array kNames{"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "WM_CHANGE_STATE", "WM_STATE"};
+    constexpr std::array kNames{"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "WM_CHANGE_STATE",
+                                "WM_STATE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MINIMIZE"};
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const char* name : kNames) {
         cookies.push_back(xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
@@ -70,7 +71,7 @@ X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, const platform
         const auto answer = xcb::reply<xcb_intern_atom_reply_t>(connection, cookie, xcb_intern_atom_reply);
         atoms.push_back(answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE});
     }
-    atoms_ = std::make_shared<const Atoms>(Atoms{atoms[0], atoms[1], atoms[2], atoms[3]});
+    atoms_ = std::make_shared<const Atoms>(Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]});
 
     const auto follow = [&](WorkspaceEvent event, void (X11AppWindows::*act)(const RunningApplication&)) {
         observations_.push_back(
@@ -108,14 +109,15 @@ void X11AppWindows::hidden(const RunningApplication& app) {
 // (i3 ignores WM_CHANGE_STATE and _NET_WM_STATE_HIDDEN alike); unmapped by
 // a client, it is withdrawn and no longer the window manager's to show,
 // whoever asks. Windows on a desktop not shown go too, so that switching
-// there does not show them.
+// there does not show them. A window the window manager lists as one it
+// can minimise is left to it: a busy one may simply not have got there yet.
 void X11AppWindows::withdrawShown(const RunningApplication& app) {
     const auto away = sentAway_.find(app.processIdentifier);
     if (away == sentAway_.end() || !workspace_.isHidden(app)) return;
     xcb_connection_t* connection = desktop_->connection();
     std::vector<xcb_void_cookie_t> requests;
     for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
-        if (isIconic(window.window) || !isMapped(window.window)) continue;
+        if (isIconic(window.window) || !isMapped(window.window) || canMinimise(window.window)) continue;
         requests.push_back(xcb_unmap_window_checked(connection, window.window));
         if (std::ranges::find(away->second, window.window) == away->second.end()) away->second.push_back(window.window);
     }
@@ -245,6 +247,13 @@ bool X11AppWindows::isIconic(xcb_window_t window) const {
     const std::vector<std::uint32_t> state =
         xcb::cardinals(xcb::property(connection, xcb::askProperty(connection, window, atoms_->wmState)).get());
     return !state.empty() && state[0] == xcb::kIconicState;
+}
+
+bool X11AppWindows::canMinimise(xcb_window_t window) const {
+    xcb_connection_t* connection = desktop_->connection();
+    const std::vector<std::uint32_t> actions =
+        xcb::cardinals(xcb::property(connection, xcb::askProperty(connection, window, atoms_->allowedActions, 64)).get());
+    return atoms_->actionMinimize != XCB_ATOM_NONE && std::ranges::find(actions, atoms_->actionMinimize) != actions.end();
 }
 
 } // namespace qvn

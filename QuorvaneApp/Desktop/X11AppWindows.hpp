@@ -69,6 +69,7 @@ private:
     bool windowManagerRuns() const;
     std::optional<xcb_window_t> activeWindow(bool managed) const;
     bool isIconic(xcb_window_t window) const;
+    bool canMinimise(xcb_window_t window) const;
     // Mapped by its client, shown or not.
     bool isMapped(xcb_window_t window) const;
 

@@ -420,8 +420,9 @@ bool X11Desktop::windowManagerOffers(xcb_atom_t feature) const {
 }
 
 // Window managers leave the last frame's extents, or zeros, on a window
-// they have let go, and may set them before they show the window: the
-// extents count only while the window shows.
+// they have let go, and may set them before they have taken it in: the
+// extents count only while the window is mapped. A manager maps the window
+// once it has framed it, and fluxbox maps its frame only after that.
 std::optional<FrameMargins> X11Desktop::frameExtents(xcb_window_t window) const {
     if (!windowManagerOffers(atoms_->frameExtents)) return FrameMargins{};
     const auto attributesAsked = xcb_get_window_attributes(connection_, window);
@@ -429,7 +430,7 @@ std::optional<FrameMargins> X11Desktop::frameExtents(xcb_window_t window) const 
     const auto attributes =
         xcb::reply<xcb_get_window_attributes_reply_t>(connection_, attributesAsked, xcb_get_window_attributes_reply);
     const std::vector<std::uint32_t> extents = xcb::cardinals(xcb::property(connection_, extentsAsked).get());
-    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
+    if (!attributes || attributes->map_state == XCB_MAP_STATE_UNMAPPED) return std::nullopt;
     // The property lists left, right, top, bottom.
     if (extents.size() != 4) return std::nullopt;
     return FrameMargins{extents[0] / scale_, extents[2] / scale_, extents[1] / scale_, extents[3] / scale_};

@@ -92,15 +92,16 @@ public:
     void activateForUser(xcb_window_t window);
 
     // The frame the window manager has put around `window`
-    // (_NET_FRAME_EXTENTS), read now: none while the window does not show
-    // (before the window manager has framed it, and once it has let it go
-    // or iconified it), no frame where no window manager keeps the property.
+    // (_NET_FRAME_EXTENTS), read now: none while the window is unmapped
+    // (before the window manager has taken it in, and once it has let it go
+    // or, as most do, iconified it), no frame where no window manager keeps
+    // the property.
     // Qt learns of a frame only with the window's next move or resize. In
     // device-independent pixels.
     std::optional<FrameMargins> frameExtents(xcb_window_t window) const;
     // `changed` runs each time the window manager sets the frame of
-    // `window` and each time the window comes to show, until the observer
-    // is destroyed.
+    // `window` and each time the window is mapped, until the observer is
+    // destroyed.
     FrostObserver observeFrameExtents(xcb_window_t window, std::function<void()> changed);
 
     // `changed` runs after each switch of the current desktop, until the

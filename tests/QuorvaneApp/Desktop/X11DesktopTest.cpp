@@ -17,7 +17,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -243,6 +245,53 @@ TEST_F(X11DesktopX11, EveryDesktopIsSetOnAWindowAndNoCompositorRunsOnPlainXvfb) 
     EXPECT_EQ(*static_cast<std::uint32_t*>(xcb_get_property_value(reply)), 0xFFFFFFFFu);
     std::free(reply);
     EXPECT_FALSE(desktop_->compositing());
+}
+
+// What fluxbox does with a window it takes in, played on a bare server:
+// the window is put in a frame and mapped, its extents set, and only then
+// is the frame mapped.
+TEST_F(X11DesktopX11, AWindowMappedInAFrameNotShownYetHasThatFrame) {
+    xcb_connection_t* connection = desktop_->connection();
+    const auto setProperty = [&](xcb_window_t window, const char* name, xcb_atom_t type,
+                                 const std::vector<std::uint32_t>& values) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, testing::internAtom(connection, name), type,
+                            32, static_cast<std::uint32_t>(values.size()), values.data());
+    };
+    const auto newWindow = [&](xcb_window_t parent, std::int16_t x, std::int16_t y) {
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, parent, x, y, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        return window;
+    };
+    const xcb_window_t check = newWindow(desktop_->root(), -10, -10);
+    setProperty(check, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {check});
+    setProperty(desktop_->root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW, {check});
+    setProperty(desktop_->root(), "_NET_SUPPORTED", XCB_ATOM_ATOM,
+                {testing::internAtom(connection, "_NET_FRAME_EXTENTS")});
+    const xcb_window_t frame = newWindow(desktop_->root(), 99, 80);
+    const xcb_window_t window = newWindow(desktop_->root(), 100, 100);
+    std::vector<std::optional<FrameMargins>> readings;
+    const FrostObserver observer =
+        desktop_->observeFrameExtents(window, [&] { readings.push_back(desktop_->frameExtents(window)); });
+
+    xcb_reparent_window(connection, window, frame, 1, 20);
+    xcb_map_window(connection, window);
+    setProperty(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL, {1, 1, 20, 4});
+    xcb_flush(connection);
+    EXPECT_TRUE(waitUntil([&] {
+        desktop_->dispatchEvents();
+        return readings.size() == 2;
+    }));
+    // The map and the extents each tell; both are read once they are done.
+    const std::optional<FrameMargins> framed = FrameMargins{1, 20, 1, 4};
+    EXPECT_EQ(readings, (std::vector<std::optional<FrameMargins>>{framed, framed}));
+
+    xcb_unmap_window(connection, window);
+    EXPECT_EQ(desktop_->frameExtents(window), std::nullopt) << "let go";
+    xcb_delete_property(connection, desktop_->root(), testing::internAtom(connection, "_NET_SUPPORTED"));
+    xcb_delete_property(connection, desktop_->root(), testing::internAtom(connection, "_NET_SUPPORTING_WM_CHECK"));
+    for (const xcb_window_t made : {window, frame, check}) xcb_destroy_window(connection, made);
+    xcb_flush(connection);
 }
 
 class X11DesktopOpenboxX11 : public testing::WithOpenbox<X11DesktopX11> {

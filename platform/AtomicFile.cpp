@@ -36,10 +36,10 @@ std::string temporaryPrefix(const std::filesystem::path& target) {
 
 // Created with 0666 so that the umask gives the same bits a plain new file
 // would get; mkstemp's 0600 would silently tighten every file we replace.
-FileDescriptor createTemporary(const std::filesystem::path& target, std::filesystem::path& temporary) {
+FileDescriptor createTemporary(const std::filesystem::path& target, const std::filesystem::path& folder,
+                               std::filesystem::path& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target;
-        temporary.replace_filename(temporaryPrefix(target) + std::to_string(::getpid()) + "-" + randomSuffix());
+        temporary = folder / (temporaryPrefix(target) + std::to_string(::getpid()) + "-" + randomSuffix());
         FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (file.isOpen()) return file;
         if (errno != EEXIST) throwErrno(errno, "Could not create a temporary file for", target);
@@ -62,9 +62,8 @@ std::optional<pid_t> writerOf(std::string_view name, std::string_view prefix) {
 // A save killed between writing and renaming leaves its temporary file
 // behind; the next save of the same file removes those whose writer has
 // gone. Best effort: a folder that cannot be listed is left as it is.
-void removeAbandonedTemporaries(const std::filesystem::path& target) {
+void removeAbandonedTemporaries(const std::filesystem::path& target, const std::filesystem::path& folder) {
     const std::string prefix = temporaryPrefix(target);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
@@ -93,10 +92,13 @@ void syncFolder(const std::filesystem::path& folder) {
 } // namespace
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::optional<std::filesystem::perms> mode, FileSync sync) {
-    removeAbandonedTemporaries(path);
+                         std::optional<std::filesystem::perms> mode, FileSync sync,
+                         const std::filesystem::path& temporaryFolder) {
+    const std::filesystem::path folder =
+        !temporaryFolder.empty() ? temporaryFolder : path.has_parent_path() ? path.parent_path() : ".";
+    removeAbandonedTemporaries(path, folder);
     std::filesystem::path temporary;
-    int error = fillAndClose(createTemporary(path, temporary), bytes, mode, sync);
+    int error = fillAndClose(createTemporary(path, folder, temporary), bytes, mode, sync);
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());

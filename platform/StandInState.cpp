@@ -18,6 +18,10 @@ namespace {
 // Simulated state stays private to its owner, as the lock file does.
 constexpr auto kStateMode = std::filesystem::perms(0600);
 
+// Lock files and the new files of a write, apart from the states that
+// pollers watch: a write wakes them only with its rename.
+std::filesystem::path writingFolder(const std::filesystem::path& state) { return state.parent_path() / ".writing"; }
+
 [[noreturn]] void throwErrno(const std::string& what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
@@ -48,16 +52,17 @@ nlohmann::json StandInState::read() const {
 }
 
 void StandInState::update(const std::function<void(nlohmann::json&)>& change) const {
+    const std::filesystem::path writing = writingFolder(path_);
     std::error_code ignored;
-    std::filesystem::create_directories(path_.parent_path(), ignored);
-    FileLock lock(path_.string() + ".lock");
+    std::filesystem::create_directories(writing, ignored);
+    FileLock lock(writing / (path_.filename().string() + ".lock"));
     auto state = read();
     const nlohmann::json before = state;
     change(state);
     // A setting asked for again (a session re-sends its sleep switch every
     // few seconds) leaves the file as it is.
     if (state == before && std::filesystem::exists(path_)) return;
-    writeFileAtomically(path_, state.dump(2) + "\n", kStateMode, sync_);
+    writeFileAtomically(path_, state.dump(2) + "\n", kStateMode, sync_, writing);
 }
 
 void StandInState::record(const std::string& list, nlohmann::json entry) const {

@@ -3,10 +3,11 @@
 #include "platform/BundleCache.hpp"
 #include "platform/WorkspaceBundle.hpp"
 #include "platform/WorkspaceState.hpp"
+#include "platform/WorkspaceWatch.hpp"
 
 namespace qvn::platform {
 
-Workspace::Workspace() : bundles_(std::make_shared<BundleCache>()) {}
+Workspace::Workspace() : bundles_(std::make_shared<BundleCache>()), watch_(std::make_shared<WorkspaceWatch>()) {}
 
 std::vector<RunningApplication> Workspace::runningApplications() const {
     std::vector<RunningApplication> applications;

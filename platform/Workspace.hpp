@@ -4,7 +4,8 @@
 // own executable when Info.plist names one); what it calls itself comes from
 // the bundle's Contents/Info.plist. Every call reads the process table
 // afresh; a workspace and its copies share what they read of Info.plist
-// files, read again once a file changes.
+// files, read again once a file changes, and one watch on the state file
+// for all their observations.
 //
 // What a desktop keeps about its apps lives in the platform root's
 // var/workspace.json: "frontmost" (the pid of the frontmost app, which
@@ -60,6 +61,7 @@ private:
 };
 
 class BundleCache;
+class WorkspaceWatch;
 
 class Workspace {
 public:
@@ -120,6 +122,7 @@ public:
 
 private:
     std::shared_ptr<BundleCache> bundles_;
+    std::shared_ptr<WorkspaceWatch> watch_;
 };
 
 } // namespace qvn::platform

@@ -1,12 +1,12 @@
-// The watchers behind Workspace::observe and observeEnds: a watch on the
-// state file (activations, hiding and unhiding), or on the descriptors of
-// the processes whose end is awaited.
+// The watchers behind Workspace::observe and observeEnds: the workspace's
+// watch on the state file (activations, hiding and unhiding), or the
+// descriptors of the processes whose end is awaited.
 
 #include "platform/Workspace.hpp"
 
-#include "platform/Poller.hpp"
 #include "platform/ProcessEnds.hpp"
 #include "platform/WorkspaceState.hpp"
+#include "platform/WorkspaceWatch.hpp"
 
 #include <cstdint>
 #include <map>
@@ -20,47 +20,40 @@ using Deliver = std::function<void(const RunningApplication&)>;
 // Reports each change of the frontmost pid to a running app's pid.
 class ActivationPoll {
 public:
-    ActivationPoll(Workspace workspace, WorkspaceState state)
-        : workspace_(std::move(workspace)), state_(std::move(state)), last_(state_.frontmost()) {}
-    // Only a write of the state file changes the frontmost pid.
-    Poller::Wait operator()(const Deliver& deliver) {
-        const std::optional<pid_t> now = state_.frontmost();
-        if (now == last_) return std::nullopt;
-        last_ = now;
-        if (!now) return std::nullopt;
-        if (const auto app = workspace_.runningApplication(*now)) deliver(*app);
-        return std::nullopt;
+    ActivationPoll(Workspace workspace, const WorkspaceState::Reading& first)
+        : workspace_(std::move(workspace)), last_(first.frontmost) {}
+    void operator()(const WorkspaceState::Reading& reading, const Deliver& deliver) {
+        if (reading.frontmost == last_) return;
+        last_ = reading.frontmost;
+        if (!last_) return;
+        if (const auto app = workspace_.runningApplication(*last_)) deliver(*app);
     }
 
 private:
     Workspace workspace_;
-    WorkspaceState state_;
     std::optional<pid_t> last_;
 };
 
 // Reports each running app whose pid joined (or, when `joining` is false,
-// left) the hidden pids since the last read. A pid that left and joined
-// again between two reads has a new turn: it joined.
+// left) the hidden pids since the last reading. A pid that left and joined
+// again between two readings has a new turn: it joined.
 class HiddenPoll {
 public:
-    HiddenPoll(Workspace workspace, WorkspaceState state, bool joining)
-        : workspace_(std::move(workspace)), state_(std::move(state)), joining_(joining), last_(state_.hiddenTurns()) {}
-    // Only a write of the state file changes the hidden pids.
-    Poller::Wait operator()(const Deliver& deliver) {
-        std::map<pid_t, std::int64_t> now = state_.hiddenTurns();
+    HiddenPoll(Workspace workspace, const WorkspaceState::Reading& first, bool joining)
+        : workspace_(std::move(workspace)), joining_(joining), last_(first.hiddenTurns) {}
+    void operator()(const WorkspaceState::Reading& reading, const Deliver& deliver) {
+        const std::map<pid_t, std::int64_t>& now = reading.hiddenTurns;
         const auto& before = joining_ ? last_ : now;
         for (const auto& [pid, turn] : joining_ ? now : last_) {
             const auto found = before.find(pid);
             if (found != before.end() && (!joining_ || found->second == turn)) continue;
             if (const auto app = workspace_.runningApplication(pid)) deliver(*app);
         }
-        last_ = std::move(now);
-        return std::nullopt;
+        last_ = now;
     }
 
 private:
     Workspace workspace_;
-    WorkspaceState state_;
     bool joining_;
     std::map<pid_t, std::int64_t> last_;
 };
@@ -68,20 +61,11 @@ private:
 } // namespace
 
 struct WorkspaceObservation::Watcher {
-    // `makePoll` reads the first state once `files` are watched.
-    template <class MakePoll>
-    Watcher(const std::vector<std::filesystem::path>& files, MakePoll makePoll, Workspace::Poster post,
-            Workspace::Handler handler)
-        : poller_(std::make_unique<Poller>(std::move(post), files, [&] {
-              return Poller::Poll([poll = makePoll(),
-                                   handler = std::make_shared<const Workspace::Handler>(std::move(handler))](
-                                      const Poller::Deliver& deliver) mutable {
-                  return poll([&](const RunningApplication& app) { deliver([handler, app] { (*handler)(app); }); });
-              });
-          })) {}
+    explicit Watcher(std::unique_ptr<WorkspaceWatch::Subscription> subscription)
+        : subscription_(std::move(subscription)) {}
     explicit Watcher(std::unique_ptr<ProcessEnds> ends) : ends_(std::move(ends)) {}
 
-    std::unique_ptr<Poller> poller_;
+    std::unique_ptr<WorkspaceWatch::Subscription> subscription_;
     std::unique_ptr<ProcessEnds> ends_;
 };
 
@@ -92,16 +76,21 @@ WorkspaceObservation::WorkspaceObservation(WorkspaceObservation&&) noexcept = de
 WorkspaceObservation& WorkspaceObservation::operator=(WorkspaceObservation&&) noexcept = default;
 
 WorkspaceObservation Workspace::observe(WorkspaceEvent event, Poster post, Handler handler) const {
-    const auto watch = [&](std::vector<std::filesystem::path> files, auto makePoll) {
-        return WorkspaceObservation(std::make_unique<WorkspaceObservation::Watcher>(
-            files, std::move(makePoll), std::move(post), std::move(handler)));
+    const auto watch = [&](auto makePoll) {
+        return WorkspaceObservation(std::make_unique<WorkspaceObservation::Watcher>(watch_->add(
+            std::move(post), [&, handler = std::make_shared<const Handler>(std::move(handler))](
+                                 const WorkspaceState::Reading& first) -> WorkspaceWatch::Observer {
+                return [poll = makePoll(first), handler](const WorkspaceState::Reading& reading,
+                                                         const WorkspaceWatch::Deliver& deliver) mutable {
+                    poll(reading, [&](const RunningApplication& app) { deliver([handler, app] { (*handler)(app); }); });
+                };
+            })));
     };
-    const WorkspaceState state = WorkspaceState::current();
     if (event == WorkspaceEvent::activated) {
-        return watch({state.path()}, [this, state] { return ActivationPoll(*this, state); });
+        return watch([this](const WorkspaceState::Reading& first) { return ActivationPoll(*this, first); });
     }
-    return watch({state.path()}, [this, state, joining = event == WorkspaceEvent::hidden] {
-        return HiddenPoll(*this, state, joining);
+    return watch([this, joining = event == WorkspaceEvent::hidden](const WorkspaceState::Reading& first) {
+        return HiddenPoll(*this, first, joining);
     });
 }
 

@@ -43,31 +43,12 @@ void show(nlohmann::json& state, pid_t pid) {
     }
 }
 
-// The array or object under `key`, made anew when it is something else.
-nlohmann::json& member(nlohmann::json& state, const char* key, nlohmann::json empty) {
-    nlohmann::json& value = state[key];
-    if (value.type() != empty.type()) value = std::move(empty);
-    return value;
-}
-
-} // namespace
-
-WorkspaceState WorkspaceState::current() { return WorkspaceState(platformRoot()); }
-
-std::optional<pid_t> WorkspaceState::frontmost() const {
-    const nlohmann::json state = file_.read();
+std::optional<pid_t> frontmostIn(const nlohmann::json& state) {
     const auto found = state.find("frontmost");
     return found == state.end() ? std::nullopt : pidIn(*found);
 }
 
-std::set<pid_t> WorkspaceState::hidden() const {
-    std::set<pid_t> pids;
-    for (const auto& [pid, turn] : hiddenTurns()) pids.insert(pid);
-    return pids;
-}
-
-std::map<pid_t, std::int64_t> WorkspaceState::hiddenTurns() const {
-    const nlohmann::json state = file_.read();
+std::map<pid_t, std::int64_t> hiddenTurnsIn(const nlohmann::json& state) {
     const auto list = state.find("hidden");
     std::map<pid_t, std::int64_t> pids;
     if (list == state.end() || !list->is_array()) return pids;
@@ -83,6 +64,32 @@ std::map<pid_t, std::int64_t> WorkspaceState::hiddenTurns() const {
         pids.emplace(*pid, turn);
     }
     return pids;
+}
+
+// The array or object under `key`, made anew when it is something else.
+nlohmann::json& member(nlohmann::json& state, const char* key, nlohmann::json empty) {
+    nlohmann::json& value = state[key];
+    if (value.type() != empty.type()) value = std::move(empty);
+    return value;
+}
+
+} // namespace
+
+WorkspaceState WorkspaceState::current() { return WorkspaceState(platformRoot()); }
+
+std::optional<pid_t> WorkspaceState::frontmost() const { return frontmostIn(file_.read()); }
+
+std::set<pid_t> WorkspaceState::hidden() const {
+    std::set<pid_t> pids;
+    for (const auto& [pid, turn] : hiddenTurns()) pids.insert(pid);
+    return pids;
+}
+
+std::map<pid_t, std::int64_t> WorkspaceState::hiddenTurns() const { return hiddenTurnsIn(file_.read()); }
+
+WorkspaceState::Reading WorkspaceState::read() const {
+    const nlohmann::json state = file_.read();
+    return {frontmostIn(state), hiddenTurnsIn(state)};
 }
 
 void WorkspaceState::setFrontmost(pid_t pid) const {

@@ -39,6 +39,14 @@ public:
     // reads reads as hidden anew.
     std::map<pid_t, std::int64_t> hiddenTurns() const;
 
+    // Both, from one reading of the file.
+    struct Reading {
+        std::optional<pid_t> frontmost;
+        std::map<pid_t, std::int64_t> hiddenTurns;
+        bool operator==(const Reading&) const = default;
+    };
+    Reading read() const;
+
     // An app in front is not hidden: it leaves "hidden" with the same write.
     void setFrontmost(pid_t pid) const;
     // Something that is no app is in front (a window of a plain program).

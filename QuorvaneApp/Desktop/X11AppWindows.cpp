@@ -57,8 +57,9 @@ struct X11AppWindows::Atoms {
     xcb_atom_t supportingWmCheck, activeWindow, changeState, wmState, allowedActions, actionMinimize;
 };
 
-X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, const platform::Workspace::Poster& post)
-    : desktop_(std::move(desktop)) {
+X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, platform::Workspace workspace,
+                             const platform::Workspace::Poster& post)
+    : desktop_(std::move(desktop)), workspace_(std::move(workspace)) {
     xcb_connection_t* connection = desktop_->connection();
     constexpr std::array kNames{"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "WM_CHANGE_STATE",
                                 "WM_STATE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MINIMIZE"};
@@ -156,9 +157,13 @@ bool X11AppWindows::bringBack(const RunningApplication& app, bool managed) {
 void X11AppWindows::activated(const RunningApplication& app) {
     if (!workspace_.isOurs(app) || workspace_.isHidden(app) || !stillFrontmost(app)) return;
     const bool managed = windowManagerRuns();
-    bool through = !sentAway_.contains(app.processIdentifier) || bringBack(app, managed);
-    const std::vector<X11Desktop::ClientWindow> windows = windowsOf(app);
+    const bool sentAway = sentAway_.contains(app.processIdentifier);
+    bool through = !sentAway || bringBack(app, managed);
     const std::optional<xcb_window_t> active = activeWindow(managed);
+    // Mostly the window manager made the app frontmost by activating one
+    // of its windows: nothing is left to do, and nothing else is read.
+    if (!sentAway && active && ownedBy(*active, app)) return;
+    const std::vector<X11Desktop::ClientWindow> windows = windowsOf(app);
     const auto isActive = [&](const X11Desktop::ClientWindow& window) { return window.window == active; };
     if (windows.empty() || std::ranges::any_of(windows, isActive)) {
         if (!through) logFailure("activate", app);
@@ -187,6 +192,13 @@ void X11AppWindows::activated(const RunningApplication& app) {
 bool X11AppWindows::stillFrontmost(const RunningApplication& app) const {
     const std::optional<RunningApplication> front = workspace_.frontmostApplication();
     return front && front->processIdentifier == app.processIdentifier;
+}
+
+bool X11AppWindows::ownedBy(xcb_window_t window, const RunningApplication& app) const {
+    const std::vector<X11Desktop::ClientWindow> windows = desktop_->clientWindows();
+    const auto listed = std::ranges::find(windows, window, &X11Desktop::ClientWindow::window);
+    return listed != windows.end() && listed->owner &&
+           descendsFrom(*listed->owner, app.processIdentifier, LibprocProcessListing());
 }
 
 std::vector<X11Desktop::ClientWindow> X11AppWindows::windowsOf(const RunningApplication& app) const {

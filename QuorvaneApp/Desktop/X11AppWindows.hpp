@@ -46,8 +46,9 @@ namespace qvn {
 
 class X11AppWindows {
 public:
-    // Follows from now on; `post` runs a job on the main thread.
-    X11AppWindows(std::shared_ptr<X11Desktop> desktop, const platform::Workspace::Poster& post);
+    // Follows `workspace` from now on; `post` runs a job on the main thread.
+    X11AppWindows(std::shared_ptr<X11Desktop> desktop, platform::Workspace workspace,
+                  const platform::Workspace::Poster& post);
     X11AppWindows(const X11AppWindows&) = delete;
     X11AppWindows& operator=(const X11AppWindows&) = delete;
 
@@ -65,6 +66,8 @@ private:
     bool bringBack(const platform::RunningApplication& app, bool managed);
 
     bool stillFrontmost(const platform::RunningApplication& app) const;
+    // A client window of the app's main process or of one it started.
+    bool ownedBy(xcb_window_t window, const platform::RunningApplication& app) const;
     std::vector<X11Desktop::ClientWindow> windowsOf(const platform::RunningApplication& app) const;
     bool windowManagerRuns() const;
     std::optional<xcb_window_t> activeWindow(bool managed) const;

@@ -76,10 +76,11 @@ QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 // On X11 the ice follows other apps' windows, their stacking and the
 // desktops; elsewhere (offscreen, Wayland) there is no window list to read,
 // so nothing is iced.
-FrostOverlayController::World frostWorld(MainExecutor& executor, const std::shared_ptr<X11Desktop>& desktop) {
+FrostOverlayController::World frostWorld(MainExecutor& executor, const std::shared_ptr<X11Desktop>& desktop,
+                                         const platform::Workspace& workspace) {
     if (!desktop) {
         return {std::make_shared<MissingWindowList>(), std::make_shared<ScriptedScreens>(),
-                std::make_shared<PlatformFrostWorkspace>(executor), std::make_shared<QtFrostSurfaceFactory>(false)};
+                std::make_shared<PlatformFrostWorkspace>(executor, workspace), std::make_shared<QtFrostSurfaceFactory>(false)};
     }
     const auto changes = [weak = std::weak_ptr<X11Desktop>(desktop)](auto observe) {
         return [weak, observe](std::function<void()> changed) -> FrostObserver {
@@ -93,7 +94,7 @@ FrostOverlayController::World frostWorld(MainExecutor& executor, const std::shar
         return live && live->onTop(static_cast<xcb_window_t>(window.winId()));
     });
     return {desktop, std::make_shared<QtScreens>(),
-            std::make_shared<PlatformFrostWorkspace>(executor, platform::Workspace{},
+            std::make_shared<PlatformFrostWorkspace>(executor, workspace,
                                                      changes(&X11Desktop::observeSpaceChange),
                                                      changes(&X11Desktop::observeStackChange)),
             std::move(surfaces)};
@@ -131,9 +132,9 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
         // never outlives it.
         desktop_->followMinimiseRequests([this](xcb_window_t window) { minimiseAsked(window); });
         desktop_->watchOnEventLoop();
-        appWindows_ = std::make_unique<X11AppWindows>(desktop_, postingTo(executor));
+        appWindows_ = std::make_unique<X11AppWindows>(desktop_, environment.workspace, postingTo(executor));
     }
-    environment.frostFactory = FrostOverlayController::factory(executor, frostWorld(executor, desktop_));
+    environment.frostFactory = FrostOverlayController::factory(executor, frostWorld(executor, desktop_, environment.workspace));
     // A blocked app is hidden and its challenge shown in a panel, on every
     // desktop.
     environment.challengeFactory = QtChallengePresenter::factory(

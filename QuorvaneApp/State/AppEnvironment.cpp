@@ -45,7 +45,7 @@ AppEnvironment AppEnvironment::system(MainExecutor& executor) {
     environment.accessibilityDisplay = platform::accessibilityDisplay;
     environment.samplerContextBase = std::make_shared<BackgroundExecutor>(executor);
     environment.taskpolicy = std::make_shared<TaskpolicyRunner>(executor);
-    environment.frontApps = std::make_shared<WorkspaceFrontApps>(executor);
+    environment.frontApps = std::make_shared<WorkspaceFrontApps>(executor, environment.workspace);
     environment.feedbackTransport = liveFeedbackTransport(executor);
     environment.mainBundle = MainBundle::ofRunningExecutable();
     return environment;
@@ -96,6 +96,7 @@ FocusController::Setup AppEnvironment::focusSetup() const {
     setup.now = [clock = clock] { return std::chrono::duration<double>(clock().time_since_epoch()).count(); };
     setup.makeChallenge = challengeFactory;
     if (mainBundle) setup.ownBundleId = mainBundle->identifier();
+    setup.workspace = workspace;
     return setup;
 }
 

@@ -39,6 +39,7 @@
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 #include "QVNCore/Workload/TemperatureReading.hpp"
 #include "platform/AccessibilityDisplay.hpp"
+#include "platform/Workspace.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -85,6 +86,9 @@ struct AppEnvironment {
     std::shared_ptr<TaskpolicyRunning> taskpolicy;
     std::shared_ptr<const ProcessTreeReading> processTree = std::make_shared<LibprocProcessTree>();
     std::shared_ptr<const AgentSessionReading> agentSessions = libprocAgentSessions();
+    // The app's workspace: what observes it through this and its copies
+    // shares one watch on the workspace's state.
+    platform::Workspace workspace;
     // The frontmost app, for the thermal guard and the agent rules.
     std::shared_ptr<FrontAppWorkspace> frontApps;
     std::shared_ptr<SleepAssertionReading> assertionReader = std::make_shared<IOKitSleepAssertionReader>();

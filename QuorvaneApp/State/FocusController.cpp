@@ -48,6 +48,7 @@ FocusController::FocusController(MainExecutor& executor, Setup setup)
             setup.now),
       challenge(setup.makeChallenge()),
       executor_(executor),
+      workspace_(std::move(setup.workspace)),
       now_(std::move(setup.now)),
       ownBundleId_(std::move(setup.ownBundleId)) {}
 

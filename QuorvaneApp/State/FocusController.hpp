@@ -45,6 +45,7 @@ public:
         ChallengePresenting::Factory makeChallenge = RecordingChallengePanel::factory();
         // This app's own, never hidden or blocked; none without a bundle.
         std::optional<std::string> ownBundleId;
+        platform::Workspace workspace;
     };
 
     // A hand-edited rules file may ask for any number of problems; a request

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -325,6 +326,36 @@ TEST_F(WorkspaceActionsTest, PidsWrittenIntoAndOutOfHiddenReportEachAppOnce) {
     EXPECT_TRUE(main.runUntil([&] { return !seen.empty(); }));
     main.runUntilIdle();
     EXPECT_EQ(seen, std::vector<std::string>{"+" + y});
+}
+
+std::size_t threadCount() {
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Each observation had a thread that woke and read the state on every
+// write; an app makes six.
+TEST_F(WorkspaceActionsTest, ObservationsThroughAWorkspaceAndItsCopiesShareOneThread) {
+    const auto bundle = makeBundle(home());
+    const auto process = bundle->launch();
+    const std::size_t before = threadCount();
+    ManualExecutor main;
+    std::vector<std::string> seen;
+    const Workspace copy = workspace;
+    {
+        const auto hidden = workspace.observe(WorkspaceEvent::hidden, postingTo(main),
+                                              [&](const RunningApplication&) { seen.push_back("hidden"); });
+        const auto first = workspace.observe(WorkspaceEvent::activated, postingTo(main),
+                                             [&](const RunningApplication&) { seen.push_back("first"); });
+        const auto second = copy.observe(WorkspaceEvent::activated, postingTo(main),
+                                         [&](const RunningApplication&) { seen.push_back("second"); });
+        EXPECT_EQ(threadCount(), before + 1);
+        writeFrontmost(process->pid());
+        EXPECT_TRUE(main.runUntil([&] { return seen.size() == 2; }));
+        main.runUntilIdle();
+        EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+    }
+    EXPECT_EQ(threadCount(), before) << "no thread once nothing observes";
 }
 
 TEST_F(WorkspaceActionsTest, ADeliveryPostedBeforeTheObservationEndedDoesNothing) {

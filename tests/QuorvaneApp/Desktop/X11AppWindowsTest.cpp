@@ -48,7 +48,7 @@ protected:
         PlatformFixture::SetUp();
         desktop_ = X11Desktop::connect();
         ASSERT_NE(desktop_, nullptr) << "no X server";
-        follower_ = std::make_unique<X11AppWindows>(desktop_, postingTo(executor_));
+        follower_ = std::make_unique<X11AppWindows>(desktop_, platform::Workspace(), postingTo(executor_));
     }
     void TearDown() override {
         follower_.reset();

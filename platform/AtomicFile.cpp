@@ -3,11 +3,12 @@
 #include "platform/Descriptors.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -21,13 +22,12 @@ namespace {
     throw std::system_error(error, std::generic_category(), action + " " + path.string());
 }
 
-std::string randomSuffix() {
-    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device source;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kAlphabet - 2);
-    std::string suffix(8, '0');
-    for (char& c : suffix) c = kAlphabet[pick(source)];
-    return suffix;
+// Unique enough with O_EXCL behind it: the time in nanoseconds and the
+// attempt, so that no random source is set up for every write.
+std::string uniqueSuffix(int attempt) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + "." +
+           std::to_string(attempt);
 }
 
 std::string temporaryPrefix(const std::filesystem::path& target) {
@@ -39,7 +39,7 @@ std::string temporaryPrefix(const std::filesystem::path& target) {
 FileDescriptor createTemporary(const std::filesystem::path& target, const std::filesystem::path& folder,
                                std::filesystem::path& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder / (temporaryPrefix(target) + std::to_string(::getpid()) + "-" + randomSuffix());
+        temporary = folder / (temporaryPrefix(target) + std::to_string(::getpid()) + "-" + uniqueSuffix(attempt));
         FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (file.isOpen()) return file;
         if (errno != EEXIST) throwErrno(errno, "Could not create a temporary file for", target);
@@ -73,6 +73,21 @@ void removeAbandonedTemporaries(const std::filesystem::path& target, const std::
     }
 }
 
+// The file the new content goes to first: the caller's own, or one of a
+// name no other writer picks, beside `path`.
+FileDescriptor newFile(const std::filesystem::path& path, const std::filesystem::path& own,
+                       std::filesystem::path& temporary) {
+    if (own.empty()) {
+        const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+        removeAbandonedTemporaries(path, folder);
+        return createTemporary(path, folder, temporary);
+    }
+    temporary = own;
+    FileDescriptor file(::open(own.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file.isOpen()) throwErrno(errno, "Could not create a temporary file for", path);
+    return file;
+}
+
 int fillAndClose(FileDescriptor file, std::string_view bytes, std::optional<std::filesystem::perms> mode,
                  FileSync sync) {
     int error = writeAll(file.get(), bytes);
@@ -89,17 +104,30 @@ void syncFolder(const std::filesystem::path& folder) {
     if (opened.isOpen()) ::fsync(opened.get());
 }
 
+// Puts the new file where the old one was; 0 or the errno of the failure.
+// A rename over a file makes ext4 start writing the new one out at once,
+// its guard for programs that replace files without syncing. A write that
+// need not outlast a power loss swaps the two instead and drops the old
+// one: readers still see one whole file or the other.
+int replace(const std::filesystem::path& temporary, const std::filesystem::path& path, FileSync sync) {
+    if (sync == FileSync::none &&
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        if (::unlink(temporary.c_str()) == 0) return 0;
+        // What stood there was no file (a folder, say): it goes back, and
+        // the plain rename below fails as it would have.
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+    }
+    return ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::optional<std::filesystem::perms> mode, FileSync sync,
-                         const std::filesystem::path& temporaryFolder) {
-    const std::filesystem::path folder =
-        !temporaryFolder.empty() ? temporaryFolder : path.has_parent_path() ? path.parent_path() : ".";
-    removeAbandonedTemporaries(path, folder);
+                         const std::filesystem::path& ownTemporary) {
     std::filesystem::path temporary;
-    int error = fillAndClose(createTemporary(path, folder, temporary), bytes, mode, sync);
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    int error = fillAndClose(newFile(path, ownTemporary, temporary), bytes, mode, sync);
+    if (error == 0) error = replace(temporary, path, sync);
     if (error != 0) {
         ::unlink(temporary.c_str());
         throwErrno(error, "Could not write", path);

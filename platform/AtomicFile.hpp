@@ -21,18 +21,24 @@ namespace qvn::platform {
 // not whole.
 enum class FileSync { disk, content, none };
 
-// Writes `bytes` to a new file in `temporaryFolder` (beside `path` when
-// empty) and renames it over `path`, synced as `sync` says. A temporary
-// folder of its own, on the file system of `path`, keeps a watcher of
-// `path`'s folder from waking for anything but the rename. With `mode` the
-// new file gets exactly those permission bits; without, the process
-// default (0666 less the umask) applies. On failure the temporary file is
-// removed, `path` is left as it was, and std::system_error is thrown naming
-// the path and the system's reason. Temporary files of `path` left by a
-// writer that is no longer running (a save killed before its rename) are
-// removed first.
+// Writes `bytes` to a new file beside `path` and renames it over `path`,
+// synced as `sync` says; with `none` the new file and the old swap places
+// and the old one is removed, which spares the file system an early
+// write-out. With `mode` the new file gets exactly those permission bits;
+// without, the process default (0666 less the umask) applies. On failure
+// the new file is removed, `path` is left as it was, and std::system_error
+// is thrown naming the path and the system's reason. New files of `path`
+// left by a writer that is no longer running (a save killed before its
+// rename) are removed first.
+//
+// `ownTemporary`, when given, is where the new file goes instead: a path
+// on the file system of `path` that no other writer uses at the same time
+// (the caller holds a lock), made anew by each write and gone after it, so
+// that nothing is left to look for. In a folder of its own it keeps a
+// watcher of `path`'s folder from waking for anything but the moves of
+// `path` itself.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::optional<std::filesystem::perms> mode = std::nullopt, FileSync sync = FileSync::disk,
-                         const std::filesystem::path& temporaryFolder = {});
+                         const std::filesystem::path& ownTemporary = {});
 
 } // namespace qvn::platform

@@ -26,11 +26,20 @@ std::filesystem::path writingFolder(const std::filesystem::path& state) { return
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-// Holds an exclusive lock on the file until it goes.
+FileDescriptor openLockFile(const std::filesystem::path& path) {
+    return FileDescriptor(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+}
+
+// Holds an exclusive lock on the file until it goes; makes its folder
+// the first time.
 class FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& path)
-        : file_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    explicit FileLock(const std::filesystem::path& path) : file_(openLockFile(path)) {
+        if (!file_.isOpen() && errno == ENOENT) {
+            std::error_code ignored;
+            std::filesystem::create_directories(path.parent_path(), ignored);
+            file_ = openLockFile(path);
+        }
         if (!file_.isOpen()) throwErrno("open " + path.string());
         if (retryAfterSignal([&] { return ::flock(file_.get(), LOCK_EX); }) != 0) throwErrno("lock " + path.string());
     }
@@ -53,16 +62,15 @@ nlohmann::json StandInState::read() const {
 
 void StandInState::update(const std::function<void(nlohmann::json&)>& change) const {
     const std::filesystem::path writing = writingFolder(path_);
-    std::error_code ignored;
-    std::filesystem::create_directories(writing, ignored);
-    FileLock lock(writing / (path_.filename().string() + ".lock"));
+    const std::string name = path_.filename().string();
+    FileLock lock(writing / (name + ".lock"));
     auto state = read();
     const nlohmann::json before = state;
     change(state);
     // A setting asked for again (a session re-sends its sleep switch every
     // few seconds) leaves the file as it is.
     if (state == before && std::filesystem::exists(path_)) return;
-    writeFileAtomically(path_, state.dump(2) + "\n", kStateMode, sync_, writing);
+    writeFileAtomically(path_, state.dump(2) + "\n", kStateMode, sync_, writing / (name + ".new"));
 }
 
 void StandInState::record(const std::string& list, nlohmann::json entry) const {

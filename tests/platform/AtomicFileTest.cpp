@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -36,13 +38,34 @@ fs::perms permissionBits(const fs::path& path) {
     return fs::status(path).permissions() & fs::perms::mask;
 }
 
+// Without syncing the new file swaps places with the old one instead of
+// being renamed over it: both ways must leave one whole file.
+constexpr std::array kSyncs{FileSync::disk, FileSync::content, FileSync::none};
+
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
-    testing::TempDir dir;
-    const fs::path target = dir / "state.json";
-    writeFileAtomically(target, "a much longer first content\n");
-    writeFileAtomically(target, std::string("short\0bytes", 11));
-    EXPECT_EQ(contents(target), std::string("short\0bytes", 11));
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"state.json"});
+    for (const FileSync sync : kSyncs) {
+        testing::TempDir dir;
+        const fs::path target = dir / "state.json";
+        writeFileAtomically(target, "a much longer first content\n", std::nullopt, sync);
+        writeFileAtomically(target, std::string("short\0bytes", 11), std::nullopt, sync);
+        EXPECT_EQ(contents(target), std::string("short\0bytes", 11));
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"state.json"});
+    }
+}
+
+// A writer under a lock of its own names its new file; one a killed
+// writer left there is simply written anew.
+TEST(AtomicFile, ANewFileOfTheCallersOwnIsMadeAnewAndGoesWithTheWrite) {
+    for (const FileSync sync : kSyncs) {
+        testing::TempDir dir;
+        fs::create_directories(dir / "writing");
+        const fs::path own = dir / "writing" / "state.json.new";
+        std::ofstream(own) << "left by a killed writer, and longer than what comes";
+        writeFileAtomically(dir / "state.json", "first", std::nullopt, sync, own);
+        writeFileAtomically(dir / "state.json", "whole", std::nullopt, sync, own);
+        EXPECT_EQ(contents(dir / "state.json"), "whole");
+        EXPECT_EQ(namesIn(dir / "writing"), std::vector<std::string>{});
+    }
 }
 
 // A pid that no process has any more: a child that has ended and been reaped.
@@ -96,11 +119,14 @@ TEST(AtomicFile, FailureNamesThePathAndKeepsThePreviousState) {
         EXPECT_NE(std::string(error.what()).find(missingFolder.string()), std::string::npos) << error.what();
     }
 
-    // The rename fails over a non-empty folder: the temporary file must go.
+    // The rename fails over a non-empty folder: the temporary file must go,
+    // and the folder stays where it was.
     fs::create_directories(dir / "occupied" / "inside");
-    EXPECT_THROW(writeFileAtomically(dir / "occupied", "x"), std::system_error);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"occupied"});
-    EXPECT_TRUE(fs::is_directory(dir / "occupied" / "inside"));
+    for (const FileSync sync : kSyncs) {
+        EXPECT_THROW(writeFileAtomically(dir / "occupied", "x", std::nullopt, sync), std::system_error);
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"occupied"});
+        EXPECT_TRUE(fs::is_directory(dir / "occupied" / "inside"));
+    }
 }
 
 } // namespace

@@ -37,7 +37,7 @@ std::vector<std::pair<std::uint32_t, std::string>> eventsOf(int changes) {
 
 // Every stand-in's state shares var/, which pollers watch: a write that
 // took its lock and made its new file there woke each of them four times.
-TEST(StandInState, AWriteShowsInItsFolderOnlyAsTheRenameThatEndsIt) {
+TEST(StandInState, AWriteShowsInItsFolderOnlyAsTheMovesThatEndIt) {
     const testing::TempDir root;
     const StandInState state(root.path(), "workspace", FileSync::none);
     state.update([](nlohmann::json& stored) { stored["frontmost"] = 1; });
@@ -48,8 +48,12 @@ TEST(StandInState, AWriteShowsInItsFolderOnlyAsTheRenameThatEndsIt) {
     ASSERT_GE(::inotify_add_watch(changes.get(), (root / "var").c_str(), changed), 0);
 
     state.update([](nlohmann::json& stored) { stored["frontmost"] = 2; });
-    EXPECT_EQ(eventsOf(changes.get()),
-              (std::vector<std::pair<std::uint32_t, std::string>>{{IN_MOVED_TO, "workspace.json"}}));
+    const auto events = eventsOf(changes.get());
+    ASSERT_FALSE(events.empty());
+    for (const auto& [kind, name] : events) {
+        EXPECT_TRUE(kind == IN_MOVED_TO || kind == IN_MOVED_FROM) << kind;
+        EXPECT_EQ(name, "workspace.json");
+    }
     EXPECT_EQ(state.read().value("frontmost", 0), 2);
 }
 

@@ -2,9 +2,9 @@
 // same app with nothing frozen: the CPU share and the wake-ups per second
 // of the app and its helper (their reaped children included) while nothing
 // happens, with 300 more processes on the machine, as a desktop has
-// hundreds; the CPU and wake-ups per activation while another client
-// activates windows of two other apps ten times a second elsewhere on the
-// desktop; and how long the ice takes to be back above its window after
+// hundreds; the CPU and wake-ups per activation, in all and above that
+// idle cost, while another client activates windows of two other apps ten
+// times a second elsewhere on the desktop; and how long the ice takes to be back above its window after
 // that window was raised over it (the goal is 90 ms).
 //
 // The frozen app and the two others are test windows run from bundles in
@@ -241,9 +241,17 @@ void printIdle(const char* title, const Cost& cost) {
                 cost.wakeups / cost.seconds);
 }
 
-void printPerActivation(const char* title, const Cost& cost, int activations) {
-    std::printf("  %-34s %8.3f ms CPU %10.2f wake-ups per activation (%d activations)\n", title,
-                millisecondsOf(cost.ticks) / activations, cost.wakeups / activations, activations);
+// What the activations cost beyond what the same time costs while nothing
+// happens (the app's periodic sampling of every process runs either way).
+double millisecondsAboveIdle(const Cost& cost, const Cost& idle, int activations) {
+    const double idleShare = millisecondsOf(idle.ticks) / idle.seconds * cost.seconds;
+    return (millisecondsOf(cost.ticks) - idleShare) / activations;
+}
+
+void printPerActivation(const char* title, const Cost& cost, const Cost& idle, int activations) {
+    std::printf("  %-34s %8.3f ms CPU %10.2f wake-ups per activation (%d activations); %.3f ms above idle\n",
+                title, millisecondsOf(cost.ticks) / activations, cost.wakeups / activations, activations,
+                millisecondsAboveIdle(cost, idle, activations));
 }
 
 // Activations of the two other apps' windows in turn, one each period.
@@ -339,14 +347,15 @@ void run(const fs::path& bundle, const fs::path& platformRoot, const fs::path& f
                 ratio(iceUp.wakeups / iceUp.seconds, noIce.wakeups / noIce.seconds).c_str());
     std::printf("\nanother client activating windows of two other apps every %lld ms\n",
                 static_cast<long long>(kActivationEvery.count()));
-    printPerActivation("no ice", noIceActivated, beforeIce.sent);
-    printPerActivation("ice up", iceActivated, withIce.sent);
-    std::printf("  ratios ice up to no ice: CPU %s, wake-ups %s; ice up to the goal of 1 ms: %s\n",
+    printPerActivation("no ice", noIceActivated, noIce, beforeIce.sent);
+    printPerActivation("ice up", iceActivated, iceUp, withIce.sent);
+    std::printf("  ratios ice up to no ice: CPU %s, wake-ups %s; ice up to the goal of 1 ms: %s, above idle %s\n",
                 ratio(static_cast<double>(iceActivated.ticks) / withIce.sent,
                       static_cast<double>(noIceActivated.ticks) / beforeIce.sent)
                     .c_str(),
                 ratio(iceActivated.wakeups / withIce.sent, noIceActivated.wakeups / beforeIce.sent).c_str(),
-                ratio(millisecondsOf(iceActivated.ticks) / withIce.sent, 1).c_str());
+                ratio(millisecondsOf(iceActivated.ticks) / withIce.sent, 1).c_str(),
+                ratio(millisecondsAboveIdle(iceActivated, iceUp, withIce.sent), 1).c_str());
     std::printf("\nthe ice back above its window after the window was raised over it, %zu of %d raises taken\n",
                 lags.size(), kRaises);
     if (!lags.empty()) {

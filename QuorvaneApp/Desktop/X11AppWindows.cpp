@@ -3,6 +3,7 @@
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Workload/ProcessListing.hpp"
+#include "platform/WorkspaceState.hpp"
 
 #include <QTimer>
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -155,13 +157,15 @@ bool X11AppWindows::bringBack(const RunningApplication& app, bool managed) {
 }
 
 void X11AppWindows::activated(const RunningApplication& app) {
-    if (!workspace_.isOurs(app) || workspace_.isHidden(app) || !stillFrontmost(app)) return;
-    const bool managed = windowManagerRuns();
+    if (!workspace_.isOurs(app) || !shownInFront(app)) return;
     const bool sentAway = sentAway_.contains(app.processIdentifier);
-    bool through = !sentAway || bringBack(app, managed);
-    const std::optional<xcb_window_t> active = activeWindow(managed);
     // Mostly the window manager made the app frontmost by activating one
-    // of its windows: nothing is left to do, and nothing else is read.
+    // of its windows: nothing is left to do, and nothing else is asked.
+    if (!sentAway && desktop_->activeApp() == app.processIdentifier) return;
+    const Focus focus = focusNow();
+    const bool managed = focus.managed;
+    bool through = !sentAway || bringBack(app, managed);
+    const std::optional<xcb_window_t> active = sentAway ? focusNow().active : focus.active;
     if (!sentAway && active && ownedBy(*active, app)) return;
     const std::vector<X11Desktop::ClientWindow> windows = windowsOf(app);
     const auto isActive = [&](const X11Desktop::ClientWindow& window) { return window.window == active; };
@@ -188,7 +192,13 @@ void X11AppWindows::activated(const RunningApplication& app) {
     if (!wentThrough(connection, requests) || !through) logFailure("activate", app);
 }
 
-// The news comes late: another app may be in front by now.
+// The news comes late: another app may be in front by now, or the app
+// hidden again. One reading of the workspace answers both.
+bool X11AppWindows::shownInFront(const RunningApplication& app) const {
+    const platform::WorkspaceState::Reading now = platform::WorkspaceState::current().read();
+    return now.frontmost == app.processIdentifier && !now.hiddenTurns.contains(app.processIdentifier);
+}
+
 bool X11AppWindows::stillFrontmost(const RunningApplication& app) const {
     const std::optional<RunningApplication> front = workspace_.frontmostApplication();
     return front && front->processIdentifier == app.processIdentifier;
@@ -221,30 +231,24 @@ std::vector<X11Desktop::ClientWindow> X11AppWindows::windowsOf(const RunningAppl
 // EWMH: the root names a window of the window manager's, which names
 // itself, so a property left behind by a window manager that quit does
 // not count.
-bool X11AppWindows::windowManagerRuns() const {
-    xcb_connection_t* connection = desktop_->connection();
-    const auto named = [&](xcb_window_t window) -> std::optional<xcb_window_t> {
-        const std::vector<std::uint32_t> values = xcb::cardinals(
-            xcb::property(connection, xcb::askProperty(connection, window, atoms_->supportingWmCheck)).get());
-        if (values.empty() || values[0] == XCB_WINDOW_NONE) return std::nullopt;
-        return values[0];
-    };
-    const std::optional<xcb_window_t> check = named(desktop_->root());
-    return check && named(*check) == check;
-}
+bool X11AppWindows::windowManagerRuns() const { return focusNow().managed; }
 
-std::optional<xcb_window_t> X11AppWindows::activeWindow(bool managed) const {
+// The root's properties and the keyboard focus asked together: two round
+// trips in all.
+X11AppWindows::Focus X11AppWindows::focusNow() const {
     xcb_connection_t* connection = desktop_->connection();
-    if (managed) {
-        const std::vector<std::uint32_t> values = xcb::cardinals(
-            xcb::property(connection, xcb::askProperty(connection, desktop_->root(), atoms_->activeWindow)).get());
-        if (values.empty() || values[0] == XCB_WINDOW_NONE) return std::nullopt;
-        return values[0];
-    }
-    const auto focus =
-        xcb::reply<xcb_get_input_focus_reply_t>(connection, xcb_get_input_focus(connection), xcb_get_input_focus_reply);
-    if (!focus || focus->focus == XCB_WINDOW_NONE) return std::nullopt;
-    return focus->focus;
+    const auto checkAsked = xcb::askProperty(connection, desktop_->root(), atoms_->supportingWmCheck);
+    const auto activeAsked = xcb::askProperty(connection, desktop_->root(), atoms_->activeWindow);
+    const xcb_get_input_focus_cookie_t inputAsked = xcb_get_input_focus(connection);
+    const std::optional<xcb_window_t> check = xcb::namedWindow(xcb::property(connection, checkAsked).get());
+    const auto checkNamed = check ? std::optional(xcb::askProperty(connection, *check, atoms_->supportingWmCheck))
+                                  : std::nullopt;
+    const std::optional<xcb_window_t> active = xcb::namedWindow(xcb::property(connection, activeAsked).get());
+    const auto input = xcb::reply<xcb_get_input_focus_reply_t>(connection, inputAsked, xcb_get_input_focus_reply);
+    const bool managed = checkNamed && xcb::namedWindow(xcb::property(connection, *checkNamed).get()) == check;
+    if (managed) return {true, active};
+    if (!input || input->focus == XCB_WINDOW_NONE) return {false, std::nullopt};
+    return {false, input->focus};
 }
 
 bool X11AppWindows::isMapped(xcb_window_t window) const {

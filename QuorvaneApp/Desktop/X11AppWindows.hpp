@@ -40,6 +40,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qvn {
@@ -66,11 +67,18 @@ private:
     bool bringBack(const platform::RunningApplication& app, bool managed);
 
     bool stillFrontmost(const platform::RunningApplication& app) const;
+    bool shownInFront(const platform::RunningApplication& app) const;
     // A client window of the app's main process or of one it started.
     bool ownedBy(xcb_window_t window, const platform::RunningApplication& app) const;
     std::vector<X11Desktop::ClientWindow> windowsOf(const platform::RunningApplication& app) const;
+    // Whether a window manager runs, and the window it made active; without
+    // one, the window with the keyboard.
+    struct Focus {
+        bool managed = false;
+        std::optional<xcb_window_t> active;
+    };
+    Focus focusNow() const;
     bool windowManagerRuns() const;
-    std::optional<xcb_window_t> activeWindow(bool managed) const;
     bool isIconic(xcb_window_t window) const;
     bool canMinimise(xcb_window_t window) const;
     // Mapped by its client, shown or not.

@@ -664,20 +664,23 @@ bool X11Desktop::isOwn(xcb_window_t window) const {
 // The window manager has put the window in front, whoever asked: its app
 // is in front and no longer hidden, and a window of no app (a plain
 // program's, or one whose process is unknown) leaves no app in front.
-void X11Desktop::activeWindowChanged() const {
-    const std::vector<std::uint32_t> active =
-        xcb::cardinals(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->activeWindow)).get());
-    if (active.empty() || active[0] == XCB_WINDOW_NONE) return;
+void X11Desktop::activeWindowChanged() {
+    activeApp_.reset();
+    const std::optional<xcb_window_t> active =
+        xcb::namedWindow(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->activeWindow)).get());
+    if (!active) return;
     // Its owner as the window list knows it: windows activated in turn are
     // not asked about again.
-    const std::vector<WindowFacts> facts = listedFacts({active[0]});
+    const std::vector<WindowFacts> facts = listedFacts({*active});
     if (facts.empty()) return;
     const std::optional<pid_t> app = facts.front().owner ? frontAppOf(workspace_, *facts.front().owner) : std::nullopt;
+    activeApp_ = app;
+    // Either leaves the file as it is when nothing changes.
     const platform::WorkspaceState state = platform::WorkspaceState::current();
-    if (!app) {
-        if (state.frontmost()) state.clearFrontmost();
-    } else if (state.frontmost() != app || state.isHidden(*app)) {
+    if (app) {
         state.setFrontmost(*app);
+    } else {
+        state.clearFrontmost();
     }
 }
 

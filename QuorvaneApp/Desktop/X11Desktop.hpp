@@ -30,6 +30,8 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/types.h>
+
 #include <deque>
 #include <functional>
 #include <map>
@@ -117,6 +119,10 @@ public:
     // was hidden, however the window came to the front; a window of no app
     // leaves the workspace with no app in front.
     void followActiveWindow() { followsActiveWindow_ = true; }
+    // While following, the app whose window the window manager last made
+    // active, as far as the events read so far tell; none when no app's
+    // window is active or when not following.
+    std::optional<pid_t> activeApp() const { return activeApp_; }
     // `asked` runs with the window named by each request any client sends
     // the window manager to minimise a window (ICCCM's WM_CHANGE_STATE to
     // IconicState): window managers that minimise a dialog's whole group
@@ -163,7 +169,7 @@ private:
     bool isOwn(xcb_window_t window) const;
     std::optional<std::uint32_t> currentDesktop() const;
     bool windowManagerOffers(xcb_atom_t feature) const;
-    void activeWindowChanged() const;
+    void activeWindowChanged();
     FrostObserver observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed);
     void keepOnEveryDesktop(xcb_window_t window);
     bool managed(xcb_window_t window) const;
@@ -178,6 +184,7 @@ private:
     bool resourcePids_ = false;
     std::string host_;
     bool followsActiveWindow_ = false;
+    std::optional<pid_t> activeApp_;
     std::function<void(xcb_window_t)> minimiseAsked_;
     std::shared_ptr<Handlers> propertyHandlers_;
     std::shared_ptr<Handlers> stackHandlers_;

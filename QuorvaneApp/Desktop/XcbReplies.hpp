@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qvn::xcb {
@@ -53,6 +54,15 @@ inline std::vector<std::uint32_t> cardinals(const xcb_get_property_reply_t* repl
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
     const int count = xcb_get_property_value_length(reply) / 4;
     return {values, values + std::max(count, 0)};
+}
+
+// The window a window-valued property names; none when it is absent,
+// empty or None.
+inline std::optional<xcb_window_t> namedWindow(const xcb_get_property_reply_t* reply) {
+    if (reply == nullptr || reply->format != 32 || xcb_get_property_value_length(reply) < 4) return std::nullopt;
+    const xcb_window_t window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    if (window == XCB_WINDOW_NONE) return std::nullopt;
+    return window;
 }
 
 // A request to the window manager about `window`, sent to `root` as ICCCM

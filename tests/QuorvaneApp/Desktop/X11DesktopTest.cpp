@@ -357,9 +357,11 @@ TEST_F(X11DesktopOpenboxX11, TheActiveWindowsAppBecomesFrontmostWithOneActivatio
     activate(a.windows()[0]);
     EXPECT_TRUE(activated({a.pid()}));
     EXPECT_EQ(platform::WorkspaceState::current().frontmost(), a.pid());
+    EXPECT_EQ(desktop_->activeApp(), a.pid());
     activate(b.windows()[0]);
     EXPECT_TRUE(activated({a.pid(), b.pid()}));
     EXPECT_EQ(platform::WorkspaceState::current().frontmost(), b.pid());
+    EXPECT_EQ(desktop_->activeApp(), b.pid());
 }
 
 TEST_F(X11DesktopOpenboxX11, ADesktopSwitchIsReportedAndTakesTheOtherDesktopsWindowsOffScreen) {

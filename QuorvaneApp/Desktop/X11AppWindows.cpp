@@ -152,7 +152,7 @@ bool X11AppWindows::bringBack(const RunningApplication& app, bool managed) {
     const bool through = wentThrough(connection, requests);
     // A withdrawn window comes back as a new one, which the window manager
     // may leave behind others: the app in front gets the keyboard back.
-    if (managed && !unmapped.empty() && stillFrontmost(app)) desktop_->activateForUser(unmapped.front());
+    if (managed && !unmapped.empty() && shownInFront(app)) desktop_->activateForUser(unmapped.front());
     return through;
 }
 
@@ -197,11 +197,6 @@ void X11AppWindows::activated(const RunningApplication& app) {
 bool X11AppWindows::shownInFront(const RunningApplication& app) const {
     const platform::WorkspaceState::Reading now = platform::WorkspaceState::current().read();
     return now.frontmost == app.processIdentifier && !now.hiddenTurns.contains(app.processIdentifier);
-}
-
-bool X11AppWindows::stillFrontmost(const RunningApplication& app) const {
-    const std::optional<RunningApplication> front = workspace_.frontmostApplication();
-    return front && front->processIdentifier == app.processIdentifier;
 }
 
 bool X11AppWindows::ownedBy(xcb_window_t window, const RunningApplication& app) const {

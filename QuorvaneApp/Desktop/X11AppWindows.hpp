@@ -66,7 +66,6 @@ private:
     // and with a window manager the app's iconified windows.
     bool bringBack(const platform::RunningApplication& app, bool managed);
 
-    bool stillFrontmost(const platform::RunningApplication& app) const;
     bool shownInFront(const platform::RunningApplication& app) const;
     // A client window of the app's main process or of one it started.
     bool ownedBy(xcb_window_t window, const platform::RunningApplication& app) const;

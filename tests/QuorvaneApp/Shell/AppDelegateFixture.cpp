@@ -4,7 +4,8 @@
 #include "support/ProcessWait.hpp"
 
 #include <QApplication>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -59,12 +60,17 @@ void AppDelegateFixture::turn() {
     QCoreApplication::processEvents();
 }
 
+// Between looks the app's own loop runs, as it does for a user: what it
+// does before it sleeps runs too, such as handling the X events that a
+// reply read on its connection (a test's own query) brought along.
 bool AppDelegateFixture::turnUntil(const std::function<bool()>& holds, std::chrono::milliseconds limit) {
     turn();
     return stepUntil(
         holds,
         [this] {
-            QThread::msleep(10);
+            QEventLoop loop;
+            QTimer::singleShot(std::chrono::milliseconds(10), &loop, &QEventLoop::quit);
+            loop.exec();
             turn();
         },
         limit);

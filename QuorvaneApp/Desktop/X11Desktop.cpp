@@ -115,12 +115,21 @@ struct X11Desktop::Listing {
     std::optional<std::vector<xcb_window_t>> order; // front to back
     std::optional<std::optional<std::uint32_t>> desktop;
     std::map<xcb_window_t, std::optional<WindowFacts>> facts;
+    // The app each window activated belongs to (none for a plain
+    // program's), found once for as long as its facts hold.
+    std::map<xcb_window_t, std::optional<pid_t>> apps;
 
     void forget(const WindowListChanges::Stale& stale) {
         if (stale.order) order.reset();
         if (stale.desktop) desktop.reset();
-        if (stale.everyWindow) facts.clear();
-        if (stale.window) facts.erase(*stale.window);
+        if (stale.everyWindow) {
+            facts.clear();
+            apps.clear();
+        }
+        if (stale.window) {
+            facts.erase(*stale.window);
+            apps.erase(*stale.window);
+        }
     }
 };
 
@@ -315,9 +324,12 @@ X11Desktop::~X11Desktop() {
     xcb_disconnect(connection_);
 }
 
-std::vector<xcb_window_t> X11Desktop::candidates() const {
-    const auto stacking = xcb::askProperty(connection_, root_, atoms_->clientListStacking, 1 << 16);
-    const std::vector<std::uint32_t> clients = xcb::cardinals(xcb::property(connection_, stacking).get());
+xcb_get_property_cookie_t X11Desktop::askCandidates() const {
+    return xcb::askProperty(connection_, root_, atoms_->clientListStacking, 1 << 16);
+}
+
+std::vector<xcb_window_t> X11Desktop::candidates(xcb_get_property_cookie_t asked) const {
+    const std::vector<std::uint32_t> clients = xcb::cardinals(xcb::property(connection_, asked).get());
     std::vector<xcb_window_t> bottomToTop(clients.begin(), clients.end());
     if (bottomToTop.empty()) bottomToTop = rootChildren();
     return {bottomToTop.rbegin(), bottomToTop.rend()};
@@ -345,7 +357,7 @@ std::optional<PropertyList> X11Desktop::describe(const std::vector<xcb_window_t>
 }
 
 std::vector<xcb_window_t> X11Desktop::listedOrder() const {
-    if (!listing_->order) listing_->order = candidates();
+    if (!listing_->order) listing_->order = candidates(askCandidates());
     return *listing_->order;
 }
 
@@ -369,6 +381,17 @@ std::vector<X11Desktop::WindowFacts> X11Desktop::listedFacts(const std::vector<x
         if (const std::optional<WindowFacts>& known = listing_->facts.at(window)) facts.push_back(*known);
     }
     return facts;
+}
+
+// A window's own process stays what it is while the window lives; an
+// ancestor found for a child's window may end before the window does, so
+// that one is looked for again each time.
+std::optional<pid_t> X11Desktop::listedApp(const WindowFacts& facts) const {
+    if (!facts.owner) return std::nullopt;
+    if (const auto known = listing_->apps.find(facts.window); known != listing_->apps.end()) return known->second;
+    const std::optional<pid_t> app = frontAppOf(workspace_, *facts.owner);
+    if (!app || *app == *facts.owner) listing_->apps.emplace(facts.window, app);
+    return app;
 }
 
 bool X11Desktop::onTop(xcb_window_t window) const { return restacks_->onTop(window); }
@@ -666,14 +689,19 @@ bool X11Desktop::isOwn(xcb_window_t window) const {
 // program's, or one whose process is unknown) leaves no app in front.
 void X11Desktop::activeWindowChanged() {
     activeApp_.reset();
-    const std::optional<xcb_window_t> active =
-        xcb::namedWindow(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->activeWindow)).get());
+    const auto asked = xcb::askProperty(connection_, root_, atoms_->activeWindow);
+    // An activation restacks too: the new order comes in the same round
+    // trip, for whoever lists the windows next (the ice does).
+    const std::optional<xcb_get_property_cookie_t> order =
+        listing_->order ? std::nullopt : std::optional(askCandidates());
+    const std::optional<xcb_window_t> active = xcb::namedWindow(xcb::property(connection_, asked).get());
+    if (order) listing_->order = candidates(*order);
     if (!active) return;
     // Its owner as the window list knows it: windows activated in turn are
     // not asked about again.
     const std::vector<WindowFacts> facts = listedFacts({*active});
     if (facts.empty()) return;
-    const std::optional<pid_t> app = facts.front().owner ? frontAppOf(workspace_, *facts.front().owner) : std::nullopt;
+    const std::optional<pid_t> app = listedApp(facts.front());
     activeApp_ = app;
     // Either leaves the file as it is when nothing changes.
     const platform::WorkspaceState state = platform::WorkspaceState::current();

@@ -148,13 +148,19 @@ public:
 private:
     X11Desktop(xcb_connection_t* connection, int screenNumber, double scale);
 
-    std::vector<xcb_window_t> candidates() const;
+    // The windows to list, front to back: the window manager's stacking
+    // list, or the root's children where it keeps none. Asked apart from
+    // the answer, so that another question shares the round trip.
+    xcb_get_property_cookie_t askCandidates() const;
+    std::vector<xcb_window_t> candidates(xcb_get_property_cookie_t asked) const;
     // The list's windows and what is known of them, as last read, each read
     // again once a change concerns it.
     struct Listing;
     std::vector<xcb_window_t> listedOrder() const;
     std::vector<WindowFacts> listedFacts(const std::vector<xcb_window_t>& frontToBack) const;
     std::optional<std::uint32_t> listedDesktop() const;
+    // The app whose window this is, or none for a plain program's.
+    std::optional<pid_t> listedApp(const WindowFacts& facts) const;
     // The root's children, bottom to top.
     std::vector<xcb_window_t> rootChildren() const;
     // Asks about every window before reading any answer; a window gone

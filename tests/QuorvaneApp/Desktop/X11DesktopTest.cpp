@@ -354,14 +354,15 @@ TEST_F(X11DesktopOpenboxX11, TheActiveWindowsAppBecomesFrontmostWithOneActivatio
     };
     desktop_->followActiveWindow();
 
-    activate(a.windows()[0]);
-    EXPECT_TRUE(activated({a.pid()}));
-    EXPECT_EQ(platform::WorkspaceState::current().frontmost(), a.pid());
-    EXPECT_EQ(desktop_->activeApp(), a.pid());
-    activate(b.windows()[0]);
-    EXPECT_TRUE(activated({a.pid(), b.pid()}));
-    EXPECT_EQ(platform::WorkspaceState::current().frontmost(), b.pid());
-    EXPECT_EQ(desktop_->activeApp(), b.pid());
+    // The last turn comes back to a window whose app was found before.
+    std::vector<pid_t> expected;
+    for (const TestWindowApp* app : {&a, &b, &a}) {
+        activate(app->windows()[0]);
+        expected.push_back(app->pid());
+        EXPECT_TRUE(activated(expected));
+        EXPECT_EQ(platform::WorkspaceState::current().frontmost(), app->pid());
+        EXPECT_EQ(desktop_->activeApp(), app->pid());
+    }
 }
 
 TEST_F(X11DesktopOpenboxX11, ADesktopSwitchIsReportedAndTakesTheOtherDesktopsWindowsOffScreen) {

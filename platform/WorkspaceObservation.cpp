@@ -17,14 +17,17 @@ namespace {
 
 using Deliver = std::function<void(const RunningApplication&)>;
 
-// Reports each change of the frontmost pid to a running app's pid.
+// Reports each change of the frontmost pid to a running app's pid, and an
+// app that came to the front again since the last reading (sent away and
+// brought back in between).
 class ActivationPoll {
 public:
     ActivationPoll(Workspace workspace, const WorkspaceState::Reading& first)
-        : workspace_(std::move(workspace)), last_(first.frontmost) {}
+        : workspace_(std::move(workspace)), last_(first.frontmost), lastTurn_(first.frontTurn) {}
     void operator()(const WorkspaceState::Reading& reading, const Deliver& deliver) {
-        if (reading.frontmost == last_) return;
+        if (reading.frontmost == last_ && reading.frontTurn == lastTurn_) return;
         last_ = reading.frontmost;
+        lastTurn_ = reading.frontTurn;
         if (!last_) return;
         if (const auto app = workspace_.runningApplication(*last_)) deliver(*app);
     }
@@ -32,6 +35,7 @@ public:
 private:
     Workspace workspace_;
     std::optional<pid_t> last_;
+    std::int64_t lastTurn_;
 };
 
 // Reports each running app whose pid joined (or, when `joining` is false,

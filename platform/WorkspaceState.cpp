@@ -66,6 +66,11 @@ std::map<pid_t, std::int64_t> hiddenTurnsIn(const nlohmann::json& state) {
     return pids;
 }
 
+std::int64_t integerIn(const nlohmann::json& state, const char* key) {
+    const auto found = state.find(key);
+    return found != state.end() && found->is_number_integer() ? found->get<std::int64_t>() : 0;
+}
+
 // The array or object under `key`, made anew when it is something else.
 nlohmann::json& member(nlohmann::json& state, const char* key, nlohmann::json empty) {
     nlohmann::json& value = state[key];
@@ -89,13 +94,17 @@ std::map<pid_t, std::int64_t> WorkspaceState::hiddenTurns() const { return hidde
 
 WorkspaceState::Reading WorkspaceState::read() const {
     const nlohmann::json state = file_.read();
-    return {frontmostIn(state), hiddenTurnsIn(state)};
+    return {frontmostIn(state), hiddenTurnsIn(state), integerIn(state, "frontTurn")};
 }
 
+// Each coming to the front has a turn of its own, so that an app sent away
+// and brought back between two readings reads as activated anew.
 void WorkspaceState::setFrontmost(pid_t pid) const {
     file_.update([pid](nlohmann::json& state) {
+        const bool inFront = frontmostIn(state) == pid && !isListed(state, pid);
         state["frontmost"] = pid;
         show(state, pid);
+        if (!inFront) state["frontTurn"] = integerIn(state, "frontTurn") + 1;
     });
 }
 
@@ -109,8 +118,7 @@ void WorkspaceState::setHidden(pid_t pid, bool hidden) const {
         if (hidden && isListed(state, pid)) return;
         show(state, pid);
         if (!hidden) return;
-        const nlohmann::json& last = state["hideTurn"];
-        const std::int64_t turn = (last.is_number_integer() ? last.get<std::int64_t>() : 0) + 1;
+        const std::int64_t turn = integerIn(state, "hideTurn") + 1;
         state["hideTurn"] = turn;
         member(state, "hidden", nlohmann::json::array()).push_back(pid);
         member(state, "hiddenTurns", nlohmann::json::object())[std::to_string(pid)] = turn;

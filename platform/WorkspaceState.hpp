@@ -1,8 +1,9 @@
 #pragma once
 // The workspace's simulated desktop state in the platform root's
-// var/workspace.json: the frontmost pid, the hidden pids (each with the
-// turn of the hide that put it there, in "hiddenTurns") and the latest
-// requests made of the workspace.
+// var/workspace.json: the frontmost pid (with the turn of the activation
+// that put it there, in "frontTurn"), the hidden pids (each with the turn
+// of the hide that put it there, in "hiddenTurns") and the latest requests
+// made of the workspace.
 
 #include "platform/StandInState.hpp"
 #include "platform/Workspace.hpp"
@@ -39,15 +40,18 @@ public:
     // reads reads as hidden anew.
     std::map<pid_t, std::int64_t> hiddenTurns() const;
 
-    // Both, from one reading of the file.
+    // Both, from one reading of the file, with the turn of the last
+    // activation: one more for each app that came to the front.
     struct Reading {
         std::optional<pid_t> frontmost;
         std::map<pid_t, std::int64_t> hiddenTurns;
+        std::int64_t frontTurn = 0;
         bool operator==(const Reading&) const = default;
     };
     Reading read() const;
 
     // An app in front is not hidden: it leaves "hidden" with the same write.
+    // Naming the app already in front (and shown) again changes nothing.
     void setFrontmost(pid_t pid) const;
     // Something that is no app is in front (a window of a plain program).
     void clearFrontmost() const;

@@ -358,6 +358,35 @@ TEST_F(WorkspaceActionsTest, ObservationsThroughAWorkspaceAndItsCopiesShareOneTh
     EXPECT_EQ(threadCount(), before) << "no thread once nothing observes";
 }
 
+// A watcher that reads late sees only the last of several writes: an app
+// hidden and brought to the front again in between still reads as
+// activated anew, while naming the app already in front changes nothing.
+TEST_F(WorkspaceActionsTest, AnAppSentAwayAndBroughtBackBetweenTwoReadingsIsActivatedAgain) {
+    const auto bundle = makeBundle(home());
+    const auto process = bundle->launch();
+    const pid_t pid = appOf(*process).processIdentifier;
+    const WorkspaceState state(root());
+    state.setFrontmost(pid);
+    const WorkspaceState::Reading inFront = state.read();
+    state.setFrontmost(pid);
+    EXPECT_EQ(state.read(), inFront) << "named again while in front";
+
+    ManualExecutor main;
+    int activations = 0;
+    const auto observation =
+        workspace.observe(WorkspaceEvent::activated, postingTo(main), [&](const RunningApplication&) { ++activations; });
+    // Both steps on a copy, which then replaces the file in one go.
+    const std::filesystem::path elsewhere = home() / "elsewhere";
+    std::filesystem::create_directories(elsewhere / "var");
+    std::filesystem::copy_file(state.path(), elsewhere / "var" / "workspace.json");
+    const WorkspaceState copy(elsewhere);
+    copy.setHidden(pid, true);
+    copy.setFrontmost(pid);
+    EXPECT_EQ(copy.read().frontmost, inFront.frontmost);
+    std::filesystem::rename(copy.path(), state.path());
+    EXPECT_TRUE(main.runUntil([&] { return activations == 1; }));
+}
+
 TEST_F(WorkspaceActionsTest, ADeliveryPostedBeforeTheObservationEndedDoesNothing) {
     const auto bundle = makeBundle(home());
     const auto process = bundle->launch();

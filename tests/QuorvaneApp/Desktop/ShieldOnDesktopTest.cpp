@@ -288,7 +288,8 @@ void ShieldOnDesktop::blockedAppIsWithdrawnAndGivingUpLeavesItAway() {
     const int hides = hideRequests();
     goToAppAgain(app);
     EXPECT_TRUE(turnUntil([&] { return sentAwayAgain(app, hides) && challenged(); }))
-        << "gone to again: on screen " << viewable(app.windows()[0]) << ", challenged " << challenged();
+        << "gone to again: hides " << hideRequests() - hides << ", on screen " << viewable(app.windows()[0])
+        << ", challenged " << challenged() << ", state " << readRootFile("var/workspace.json").value_or("");
     passTheChallenge();
     EXPECT_TRUE(turnUntil([&] {
         return unchallenged() && viewable(app.windows()[0]) && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];

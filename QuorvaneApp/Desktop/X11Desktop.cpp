@@ -324,12 +324,9 @@ X11Desktop::~X11Desktop() {
     xcb_disconnect(connection_);
 }
 
-xcb_get_property_cookie_t X11Desktop::askCandidates() const {
-    return xcb::askProperty(connection_, root_, atoms_->clientListStacking, 1 << 16);
-}
-
-std::vector<xcb_window_t> X11Desktop::candidates(xcb_get_property_cookie_t asked) const {
-    const std::vector<std::uint32_t> clients = xcb::cardinals(xcb::property(connection_, asked).get());
+std::vector<xcb_window_t> X11Desktop::candidates() const {
+    const auto stacking = xcb::askProperty(connection_, root_, atoms_->clientListStacking, 1 << 16);
+    const std::vector<std::uint32_t> clients = xcb::cardinals(xcb::property(connection_, stacking).get());
     std::vector<xcb_window_t> bottomToTop(clients.begin(), clients.end());
     if (bottomToTop.empty()) bottomToTop = rootChildren();
     return {bottomToTop.rbegin(), bottomToTop.rend()};
@@ -357,7 +354,7 @@ std::optional<PropertyList> X11Desktop::describe(const std::vector<xcb_window_t>
 }
 
 std::vector<xcb_window_t> X11Desktop::listedOrder() const {
-    if (!listing_->order) listing_->order = candidates(askCandidates());
+    if (!listing_->order) listing_->order = candidates();
     return *listing_->order;
 }
 
@@ -689,13 +686,8 @@ bool X11Desktop::isOwn(xcb_window_t window) const {
 // program's, or one whose process is unknown) leaves no app in front.
 void X11Desktop::activeWindowChanged() {
     activeApp_.reset();
-    const auto asked = xcb::askProperty(connection_, root_, atoms_->activeWindow);
-    // An activation restacks too: the new order comes in the same round
-    // trip, for whoever lists the windows next (the ice does).
-    const std::optional<xcb_get_property_cookie_t> order =
-        listing_->order ? std::nullopt : std::optional(askCandidates());
-    const std::optional<xcb_window_t> active = xcb::namedWindow(xcb::property(connection_, asked).get());
-    if (order) listing_->order = candidates(*order);
+    const std::optional<xcb_window_t> active =
+        xcb::namedWindow(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->activeWindow)).get());
     if (!active) return;
     // Its owner as the window list knows it: windows activated in turn are
     // not asked about again.

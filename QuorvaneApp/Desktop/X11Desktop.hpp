@@ -148,11 +148,7 @@ public:
 private:
     X11Desktop(xcb_connection_t* connection, int screenNumber, double scale);
 
-    // The windows to list, front to back: the window manager's stacking
-    // list, or the root's children where it keeps none. Asked apart from
-    // the answer, so that another question shares the round trip.
-    xcb_get_property_cookie_t askCandidates() const;
-    std::vector<xcb_window_t> candidates(xcb_get_property_cookie_t asked) const;
+    std::vector<xcb_window_t> candidates() const;
     // The list's windows and what is known of them, as last read, each read
     // again once a change concerns it.
     struct Listing;

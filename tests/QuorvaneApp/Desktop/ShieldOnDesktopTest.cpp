@@ -14,7 +14,9 @@
 #include "QuorvaneApp/Views/Challenge/ChallengeView.hpp"
 #include "QuorvaneApp/Views/Challenge/QtChallengePresenter.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
+#include "QVNCore/Async/PostingTo.hpp"
 #include "TestWindows.hpp"
+#include "platform/Workspace.hpp"
 #include "platform/WorkspaceState.hpp"
 
 #include <QLineEdit>
@@ -199,8 +201,18 @@ void ShieldOnDesktop::blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront(
     // In front while allowed, then blocked as it stands (as when a grace
     // ends); a plain window comes to the front, then the app again.
     const xcb_window_t plain = plainWindow();
+    // The shield hears of an activation after the file tells it, and began
+    // to observe before this: once this observer has heard, so has the
+    // shield, and the app is blocked only then (else that late news sends
+    // it away before it is brought back from outside).
+    // The plain window first, so that the app's activation is news.
+    ASSERT_TRUE(activateUntil(plain, [&] { return !frontmost() && rootCardinal("_NET_ACTIVE_WINDOW") == plain; }));
+    bool heard = false;
+    const platform::WorkspaceObservation activations = appWorkspace.observe(
+        platform::WorkspaceEvent::activated, postingTo(executor),
+        [&](const platform::RunningApplication& front) { heard = heard || front.processIdentifier == app.pid(); });
     ASSERT_TRUE(activateUntil(app.windows()[0], [&] {
-        return frontmost() == app.pid() && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
+        return heard && frontmost() == app.pid() && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
     }));
     focus().shield.config.blockedBundleIds = {app.bundleIdentifier()};
     activateFromOutside(plain);
@@ -271,8 +283,18 @@ void ShieldOnDesktop::blockedAppIsWithdrawnAndGivingUpLeavesItAway() {
     const auto unchallenged = [&] { return panel() == nullptr; };
 
     const xcb_window_t plain = plainWindow();
+    // The shield hears of an activation after the file tells it, and began
+    // to observe before this: once this observer has heard, so has the
+    // shield, and the app is blocked only then (else that late news sends
+    // it away before it is brought back from outside).
+    // The plain window first, so that the app's activation is news.
+    ASSERT_TRUE(activateUntil(plain, [&] { return !frontmost() && rootCardinal("_NET_ACTIVE_WINDOW") == plain; }));
+    bool heard = false;
+    const platform::WorkspaceObservation activations = appWorkspace.observe(
+        platform::WorkspaceEvent::activated, postingTo(executor),
+        [&](const platform::RunningApplication& front) { heard = heard || front.processIdentifier == app.pid(); });
     ASSERT_TRUE(activateUntil(app.windows()[0], [&] {
-        return frontmost() == app.pid() && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
+        return heard && frontmost() == app.pid() && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
     }));
     focus().shield.config.blockedBundleIds = {app.bundleIdentifier()};
     activateFromOutside(plain);

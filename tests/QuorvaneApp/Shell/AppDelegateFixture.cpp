@@ -46,6 +46,7 @@ void AppDelegateFixture::startLaunch(std::map<std::string, std::string> variable
     finished = false;
     AppEnvironment environment = stateTestEnvironment(executor, *this, helper_->socket(), std::move(variables));
     environment.mainBundle = mainBundle;
+    appWorkspace = environment.workspace;
     AppDelegate::Options options;
     options.finishQuit = [this] { finished = true; };
     options.exitNow = [this] { ++exitsNow; };

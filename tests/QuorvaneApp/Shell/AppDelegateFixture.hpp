@@ -6,6 +6,7 @@
 
 #include "QuorvaneApp/Shell/AppDelegate.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
+#include "platform/Workspace.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
 #include "support/ProcessWait.hpp"
@@ -51,6 +52,9 @@ protected:
     std::optional<MainBundle> mainBundle;
     bool preferTray = false;
     std::unique_ptr<AppDelegate> delegate;
+    // The launched app's workspace: it shares the app's watch, whose
+    // observers each have a reading in the order they began to observe.
+    platform::Workspace appWorkspace;
     bool finished = false;
     int exitsNow = 0;
 

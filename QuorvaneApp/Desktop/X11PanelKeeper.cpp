@@ -130,6 +130,20 @@ void X11PanelKeeper::showAgain() {
     check();
 }
 
+// Fluxbox leaves a window it sent elsewhere hidden when it is then put on
+// every desktop: it is brought to the shown one first. A window manager
+// answers the two requests one at a time, so the window may be seen on the
+// shown desktop in between: from there it is only asked onto every desktop.
+// Asking for both again would start the pair anew, and on a busy machine
+// the window manager would do nothing else for good.
+void X11PanelKeeper::keepOnEveryDesktop(std::uint32_t desktop, std::optional<std::uint32_t> current) const {
+    if (desktop == xcb::kEveryDesktop) return;
+    if (current && desktop != *current) {
+        connection_->askWindowManager(window_, atoms_->wmDesktop, {*current, kFromApplication});
+    }
+    connection_->askWindowManager(window_, atoms_->wmDesktop, {xcb::kEveryDesktop, kFromApplication});
+}
+
 void X11PanelKeeper::check() {
     if (!place_) return;
     xcb_connection_t* c = connection_->get();
@@ -146,12 +160,7 @@ void X11PanelKeeper::check() {
         xcb::reply<xcb_translate_coordinates_reply_t>(c, originAsked, xcb_translate_coordinates_reply);
     if (!origin) return; // the window is gone
 
-    if (!desktop.empty() && desktop[0] != xcb::kEveryDesktop) {
-        // Fluxbox leaves a window it sent elsewhere hidden when it is then
-        // put on every desktop: it is brought to the shown one first.
-        if (!current.empty()) connection_->askWindowManager(window_, atoms_->wmDesktop, {current[0], kFromApplication});
-        connection_->askWindowManager(window_, atoms_->wmDesktop, {xcb::kEveryDesktop, kFromApplication});
-    }
+    if (!desktop.empty()) keepOnEveryDesktop(desktop[0], current.empty() ? std::nullopt : std::optional(current[0]));
     const bool iconic = !wmState.empty() && wmState[0] == xcb::kIconicState;
     if (iconic || std::ranges::find(netState, atoms_->hidden) != netState.end()) {
         // Mapping an iconified window is how a client brings it back.

@@ -8,18 +8,19 @@
 // Window managers read the hints of a panel differently, and some iconify,
 // move or send to one desktop what they are asked to, panel or not. So after
 // each change of the window, and of the current desktop, it reads what took
-// and asks again for what did not: to map it again (which brings an iconified window back), to put it on
-// every desktop, to move it back. A window manager that keeps refusing a
-// move is asked once per place it chose, not forever. A window kept shown
-// that is not mapped (unmapped by someone, or its map request dropped by a
-// window manager on its way out) is mapped again when that shows: at its
-// unmap, when the window manager ends and when a new one starts. Main
-// thread only.
+// and asks again for what did not: to map it again (which brings an
+// iconified window back), to put it on every desktop, to move it back. A
+// window manager that keeps refusing a move is asked once per place it
+// chose, not forever. A window kept shown that is not mapped (unmapped by
+// someone, or its map request dropped by a window manager on its way out) is
+// mapped again when that shows: at its unmap, when the window manager ends
+// and when a new one starts. Main thread only.
 
 #include "QuorvaneApp/Desktop/XcbConnection.hpp"
 
 #include <QRect>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -53,6 +54,9 @@ private:
     // Watches the current window manager's check window for its end.
     void followWindowManager();
     void reserve(const QRect& place) const;
+    // Asks for the window, seen on `desktop` while `current` shows, on
+    // every desktop.
+    void keepOnEveryDesktop(std::uint32_t desktop, std::optional<std::uint32_t> current) const;
 
     std::unique_ptr<XcbConnection> connection_;
     xcb_window_t window_;

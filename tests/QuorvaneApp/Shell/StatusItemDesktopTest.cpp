@@ -10,6 +10,7 @@
 
 #include "Shell/AppOnX11Fixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
+#include "QuorvaneApp/Desktop/XcbConnection.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
 #include "StandInWindowManager.hpp"
 #include "TestWindows.hpp"
@@ -26,10 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -318,6 +321,88 @@ protected:
 
 TEST_F(StatusItemX11, ARightClickWhileThePopoverIsShownOpensTheMenu) {
     expectARightClickOverThePopoverOpensTheMenu();
+}
+
+// A window manager's part, played by a client of the test's own on a bare
+// server: it hears the requests sent to the root and the moves of the
+// root's children, in the order the server sent them, and sets what a
+// window manager sets.
+class PlayedWindowManager {
+public:
+    PlayedWindowManager() : connection_(XcbConnection::forQtPlatform()) {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
+        desktop_ = testing::internAtom(connection_->get(), "_NET_WM_DESKTOP");
+    }
+
+    void set(xcb_window_t window, const char* property, std::uint32_t value) const {
+        xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, window,
+                            testing::internAtom(connection_->get(), property), XCB_ATOM_CARDINAL, 32, 1, &value);
+        xcb_flush(connection_->get());
+    }
+
+    void move(xcb_window_t window, QPoint to) const {
+        const std::array<std::uint32_t, 2> position{static_cast<std::uint32_t>(to.x()),
+                                                    static_cast<std::uint32_t>(to.y())};
+        xcb_configure_window(connection_->get(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position.data());
+        xcb_flush(connection_->get());
+    }
+
+    // Reads what came, noting the desktops `window` was asked onto; true
+    // once it was moved to `place`.
+    bool heardMove(xcb_window_t window, QPoint place) {
+        while (const xcb::Owned<xcb_generic_event_t> event{xcb_poll_for_event(connection_->get())}) {
+            const std::uint8_t type = event->response_type & 0x7F;
+            if (type == XCB_CLIENT_MESSAGE) {
+                const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(*event);
+                if (message.window == window && message.type == desktop_) desktopsAsked.push_back(message.data.data32[0]);
+            }
+            if (type != XCB_CONFIGURE_NOTIFY) continue;
+            const auto& configured = reinterpret_cast<const xcb_configure_notify_event_t&>(*event);
+            if (configured.window == window && QPoint(configured.x, configured.y) == place) return true;
+        }
+        return false;
+    }
+
+    std::vector<std::uint32_t> desktopsAsked;
+
+private:
+    std::unique_ptr<XcbConnection> connection_;
+    xcb_atom_t desktop_ = XCB_ATOM_NONE;
+};
+
+// A window manager answers the two requests that bring the strip back to
+// every desktop (to the shown one, then to every one) one at a time. Seen on
+// the shown desktop in between, the strip is only asked onto every desktop:
+// asking for both again started the pair anew, and with fluxbox on a busy
+// machine that went on for good.
+TEST_F(StatusItemX11, TheStripSeenOnItsWayBackToEveryDesktopIsNotSentThroughTheShownOneAgain) {
+    launch();
+    QWidget* strip = visibleTopLevel("statusStrip");
+    ASSERT_NE(strip, nullptr);
+    const xcb_window_t window = windowOf(*strip);
+    ASSERT_TRUE(turnUntil([&] { return viewable(window); }));
+    const QPoint home = onRoot(window).topLeft();
+    PlayedWindowManager windowManager;
+    windowManager.set(root(), "_NET_CURRENT_DESKTOP", 0);
+    // The desktops asked for once the strip was seen on `desktop`: a move
+    // that the keeper undoes marks where it has read everything before.
+    // Each reading of the strip's state may ask again.
+    int moves = 0;
+    const auto askedFor = [&](std::uint32_t desktop) {
+        windowManager.heardMove(window, home);
+        windowManager.desktopsAsked.clear();
+        windowManager.set(window, "_NET_WM_DESKTOP", desktop);
+        windowManager.move(window, {300 + 10 * ++moves, 300});
+        EXPECT_TRUE(turnUntil([&] { return windowManager.heardMove(window, home); })) << "moved back";
+        return std::set<std::uint32_t>(windowManager.desktopsAsked.begin(), windowManager.desktopsAsked.end());
+    };
+    using Desktops = std::set<std::uint32_t>;
+
+    EXPECT_EQ(askedFor(1), (Desktops{0, kEveryDesktop})) << "sent away: to the shown desktop, then to every one";
+    EXPECT_EQ(askedFor(0), Desktops{kEveryDesktop}) << "on its way back";
+    EXPECT_EQ(askedFor(kEveryDesktop), Desktops{}) << "back";
+    EXPECT_EQ(askedFor(1), (Desktops{0, kEveryDesktop})) << "sent away again";
 }
 
 template <testing::WindowManagerKind Kind>

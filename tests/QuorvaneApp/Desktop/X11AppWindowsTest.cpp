@@ -244,7 +244,13 @@ TEST_F(X11AppWindowsI3X11, HideWithdrawsWhatTheWindowManagerKeepsShownAndShowing
     EXPECT_FALSE(follows([&] { return viewable(first.windows()[0]); }, std::chrono::seconds(1)))
         << "the window manager showed it again";
     ASSERT_TRUE(workspace_.unhide(appOf(first)));
-    EXPECT_TRUE(follows([&] { return viewable(first.windows()[0]) && wmState(first.windows()[0]) == kNormalState; }));
+    // I3 hands a window it manages anew the keyboard; on a busy machine
+    // that may come after the window shows, and would take the front from
+    // an activation that came in between.
+    EXPECT_TRUE(follows([&] {
+        return viewable(first.windows()[0]) && wmState(first.windows()[0]) == kNormalState &&
+               activeWindow() == first.windows()[0];
+    }));
 
     // Sent away again while another app is in front, then brought back by
     // its activation, with the keyboard.

@@ -312,9 +312,11 @@ TEST_F(UnixSocketServerTest, RepliesNobodyTakesAreHeldToTheBudget) {
     const auto answered = ask(path(), "small\n");
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->size(), 10 * std::string_view("small").size());
-    // Two megabytes of replies, and the requests on their way when the
-    // budget ran out.
-    EXPECT_LT(handled.load(), 20);
+    // At most the budget's worth of requests is read while no reply is back
+    // yet (a busy machine runs the handlers late), fewer once replies are
+    // held; then the small one.
+    const auto budgetWorth = static_cast<int>((options.heldBytes + large.size() - 1) / large.size());
+    EXPECT_LE(handled.load(), budgetWorth + 1);
 }
 
 // A handler that keeps its LaterReply frees its worker at once; the reply

@@ -85,6 +85,25 @@ protected:
             return false;
         });
     }
+    // The plain window, then the app, in front; true once the shield has
+    // heard of the app's activation. The shield hears of it after the file
+    // tells it, and began to observe before the observer made here: once
+    // this one has heard, so has the shield. A test blocks the app only then
+    // (else that late news sends it away before it is brought back from
+    // outside). The plain window comes first, so that the app's activation
+    // is news.
+    bool activateHeardByTheShield(const TestWindowApp& app, xcb_window_t plain) {
+        if (!activateUntil(plain, [&] { return !frontmost() && rootCardinal("_NET_ACTIVE_WINDOW") == plain; })) {
+            return false;
+        }
+        bool heard = false;
+        const platform::WorkspaceObservation activations = appWorkspace.observe(
+            platform::WorkspaceEvent::activated, postingTo(executor),
+            [&](const platform::RunningApplication& front) { heard = heard || front.processIdentifier == app.pid(); });
+        return activateUntil(app.windows()[0], [&] {
+            return heard && frontmost() == app.pid() && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
+        });
+    }
     void switchToDesktop(std::uint32_t number) {
         testing::sendRootMessage(connection(), desktop_->root(), desktop_->root(), "_NET_CURRENT_DESKTOP", number,
                                  XCB_CURRENT_TIME);
@@ -201,19 +220,7 @@ void ShieldOnDesktop::blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront(
     // In front while allowed, then blocked as it stands (as when a grace
     // ends); a plain window comes to the front, then the app again.
     const xcb_window_t plain = plainWindow();
-    // The shield hears of an activation after the file tells it, and began
-    // to observe before this: once this observer has heard, so has the
-    // shield, and the app is blocked only then (else that late news sends
-    // it away before it is brought back from outside).
-    // The plain window first, so that the app's activation is news.
-    ASSERT_TRUE(activateUntil(plain, [&] { return !frontmost() && rootCardinal("_NET_ACTIVE_WINDOW") == plain; }));
-    bool heard = false;
-    const platform::WorkspaceObservation activations = appWorkspace.observe(
-        platform::WorkspaceEvent::activated, postingTo(executor),
-        [&](const platform::RunningApplication& front) { heard = heard || front.processIdentifier == app.pid(); });
-    ASSERT_TRUE(activateUntil(app.windows()[0], [&] {
-        return heard && frontmost() == app.pid() && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
-    }));
+    ASSERT_TRUE(activateHeardByTheShield(app, plain));
     focus().shield.config.blockedBundleIds = {app.bundleIdentifier()};
     activateFromOutside(plain);
     ASSERT_TRUE(turnUntil([&] { return !frontmost(); }))
@@ -283,19 +290,7 @@ void ShieldOnDesktop::blockedAppIsWithdrawnAndGivingUpLeavesItAway() {
     const auto unchallenged = [&] { return panel() == nullptr; };
 
     const xcb_window_t plain = plainWindow();
-    // The shield hears of an activation after the file tells it, and began
-    // to observe before this: once this observer has heard, so has the
-    // shield, and the app is blocked only then (else that late news sends
-    // it away before it is brought back from outside).
-    // The plain window first, so that the app's activation is news.
-    ASSERT_TRUE(activateUntil(plain, [&] { return !frontmost() && rootCardinal("_NET_ACTIVE_WINDOW") == plain; }));
-    bool heard = false;
-    const platform::WorkspaceObservation activations = appWorkspace.observe(
-        platform::WorkspaceEvent::activated, postingTo(executor),
-        [&](const platform::RunningApplication& front) { heard = heard || front.processIdentifier == app.pid(); });
-    ASSERT_TRUE(activateUntil(app.windows()[0], [&] {
-        return heard && frontmost() == app.pid() && rootCardinal("_NET_ACTIVE_WINDOW") == app.windows()[0];
-    }));
+    ASSERT_TRUE(activateHeardByTheShield(app, plain));
     focus().shield.config.blockedBundleIds = {app.bundleIdentifier()};
     activateFromOutside(plain);
     ASSERT_TRUE(turnUntil([&] { return !frontmost(); }))

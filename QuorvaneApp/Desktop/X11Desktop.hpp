@@ -148,6 +148,8 @@ public:
 private:
     X11Desktop(xcb_connection_t* connection, int screenNumber, double scale);
 
+    // The windows to list, front to back: the window manager's stacking
+    // list, or the root's children where it keeps none.
     std::vector<xcb_window_t> candidates() const;
     // The list's windows and what is known of them, as last read, each read
     // again once a change concerns it.

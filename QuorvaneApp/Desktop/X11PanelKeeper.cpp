@@ -75,9 +75,9 @@ void X11PanelKeeper::reserve(const QRect& place) const {
 // window's map requests through again.
 void X11PanelKeeper::followWindowManager() {
     xcb_connection_t* c = connection_->get();
-    const std::vector<std::uint32_t> check =
-        xcb::cardinals(xcb::property(c, xcb::askProperty(c, connection_->root(), atoms_->wmCheck)).get());
-    windowManagerCheck_ = check.empty() ? xcb_window_t{XCB_WINDOW_NONE} : check[0];
+    windowManagerCheck_ =
+        xcb::namedWindow(xcb::property(c, xcb::askProperty(c, connection_->root(), atoms_->wmCheck)).get())
+            .value_or(XCB_WINDOW_NONE);
     if (windowManagerCheck_ != XCB_WINDOW_NONE) {
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(c, windowManagerCheck_, XCB_CW_EVENT_MASK, &mask);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -109,42 +110,6 @@ struct ProgramCall {
     const std::vector<char*> envp;
 };
 
-bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
-
-// Closes what it holds when it goes away.
-struct Descriptors {
-    std::vector<int> fds;
-    Descriptors() = default;
-    Descriptors(const Descriptors&) = delete;
-    Descriptors& operator=(const Descriptors&) = delete;
-    ~Descriptors() {
-        for (int fd : fds) ::close(fd);
-    }
-};
-
-// The descriptors behind the child's 0, 1 and 2, each a fresh close-on-exec
-// copy above 2, so that placing one standard descriptor never overwrites the
-// source of another and the placed ones lose close-on-exec. A closed standard
-// descriptor that the request does not replace reads as /dev/null.
-std::array<int, 3> liftStandardSources(const SpawnRequest& request, Descriptors& held) {
-    const std::array<int, 3> requested{request.stdinFd, request.stdoutFd, request.stderrFd};
-    std::array<int, 3> lifted{};
-    int devNull = -1;
-    for (int fd = 0; fd < 3; ++fd) {
-        int source = requested[fd] >= 0 ? requested[fd] : fd;
-        if (requested[fd] < 0 && !isOpen(fd)) {
-            if (devNull < 0) devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-            if (devNull < 0) throw SpawnError("Could not open /dev/null: " + errorText(errno));
-            held.fds.push_back(devNull);
-            source = devNull;
-        }
-        lifted[fd] = ::fcntl(source, F_DUPFD_CLOEXEC, 3);
-        if (lifted[fd] < 0) throw SpawnError("Could not pass a standard descriptor: " + errorText(errno));
-        held.fds.push_back(lifted[fd]);
-    }
-    return lifted;
-}
-
 // What the child does between clone and exec, all of it async-signal-safe:
 // it shares this process's memory until the exec, so it writes nothing but
 // `error`.
@@ -152,7 +117,7 @@ struct ChildStart {
     const char* path;
     char* const* argv;
     char* const* envp;
-    std::array<int, 3> standardSources;
+    std::array<int, 3> requested; // -1: this process's own
     std::optional<rlimit> files;
     int error = 0;
 };
@@ -160,6 +125,49 @@ struct ChildStart {
 [[noreturn]] void failChild(ChildStart& start) {
     start.error = errno;
     ::_exit(127);
+}
+
+// Closes every descriptor above 2 but the requested ones, so that the
+// child has room to place its three even when this process's table is full.
+[[gnu::no_sanitize_address]] void keepOnlyRequested(std::array<int, 3> kept) {
+    if (kept[0] > kept[1]) std::swap(kept[0], kept[1]);
+    if (kept[1] > kept[2]) std::swap(kept[1], kept[2]);
+    if (kept[0] > kept[1]) std::swap(kept[0], kept[1]);
+    unsigned from = 3;
+    for (int fd : kept) {
+        if (fd < static_cast<int>(from)) continue;
+        if (fd > static_cast<int>(from)) ::close_range(from, static_cast<unsigned>(fd) - 1, 0);
+        from = static_cast<unsigned>(fd) + 1;
+    }
+    ::close_range(from, ~0U, 0);
+}
+
+// A copy above 2 of what becomes the child's standard descriptor `fd`, so
+// that placing one never overwrites the source of another. A closed standard
+// descriptor that the request does not replace reads as /dev/null.
+[[gnu::no_sanitize_address]] int liftedSource(const ChildStart& start, int fd) {
+    const int source = start.requested[fd] >= 0 ? start.requested[fd] : fd;
+    const int lifted = ::fcntl(source, F_DUPFD, 3);
+    if (lifted >= 0 || start.requested[fd] >= 0 || errno != EBADF) return lifted;
+    // Lands on the lowest free number, at most fd, which is placed anyway.
+    const int devNull = ::open("/dev/null", O_RDWR);
+    return devNull < 3 && devNull >= 0 ? ::fcntl(devNull, F_DUPFD, 3) : devNull;
+}
+
+// The standard descriptors placed and nothing else kept. The child has a
+// table of its own, so none of this costs this process a descriptor.
+[[gnu::no_sanitize_address]] bool placeStandardDescriptors(const ChildStart& start) {
+    keepOnlyRequested(start.requested);
+    std::array<int, 3> lifted{};
+    for (int fd = 0; fd < 3; ++fd) {
+        lifted[fd] = liftedSource(start, fd);
+        if (lifted[fd] < 0) return false;
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::dup2(lifted[fd], fd) != fd) return false;
+    }
+    ::close_range(3, ~0U, 0);
+    return true;
 }
 
 // Every signal at its default disposition and none blocked; the standard
@@ -172,10 +180,7 @@ struct ChildStart {
     // SIGKILL, SIGSTOP and the C library's own two refuse; exec resets those
     // with a handler anyway.
     for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &byDefault, nullptr);
-    for (int fd = 0; fd < 3; ++fd) {
-        if (::dup2(start.standardSources[fd], fd) != fd) failChild(start);
-    }
-    ::close_range(3, ~0U, 0);
+    if (!placeStandardDescriptors(start)) failChild(start);
     if (start.files && ::setrlimit(RLIMIT_NOFILE, &*start.files) != 0) failChild(start);
     sigset_t none;
     ::sigemptyset(&none);
@@ -230,9 +235,8 @@ private:
 pid_t spawnProcess(const SpawnRequest& request) {
     const ProgramCall call(request);
 
-    Descriptors held;
-    ChildStart start{call.path.c_str(), call.argv.data(), call.envp.data(), liftStandardSources(request, held),
-                     childOpenFileLimit()};
+    ChildStart start{call.path.c_str(), call.argv.data(), call.envp.data(),
+                     {request.stdinFd, request.stdoutFd, request.stderrFd}, childOpenFileLimit()};
     const ChildStack stack;
     pid_t pid = -1;
     int cloneError = 0;

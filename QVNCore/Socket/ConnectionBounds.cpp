@@ -7,8 +7,10 @@ namespace {
 
 // Descriptors the process's own work needs at the least beyond what it
 // holds already: a save's file and its folder, a few exchanges with its
-// helper, a child's three pipes, a /proc reading.
-constexpr std::uint64_t kFilesReserve = 12;
+// helper, a /proc reading, and the children it starts at once (the app
+// starts three or four as it comes up, each with two pipes while it starts,
+// then their read ends and a process descriptor while it runs).
+constexpr std::uint64_t kFilesReserve = 16;
 
 } // namespace
 

@@ -16,10 +16,13 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -264,6 +267,39 @@ TEST_F(SpawnTest, StandardSourcesMayBeLowDescriptors) {
     ::close(pipe.readFd);
     waitForExit(pid);
 
+    EXPECT_EQ(output, "hi\n");
+}
+
+// Placing the child's standard descriptors costs this process none: a child
+// starts while every number under the limit is taken.
+TEST_F(SpawnTest, AChildStartsWhileThisProcessHasNoDescriptorToSpare) {
+    const Pipe pipe = makePipe();
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlimit small{std::max<rlim_t>(64, static_cast<rlim_t>(pipe.writeFd) + 1), files.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &small), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+    const int full = errno;
+    SpawnRequest request = shell("echo hi");
+    request.stdoutFd = pipe.writeFd;
+
+    std::optional<pid_t> pid;
+    std::string error;
+    try {
+        pid = spawnProcess(request);
+    } catch (const SpawnError& refused) {
+        error = refused.what();
+    }
+    for (int fd : fillers) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    ::close(pipe.writeFd);
+    const std::string output = readToEnd(pipe.readFd);
+    ::close(pipe.readFd);
+    if (pid) waitForExit(*pid);
+
+    EXPECT_EQ(full, EMFILE);
+    EXPECT_TRUE(pid.has_value()) << error;
     EXPECT_EQ(output, "hi\n");
 }
 

@@ -289,7 +289,7 @@ TEST_P(UnreadRepliesDefaultSocket, CostTheAppNeitherItsFilesNorItsMemory) {
     EXPECT_EQ(logged().find("Too many open files"), std::string::npos) << logged();
 }
 
-INSTANTIATE_TEST_SUITE_P(CommonAndSmall, UnreadRepliesDefaultSocket, ::testing::Values(rlim_t{1024}, rlim_t{40}));
+INSTANTIATE_TEST_SUITE_P(CommonAndSmall, UnreadRepliesDefaultSocket, ::testing::Values(rlim_t{1024}, rlim_t{48}));
 
 using FileLimitTooSmallDefaultSocket = SmallFileLimitDefaultSocket;
 
@@ -297,7 +297,7 @@ using FileLimitTooSmallDefaultSocket = SmallFileLimitDefaultSocket;
 // keeps its clients waiting in the backlog.
 TEST_F(FileLimitTooSmallDefaultSocket, TheAppSaysSo) {
     const fs::path log = home() / "app.log";
-    const testing::LaunchedApp app(*this, kHeadless, log, rlimit{40, 40});
+    const testing::LaunchedApp app(*this, kHeadless, log, rlimit{48, 48});
     const auto logged = [&] {
         std::string text;
         platform::readWholeFile(log, text);
@@ -313,7 +313,7 @@ TEST_F(FileLimitTooSmallDefaultSocket, TheAppSaysSo) {
         << logged();
 
     // Below what the app holds: its own work has no room either for now.
-    const rlimit tooSmall{10, 40};
+    const rlimit tooSmall{10, 48};
     ASSERT_EQ(::prlimit(app.pid(), RLIMIT_NOFILE, &tooSmall, nullptr), 0) << std::strerror(errno);
     const platform::FileDescriptor waiting = testing::connectTo(socket);
     ASSERT_TRUE(sendAll(waiting.get(), request("1", "status")));

@@ -18,18 +18,20 @@ namespace {
 using Deliver = std::function<void(const RunningApplication&)>;
 
 // Reports each change of the frontmost pid to a running app's pid, and an
-// app that came to the front again since the last reading (sent away and
-// brought back in between).
+// app that came to the front since the last reading, also when it was sent
+// away and brought back, or left the front again, in between.
 class ActivationPoll {
 public:
     ActivationPoll(Workspace workspace, const WorkspaceState::Reading& first)
         : workspace_(std::move(workspace)), last_(first.frontmost), lastTurn_(first.frontTurn) {}
     void operator()(const WorkspaceState::Reading& reading, const Deliver& deliver) {
         if (reading.frontmost == last_ && reading.frontTurn == lastTurn_) return;
+        const bool newTurn = reading.frontTurn != lastTurn_;
         last_ = reading.frontmost;
         lastTurn_ = reading.frontTurn;
-        if (!last_) return;
-        if (const auto app = workspace_.runningApplication(*last_)) deliver(*app);
+        const std::optional<pid_t> activated = newTurn && reading.frontTurnApp ? reading.frontTurnApp : last_;
+        if (!activated) return;
+        if (const auto app = workspace_.runningApplication(*activated)) deliver(*app);
     }
 
 private:

@@ -43,10 +43,12 @@ void show(nlohmann::json& state, pid_t pid) {
     }
 }
 
-std::optional<pid_t> frontmostIn(const nlohmann::json& state) {
-    const auto found = state.find("frontmost");
+std::optional<pid_t> pidUnder(const nlohmann::json& state, const char* key) {
+    const auto found = state.find(key);
     return found == state.end() ? std::nullopt : pidIn(*found);
 }
+
+std::optional<pid_t> frontmostIn(const nlohmann::json& state) { return pidUnder(state, "frontmost"); }
 
 std::map<pid_t, std::int64_t> hiddenTurnsIn(const nlohmann::json& state) {
     const auto list = state.find("hidden");
@@ -94,7 +96,7 @@ std::map<pid_t, std::int64_t> WorkspaceState::hiddenTurns() const { return hidde
 
 WorkspaceState::Reading WorkspaceState::read() const {
     const nlohmann::json state = file_.read();
-    return {frontmostIn(state), hiddenTurnsIn(state), integerIn(state, "frontTurn")};
+    return {frontmostIn(state), hiddenTurnsIn(state), integerIn(state, "frontTurn"), pidUnder(state, "frontTurnApp")};
 }
 
 // Each coming to the front has a turn of its own, so that an app sent away
@@ -104,7 +106,9 @@ void WorkspaceState::setFrontmost(pid_t pid) const {
         const bool inFront = frontmostIn(state) == pid && !isListed(state, pid);
         state["frontmost"] = pid;
         show(state, pid);
-        if (!inFront) state["frontTurn"] = integerIn(state, "frontTurn") + 1;
+        if (inFront) return;
+        state["frontTurn"] = integerIn(state, "frontTurn") + 1;
+        state["frontTurnApp"] = pid;
     });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The workspace's simulated desktop state in the platform root's
 // var/workspace.json: the frontmost pid (with the turn of the activation
-// that put it there, in "frontTurn"), the hidden pids (each with the turn
+// that put it there, in "frontTurn", and the pid that took that turn, in
+// "frontTurnApp", which stays when the front is cleared), the hidden pids
+// (each with the turn
 // of the hide that put it there, in "hiddenTurns") and the latest requests
 // made of the workspace.
 
@@ -41,11 +43,13 @@ public:
     std::map<pid_t, std::int64_t> hiddenTurns() const;
 
     // Both, from one reading of the file, with the turn of the last
-    // activation: one more for each app that came to the front.
+    // activation (one more for each app that came to the front) and the app
+    // that came to the front then, whether or not it still is.
     struct Reading {
         std::optional<pid_t> frontmost;
         std::map<pid_t, std::int64_t> hiddenTurns;
         std::int64_t frontTurn = 0;
+        std::optional<pid_t> frontTurnApp;
         bool operator==(const Reading&) const = default;
     };
     Reading read() const;

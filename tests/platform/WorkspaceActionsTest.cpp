@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -56,6 +57,17 @@ protected:
     }
     void writeFrontmost(pid_t pid) const {
         writeRootFile("var/workspace.json", R"({"frontmost": )" + std::to_string(pid) + "}");
+    }
+    // Runs `steps` on a copy of the state, which then replaces the file in
+    // one go: a watcher sees only where the steps ended.
+    void writtenAtOnce(const WorkspaceState& state, const std::function<void(const WorkspaceState&)>& steps) const {
+        const std::filesystem::path elsewhere = home() / "elsewhere";
+        std::filesystem::create_directories(elsewhere / "var");
+        std::filesystem::copy_file(state.path(), elsewhere / "var" / "workspace.json",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const WorkspaceState copy(elsewhere);
+        steps(copy);
+        std::filesystem::rename(copy.path(), state.path());
     }
 
     Workspace workspace;
@@ -375,16 +387,34 @@ TEST_F(WorkspaceActionsTest, AnAppSentAwayAndBroughtBackBetweenTwoReadingsIsActi
     int activations = 0;
     const auto observation =
         workspace.observe(WorkspaceEvent::activated, postingTo(main), [&](const RunningApplication&) { ++activations; });
-    // Both steps on a copy, which then replaces the file in one go.
-    const std::filesystem::path elsewhere = home() / "elsewhere";
-    std::filesystem::create_directories(elsewhere / "var");
-    std::filesystem::copy_file(state.path(), elsewhere / "var" / "workspace.json");
-    const WorkspaceState copy(elsewhere);
-    copy.setHidden(pid, true);
-    copy.setFrontmost(pid);
-    EXPECT_EQ(copy.read().frontmost, inFront.frontmost);
-    std::filesystem::rename(copy.path(), state.path());
+    writtenAtOnce(state, [&](const WorkspaceState& copy) {
+        copy.setHidden(pid, true);
+        copy.setFrontmost(pid);
+        EXPECT_EQ(copy.read().frontmost, inFront.frontmost);
+    });
     EXPECT_TRUE(main.runUntil([&] { return activations == 1; }));
+}
+
+// An app that came to the front and left it again before the watcher read
+// the file was still activated: it is heard once, by its own pid.
+TEST_F(WorkspaceActionsTest, AnActivationThatLeftTheFrontBeforeTheReadingIsHeard) {
+    const auto bundle = makeBundle(home());
+    const auto process = bundle->launch();
+    const pid_t pid = appOf(*process).processIdentifier;
+    const WorkspaceState state(root());
+    state.clearFrontmost();
+
+    ManualExecutor main;
+    std::vector<pid_t> activated;
+    const auto observation = workspace.observe(WorkspaceEvent::activated, postingTo(main),
+                                               [&](const RunningApplication& app) { activated.push_back(app.processIdentifier); });
+    writtenAtOnce(state, [&](const WorkspaceState& copy) {
+        copy.setFrontmost(pid);
+        copy.clearFrontmost();
+    });
+    ASSERT_TRUE(main.runUntil([&] { return !activated.empty(); }));
+    main.runUntilIdle();
+    EXPECT_EQ(activated, std::vector<pid_t>{pid});
 }
 
 TEST_F(WorkspaceActionsTest, ADeliveryPostedBeforeTheObservationEndedDoesNothing) {

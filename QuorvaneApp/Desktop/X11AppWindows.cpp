@@ -157,11 +157,11 @@ bool X11AppWindows::bringBack(const RunningApplication& app, bool managed) {
 }
 
 void X11AppWindows::activated(const RunningApplication& app) {
-    if (!workspace_.isOurs(app) || !shownInFront(app)) return;
     const bool sentAway = sentAway_.contains(app.processIdentifier);
     // Mostly the window manager made the app frontmost by activating one
     // of its windows: nothing is left to do, and nothing else is asked.
     if (!sentAway && desktop_->activeApp() == app.processIdentifier) return;
+    if (!workspace_.isOurs(app) || !shownInFront(app)) return;
     const Focus focus = focusNow();
     const bool managed = focus.managed;
     bool through = !sentAway || bringBack(app, managed);

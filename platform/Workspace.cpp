@@ -7,7 +7,10 @@
 
 namespace qvn::platform {
 
-Workspace::Workspace() : bundles_(std::make_shared<BundleCache>()), watch_(std::make_shared<WorkspaceWatch>()) {}
+Workspace::Workspace()
+    : bundles_(std::make_shared<BundleCache>()),
+      watch_(std::make_shared<WorkspaceWatch>(
+          [bundles = bundles_](pid_t pid) { return applicationOf(pid, *bundles); })) {}
 
 std::vector<RunningApplication> Workspace::runningApplications() const {
     std::vector<RunningApplication> applications;

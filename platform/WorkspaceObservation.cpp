@@ -22,20 +22,20 @@ using Deliver = std::function<void(const RunningApplication&)>;
 // away and brought back, or left the front again, in between.
 class ActivationPoll {
 public:
-    ActivationPoll(Workspace workspace, const WorkspaceState::Reading& first)
-        : workspace_(std::move(workspace)), last_(first.frontmost), lastTurn_(first.frontTurn) {}
-    void operator()(const WorkspaceState::Reading& reading, const Deliver& deliver) {
+    explicit ActivationPoll(const WorkspaceState::Reading& first)
+        : last_(first.frontmost), lastTurn_(first.frontTurn) {}
+    void operator()(const WorkspaceState::Reading& reading, const WorkspaceWatch::AppOf& appOf,
+                    const Deliver& deliver) {
         if (reading.frontmost == last_ && reading.frontTurn == lastTurn_) return;
         const bool newTurn = reading.frontTurn != lastTurn_;
         last_ = reading.frontmost;
         lastTurn_ = reading.frontTurn;
         const std::optional<pid_t> activated = newTurn && reading.frontTurnApp ? reading.frontTurnApp : last_;
         if (!activated) return;
-        if (const auto app = workspace_.runningApplication(*activated)) deliver(*app);
+        if (const auto app = appOf(*activated)) deliver(*app);
     }
 
 private:
-    Workspace workspace_;
     std::optional<pid_t> last_;
     std::int64_t lastTurn_;
 };
@@ -45,21 +45,20 @@ private:
 // again between two readings has a new turn: it joined.
 class HiddenPoll {
 public:
-    HiddenPoll(Workspace workspace, const WorkspaceState::Reading& first, bool joining)
-        : workspace_(std::move(workspace)), joining_(joining), last_(first.hiddenTurns) {}
-    void operator()(const WorkspaceState::Reading& reading, const Deliver& deliver) {
+    HiddenPoll(const WorkspaceState::Reading& first, bool joining) : joining_(joining), last_(first.hiddenTurns) {}
+    void operator()(const WorkspaceState::Reading& reading, const WorkspaceWatch::AppOf& appOf,
+                    const Deliver& deliver) {
         const std::map<pid_t, std::int64_t>& now = reading.hiddenTurns;
         const auto& before = joining_ ? last_ : now;
         for (const auto& [pid, turn] : joining_ ? now : last_) {
             const auto found = before.find(pid);
             if (found != before.end() && (!joining_ || found->second == turn)) continue;
-            if (const auto app = workspace_.runningApplication(pid)) deliver(*app);
+            if (const auto app = appOf(pid)) deliver(*app);
         }
         last_ = now;
     }
 
 private:
-    Workspace workspace_;
     bool joining_;
     std::map<pid_t, std::int64_t> last_;
 };
@@ -87,16 +86,19 @@ WorkspaceObservation Workspace::observe(WorkspaceEvent event, Poster post, Handl
             std::move(post), [&, handler = std::make_shared<const Handler>(std::move(handler))](
                                  const WorkspaceState::Reading& first) -> WorkspaceWatch::Observer {
                 return [poll = makePoll(first), handler](const WorkspaceState::Reading& reading,
+                                                         const WorkspaceWatch::AppOf& appOf,
                                                          const WorkspaceWatch::Deliver& deliver) mutable {
-                    poll(reading, [&](const RunningApplication& app) { deliver([handler, app] { (*handler)(app); }); });
+                    poll(reading, appOf, [&](const RunningApplication& app) {
+                        deliver([handler, app] { (*handler)(app); });
+                    });
                 };
             })));
     };
     if (event == WorkspaceEvent::activated) {
-        return watch([this](const WorkspaceState::Reading& first) { return ActivationPoll(*this, first); });
+        return watch([](const WorkspaceState::Reading& first) { return ActivationPoll(first); });
     }
-    return watch([this, joining = event == WorkspaceEvent::hidden](const WorkspaceState::Reading& first) {
-        return HiddenPoll(*this, first, joining);
+    return watch([joining = event == WorkspaceEvent::hidden](const WorkspaceState::Reading& first) {
+        return HiddenPoll(first, joining);
     });
 }
 

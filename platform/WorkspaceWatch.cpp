@@ -1,6 +1,7 @@
 #include "platform/WorkspaceWatch.hpp"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace qvn::platform {
@@ -26,8 +27,13 @@ void WorkspaceWatch::handOut() {
     const std::lock_guard lock(mutex_);
     if (entries_.empty()) return;
     const WorkspaceState::Reading reading = state_->read();
+    std::map<pid_t, std::optional<RunningApplication>> found;
+    const AppOf appOf = [&](pid_t pid) {
+        const auto known = found.find(pid);
+        return known != found.end() ? known->second : found.emplace(pid, appOf_(pid)).first->second;
+    };
     for (const Entry& entry : entries_) {
-        entry.observer(reading, [&entry](Job job) {
+        entry.observer(reading, appOf, [&entry](Job job) {
             entry.post([alive = entry.alive, job = std::move(job)] {
                 if (alive->load()) job();
             });

@@ -1,17 +1,22 @@
 #pragma once
 // One watch on the workspace's state file for every observation made
 // through a workspace and its copies: a write wakes one thread, which reads
-// the file once and hands that reading to each observer in turn. The
-// thread runs while an observation lasts. Thread-safe.
+// the file once and hands that reading to each observer in turn, each app
+// the observers ask for looked up once. The thread runs while an
+// observation lasts. Thread-safe.
 
 #include "platform/Poller.hpp"
+#include "platform/Workspace.hpp"
 #include "platform/WorkspaceState.hpp"
+
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace qvn::platform {
@@ -22,9 +27,13 @@ public:
     using Post = std::function<void(Job)>;
     // Posts a job through the observer's post, guarded by its life.
     using Deliver = std::function<void(Job)>;
+    // The running app of a pid, as the workspace finds it.
+    using AppOf = std::function<std::optional<RunningApplication>(pid_t pid)>;
     // Runs on the watch's thread with each reading after a write; the
-    // readings of one watch reach it one at a time, in order.
-    using Observer = std::function<void(const WorkspaceState::Reading& reading, const Deliver& deliver)>;
+    // readings of one watch reach it one at a time, in order. `appOf`
+    // answers from what was found for this reading where it can.
+    using Observer =
+        std::function<void(const WorkspaceState::Reading& reading, const AppOf& appOf, const Deliver& deliver)>;
     // Makes the observer from the reading it starts from.
     using Start = std::function<Observer(const WorkspaceState::Reading& first)>;
 
@@ -42,6 +51,8 @@ public:
         std::uint64_t id_;
     };
 
+    explicit WorkspaceWatch(AppOf appOf) : appOf_(std::move(appOf)) {}
+
     // The first reading is taken once the file is watched, and no reading
     // is handed out meanwhile: the observer misses no write and sees none
     // twice.
@@ -58,6 +69,7 @@ private:
     void handOut();
     void remove(std::uint64_t id);
 
+    const AppOf appOf_;
     std::mutex mutex_;
     std::vector<Entry> entries_;
     std::uint64_t nextId_ = 0;

@@ -406,8 +406,9 @@ TEST_F(WorkspaceActionsTest, AnActivationThatLeftTheFrontBeforeTheReadingIsHeard
 
     ManualExecutor main;
     std::vector<pid_t> activated;
-    const auto observation = workspace.observe(WorkspaceEvent::activated, postingTo(main),
-                                               [&](const RunningApplication& app) { activated.push_back(app.processIdentifier); });
+    const auto observation = workspace.observe(
+        WorkspaceEvent::activated, postingTo(main),
+        [&](const RunningApplication& app) { activated.push_back(app.processIdentifier); });
     writtenAtOnce(state, [&](const WorkspaceState& copy) {
         copy.setFrontmost(pid);
         copy.clearFrontmost();

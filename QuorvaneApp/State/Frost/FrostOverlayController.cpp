@@ -237,7 +237,7 @@ std::vector<std::string> FrostOverlayController::groupNames() const {
 
 void FrostOverlayController::frontmostDidChange(const FrostFrontApp& app) {
     if (app.pid != world_.workspace->currentPid()) lastExternalFront_ = app;
-    layout();
+    layOut(LayoutWhen::inputsChanged);
 }
 
 void FrostOverlayController::Group::close() {

@@ -90,7 +90,22 @@ private:
         Rect region; // window-list coordinates
         std::size_t target = 0;
     };
+    // Everything a layout decides from, but where the ice stands in the
+    // stack: restacks lay out again for that. So an activation lays out
+    // again only when it changed one of these; right after the restack it
+    // caused, nothing is left to do.
+    enum class LayoutWhen { always, inputsChanged };
+    struct LayoutInputs {
+        WindowList list;
+        std::vector<FrostScreen> screens;
+        FrostVisibility visibility = FrostVisibility::always;
+        FrostAnimation animation = FrostAnimation::melt;
+        std::optional<pid_t> frontPid;
+        std::vector<std::pair<std::string, bool>> groups; // and whether each is closed
+        bool operator==(const LayoutInputs&) const = default;
+    };
 
+    void layOut(LayoutWhen when);
     std::function<void()> relayout();
     void watchWhileCovering();
     std::optional<double> primaryHeight() const;
@@ -117,6 +132,7 @@ private:
     FrostObserver restacks_;
     bool tornDown_ = false;
     std::optional<FrostFrontApp> lastExternalFront_;
+    std::optional<LayoutInputs> laidOut_;
     Lifetime lifetime_;
 };
 

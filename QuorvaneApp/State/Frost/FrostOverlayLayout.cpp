@@ -37,20 +37,25 @@ std::optional<Rect> visibleFrameAt(const std::vector<FrostScreen>& screens, cons
 
 } // namespace
 
-void FrostOverlayController::layout() {
+void FrostOverlayController::layout() { layOut(LayoutWhen::always); }
+
+void FrostOverlayController::layOut(LayoutWhen when) {
     if (groups_.empty()) return;
     const std::optional<double> height = primaryHeight();
     if (!height) return;
-    const WindowList list = readWindowList(*world_.windowList, kWindowListOnScreenOnly);
-    const FrostVisibility visibility = hooks_.visibility();
+    LayoutInputs inputs{readWindowList(*world_.windowList, kWindowListOnScreenOnly), world_.screens->screens(),
+                        hooks_.visibility(), hooks_.animation(), std::nullopt, {}};
     // Finding the front app reads the workspace and the process table: only
     // where it decides what shows.
-    std::optional<pid_t> frontPid;
-    const auto front = visibility == FrostVisibility::frontmost ? world_.workspace->frontmostApplication() : std::nullopt;
-    if (front) frontPid = front->pid;
-    for (auto& [name, group] : groups_) {
-        if (!group->closed) layoutGroup(*group, list, *height, visibility, frontPid);
+    if (inputs.visibility == FrostVisibility::frontmost) {
+        if (const auto front = world_.workspace->frontmostApplication()) inputs.frontPid = front->pid;
     }
+    for (const auto& [name, group] : groups_) inputs.groups.emplace_back(name, group->closed);
+    if (when == LayoutWhen::inputsChanged && inputs == laidOut_) return;
+    for (auto& [name, group] : groups_) {
+        if (!group->closed) layoutGroup(*group, inputs.list, *height, inputs.visibility, inputs.frontPid);
+    }
+    laidOut_ = std::move(inputs);
 }
 
 void FrostOverlayController::layoutGroup(Group& group, const WindowList& list, double primaryHeight,

@@ -355,6 +355,21 @@ TEST_F(FrostOverlayControllerTest, TerminationsAndRestacksAreWatchedOnlyWhileThe
     EXPECT_EQ(workspace->observerCount(), idle);
 }
 
+// Restacks put the ice back above its windows; an activation lays out
+// again only where it changed what the layout reads, so the one right after
+// the restack it caused leaves the ice as it is.
+TEST_F(FrostOverlayControllerTest, AnActivationThatChangedNothingLeavesTheIceAsItIs) {
+    windows->setWindows({{10, {100, 100, 600, 400}, 1}, {30, {800, 100, 400, 300}, 3}});
+    controller().show(appWith("Safari", {10}));
+    RecordedIce& ice = *surfaces->ice.back();
+    ice.front = false;
+    workspace->activate({30, "Terminal"});
+    EXPECT_FALSE(ice.front) << "nothing changed";
+    windows->setWindows({{30, {800, 100, 400, 300}, 3}, {10, {100, 100, 600, 400}, 1}});
+    workspace->activate({10, "Safari"});
+    EXPECT_TRUE(ice.front) << "the stacking changed";
+}
+
 TEST_F(FrostOverlayControllerTest, AfterTearDownNothingLaysOutOrCloses) {
     windows->setWindows({{10, {100, 100, 600, 400}, 1}});
     controller().show(appWith("Safari", {10}));

@@ -38,11 +38,6 @@ X11PanelKeeper::X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_wi
                         &xcb::kEveryDesktop);
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &mask);
-    // A window manager may hide the window while it switches desktops and
-    // name the new current desktop only after: it is checked again then.
-    // A new window manager names itself there too.
-    const std::uint32_t rootMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, connection_->root(), XCB_CW_EVENT_MASK, &rootMask);
     followWindowManager();
     connection_->watch([this](const xcb_generic_event_t& event) { handle(event); });
 }
@@ -50,11 +45,29 @@ X11PanelKeeper::X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_wi
 X11PanelKeeper::~X11PanelKeeper() = default;
 
 void X11PanelKeeper::keepAt(const QRect& place) {
+    if (!place_) watchRoot(true);
     const bool moved = place_ != place;
     place_ = place;
     refusedPlace_.reset();
     if (moved) reserve(place);
     check();
+}
+
+void X11PanelKeeper::release() {
+    if (place_) watchRoot(false);
+    place_.reset();
+}
+
+// A window manager may hide the window while it switches desktops and name
+// the new current desktop only after: it is checked again then. A new
+// window manager names itself there too. The root's properties change with
+// every activation on the desktop, so they are listened to only while the
+// window is kept; the window manager may have changed meanwhile.
+void X11PanelKeeper::watchRoot(bool watching) {
+    const std::uint32_t mask = watching ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
+    xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
+    if (watching) followWindowManager();
+    xcb_flush(connection_->get());
 }
 
 void X11PanelKeeper::reserve(const QRect& place) const {

@@ -40,7 +40,7 @@ public:
     // bottom edge.
     void keepAt(const QRect& place);
     // The app hid the window: nothing is mended until it is kept again.
-    void release() { place_.reset(); }
+    void release();
 
     struct Atoms;
 
@@ -51,6 +51,8 @@ private:
     void check();
     // Maps the window kept shown when it is not mapped, then checks it.
     void showAgain();
+    // Listens to the root's properties, or stops.
+    void watchRoot(bool watching);
     // Watches the current window manager's check window for its end.
     void followWindowManager();
     void reserve(const QRect& place) const;

@@ -338,14 +338,17 @@ TEST_F(UnixSocketServerTest, ALaterReplyFreesTheWorkerAndOutlivesNoServer) {
             }),
         options);
     ASSERT_FALSE(server->start());
-    const FileDescriptor first = connectTo(path());
-    const FileDescriptor second = connectTo(path());
-    ASSERT_EQ(platform::writeAll(first.get(), "later\n"), 0);
-    ASSERT_EQ(platform::writeAll(second.get(), "later\n"), 0);
     const auto keptCount = [&] {
         const std::lock_guard lock(mutex);
         return kept.size();
     };
+    // One after the other, so that the first reply kept is the first
+    // connection's.
+    const FileDescriptor first = connectTo(path());
+    ASSERT_EQ(platform::writeAll(first.get(), "later\n"), 0);
+    ASSERT_TRUE(testing::waitUntil([&] { return keptCount() == 1; }, 30s));
+    const FileDescriptor second = connectTo(path());
+    ASSERT_EQ(platform::writeAll(second.get(), "later\n"), 0);
     ASSERT_TRUE(testing::waitUntil([&] { return keptCount() == 2; }, 30s));
     EXPECT_EQ(ask(path(), "now\n"), "got:now");
 

@@ -89,8 +89,7 @@ FrostOverlayController::defaultWindowLister(std::shared_ptr<const WindowListRead
     };
 }
 
-std::optional<double> FrostOverlayController::primaryHeight() const {
-    const std::vector<FrostScreen> screens = world_.screens->screens();
+std::optional<double> FrostOverlayController::primaryHeight(const std::vector<FrostScreen>& screens) {
     if (screens.empty() || screens.front().frame.height <= 0) return std::nullopt;
     return screens.front().frame.height;
 }
@@ -99,7 +98,7 @@ std::optional<double> FrostOverlayController::primaryHeight() const {
 
 void FrostOverlayController::show(const SampledApp& app) {
     if (hooks_.effect() == FrostEffect::off || groups_.contains(app.name)) return;
-    const std::optional<double> height = primaryHeight();
+    const std::optional<double> height = primaryHeight(world_.screens->screens());
     if (!height) return;
     auto group = makeGroup(app.name, coveredWindows(app), *height);
     if (!group) return;

@@ -108,7 +108,7 @@ private:
     void layOut(LayoutWhen when);
     std::function<void()> relayout();
     void watchWhileCovering();
-    std::optional<double> primaryHeight() const;
+    static std::optional<double> primaryHeight(const std::vector<FrostScreen>& screens);
     std::vector<FrostTargetWindow> coveredWindows(const SampledApp& app) const;
     std::shared_ptr<Group> makeGroup(const std::string& name, const std::vector<FrostTargetWindow>& windows,
                                      double primaryHeight);

@@ -6,6 +6,8 @@
 #include "QuorvaneApp/State/Frost/PillModel.hpp"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -41,9 +43,10 @@ void FrostOverlayController::layout() { layOut(LayoutWhen::always); }
 
 void FrostOverlayController::layOut(LayoutWhen when) {
     if (groups_.empty()) return;
-    const std::optional<double> height = primaryHeight();
+    std::vector<FrostScreen> screens = world_.screens->screens();
+    const std::optional<double> height = primaryHeight(screens);
     if (!height) return;
-    LayoutInputs inputs{readWindowList(*world_.windowList, kWindowListOnScreenOnly), world_.screens->screens(),
+    LayoutInputs inputs{readWindowList(*world_.windowList, kWindowListOnScreenOnly), std::move(screens),
                         hooks_.visibility(), hooks_.animation(), std::nullopt, {}};
     // Finding the front app reads the workspace and the process table: only
     // where it decides what shows.

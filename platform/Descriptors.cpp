@@ -26,15 +26,30 @@ int FileDescriptor::close() noexcept {
     return result == 0 ? 0 : errno;
 }
 
-int readToEnd(int fd, std::string& bytes) {
+namespace {
+
+// Reads until a read returns nothing, or with `shortReadEnds` less than it
+// asked for.
+int readUntilEnd(int fd, std::string& bytes, bool shortReadEnds) {
     std::array<char, 65536> chunk;
     for (;;) {
         const ssize_t count = retryAfterSignal([&] { return ::read(fd, chunk.data(), chunk.size()); });
         if (count == 0) return 0;
         if (count < 0) return errno;
         bytes.append(chunk.data(), static_cast<std::size_t>(count));
+        if (shortReadEnds && static_cast<std::size_t>(count) < chunk.size()) return 0;
     }
 }
+
+int readFile(const std::filesystem::path& path, std::string& bytes, bool shortReadEnds) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) return errno;
+    return readUntilEnd(file.get(), bytes, shortReadEnds);
+}
+
+} // namespace
+
+int readToEnd(int fd, std::string& bytes) { return readUntilEnd(fd, bytes, false); }
 
 std::string readToEnd(int fd) {
     std::string bytes;
@@ -42,11 +57,9 @@ std::string readToEnd(int fd) {
     return bytes;
 }
 
-int readWholeFile(const std::filesystem::path& path, std::string& bytes) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.isOpen()) return errno;
-    return readToEnd(file.get(), bytes);
-}
+int readWholeFile(const std::filesystem::path& path, std::string& bytes) { return readFile(path, bytes, false); }
+
+int readReplacedFile(const std::filesystem::path& path, std::string& bytes) { return readFile(path, bytes, true); }
 
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

@@ -44,6 +44,11 @@ std::string readToEnd(int fd);
 // or read that failed.
 int readWholeFile(const std::filesystem::path& path, std::string& bytes);
 
+// The same, for a regular file that is only ever replaced whole (renamed
+// into place), never written in place: a read that returns less than it
+// asked for has reached the end, which spares the read that would say so.
+int readReplacedFile(const std::filesystem::path& path, std::string& bytes);
+
 // Writes every byte; 0, or the errno of the write that failed. Interrupted
 // writes are retried.
 int writeAll(int fd, std::string_view bytes);

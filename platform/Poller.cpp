@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
@@ -62,8 +63,11 @@ void Poller::watch(const std::vector<std::filesystem::path>& files) {
     }
 }
 
+// A read hands out every pending event that fits, so one that left room
+// for the largest event took them all: the next read would only say so.
 bool Poller::drainChanges() {
     alignas(inotify_event) std::array<char, 4096> buffer;
+    constexpr auto kLargestEvent = static_cast<ssize_t>(sizeof(inotify_event) + NAME_MAX + 1);
     bool changed = false;
     for (;;) {
         const ssize_t length = ::read(changes_.get(), buffer.data(), buffer.size());
@@ -83,6 +87,7 @@ bool Poller::drainChanges() {
                           return file.folder == event.wd && event.len > 0 && file.name == name;
                       });
         }
+        if (length + kLargestEvent <= static_cast<ssize_t>(buffer.size())) return changed;
     }
 }
 

@@ -55,7 +55,7 @@ StandInState::StandInState(const std::filesystem::path& root, const std::string&
 
 nlohmann::json StandInState::read() const {
     std::string text;
-    if (readWholeFile(path_, text) != 0) return nlohmann::json::object();
+    if (readReplacedFile(path_, text) != 0) return nlohmann::json::object();
     auto parsed = nlohmann::json::parse(text, nullptr, false);
     return parsed.is_object() ? parsed : nlohmann::json::object();
 }

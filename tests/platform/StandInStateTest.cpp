@@ -57,5 +57,17 @@ TEST(StandInState, AWriteShowsInItsFolderOnlyAsTheMovesThatEndIt) {
     EXPECT_EQ(state.read().value("frontmost", 0), 2);
 }
 
+// A read ends at the first one that comes back short; a state that fills
+// several comes back whole, also one that ends right at a read's edge.
+TEST(StandInState, AStateLongerThanOneReadComesBackWhole) {
+    const testing::TempDir root;
+    const StandInState state(root.path(), "workspace", FileSync::none);
+    for (const std::size_t size : {std::size_t{65536 * 3}, std::size_t{65536 - 17}}) {
+        const std::string note(size, 'x');
+        state.update([&](nlohmann::json& stored) { stored["note"] = note; });
+        EXPECT_EQ(state.read().value("note", std::string()), note) << size;
+    }
+}
+
 } // namespace
 } // namespace qvn::platform

@@ -32,9 +32,9 @@ FrostObserver postedFrom(const PlatformFrostWorkspace::DesktopChanges& source, M
 PlatformFrostWorkspace::PlatformFrostWorkspace(MainExecutor& executor, platform::Workspace workspace,
                                                DesktopChanges spaceChanges, DesktopChanges stackChanges)
     : executor_(executor), workspace_(std::move(workspace)), spaceChanges_(std::move(spaceChanges)),
-      stackChanges_(std::move(stackChanges)) {}
+      stackChanges_(std::move(stackChanges)), pid_(::getpid()) {}
 
-pid_t PlatformFrostWorkspace::currentPid() const { return ::getpid(); }
+pid_t PlatformFrostWorkspace::currentPid() const { return pid_; }
 
 std::optional<FrostFrontApp> PlatformFrostWorkspace::frontmostApplication() const {
     const auto app = workspace_.frontmostApplication();

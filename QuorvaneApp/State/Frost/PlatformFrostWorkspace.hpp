@@ -32,6 +32,8 @@ private:
     platform::Workspace workspace_;
     DesktopChanges spaceChanges_;
     DesktopChanges stackChanges_;
+    // Asked on every activation; a process keeps its pid.
+    pid_t pid_;
 };
 
 } // namespace qvn

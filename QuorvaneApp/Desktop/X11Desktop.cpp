@@ -324,8 +324,13 @@ X11Desktop::~X11Desktop() {
     xcb_disconnect(connection_);
 }
 
-std::vector<xcb_window_t> X11Desktop::candidates() const {
-    const auto stacking = xcb::askProperty(connection_, root_, atoms_->clientListStacking, 1 << 16);
+std::vector<xcb_window_t> X11Desktop::candidates() const { return candidatesFrom(askStacking()); }
+
+xcb_get_property_cookie_t X11Desktop::askStacking() const {
+    return xcb::askProperty(connection_, root_, atoms_->clientListStacking, 1 << 16);
+}
+
+std::vector<xcb_window_t> X11Desktop::candidatesFrom(xcb_get_property_cookie_t stacking) const {
     const std::vector<std::uint32_t> clients = xcb::cardinals(xcb::property(connection_, stacking).get());
     std::vector<xcb_window_t> bottomToTop(clients.begin(), clients.end());
     if (bottomToTop.empty()) bottomToTop = rootChildren();
@@ -686,8 +691,14 @@ bool X11Desktop::isOwn(xcb_window_t window) const {
 // program's, or one whose process is unknown) leaves no app in front.
 void X11Desktop::activeWindowChanged() {
     activeApp_.reset();
-    const std::optional<xcb_window_t> active =
-        xcb::namedWindow(xcb::property(connection_, xcb::askProperty(connection_, root_, atoms_->activeWindow)).get());
+    // A window manager restacks as it activates, and whoever follows the
+    // stacking reads the order next: it is asked for with the active
+    // window, in the same round trip.
+    const auto activeWindow = xcb::askProperty(connection_, root_, atoms_->activeWindow);
+    const std::optional<xcb_get_property_cookie_t> stacking =
+        listing_->order ? std::nullopt : std::optional(askStacking());
+    const std::optional<xcb_window_t> active = xcb::namedWindow(xcb::property(connection_, activeWindow).get());
+    if (stacking) listing_->order = candidatesFrom(*stacking);
     if (!active) return;
     // Its owner as the window list knows it: windows activated in turn are
     // not asked about again.

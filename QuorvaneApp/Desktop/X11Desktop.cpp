@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -113,14 +114,17 @@ struct X11Desktop::WindowFacts {
 // it was gone when read.
 struct X11Desktop::Listing {
     std::optional<std::vector<xcb_window_t>> order; // front to back
+    // The sequence number of the request that read the order: a change
+    // noted later but told before the server took that request is in it.
+    std::uint32_t orderAsked = 0;
     std::optional<std::optional<std::uint32_t>> desktop;
     std::map<xcb_window_t, std::optional<WindowFacts>> facts;
     // The app each window activated belongs to (none for a plain
     // program's), found once for as long as its facts hold.
     std::map<xcb_window_t, std::optional<pid_t>> apps;
 
-    void forget(const WindowListChanges::Stale& stale) {
-        if (stale.order) order.reset();
+    void forget(const WindowListChanges::Stale& stale, std::uint32_t toldAfter) {
+        if (stale.order && static_cast<std::int32_t>(toldAfter - orderAsked) >= 0) order.reset();
         if (stale.desktop) desktop.reset();
         if (stale.everyWindow) {
             facts.clear();
@@ -324,10 +328,13 @@ X11Desktop::~X11Desktop() {
     xcb_disconnect(connection_);
 }
 
-std::vector<xcb_window_t> X11Desktop::candidates() const { return candidatesFrom(askStacking()); }
-
 xcb_get_property_cookie_t X11Desktop::askStacking() const {
     return xcb::askProperty(connection_, root_, atoms_->clientListStacking, 1 << 16);
+}
+
+void X11Desktop::readOrder(xcb_get_property_cookie_t stacking) const {
+    listing_->order = candidatesFrom(stacking);
+    listing_->orderAsked = stacking.sequence;
 }
 
 std::vector<xcb_window_t> X11Desktop::candidatesFrom(xcb_get_property_cookie_t stacking) const {
@@ -359,7 +366,7 @@ std::optional<PropertyList> X11Desktop::describe(const std::vector<xcb_window_t>
 }
 
 std::vector<xcb_window_t> X11Desktop::listedOrder() const {
-    if (!listing_->order) listing_->order = candidates();
+    if (!listing_->order) readOrder(askStacking());
     return *listing_->order;
 }
 
@@ -620,7 +627,7 @@ void X11Desktop::dispatchQueuedEvents() {
 void X11Desktop::noteArrived(xcb_generic_event_t* (*next)(xcb_connection_t*)) const {
     while (xcb::Owned<xcb_generic_event_t> event{next(connection_)}) {
         if (restacks_->restacks(*event, !stackHandlers_->handlers.empty())) restacked_ = true;
-        listing_->forget(changes_->stale(*event));
+        listing_->forget(changes_->stale(*event), event->full_sequence);
         noted_.push_back(std::move(event));
     }
 }
@@ -698,7 +705,7 @@ void X11Desktop::activeWindowChanged() {
     const std::optional<xcb_get_property_cookie_t> stacking =
         listing_->order ? std::nullopt : std::optional(askStacking());
     const std::optional<xcb_window_t> active = xcb::namedWindow(xcb::property(connection_, activeWindow).get());
-    if (stacking) listing_->order = candidatesFrom(*stacking);
+    if (stacking) readOrder(*stacking);
     if (!active) return;
     // Its owner as the window list knows it: windows activated in turn are
     // not asked about again.

@@ -150,9 +150,10 @@ private:
 
     // The windows to list, front to back: the window manager's stacking
     // list, or the root's children where it keeps none.
-    std::vector<xcb_window_t> candidates() const;
     xcb_get_property_cookie_t askStacking() const;
     std::vector<xcb_window_t> candidatesFrom(xcb_get_property_cookie_t stacking) const;
+    // Keeps the order the stacking list gives as the listed one.
+    void readOrder(xcb_get_property_cookie_t stacking) const;
     // The list's windows and what is known of them, as last read, each read
     // again once a change concerns it.
     struct Listing;

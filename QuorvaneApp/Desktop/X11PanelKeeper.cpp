@@ -38,7 +38,7 @@ X11PanelKeeper::X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_wi
                         &xcb::kEveryDesktop);
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &mask);
-    followWindowManager();
+    xcb_flush(c);
     connection_->watch([this](const xcb_generic_event_t& event) { handle(event); });
 }
 

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <iterator>
@@ -293,8 +294,8 @@ INSTANTIATE_TEST_SUITE_P(CommonAndSmall, UnreadRepliesDefaultSocket, ::testing::
 
 using FileLimitTooSmallDefaultSocket = SmallFileLimitDefaultSocket;
 
-// A soft limit that leaves no room for a connection: the app says so and
-// keeps its clients waiting in the backlog.
+// A soft limit that leaves the app room for its own work but none for a
+// connection: the app says so and keeps its clients waiting in the backlog.
 TEST_F(FileLimitTooSmallDefaultSocket, TheAppSaysSo) {
     const fs::path log = home() / "app.log";
     const testing::LaunchedApp app(*this, kHeadless, log, rlimit{48, 48});
@@ -307,13 +308,27 @@ TEST_F(FileLimitTooSmallDefaultSocket, TheAppSaysSo) {
     ASSERT_TRUE(testing::waitUntil(
         [&] {
             const auto reply = testing::controlExchange(socket, request("0", "status"), false);
-            return reply && !reply->empty();
+            const auto status = reply ? nlohmann::json::parse(*reply, nullptr, false) : nlohmann::json();
+            return status.is_object() && status.value("/result/app/dashboard_visible"_json_pointer, false);
         },
         30s))
         << logged();
+    // The launch is over once the app stops opening descriptors: painting
+    // the dashboard starts threads of Qt's, and each takes some.
+    auto lastChange = std::chrono::steady_clock::now();
+    std::size_t held = openDescriptors(app.pid());
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            const std::size_t now = openDescriptors(app.pid());
+            if (now != held) lastChange = std::chrono::steady_clock::now();
+            held = now;
+            return std::chrono::steady_clock::now() - lastChange >= 500ms;
+        },
+        30s));
 
-    // Below what the app holds: its own work has no room either for now.
-    const rlimit tooSmall{10, 48};
+    // Room for a few more than the app holds, fewer than it keeps for its own
+    // work. Below what it holds, the next thread it started would end it.
+    const rlimit tooSmall{held + 4, 48};
     ASSERT_EQ(::prlimit(app.pid(), RLIMIT_NOFILE, &tooSmall, nullptr), 0) << std::strerror(errno);
     const platform::FileDescriptor waiting = testing::connectTo(socket);
     ASSERT_TRUE(sendAll(waiting.get(), request("1", "status")));

@@ -146,6 +146,8 @@ TEST_F(X11AppWindowsOpenboxX11, HideIconifiesUnhideShowsAndActivateMakesTheWindo
     EXPECT_TRUE(follows([&] { return wmState(first.windows()[0]) == kIconicState; }));
     ASSERT_TRUE(workspace_.unhide(appOf(first)));
     EXPECT_TRUE(follows([&] { return viewable(first.windows()[0]) && wmState(first.windows()[0]) == kNormalState; }));
+    // Openbox gives a window it de-iconifies the focus, a little later.
+    EXPECT_TRUE(follows([&] { return activeWindow() == first.windows()[0]; }));
 
     ASSERT_TRUE(workspace_.activate(appOf(second)));
     EXPECT_TRUE(follows([&] { return activeWindow() == second.windows()[0]; }));

@@ -335,10 +335,14 @@ public:
         desktop_ = testing::internAtom(connection_->get(), "_NET_WM_DESKTOP");
     }
 
+    // Set once this returns: the server takes each client's requests in
+    // turn, and without the round trip a reading the keeper sends later
+    // could still be taken first and see the value before.
     void set(xcb_window_t window, const char* property, std::uint32_t value) const {
-        xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, window,
-                            testing::internAtom(connection_->get(), property), XCB_ATOM_CARDINAL, 32, 1, &value);
-        xcb_flush(connection_->get());
+        xcb_connection_t* c = connection_->get();
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, testing::internAtom(c, property), XCB_ATOM_CARDINAL, 32,
+                            1, &value);
+        xcb::reply<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
     }
 
     void move(xcb_window_t window, QPoint to) const {
@@ -385,24 +389,31 @@ TEST_F(StatusItemX11, TheStripSeenOnItsWayBackToEveryDesktopIsNotSentThroughTheS
     const QPoint home = onRoot(window).topLeft();
     PlayedWindowManager windowManager;
     windowManager.set(root(), "_NET_CURRENT_DESKTOP", 0);
-    // The desktops asked for once the strip was seen on `desktop`: a move
-    // that the keeper undoes marks where it has read everything before.
-    // Each reading of the strip's state may ask again.
+    // The desktops asked for once the strip was seen on `desktop` while
+    // `shown` is the shown one: a move that the keeper undoes marks where it
+    // has read everything before. Each reading of the strip's state may ask
+    // again, and one made before a step may still be heard in it: each step
+    // shows another desktop, set after the strip's, so that only a reading
+    // of this step's state can ask for it.
     int moves = 0;
-    const auto askedFor = [&](std::uint32_t desktop) {
+    const auto askedFor = [&](std::uint32_t desktop, std::uint32_t shown) {
         windowManager.heardMove(window, home);
         windowManager.desktopsAsked.clear();
         windowManager.set(window, "_NET_WM_DESKTOP", desktop);
+        windowManager.set(root(), "_NET_CURRENT_DESKTOP", shown);
         windowManager.move(window, {300 + 10 * ++moves, 300});
         EXPECT_TRUE(turnUntil([&] { return windowManager.heardMove(window, home); })) << "moved back";
         return std::set<std::uint32_t>(windowManager.desktopsAsked.begin(), windowManager.desktopsAsked.end());
     };
     using Desktops = std::set<std::uint32_t>;
 
-    EXPECT_EQ(askedFor(1), (Desktops{0, kEveryDesktop})) << "sent away: to the shown desktop, then to every one";
-    EXPECT_EQ(askedFor(0), Desktops{kEveryDesktop}) << "on its way back";
-    EXPECT_EQ(askedFor(kEveryDesktop), Desktops{}) << "back";
-    EXPECT_EQ(askedFor(1), (Desktops{0, kEveryDesktop})) << "sent away again";
+    EXPECT_EQ(askedFor(1, 0), (Desktops{0, kEveryDesktop})) << "sent away: to the shown desktop, then to every one";
+    const Desktops onItsWayBack = askedFor(2, 2);
+    EXPECT_FALSE(onItsWayBack.contains(2)) << "on its way back, seen on the shown desktop";
+    EXPECT_TRUE(onItsWayBack.contains(kEveryDesktop)) << "on its way back";
+    EXPECT_FALSE(askedFor(kEveryDesktop, 3).contains(3)) << "back";
+    const Desktops sentAwayAgain = askedFor(1, 4);
+    EXPECT_TRUE(sentAwayAgain.contains(4) && sentAwayAgain.contains(kEveryDesktop)) << "sent away again";
 }
 
 template <testing::WindowManagerKind Kind>

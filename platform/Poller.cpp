@@ -9,108 +9,184 @@
 #include <array>
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstring>
 #include <system_error>
 
 namespace qvn::platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Atomic replacement (a rename into place) and a writer closing the file
 // both end a write; partial writes are not worth waking for.
 constexpr std::uint32_t kChangeEvents =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
 
-int millisecondsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-}
-
 } // namespace
 
-Poller::Poller(Poster post, const std::vector<std::filesystem::path>& files, const std::function<Poll()>& start)
-    : alive_(std::make_shared<std::atomic<bool>>(true)), stop_(::eventfd(0, EFD_CLOEXEC)) {
-    if (!stop_.isOpen()) throw std::system_error(errno, std::generic_category(), "eventfd");
-    watch(files);
-    thread_ = std::thread([this, post = std::move(post), poll = start()] { run(post, poll); });
-}
+Poller::Watch::~Watch() { poller_->remove(id_); }
 
 Poller::~Poller() {
-    alive_->store(false);
-    const std::uint64_t one = 1;
-    while (::write(stop_.get(), &one, sizeof one) < 0 && errno == EINTR) {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
     }
+    if (!thread_.joinable()) return;
+    wake();
     thread_.join();
 }
 
-void Poller::watch(const std::vector<std::filesystem::path>& files) {
-    if (files.empty()) return;
-    changes_ = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+std::unique_ptr<Poller::Watch> Poller::watch(Poster post, const std::vector<std::filesystem::path>& files,
+                                             const std::function<Poll()>& start) {
+    std::optional<std::vector<Watched>> watched;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!wakeUp_.isOpen()) {
+            wakeUp_ = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+            if (!wakeUp_.isOpen()) throw std::system_error(errno, std::generic_category(), "eventfd");
+        }
+        watched = watchFiles(files);
+    }
+    Poll poll = start();
+    const auto alive = std::make_shared<std::atomic<bool>>(true);
+    Deliver deliver = [post = std::move(post), alive](Job job) {
+        post([alive, job = std::move(job)] {
+            if (alive->load()) job();
+        });
+    };
+    std::uint64_t id = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        id = ++lastId_;
+        const bool unwatched = !watched || files.empty();
+        entries_.emplace(id, Entry{watched.value_or(std::vector<Watched>{}), unwatched, std::move(poll),
+                                   std::move(deliver), alive, true, std::nullopt});
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+    wake();
+    return std::unique_ptr<Watch>(new Watch(shared_from_this(), id));
+}
+
+std::optional<std::vector<Poller::Watched>> Poller::watchFiles(const std::vector<std::filesystem::path>& files) {
+    if (files.empty()) return std::vector<Watched>{};
+    if (!changes_.isOpen()) changes_ = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!changes_.isOpen()) return std::nullopt;
+    std::vector<Watched> watched;
     for (const auto& file : files) {
         std::error_code ignored;
         std::filesystem::create_directories(file.parent_path(), ignored);
-        const int folder = changes_.isOpen()
-                               ? ::inotify_add_watch(changes_.get(), file.parent_path().c_str(), kChangeEvents)
-                               : -1;
-        if (folder < 0) {
-            changes_.close();
-            watched_.clear();
-            return;
+        // The same folder gives the same watch: it stays while the poller
+        // lasts, for whoever watches it next.
+        const int folder = ::inotify_add_watch(changes_.get(), file.parent_path().c_str(), kChangeEvents);
+        if (folder < 0) return std::nullopt;
+        watched.push_back({folder, file.filename().string()});
+    }
+    return watched;
+}
+
+void Poller::remove(std::uint64_t id) {
+    std::unique_lock lock(mutex_);
+    const auto found = entries_.find(id);
+    if (found == entries_.end()) return;
+    found->second.alive->store(false);
+    finished_.wait(lock, [&] { return running_ != id; });
+    entries_.erase(id);
+}
+
+void Poller::wake() {
+    const std::uint64_t one = 1;
+    while (::write(wakeUp_.get(), &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void Poller::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        runDuePolls(lock);
+        if (stopping_) return;
+        std::array<pollfd, 2> waiting{pollfd{wakeUp_.get(), POLLIN, 0}, pollfd{changes_.get(), POLLIN, 0}};
+        const int timeout = millisecondsToNextPoll();
+        lock.unlock();
+        const int ready = ::poll(waiting.data(), waiting.size(), timeout);
+        lock.lock();
+        if (ready < 0 && errno != EINTR) return;
+        std::uint64_t count = 0;
+        if ((waiting[0].revents & POLLIN) != 0) static_cast<void>(::read(wakeUp_.get(), &count, sizeof count));
+        if ((waiting[1].revents & POLLIN) != 0) drainChanges();
+        markDue();
+    }
+}
+
+// One at a time and outside the lock, so that a new watch or the end of
+// another waits for no poll but the one that runs.
+void Poller::runDuePolls(std::unique_lock<std::mutex>& lock) {
+    for (auto next = entries_.begin(); next != entries_.end() && !stopping_;) {
+        const std::uint64_t id = next->first;
+        Entry& entry = next->second;
+        if (!entry.due) {
+            ++next;
+            continue;
         }
-        watched_.push_back({folder, file.filename().string()});
+        entry.due = false;
+        running_ = id;
+        lock.unlock();
+        const Wait wait = entry.poll(entry.deliver);
+        lock.lock();
+        running_ = 0;
+        if (wait) {
+            entry.deadline = Clock::now() + *wait;
+        } else {
+            entry.deadline = entry.unwatched ? std::optional(Clock::now() + kFallbackInterval) : std::nullopt;
+        }
+        finished_.notify_all();
+        next = entries_.upper_bound(id);
+    }
+}
+
+int Poller::millisecondsToNextPoll() const {
+    std::optional<Clock::time_point> next;
+    for (const auto& [id, entry] : entries_) {
+        if (entry.due) return 0;
+        if (entry.deadline && (!next || *entry.deadline < *next)) next = entry.deadline;
+    }
+    if (!next) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+void Poller::markDue() {
+    const Clock::time_point now = Clock::now();
+    for (auto& [id, entry] : entries_) {
+        if (entry.deadline && *entry.deadline <= now) entry.due = true;
     }
 }
 
 // A read hands out every pending event that fits, so one that left room
 // for the largest event took them all: the next read would only say so.
-bool Poller::drainChanges() {
+void Poller::drainChanges() {
     alignas(inotify_event) std::array<char, 4096> buffer;
     constexpr auto kLargestEvent = static_cast<ssize_t>(sizeof(inotify_event) + NAME_MAX + 1);
-    bool changed = false;
     for (;;) {
         const ssize_t length = ::read(changes_.get(), buffer.data(), buffer.size());
         if (length < 0 && errno == EINTR) continue;
-        if (length <= 0) return changed;
+        if (length <= 0) return;
         for (ssize_t offset = 0; offset < length;) {
             inotify_event event;
             std::memcpy(&event, buffer.data() + offset, sizeof event);
             const char* name = buffer.data() + offset + sizeof event;
             offset += static_cast<ssize_t>(sizeof event + event.len);
-            if ((event.mask & (IN_IGNORED | IN_Q_OVERFLOW)) != 0) {
-                // The folder is gone or events were lost: poll from now on.
-                changes_.close();
-                return true;
+            for (auto& [id, entry] : entries_) {
+                const bool named = std::any_of(entry.files.begin(), entry.files.end(), [&](const Watched& file) {
+                    return file.folder == event.wd && event.len > 0 && file.name == name;
+                });
+                const bool folderGone = (event.mask & IN_IGNORED) != 0 &&
+                                        std::any_of(entry.files.begin(), entry.files.end(),
+                                                    [&](const Watched& file) { return file.folder == event.wd; });
+                // Lost events may have named anything: every poll looks.
+                if (named || folderGone || (event.mask & IN_Q_OVERFLOW) != 0) entry.due = true;
+                // A folder that went away ends the watching of its files.
+                if (folderGone) entry.unwatched = true;
             }
-            changed = changed || std::any_of(watched_.begin(), watched_.end(), [&](const Watched& file) {
-                          return file.folder == event.wd && event.len > 0 && file.name == name;
-                      });
         }
-        if (length + kLargestEvent <= static_cast<ssize_t>(buffer.size())) return changed;
-    }
-}
-
-void Poller::run(const Poster& post, const Poll& poll) {
-    const Deliver deliver = [&](Job job) {
-        post([alive = alive_, job = std::move(job)] {
-            if (alive->load()) job();
-        });
-    };
-    for (;;) {
-        const Wait wait = poll(deliver);
-        const bool watching = changes_.isOpen();
-        const std::optional<Clock::time_point> deadline =
-            wait ? Clock::now() + *wait
-                 : watching ? std::nullopt : std::optional(Clock::now() + kFallbackInterval);
-        for (;;) {
-            std::array<pollfd, 2> waiting{pollfd{stop_.get(), POLLIN, 0}, pollfd{changes_.get(), POLLIN, 0}};
-            const int ready = ::poll(waiting.data(), changes_.isOpen() ? 2 : 1, deadline ? millisecondsUntil(*deadline) : -1);
-            if (ready < 0 && errno != EINTR) return;
-            if ((waiting[0].revents & POLLIN) != 0) return;
-            if (ready == 0) break;
-            if ((waiting[1].revents & POLLIN) != 0 && drainChanges()) break;
-        }
+        if (length + kLargestEvent <= static_cast<ssize_t>(buffer.size())) return;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <charconv>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -120,15 +121,17 @@ NSProcessInfoThermalState processInfoThermalState() {
 struct ThermalStateObservation::Watcher {
     // The first state is read once the file is watched and before
     // returning, so that a change right after the start is reported.
-    Watcher(Poster post, std::function<void()> onChange)
-        : poller_(std::move(post), {StandInState(platformRoot(), "thermal").path()},
-                  [&] { return Poller::Poll(ThermalPoll(std::move(onChange))); }) {}
+    Watcher(Poster post, std::function<void()> onChange, const std::shared_ptr<Poller>& poller)
+        : watch_((poller ? poller : std::make_shared<Poller>())
+                     ->watch(std::move(post), {StandInState(platformRoot(), "thermal").path()},
+                             [&] { return Poller::Poll(ThermalPoll(std::move(onChange))); })) {}
 
-    Poller poller_;
+    std::unique_ptr<Poller::Watch> watch_;
 };
 
-ThermalStateObservation::ThermalStateObservation(Poster post, std::function<void()> onChange)
-    : watcher_(std::make_unique<Watcher>(std::move(post), std::move(onChange))) {}
+ThermalStateObservation::ThermalStateObservation(Poster post, std::function<void()> onChange,
+                                                 std::shared_ptr<Poller> poller)
+    : watcher_(std::make_unique<Watcher>(std::move(post), std::move(onChange), std::move(poller))) {}
 ThermalStateObservation::~ThermalStateObservation() = default;
 ThermalStateObservation::ThermalStateObservation(ThermalStateObservation&&) noexcept = default;
 ThermalStateObservation& ThermalStateObservation::operator=(ThermalStateObservation&&) noexcept = default;

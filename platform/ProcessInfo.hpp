@@ -12,6 +12,8 @@
 
 namespace qvn::platform {
 
+class Poller;
+
 // 0 nominal, 1 fair, 2 serious, 3 critical; other values may come from the
 // root's state.
 using NSProcessInfoThermalState = long;
@@ -22,14 +24,16 @@ NSProcessInfoThermalState processInfoThermalState();
 // root's state file at once, a change of the zones within five seconds
 // while that file names no state. The destructor
 // returns once no delivery is under way, and a report posted before then
-// does nothing once it has ended. Move-only.
+// does nothing once it has ended. The file is watched on the poller given
+// (one thread for every watcher of the stand-ins' state), or on one of its
+// own. Move-only.
 class ThermalStateObservation {
 public:
     // Runs a job where the caller's state lives; the core passes a post to
     // its main executor.
     using Poster = std::function<void(std::function<void()>)>;
 
-    ThermalStateObservation(Poster post, std::function<void()> onChange);
+    ThermalStateObservation(Poster post, std::function<void()> onChange, std::shared_ptr<Poller> poller = nullptr);
     ~ThermalStateObservation();
     ThermalStateObservation(ThermalStateObservation&&) noexcept;
     ThermalStateObservation& operator=(ThermalStateObservation&&) noexcept;

@@ -7,10 +7,12 @@
 
 namespace qvn::platform {
 
-Workspace::Workspace()
+Workspace::Workspace() : Workspace(nullptr) {}
+
+Workspace::Workspace(std::shared_ptr<Poller> poller)
     : bundles_(std::make_shared<BundleCache>()),
-      watch_(std::make_shared<WorkspaceWatch>(
-          [bundles = bundles_](pid_t pid) { return applicationOf(pid, *bundles); })) {}
+      watch_(std::make_shared<WorkspaceWatch>([bundles = bundles_](pid_t pid) { return applicationOf(pid, *bundles); },
+                                              std::move(poller))) {}
 
 std::vector<RunningApplication> Workspace::runningApplications() const {
     std::vector<RunningApplication> applications;

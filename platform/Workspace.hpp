@@ -5,7 +5,8 @@
 // the bundle's Contents/Info.plist. Every call reads the process table
 // afresh; a workspace and its copies share what they read of Info.plist
 // files, read again once a file changes, and one watch on the state file
-// for all their observations.
+// for all their observations, on the poller a workspace is made with (one
+// thread for every watcher of the stand-ins' state) or on one of its own.
 //
 // What a desktop keeps about its apps lives in the platform root's
 // var/workspace.json: "frontmost" (the pid of the frontmost app, which
@@ -61,11 +62,13 @@ private:
 };
 
 class BundleCache;
+class Poller;
 class WorkspaceWatch;
 
 class Workspace {
 public:
     Workspace();
+    explicit Workspace(std::shared_ptr<Poller> poller);
 
     // Runs a job where the caller's state lives; the core passes a post to
     // its main executor.

@@ -8,10 +8,11 @@ namespace qvn::platform {
 
 std::unique_ptr<WorkspaceWatch::Subscription> WorkspaceWatch::add(Post post, const Start& start) {
     const std::lock_guard lock(mutex_);
-    if (!poller_) {
+    if (!watch_) {
         state_ = std::make_unique<WorkspaceState>(WorkspaceState::current());
+        const std::shared_ptr<Poller> poller = sharedPoller_ ? sharedPoller_ : std::make_shared<Poller>();
         // The poll waits on this lock until the entry below is in.
-        poller_ = std::make_unique<Poller>([](const Poller::Job&) {}, std::vector{state_->path()}, [this] {
+        watch_ = poller->watch([](const Poller::Job&) {}, std::vector{state_->path()}, [this] {
             return Poller::Poll([this](const Poller::Deliver&) {
                 handOut();
                 return Poller::Wait{};
@@ -41,16 +42,16 @@ void WorkspaceWatch::handOut() {
     }
 }
 
-// The thread is joined outside the lock: its last poll may be waiting on it.
+// The watch ends outside the lock: its last poll may be waiting on it.
 void WorkspaceWatch::remove(std::uint64_t id) {
-    std::unique_ptr<Poller> ended;
+    std::unique_ptr<Poller::Watch> ended;
     {
         const std::lock_guard lock(mutex_);
         const auto found = std::ranges::find(entries_, id, &Entry::id);
         if (found == entries_.end()) return;
         found->alive->store(false);
         entries_.erase(found);
-        if (entries_.empty()) ended = std::move(poller_);
+        if (entries_.empty()) ended = std::move(watch_);
     }
 }
 

@@ -2,8 +2,9 @@
 // One watch on the workspace's state file for every observation made
 // through a workspace and its copies: a write wakes one thread, which reads
 // the file once and hands that reading to each observer in turn, each app
-// the observers ask for looked up once. The thread runs while an
-// observation lasts. Thread-safe.
+// the observers ask for looked up once. The watch lasts while an
+// observation does, on the poller it was given (shared with other
+// watchers of the stand-ins' state) or on one of its own. Thread-safe.
 
 #include "platform/Poller.hpp"
 #include "platform/Workspace.hpp"
@@ -51,7 +52,9 @@ public:
         std::uint64_t id_;
     };
 
-    explicit WorkspaceWatch(AppOf appOf) : appOf_(std::move(appOf)) {}
+    // Without a poller, one is made for the watch while it lasts.
+    WorkspaceWatch(AppOf appOf, std::shared_ptr<Poller> poller)
+        : appOf_(std::move(appOf)), sharedPoller_(std::move(poller)) {}
 
     // The first reading is taken once the file is watched, and no reading
     // is handed out meanwhile: the observer misses no write and sees none
@@ -73,8 +76,9 @@ private:
     std::mutex mutex_;
     std::vector<Entry> entries_;
     std::uint64_t nextId_ = 0;
+    const std::shared_ptr<Poller> sharedPoller_;
     std::unique_ptr<WorkspaceState> state_;
-    std::unique_ptr<Poller> poller_;
+    std::unique_ptr<Poller::Watch> watch_;
 };
 
 } // namespace qvn::platform

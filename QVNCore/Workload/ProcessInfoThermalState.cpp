@@ -21,7 +21,7 @@ ThermalLevel ProcessInfoThermalState::current() const {
 std::unique_ptr<ThermalObservation> ProcessInfoThermalState::observeChanges(Executor& executor,
                                                                             std::function<void()> onChange) {
     return std::make_unique<SystemObservation>(
-        platform::ThermalStateObservation(postingTo(executor), std::move(onChange)));
+        platform::ThermalStateObservation(postingTo(executor), std::move(onChange), poller_));
 }
 
 } // namespace qvn

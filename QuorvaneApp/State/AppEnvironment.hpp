@@ -39,6 +39,7 @@
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 #include "QVNCore/Workload/TemperatureReading.hpp"
 #include "platform/AccessibilityDisplay.hpp"
+#include "platform/Poller.hpp"
 #include "platform/Workspace.hpp"
 
 #include <filesystem>
@@ -86,9 +87,12 @@ struct AppEnvironment {
     std::shared_ptr<TaskpolicyRunning> taskpolicy;
     std::shared_ptr<const ProcessTreeReading> processTree = std::make_shared<LibprocProcessTree>();
     std::shared_ptr<const AgentSessionReading> agentSessions = libprocAgentSessions();
+    // One thread for every watch of the stand-ins' state files: a write of
+    // one wakes that thread alone, not one per watcher of the folder.
+    std::shared_ptr<platform::Poller> stateFiles = std::make_shared<platform::Poller>();
     // The app's workspace: what observes it through this and its copies
     // shares one watch on the workspace's state.
-    platform::Workspace workspace;
+    platform::Workspace workspace{stateFiles};
     // The frontmost app, for the thermal guard and the agent rules.
     std::shared_ptr<FrontAppWorkspace> frontApps;
     std::shared_ptr<SleepAssertionReading> assertionReader = std::make_shared<IOKitSleepAssertionReader>();
@@ -98,7 +102,7 @@ struct AppEnvironment {
     HelperInstaller::Parts installer = HelperInstaller::Parts::system();
     FeedbackTransport feedbackTransport;
 
-    std::shared_ptr<ThermalStateProviding> thermalState = std::make_shared<ProcessInfoThermalState>();
+    std::shared_ptr<ThermalStateProviding> thermalState = std::make_shared<ProcessInfoThermalState>(stateFiles);
     // Nothing when the machine's sensor cannot be opened.
     std::function<std::unique_ptr<TemperatureReading>()> openTemperatureSensor = openSMCTemperature;
     // What Backpack Mode samples, pauses and resumes through; the workload's

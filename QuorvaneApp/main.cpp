@@ -4,6 +4,7 @@
 
 #include "QuorvaneApp/Shell/AppDelegate.hpp"
 #include "QuorvaneApp/Shell/QtExecutor.hpp"
+#include "QuorvaneApp/Shell/QtPollerLoop.hpp"
 #include "QuorvaneApp/Shell/QuitSignals.hpp"
 #include "QuorvaneApp/Shell/StartNoticeWindow.hpp"
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
@@ -20,6 +21,7 @@
 #include <QTranslator>
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -49,7 +51,13 @@ int main(int argc, char** argv) {
     qvn::installLaunchTranslation(translator);
     qvn::applyAppLook(application);
     qvn::QtExecutor executor;
-    qvn::AppDelegate delegate(executor, qvn::AppEnvironment::system(executor), {});
+    // The stand-ins' state files are watched on this loop: the desktop's own
+    // writes are taken in before it sleeps again.
+    qvn::AppDelegate delegate(
+        executor,
+        qvn::AppEnvironment::system(executor,
+                                    std::make_shared<qvn::platform::Poller>(std::make_unique<qvn::QtPollerLoop>())),
+        {});
     const qvn::QuitSignals quitSignals([&delegate] { delegate.requestQuit(); });
     // Logging out asks the app to end: it gives everything back first.
     QObject::connect(&application, &QGuiApplication::commitDataRequest,

@@ -10,6 +10,7 @@
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/Process/BoundedProcess.hpp"
 #include "platform/PlatformRoot.hpp"
+#include "platform/Poller.hpp"
 #include "support/ControlSocketClient.hpp"
 #include "support/PrivatePlatform.hpp"
 
@@ -123,7 +124,7 @@ private:
     // The machine's own parts, which the temporary root stands in for, but
     // for the folders, the helper socket and the network.
     void build() {
-        qvn::AppEnvironment environment = qvn::AppEnvironment::system(loop_);
+        qvn::AppEnvironment environment = qvn::AppEnvironment::system(loop_, std::make_shared<qvn::platform::Poller>());
         environment.helperSocketPath = (platform_.root().parent_path() / "helper.sock").string();
         environment.configURL = configURL();
         environment.feedbackTransport = [](qvn::HTTPRequest) -> qvn::Task<qvn::HTTPResponse> {

@@ -1,6 +1,7 @@
 #include "platform/Poller.hpp"
 
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ Poller::~Poller() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    loop_.reset();
     if (!thread_.joinable()) return;
     wake();
     thread_.join();
@@ -39,9 +41,13 @@ std::unique_ptr<Poller::Watch> Poller::watch(Poster post, const std::vector<std:
     std::optional<std::vector<Watched>> watched;
     {
         const std::lock_guard lock(mutex_);
-        if (!wakeUp_.isOpen()) {
+        if (!events_.isOpen()) {
+            events_ = FileDescriptor(::epoll_create1(EPOLL_CLOEXEC));
             wakeUp_ = FileDescriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-            if (!wakeUp_.isOpen()) throw std::system_error(errno, std::generic_category(), "eventfd");
+            if (!events_.isOpen() || !wakeUp_.isOpen()) {
+                throw std::system_error(errno, std::generic_category(), "Could not start a state file poller");
+            }
+            listen(wakeUp_);
         }
         watched = watchFiles(files);
     }
@@ -59,7 +65,7 @@ std::unique_ptr<Poller::Watch> Poller::watch(Poster post, const std::vector<std:
         const bool unwatched = !watched || files.empty();
         entries_.emplace(id, Entry{watched.value_or(std::vector<Watched>{}), unwatched, std::move(poll),
                                    std::move(deliver), alive, true, std::nullopt});
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        startOnce();
     }
     wake();
     return std::unique_ptr<Watch>(new Watch(shared_from_this(), id));
@@ -67,8 +73,11 @@ std::unique_ptr<Poller::Watch> Poller::watch(Poster post, const std::vector<std:
 
 std::optional<std::vector<Poller::Watched>> Poller::watchFiles(const std::vector<std::filesystem::path>& files) {
     if (files.empty()) return std::vector<Watched>{};
-    if (!changes_.isOpen()) changes_ = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (!changes_.isOpen()) return std::nullopt;
+    if (!changes_.isOpen()) {
+        changes_ = FileDescriptor(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+        if (!changes_.isOpen()) return std::nullopt;
+        listen(changes_);
+    }
     std::vector<Watched> watched;
     for (const auto& file : files) {
         std::error_code ignored;
@@ -80,6 +89,25 @@ std::optional<std::vector<Poller::Watched>> Poller::watchFiles(const std::vector
         watched.push_back({folder, file.filename().string()});
     }
     return watched;
+}
+
+void Poller::listen(const FileDescriptor& source) {
+    epoll_event readable{};
+    readable.events = EPOLLIN;
+    readable.data.fd = source.get();
+    if (::epoll_ctl(events_.get(), EPOLL_CTL_ADD, source.get(), &readable) != 0) {
+        throw std::system_error(errno, std::generic_category(), "Could not start a state file poller");
+    }
+}
+
+void Poller::startOnce() {
+    if (started_) return;
+    started_ = true;
+    if (loop_) {
+        loop_->start(events_.get(), [this] { dispatch(); });
+    } else {
+        thread_ = std::thread([this] { run(); });
+    }
 }
 
 void Poller::remove(std::uint64_t id) {
@@ -102,17 +130,21 @@ void Poller::run() {
     while (!stopping_) {
         runDuePolls(lock);
         if (stopping_) return;
-        std::array<pollfd, 2> waiting{pollfd{wakeUp_.get(), POLLIN, 0}, pollfd{changes_.get(), POLLIN, 0}};
-        const int timeout = millisecondsToNextPoll();
+        const std::optional<std::chrono::milliseconds> wait = untilNextPoll();
         lock.unlock();
-        const int ready = ::poll(waiting.data(), waiting.size(), timeout);
+        pollfd waiting{events_.get(), POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, wait ? static_cast<int>(wait->count()) : -1);
         lock.lock();
         if (ready < 0 && errno != EINTR) return;
-        std::uint64_t count = 0;
-        if ((waiting[0].revents & POLLIN) != 0) static_cast<void>(::read(wakeUp_.get(), &count, sizeof count));
-        if ((waiting[1].revents & POLLIN) != 0) drainChanges();
-        markDue();
+        takeEvents();
     }
+}
+
+void Poller::dispatch() {
+    std::unique_lock lock(mutex_);
+    takeEvents();
+    runDuePolls(lock);
+    if (!stopping_) loop_->dispatchAfter(untilNextPoll());
 }
 
 // One at a time and outside the lock, so that a new watch or the end of
@@ -141,18 +173,21 @@ void Poller::runDuePolls(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-int Poller::millisecondsToNextPoll() const {
+std::optional<std::chrono::milliseconds> Poller::untilNextPoll() const {
     std::optional<Clock::time_point> next;
     for (const auto& [id, entry] : entries_) {
-        if (entry.due) return 0;
+        if (entry.due) return std::chrono::milliseconds(0);
         if (entry.deadline && (!next || *entry.deadline < *next)) next = entry.deadline;
     }
-    if (!next) return -1;
+    if (!next) return std::nullopt;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    return std::max(left, std::chrono::milliseconds(0));
 }
 
-void Poller::markDue() {
+void Poller::takeEvents() {
+    std::uint64_t count = 0;
+    static_cast<void>(::read(wakeUp_.get(), &count, sizeof count));
+    if (changes_.isOpen()) drainChanges();
     const Clock::time_point now = Clock::now();
     for (auto& [id, entry] : entries_) {
         if (entry.deadline && *entry.deadline <= now) entry.due = true;

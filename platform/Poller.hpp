@@ -2,10 +2,12 @@
 // A thread that turns changes of a few state files, or of what no file
 // announces, into notifications for the stand-ins. Several watches share
 // one poller, its thread and its inotify descriptor: a write to a file that
-// all of them watch the folder of wakes one thread, not one per watch. The
-// thread sleeps until one of the watched files is written (inotify on their
-// folders) or until the wait a poll asked for has passed, so an idle poller
-// makes no system call. What a poll finds reaches the caller through
+// all of them watch the folder of wakes one thread, not one per watch. A
+// caller with an event loop of its own may run the polls there instead:
+// then a write made on that loop is taken in before the loop sleeps again,
+// and no thread wakes at all. Either sleeps until one of the watched files
+// is written (inotify on their folders) or until the wait a poll asked for
+// has passed, so an idle poller makes no system call. What a poll finds reaches the caller through
 // `post` (the core passes a post to its main executor); a job posted before
 // its watch ends does nothing once it has ended. Where a watch's files
 // cannot be watched, its poll that waits for a change alone runs every
@@ -59,8 +61,20 @@ public:
         std::uint64_t id_;
     };
 
-    // The thread starts with the first watch.
-    Poller() = default;
+    // The event loop that runs the polls of a poller made with it.
+    class Loop {
+    public:
+        virtual ~Loop() = default;
+        // From now on `dispatch` is to run on the loop whenever `fd` is
+        // readable.
+        virtual void start(int fd, std::function<void()> dispatch) = 0;
+        // And once more after `delay`, unless called again first; none
+        // cancels that run.
+        virtual void dispatchAfter(std::optional<std::chrono::milliseconds> delay) = 0;
+    };
+
+    // Without a loop, a thread of its own that starts with the first watch.
+    explicit Poller(std::unique_ptr<Loop> loop = nullptr) : loop_(std::move(loop)) {}
     ~Poller();
     Poller(const Poller&) = delete;
     Poller& operator=(const Poller&) = delete;
@@ -94,14 +108,17 @@ private:
     // Under the lock: the watches of `files`, or none when one of them
     // cannot be watched.
     std::optional<std::vector<Watched>> watchFiles(const std::vector<std::filesystem::path>& files);
+    void listen(const FileDescriptor& source);
+    void startOnce();
     void remove(std::uint64_t id);
     void wake();
     void run();
+    void dispatch();
     void runDuePolls(std::unique_lock<std::mutex>& lock);
-    int millisecondsToNextPoll() const;
+    std::optional<std::chrono::milliseconds> untilNextPoll() const;
     // Marks due the watches whose files the pending events name, or whose
     // wait has passed.
-    void markDue();
+    void takeEvents();
     void drainChanges();
 
     std::mutex mutex_;
@@ -111,8 +128,12 @@ private:
     // The watch whose poll runs; 0 for none.
     std::uint64_t running_ = 0;
     bool stopping_ = false;
+    bool started_ = false;
+    // Readable when either of the two below is.
+    FileDescriptor events_;
     FileDescriptor wakeUp_;
     FileDescriptor changes_;
+    std::unique_ptr<Loop> loop_;
     std::thread thread_;
 };
 

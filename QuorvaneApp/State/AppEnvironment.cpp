@@ -12,6 +12,8 @@
 #include "platform/LowPowerMode.hpp"
 
 #include <chrono>
+#include <memory>
+#include <utility>
 #include <stdexcept>
 
 namespace qvn {
@@ -33,9 +35,12 @@ private:
 
 } // namespace
 
-AppEnvironment AppEnvironment::system(MainExecutor& executor) {
+AppEnvironment AppEnvironment::system(MainExecutor& executor, std::shared_ptr<platform::Poller> stateFiles) {
     AppEnvironment environment;
     environment.executor = &executor;
+    environment.stateFiles = std::move(stateFiles);
+    environment.workspace = platform::Workspace(environment.stateFiles);
+    environment.thermalState = std::make_shared<ProcessInfoThermalState>(environment.stateFiles);
     environment.helperSocketPath = HelperClient::defaultSocketPath;
     environment.configURL = AppConfig::defaultStoreURL();
     environment.power = std::make_shared<PMSetPowerReader>(executor);

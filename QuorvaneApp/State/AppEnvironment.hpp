@@ -128,8 +128,9 @@ struct AppEnvironment {
     // The machine's own parts: the default helper socket, the configuration
     // file of the configuration folder, pmset, the process's environment,
     // worker threads for the sampler, taskpolicy, the workspace, the live
-    // feedback transport and the bundle around the running executable.
-    static AppEnvironment system(MainExecutor& executor);
+    // feedback transport and the bundle around the running executable;
+    // the workspace and the thermal state watched on `stateFiles`.
+    static AppEnvironment system(MainExecutor& executor, std::shared_ptr<platform::Poller> stateFiles);
 
     // The executor; throws when none was given.
     MainExecutor& mainExecutor() const;

@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -108,6 +114,68 @@ TEST(PollerTest, WatchesOfOneFolderShareTheThreadAndEachPollRunsOnlyForItsOwnFil
     ASSERT_TRUE(main.runUntil([&] { return secondPolls == 2; }));
     EXPECT_EQ(firstPolls, 4);
     EXPECT_EQ(threads.size(), 1U);
+}
+
+// The caller's own loop, as the app's event loop: it sleeps on the
+// poller's descriptor and dispatches when that is readable or when the
+// wait the poller asked for has passed.
+class TestLoop final : public Poller::Loop {
+public:
+    void start(int fd, std::function<void()> dispatch) override {
+        fd_ = fd;
+        dispatch_ = std::move(dispatch);
+    }
+    void dispatchAfter(std::optional<std::chrono::milliseconds> delay) override { delay_ = delay; }
+
+    // One turn: false when nothing woke it within `limit`.
+    bool turn(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        pollfd readable{fd_, POLLIN, 0};
+        const auto wait = delay_ ? std::min(*delay_, limit) : limit;
+        if (::poll(&readable, 1, static_cast<int>(wait.count())) == 0 && !delay_) return false;
+        dispatch_();
+        return true;
+    }
+
+    std::optional<std::chrono::milliseconds> delay() const { return delay_; }
+
+private:
+    int fd_ = -1;
+    std::function<void()> dispatch_;
+    std::optional<std::chrono::milliseconds> delay_;
+};
+
+TEST(PollerTest, OnTheCallersLoopThePollsRunThereAsItsWritesAreTakenIn) {
+    const testing::TempDir folder;
+    const fs::path file = folder / "var" / "state.json";
+    auto owned = std::make_unique<TestLoop>();
+    TestLoop& loop = *owned;
+    const auto poller = std::make_shared<Poller>(std::move(owned));
+    std::vector<std::string> polled;
+    std::set<std::thread::id> threads;
+    const auto watch = poller->watch([](const Poller::Job& job) { job(); }, {file}, [&] {
+        return Poller::Poll([&](const Poller::Deliver&) -> Poller::Wait {
+            threads.insert(std::this_thread::get_id());
+            polled.push_back(contentOf(file));
+            return polled.size() == 2 ? Poller::Wait(std::chrono::milliseconds(1)) : std::nullopt;
+        });
+    });
+    // The first poll waits for the loop.
+    EXPECT_TRUE(polled.empty());
+    ASSERT_TRUE(loop.turn());
+    ASSERT_EQ(polled.size(), 1U);
+
+    // Written on the loop's own thread: readable before it sleeps.
+    writeFileAtomically(file, "1");
+    ASSERT_TRUE(loop.turn(std::chrono::milliseconds(0)));
+    ASSERT_EQ(polled.size(), 2U);
+    EXPECT_EQ(polled.back(), "1");
+    // The wait the poll asked for reaches the loop, and the loop's run then
+    // polls again.
+    ASSERT_EQ(loop.delay(), std::chrono::milliseconds(1));
+    ASSERT_TRUE(loop.turn());
+    EXPECT_EQ(polled.size(), 3U);
+    EXPECT_EQ(loop.delay(), std::nullopt);
+    EXPECT_EQ(threads, std::set{std::this_thread::get_id()});
 }
 
 } // namespace

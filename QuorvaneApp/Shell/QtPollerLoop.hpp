@@ -1,7 +1,8 @@
 #pragma once
 // Runs a state file poller's polls on the Qt event loop of the thread that
-// makes it: a file written on that loop is taken in before the loop sleeps
-// again, with no thread to wake.
+// makes it, where the poller's first watch is to be made too: a file
+// written on that loop is taken in before the loop sleeps again, with no
+// thread to wake.
 
 #include "platform/Poller.hpp"
 

@@ -1,18 +1,18 @@
 #pragma once
-// A thread that turns changes of a few state files, or of what no file
-// announces, into notifications for the stand-ins. Several watches share
-// one poller, its thread and its inotify descriptor: a write to a file that
-// all of them watch the folder of wakes one thread, not one per watch. A
-// caller with an event loop of its own may run the polls there instead:
-// then a write made on that loop is taken in before the loop sleeps again,
-// and no thread wakes at all. Either sleeps until one of the watched files
-// is written (inotify on their folders) or until the wait a poll asked for
-// has passed, so an idle poller makes no system call. What a poll finds reaches the caller through
-// `post` (the core passes a post to its main executor); a job posted before
-// its watch ends does nothing once it has ended. Where a watch's files
-// cannot be watched, its poll that waits for a change alone runs every
-// kFallbackInterval instead. Thread-safe; the polls of one poller run one
-// at a time.
+// Turns changes of a few state files, or of what no file announces, into
+// notifications for the stand-ins. Several watches share one poller, its
+// thread and its inotify descriptor: a write to a file that all of them
+// watch the folder of wakes one thread, not one per watch. A caller with an
+// event loop of its own may run the polls there instead: then a write made
+// on that loop is taken in before the loop sleeps again, and no thread
+// wakes at all. Either sleeps until one of the watched files is written
+// (inotify on their folders) or until the wait a poll asked for has passed,
+// so an idle poller makes no system call. What a poll finds reaches the
+// caller through `post` (the core passes a post to its main executor); a
+// job posted before its watch ends does nothing once it has ended. Where a
+// watch's files cannot be watched, its poll that waits for a change alone
+// runs every kFallbackInterval instead. Thread-safe; the polls of one
+// poller run one at a time.
 
 #include "platform/Descriptors.hpp"
 
@@ -82,8 +82,8 @@ public:
     // Watches `files` (their folders are made when missing), then calls
     // `start` on the calling thread for the poll, so that whatever `start`
     // reads first is older than any change the poll will see. The poll runs
-    // once at once on the poller's thread, then after each change of its
-    // files or each wait it asked for. The poller must be held by a
+    // once at once on the poller's thread or loop, then after each change of
+    // its files or each wait it asked for. The poller must be held by a
     // shared_ptr; the watch keeps it.
     [[nodiscard]] std::unique_ptr<Watch> watch(Poster post, const std::vector<std::filesystem::path>& files,
                                                const std::function<Poll()>& start);

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.hpp"
 
 #include "platform/Descriptors.hpp"
+#include "platform/Posix.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -73,19 +75,11 @@ void removeAbandonedTemporaries(const std::filesystem::path& target, const std::
     }
 }
 
-// The file the new content goes to first: the caller's own, or one of a
-// name no other writer picks, beside `path`.
-FileDescriptor newFile(const std::filesystem::path& path, const std::filesystem::path& own,
-                       std::filesystem::path& temporary) {
-    if (own.empty()) {
-        const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-        removeAbandonedTemporaries(path, folder);
-        return createTemporary(path, folder, temporary);
-    }
-    temporary = own;
-    FileDescriptor file(::open(own.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file.isOpen()) throwErrno(errno, "Could not create a temporary file for", path);
-    return file;
+// A new file of a name no other writer picks, beside `path`.
+FileDescriptor newFile(const std::filesystem::path& path, std::filesystem::path& temporary) {
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    removeAbandonedTemporaries(path, folder);
+    return createTemporary(path, folder, temporary);
 }
 
 int fillAndClose(FileDescriptor file, std::string_view bytes, std::optional<std::filesystem::perms> mode,
@@ -120,18 +114,74 @@ int replace(const std::filesystem::path& temporary, const std::filesystem::path&
     return ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
 }
 
+// The spare as the last write left it, or a new one with `mode`.
+FileDescriptor openSpare(const std::filesystem::path& spare, std::filesystem::perms mode) {
+    FileDescriptor file(::open(spare.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (file.isOpen() || errno != ENOENT) return file;
+    file = FileDescriptor(::open(spare.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.isOpen() && ::fchmod(file.get(), static_cast<mode_t>(mode)) != 0) return FileDescriptor();
+    return file;
+}
+
+// Writes `bytes` over the file's content once no reader holds it, and cuts
+// what the previous content had beyond them; 0 or the errno of the failure.
+int overwrite(int fd, std::string_view bytes, FileSync sync) {
+    if (retryAfterSignal([&] { return ::flock(fd, LOCK_EX); }) != 0) return errno;
+    const auto size = static_cast<off_t>(bytes.size());
+    for (off_t at = 0; at < size;) {
+        const ssize_t written =
+            retryAfterSignal([&] { return ::pwrite(fd, bytes.data() + at, bytes.size() - static_cast<std::size_t>(at), at); });
+        if (written < 0) return errno;
+        if (written == 0) return EIO;
+        at += written;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return errno;
+    if (status.st_size > size && ::ftruncate(fd, size) != 0) return errno;
+    if (sync != FileSync::none && ::fsync(fd) != 0) return errno;
+    return 0;
+}
+
+// Puts the spare in the file's place and the file in the spare's; the first
+// write, with no file there yet, moves the spare. A folder that stood
+// there goes back; anything else that is no file (a link) is dropped.
+int swap(const std::filesystem::path& spare, const std::filesystem::path& path) {
+    if (::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno != ENOENT) return errno;
+        return ::rename(spare.c_str(), path.c_str()) == 0 ? 0 : errno;
+    }
+    struct stat previous {};
+    if (::lstat(spare.c_str(), &previous) != 0 || S_ISREG(previous.st_mode)) return 0;
+    if (!S_ISDIR(previous.st_mode)) return ::unlink(spare.c_str()) == 0 ? 0 : errno;
+    ::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+    return EISDIR;
+}
+
 } // namespace
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::optional<std::filesystem::perms> mode, FileSync sync,
-                         const std::filesystem::path& ownTemporary) {
+                         std::optional<std::filesystem::perms> mode, FileSync sync) {
     std::filesystem::path temporary;
-    int error = fillAndClose(newFile(path, ownTemporary, temporary), bytes, mode, sync);
+    int error = fillAndClose(newFile(path, temporary), bytes, mode, sync);
     if (error == 0) error = replace(temporary, path, sync);
     if (error != 0) {
         ::unlink(temporary.c_str());
         throwErrno(error, "Could not write", path);
     }
+    if (sync == FileSync::disk) syncFolder(path.parent_path());
+}
+
+void rewriteThroughSpare(const std::filesystem::path& path, std::string_view bytes, std::filesystem::perms mode,
+                         FileSync sync, const std::filesystem::path& spare) {
+    FileDescriptor file = openSpare(spare, mode);
+    if (!file.isOpen()) throwErrno(errno, "Could not open the spare of", path);
+    int error = overwrite(file.get(), bytes, sync);
+    // Closed before the swap: its close would otherwise show in `path`'s
+    // folder.
+    const int closing = file.close();
+    if (error == 0) error = closing;
+    if (error == 0) error = swap(spare, path);
+    if (error != 0) throwErrno(error, "Could not write", path);
     if (sync == FileSync::disk) syncFolder(path.parent_path());
 }
 

@@ -30,15 +30,22 @@ enum class FileSync { disk, content, none };
 // is thrown naming the path and the system's reason. New files of `path`
 // left by a writer that is no longer running (a save killed before its
 // rename) are removed first.
-//
-// `ownTemporary`, when given, is where the new file goes instead: a path
-// on the file system of `path` that no other writer uses at the same time
-// (the caller holds a lock), made anew by each write and gone after it, so
-// that nothing is left to look for. In a folder of its own it keeps a
-// watcher of `path`'s folder from waking for anything but the moves of
-// `path` itself.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         std::optional<std::filesystem::perms> mode = std::nullopt, FileSync sync = FileSync::disk,
-                         const std::filesystem::path& ownTemporary = {});
+                         std::optional<std::filesystem::perms> mode = std::nullopt, FileSync sync = FileSync::disk);
+
+// The same for a file rewritten often, by a caller that holds a lock of
+// its own and whose readers read `path` under a shared lock
+// (readReplacedFile): `bytes` overwrite `spare`, a file on the file system
+// of `path` that no other writer uses, which then swaps places with
+// `path` and keeps its previous content for the next write. Overwriting a
+// file costs the file system far less than making one and removing
+// another, for every write; the exclusive lock the rewrite takes waits for
+// the readers that opened the spare while it was still `path`. The spare
+// is made with `mode` when there is none. In a folder of its own it keeps
+// a watcher of `path`'s folder from waking for anything but the moves of
+// `path` itself. On failure `path` is left as it was and std::system_error
+// is thrown naming the path and the system's reason.
+void rewriteThroughSpare(const std::filesystem::path& path, std::string_view bytes, std::filesystem::perms mode,
+                         FileSync sync, const std::filesystem::path& spare);
 
 } // namespace qvn::platform

@@ -3,6 +3,7 @@
 #include "platform/Posix.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <array>
@@ -41,12 +42,6 @@ int readUntilEnd(int fd, std::string& bytes, bool shortReadEnds) {
     }
 }
 
-int readFile(const std::filesystem::path& path, std::string& bytes, bool shortReadEnds) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.isOpen()) return errno;
-    return readUntilEnd(file.get(), bytes, shortReadEnds);
-}
-
 } // namespace
 
 int readToEnd(int fd, std::string& bytes) { return readUntilEnd(fd, bytes, false); }
@@ -57,9 +52,18 @@ std::string readToEnd(int fd) {
     return bytes;
 }
 
-int readWholeFile(const std::filesystem::path& path, std::string& bytes) { return readFile(path, bytes, false); }
+int readWholeFile(const std::filesystem::path& path, std::string& bytes) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) return errno;
+    return readUntilEnd(file.get(), bytes, false);
+}
 
-int readReplacedFile(const std::filesystem::path& path, std::string& bytes) { return readFile(path, bytes, true); }
+int readReplacedFile(const std::filesystem::path& path, std::string& bytes) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) return errno;
+    if (retryAfterSignal([&] { return ::flock(file.get(), LOCK_SH); }) != 0) return errno;
+    return readUntilEnd(file.get(), bytes, true);
+}
 
 int writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

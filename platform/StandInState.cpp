@@ -18,8 +18,8 @@ namespace {
 // Simulated state stays private to its owner, as the lock file does.
 constexpr auto kStateMode = std::filesystem::perms(0600);
 
-// Lock files and the new files of a write, apart from the states that
-// pollers watch: a write wakes them only with its rename.
+// Lock files and the spares that writes go to, apart from the states that
+// pollers watch: a write wakes them only with its swap.
 std::filesystem::path writingFolder(const std::filesystem::path& state) { return state.parent_path() / ".writing"; }
 
 [[noreturn]] void throwErrno(const std::string& what) {
@@ -70,7 +70,7 @@ void StandInState::update(const std::function<void(nlohmann::json&)>& change) co
     // A setting asked for again (a session re-sends its sleep switch every
     // few seconds) leaves the file as it is.
     if (state == before && std::filesystem::exists(path_)) return;
-    writeFileAtomically(path_, state.dump(2) + "\n", kStateMode, sync_, writing / (name + ".new"));
+    rewriteThroughSpare(path_, state.dump(2) + "\n", kStateMode, sync_, writing / (name + ".spare"));
 }
 
 void StandInState::record(const std::string& list, nlohmann::json entry) const {

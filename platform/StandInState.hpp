@@ -3,9 +3,9 @@
 // object per stand-in in the platform root's var/ folder. Stand-ins run
 // concurrently (the helper serves requests in parallel), so changes are
 // serialised with a lock file and every write replaces the file atomically;
-// readers never see half a file. Lock files and the new files of a write
-// sit in var/.writing/, so a watcher of var/ sees a write only as the
-// rename that ends it.
+// readers never see half a file. Lock files and the spares that writes go
+// to sit in var/.writing/, so a watcher of var/ sees a write only as the
+// swap that ends it.
 
 #include "platform/AtomicFile.hpp"
 

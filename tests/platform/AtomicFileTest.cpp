@@ -8,11 +8,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,19 +58,69 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryBehind) {
     }
 }
 
-// A writer under a lock of its own names its new file; one a killed
-// writer left there is simply written anew.
-TEST(AtomicFile, ANewFileOfTheCallersOwnIsMadeAnewAndGoesWithTheWrite) {
+// A writer under a lock of its own keeps the previous content as its
+// spare; one a killed writer left half written is simply written over.
+TEST(AtomicFile, ASpareTakesEachWriteAndKeepsThePreviousContent) {
     for (const FileSync sync : kSyncs) {
         testing::TempDir dir;
         fs::create_directories(dir / "writing");
-        const fs::path own = dir / "writing" / "state.json.new";
-        std::ofstream(own) << "left by a killed writer, and longer than what comes";
-        writeFileAtomically(dir / "state.json", "first", std::nullopt, sync, own);
-        writeFileAtomically(dir / "state.json", "whole", std::nullopt, sync, own);
+        const fs::path spare = dir / "writing" / "state.json.spare";
+        std::ofstream(spare) << "left by a killed writer, and longer than what comes";
+        rewriteThroughSpare(dir / "state.json", "first", fs::perms(0600), sync, spare);
+        rewriteThroughSpare(dir / "state.json", "whole", fs::perms(0600), sync, spare);
         EXPECT_EQ(contents(dir / "state.json"), "whole");
-        EXPECT_EQ(namesIn(dir / "writing"), std::vector<std::string>{});
+        EXPECT_EQ(contents(spare), "first");
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"state.json", "writing"}));
+
+        fs::create_directories(dir / "occupied" / "inside");
+        EXPECT_THROW(rewriteThroughSpare(dir / "occupied", "x", fs::perms(0600), sync, spare), std::system_error);
+        EXPECT_TRUE(fs::is_directory(dir / "occupied" / "inside"));
     }
+}
+
+TEST(AtomicFile, ANewSpareHasTheGivenMode) {
+    testing::TempDir dir;
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0440)}) {
+        const fs::path spare = dir / (std::to_string(static_cast<int>(mode)) + ".spare");
+        rewriteThroughSpare(dir / "moded", "x", mode, FileSync::none, spare);
+        EXPECT_EQ(permissionBits(dir / "moded"), mode);
+    }
+}
+
+// Whether a lock some descriptor of this process asks for is waiting.
+bool aLockWaits() {
+    std::ifstream locks("/proc/locks");
+    const std::string pid = " " + std::to_string(::getpid()) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A reader slow enough to still hold the content two writes later: the
+// second rewrite of that file waits for it, and it reads what it opened,
+// whole.
+TEST(AtomicFile, ARewriteWaitsForAReaderOfThePreviousContent) {
+    testing::TempDir dir;
+    const fs::path state = dir / "state.json";
+    const fs::path spare = dir / "state.json.spare";
+    rewriteThroughSpare(state, "first", fs::perms(0600), FileSync::none, spare);
+    rewriteThroughSpare(state, "second", fs::perms(0600), FileSync::none, spare);
+
+    FileDescriptor reader(::open(state.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(reader.isOpen());
+    ASSERT_EQ(::flock(reader.get(), LOCK_SH), 0);
+    rewriteThroughSpare(state, "third", fs::perms(0600), FileSync::none, spare);
+    std::thread writer([&] { rewriteThroughSpare(state, "fourth and longer", fs::perms(0600), FileSync::none, spare); });
+    const auto start = std::chrono::steady_clock::now();
+    while (!aLockWaits() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(aLockWaits());
+    EXPECT_EQ(readToEnd(reader.get()), "second");
+    reader.close();
+    writer.join();
+    EXPECT_EQ(contents(state), "fourth and longer");
 }
 
 // A pid that no process has any more: a child that has ended and been reaped.

@@ -114,19 +114,23 @@ int replace(const std::filesystem::path& temporary, const std::filesystem::path&
     return ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
 }
 
-// The spare as the last write left it, or a new one with `mode`.
+// The spare as the last write left it, or a new one with `mode`, locked
+// for the rewrite. A reader that opened it while it was still the file
+// may hold it yet, stopped or slow: it keeps that content, and the write
+// takes a new spare rather than wait for it.
 FileDescriptor openSpare(const std::filesystem::path& spare, std::filesystem::perms mode) {
     FileDescriptor file(::open(spare.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (file.isOpen() || errno != ENOENT) return file;
+    if (file.isOpen() && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0) return file;
+    if (file.isOpen() && errno == EWOULDBLOCK && ::unlink(spare.c_str()) == 0) errno = ENOENT;
+    if (errno != ENOENT) return FileDescriptor();
     file = FileDescriptor(::open(spare.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.isOpen() && ::fchmod(file.get(), static_cast<mode_t>(mode)) != 0) return FileDescriptor();
     return file;
 }
 
-// Writes `bytes` over the file's content once no reader holds it, and cuts
-// what the previous content had beyond them; 0 or the errno of the failure.
+// Writes `bytes` over the file's content and cuts what the previous content
+// had beyond them; 0 or the errno of the failure.
 int overwrite(int fd, std::string_view bytes, FileSync sync) {
-    if (retryAfterSignal([&] { return ::flock(fd, LOCK_EX); }) != 0) return errno;
     const auto size = static_cast<off_t>(bytes.size());
     for (off_t at = 0; at < size;) {
         const ssize_t written =

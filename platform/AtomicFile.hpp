@@ -39,12 +39,12 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // of `path` that no other writer uses, which then swaps places with
 // `path` and keeps its previous content for the next write. Overwriting a
 // file costs the file system far less than making one and removing
-// another, for every write; the exclusive lock the rewrite takes waits for
-// the readers that opened the spare while it was still `path`. The spare
-// is made with `mode` when there is none. In a folder of its own it keeps
-// a watcher of `path`'s folder from waking for anything but the moves of
-// `path` itself. On failure `path` is left as it was and std::system_error
-// is thrown naming the path and the system's reason.
+// another, for every write. A spare that a reader still holds (it opened
+// it while it was `path`) is left to that reader, whole, and a new one is
+// made, with `mode`, as when there is none. In a folder of its own the
+// spare keeps a watcher of `path`'s folder from waking for anything but
+// the moves of `path` itself. On failure `path` is left as it was and
+// std::system_error is thrown naming the path and the system's reason.
 void rewriteThroughSpare(const std::filesystem::path& path, std::string_view bytes, std::filesystem::perms mode,
                          FileSync sync, const std::filesystem::path& spare);
 

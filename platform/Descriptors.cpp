@@ -58,11 +58,18 @@ int readWholeFile(const std::filesystem::path& path, std::string& bytes) {
     return readUntilEnd(file.get(), bytes, false);
 }
 
+// A writer rewrites only a spare that no reader holds; one that opened the
+// file just before it became the spare and was then taken up finds it
+// locked, and opens the file that replaced it.
 int readReplacedFile(const std::filesystem::path& path, std::string& bytes) {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.isOpen()) return errno;
-    if (retryAfterSignal([&] { return ::flock(file.get(), LOCK_SH); }) != 0) return errno;
-    return readUntilEnd(file.get(), bytes, true);
+    for (;;) {
+        const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!file.isOpen()) return errno;
+        if (retryAfterSignal([&] { return ::flock(file.get(), LOCK_SH | LOCK_NB); }) == 0) {
+            return readUntilEnd(file.get(), bytes, true);
+        }
+        if (errno != EWOULDBLOCK) return errno;
+    }
 }
 
 int writeAll(int fd, std::string_view bytes) {

@@ -45,11 +45,10 @@ std::string readToEnd(int fd);
 int readWholeFile(const std::filesystem::path& path, std::string& bytes);
 
 // The same, for a regular file that is replaced whole (renamed into place)
-// and written only while it is not in place, under an exclusive lock
-// (rewriteThroughSpare): the read holds a shared lock, so a writer that
-// takes the file up again waits for it, and a read that returns less than
-// it asked for has reached the end, which spares the read that would say
-// so.
+// and written only while it is not in place, by a writer that leaves alone
+// what a reader holds (rewriteThroughSpare): the read holds a shared lock,
+// and a read that returns less than it asked for has reached the end,
+// which spares the read that would say so.
 int readReplacedFile(const std::filesystem::path& path, std::string& bytes);
 
 // Writes every byte; 0, or the errno of the write that failed. Interrupted

@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -87,40 +85,23 @@ TEST(AtomicFile, ANewSpareHasTheGivenMode) {
     }
 }
 
-// Whether a lock some descriptor of this process asks for is waiting.
-bool aLockWaits() {
-    std::ifstream locks("/proc/locks");
-    const std::string pid = " " + std::to_string(::getpid()) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos) return true;
-    }
-    return false;
-}
-
-// A reader slow enough to still hold the content two writes later: the
-// second rewrite of that file waits for it, and it reads what it opened,
-// whole.
-TEST(AtomicFile, ARewriteWaitsForAReaderOfThePreviousContent) {
+// A reader slow enough (or stopped) to still hold the content two writes
+// later keeps it whole, and the writes go on without waiting for it.
+TEST(AtomicFile, AReaderOfThePreviousContentKeepsItWhole) {
     testing::TempDir dir;
     const fs::path state = dir / "state.json";
     const fs::path spare = dir / "state.json.spare";
     rewriteThroughSpare(state, "first", fs::perms(0600), FileSync::none, spare);
     rewriteThroughSpare(state, "second", fs::perms(0600), FileSync::none, spare);
 
-    FileDescriptor reader(::open(state.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor reader(::open(state.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(reader.isOpen());
     ASSERT_EQ(::flock(reader.get(), LOCK_SH), 0);
-    rewriteThroughSpare(state, "third", fs::perms(0600), FileSync::none, spare);
-    std::thread writer([&] { rewriteThroughSpare(state, "fourth and longer", fs::perms(0600), FileSync::none, spare); });
-    const auto start = std::chrono::steady_clock::now();
-    while (!aLockWaits() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (const char* next : {"third", "fourth and longer", "fifth"}) {
+        rewriteThroughSpare(state, next, fs::perms(0600), FileSync::none, spare);
+        EXPECT_EQ(contents(state), next);
     }
-    EXPECT_TRUE(aLockWaits());
     EXPECT_EQ(readToEnd(reader.get()), "second");
-    reader.close();
-    writer.join();
-    EXPECT_EQ(contents(state), "fourth and longer");
 }
 
 // A pid that no process has any more: a child that has ended and been reaped.

@@ -146,12 +146,13 @@ int overwrite(int fd, std::string_view bytes, FileSync sync) {
     return 0;
 }
 
-// Puts the spare in the file's place and the file in the spare's; the first
-// write, with no file there yet, moves the spare. A folder that stood
-// there goes back; anything else that is no file (a link) is dropped.
+// Puts the spare in the file's place and the file in the spare's. A folder
+// that stood there goes back; anything else that is no file (a link) is
+// dropped.
 int swap(const std::filesystem::path& spare, const std::filesystem::path& path) {
     if (::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
-        if (errno != ENOENT) return errno;
+        // No file there yet, or a file system that cannot swap: a plain
+        // rename, and the next write makes a new spare.
         return ::rename(spare.c_str(), path.c_str()) == 0 ? 0 : errno;
     }
     struct stat previous {};

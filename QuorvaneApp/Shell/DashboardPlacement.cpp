@@ -89,7 +89,11 @@ bool DashboardPlacement::restoreFrame() {
     const std::optional<WindowBounds> frame = restoredDashboardFrame(
         session_.config().value(), visibleScreenFrames(), frameMargins, minimumContent(window_));
     if (frame) setFrame(window_, *frame, frameMargins);
-    unframedRestore_ = known ? std::nullopt : frame;
+    // No frame yet on a window not shown may only mean that a window manager
+    // still starting has not yet said that it tells its frames: the window
+    // is put right once it is framed, as when nothing is known.
+    const bool framed = known && (*known != FrameMargins{} || window_.isVisible());
+    unframedRestore_ = framed ? std::nullopt : frame;
     return frame.has_value();
 }
 

@@ -1,7 +1,6 @@
 #include "platform/AtomicFile.hpp"
 
 #include "platform/Descriptors.hpp"
-#include "platform/Posix.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -128,17 +127,12 @@ FileDescriptor openSpare(const std::filesystem::path& spare, std::filesystem::pe
     return file;
 }
 
-// Writes `bytes` over the file's content and cuts what the previous content
-// had beyond them; 0 or the errno of the failure.
+// Writes `bytes` over the content of a file just opened, from its start,
+// and cuts what the previous content had beyond them; 0 or the errno of
+// the failure.
 int overwrite(int fd, std::string_view bytes, FileSync sync) {
+    if (const int error = writeAll(fd, bytes); error != 0) return error;
     const auto size = static_cast<off_t>(bytes.size());
-    for (off_t at = 0; at < size;) {
-        const ssize_t written =
-            retryAfterSignal([&] { return ::pwrite(fd, bytes.data() + at, bytes.size() - static_cast<std::size_t>(at), at); });
-        if (written < 0) return errno;
-        if (written == 0) return EIO;
-        at += written;
-    }
     struct stat status {};
     if (::fstat(fd, &status) != 0) return errno;
     if (status.st_size > size && ::ftruncate(fd, size) != 0) return errno;

@@ -122,8 +122,11 @@ struct X11Desktop::Listing {
     // The app each window activated belongs to (none for a plain
     // program's), found once for as long as its facts hold.
     std::map<xcb_window_t, std::optional<pid_t>> apps;
+    // One more with each change told that may concern the list.
+    std::uint64_t version = 0;
 
     void forget(const WindowListChanges::Stale& stale, std::uint32_t toldAfter) {
+        if (stale != WindowListChanges::Stale{}) ++version;
         if (stale.order && static_cast<std::int32_t>(toldAfter - orderAsked) >= 0) order.reset();
         if (stale.desktop) desktop.reset();
         if (stale.everyWindow) {
@@ -350,6 +353,14 @@ std::optional<PropertyList> X11Desktop::copyWindowInfo(std::uint32_t options) co
     if (xcb_connection_has_error(connection_) != 0) return std::nullopt;
     noteArrived(xcb_poll_for_event);
     return describe(listedOrder(), options);
+}
+
+// What is kept changes only with the changes the server tells, so the
+// events that have arrived are noted first.
+std::optional<std::uint64_t> X11Desktop::version() const {
+    if (xcb_connection_has_error(connection_) != 0) return std::nullopt;
+    noteArrived(xcb_poll_for_event);
+    return listing_->version;
 }
 
 std::optional<PropertyList> X11Desktop::describe(const std::vector<xcb_window_t>& frontToBack,

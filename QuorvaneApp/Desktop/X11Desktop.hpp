@@ -32,6 +32,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -61,6 +62,9 @@ public:
     X11Desktop& operator=(const X11Desktop&) = delete;
 
     std::optional<platform::PropertyList> copyWindowInfo(std::uint32_t options) const override;
+    // Counts the changes told since the connection opened that may concern
+    // the list; none once the connection has failed.
+    std::optional<std::uint64_t> version() const override;
     // The list of the given windows, front-most first: the stage after the
     // candidates are known. A window gone by then is left out.
     std::optional<platform::PropertyList> describe(const std::vector<xcb_window_t>& frontToBack,

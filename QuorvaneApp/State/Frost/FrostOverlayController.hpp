@@ -27,6 +27,8 @@
 #include "QVNCore/Services/FrostGeometry.hpp"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 namespace qvn {
 
@@ -93,16 +95,21 @@ private:
     // Everything a layout decides from, but where the ice stands in the
     // stack: restacks lay out again for that. So an activation lays out
     // again only when it changed one of these; right after the restack it
-    // caused, nothing is left to do.
+    // caused, nothing is left to do. The list is read again only where its
+    // reader cannot tell that it stayed the same.
     enum class LayoutWhen { always, inputsChanged };
-    struct LayoutInputs {
-        WindowList list;
+    struct LayoutSettings {
         std::vector<FrostScreen> screens;
         FrostVisibility visibility = FrostVisibility::always;
         FrostAnimation animation = FrostAnimation::melt;
         std::optional<pid_t> frontPid;
         std::vector<std::pair<std::string, bool>> groups; // and whether each is closed
-        bool operator==(const LayoutInputs&) const = default;
+        bool operator==(const LayoutSettings&) const = default;
+    };
+    struct LayoutInputs {
+        std::optional<std::uint64_t> listVersion;
+        WindowList list;
+        LayoutSettings settings;
     };
 
     void layOut(LayoutWhen when);

@@ -46,17 +46,25 @@ void FrostOverlayController::layOut(LayoutWhen when) {
     std::vector<FrostScreen> screens = world_.screens->screens();
     const std::optional<double> height = primaryHeight(screens);
     if (!height) return;
-    LayoutInputs inputs{readWindowList(*world_.windowList, kWindowListOnScreenOnly), std::move(screens),
-                        hooks_.visibility(), hooks_.animation(), std::nullopt, {}};
+    LayoutInputs inputs{world_.windowList->version(), {},
+                        {std::move(screens), hooks_.visibility(), hooks_.animation(), std::nullopt, {}}};
+    LayoutSettings& settings = inputs.settings;
     // Finding the front app reads the workspace and the process table: only
     // where it decides what shows.
-    if (inputs.visibility == FrostVisibility::frontmost) {
-        if (const auto front = world_.workspace->frontmostApplication()) inputs.frontPid = front->pid;
+    if (settings.visibility == FrostVisibility::frontmost) {
+        if (const auto front = world_.workspace->frontmostApplication()) settings.frontPid = front->pid;
     }
-    for (const auto& [name, group] : groups_) inputs.groups.emplace_back(name, group->closed);
-    if (when == LayoutWhen::inputsChanged && inputs == laidOut_) return;
+    for (const auto& [name, group] : groups_) settings.groups.emplace_back(name, group->closed);
+    const bool listKept = inputs.listVersion && laidOut_ && laidOut_->listVersion == inputs.listVersion;
+    if (!listKept) inputs.list = readWindowList(*world_.windowList, kWindowListOnScreenOnly);
+    if (when == LayoutWhen::inputsChanged && laidOut_ && settings == laidOut_->settings &&
+        (listKept || inputs.list == laidOut_->list)) {
+        laidOut_->listVersion = inputs.listVersion;
+        return;
+    }
+    if (listKept) inputs.list = std::move(laidOut_->list);
     for (auto& [name, group] : groups_) {
-        if (!group->closed) layoutGroup(*group, inputs.list, *height, inputs.visibility, inputs.frontPid);
+        if (!group->closed) layoutGroup(*group, inputs.list, *height, settings.visibility, settings.frontPid);
     }
     laidOut_ = std::move(inputs);
 }

@@ -7,6 +7,8 @@
 #include "QuorvaneApp/State/Frost/WindowListReading.hpp"
 #include "QVNCore/Services/FrostGeometry.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace qvn {
@@ -30,11 +32,15 @@ public:
     void setRaw(std::optional<platform::PropertyList> raw);
     // How many times the list was read.
     int reads() const { return reads_; }
+    // What version() tells from now on (none at first).
+    void setVersion(std::optional<std::uint64_t> version) { version_ = version; }
+    std::optional<std::uint64_t> version() const override { return version_; }
 
 private:
     std::vector<ScriptedWindow> windows_;
     std::optional<std::optional<platform::PropertyList>> raw_;
     mutable int reads_ = 0;
+    std::optional<std::uint64_t> version_;
 };
 
 } // namespace qvn

@@ -1,16 +1,22 @@
 #include "QuorvaneApp/State/Frost/WindowListReading.hpp"
 
+#include <utility>
+#include <variant>
+
 namespace qvn {
 
+// The dictionaries are moved out of the copy the reader handed over: a
+// list is read after every restack.
 WindowList readWindowList(const WindowListReading& reader, std::uint32_t options) {
-    const std::optional<platform::PropertyList> list = reader.copyWindowInfo(options);
-    const auto* array = list ? list->as<platform::PropertyList::Array>() : nullptr;
+    std::optional<platform::PropertyList> list = reader.copyWindowInfo(options);
+    auto* array = list ? std::get_if<platform::PropertyList::Array>(&list->value) : nullptr;
     if (array == nullptr) return {};
     WindowList windows;
-    for (const platform::PropertyList& entry : *array) {
-        const auto* dictionary = entry.as<platform::PropertyList::Dictionary>();
+    windows.reserve(array->size());
+    for (platform::PropertyList& entry : *array) {
+        auto* dictionary = std::get_if<platform::PropertyList::Dictionary>(&entry.value);
         if (dictionary == nullptr) return {};
-        windows.push_back(*dictionary);
+        windows.push_back(std::move(*dictionary));
     }
     return windows;
 }

@@ -24,6 +24,10 @@ public:
     // Anything but an array of dictionaries counts as malformed for the
     // caller.
     virtual std::optional<platform::PropertyList> copyWindowInfo(std::uint32_t options) const = 0;
+    // A number that stays the same only while a list read now is the same
+    // as the list read when the number was last this; none where the
+    // reader cannot tell.
+    virtual std::optional<std::uint64_t> version() const { return std::nullopt; }
 };
 
 // The list as FrostGeometry takes it; empty when missing or not an array of

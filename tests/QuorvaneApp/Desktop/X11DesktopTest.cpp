@@ -15,6 +15,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -176,7 +177,8 @@ unsigned int requestsSent(xcb_connection_t* connection) {
 // What the list read is kept until the server tells of a change: with
 // nothing changed it is read again without a request, after a restack
 // with a question about the order alone, and after a move every window is
-// asked about again.
+// asked about again. Its version changes with what the server tells, not
+// with a read.
 TEST_F(X11DesktopX11, TheListIsReadAgainOnlyAsFarAsTheServerToldOfAChange) {
     const TestWindowApp a(home(), {"100,100,400,300,cc3333", "300,200,420,320,33cc33"});
     xcb_connection_t* c = desktop_->connection();
@@ -186,10 +188,17 @@ TEST_F(X11DesktopX11, TheListIsReadAgainOnlyAsFarAsTheServerToldOfAChange) {
         std::vector<Seen> listed = seen(*desktop_, kWindowListOnScreenOnly, a.windows());
         return std::pair(requestsSent(c) - before - 1, std::move(listed));
     };
+    const std::optional<std::uint64_t> quiet = desktop_->version();
+    ASSERT_TRUE(quiet);
     EXPECT_EQ(requestsOfARead().first, 0u) << "nothing changed";
+    EXPECT_EQ(desktop_->version(), quiet);
 
     raise(a.windows()[0]);
+    requestsSent(c);
+    const std::optional<std::uint64_t> restacked = desktop_->version();
+    EXPECT_NE(restacked, quiet);
     const auto [afterRaise, raised] = requestsOfARead();
+    EXPECT_EQ(desktop_->version(), restacked) << "a read changes nothing";
     EXPECT_EQ(order(raised), (std::vector<std::int64_t>{a.windows()[0], a.windows()[1]}));
     EXPECT_LE(afterRaise, 2u) << "the order alone";
 

@@ -370,6 +370,26 @@ TEST_F(FrostOverlayControllerTest, AnActivationThatChangedNothingLeavesTheIceAsI
     EXPECT_TRUE(ice.front) << "the stacking changed";
 }
 
+// A reader that tells the list stayed the same spares the activation its
+// read; a change it tells is read and laid out.
+TEST_F(FrostOverlayControllerTest, AnActivationReadsTheListOnlyWhereItsReaderToldOfAChange) {
+    windows->setVersion(1);
+    windows->setWindows({{10, {100, 100, 600, 400}, 1}, {30, {800, 100, 400, 300}, 3}});
+    controller().show(appWith("Safari", {10}));
+    RecordedIce& ice = *surfaces->ice.back();
+    ice.front = false;
+    const int reads = windows->reads();
+    workspace->activate({30, "Terminal"});
+    EXPECT_EQ(windows->reads(), reads);
+    EXPECT_FALSE(ice.front);
+
+    windows->setWindows({{30, {800, 100, 400, 300}, 3}, {10, {100, 100, 600, 400}, 1}});
+    windows->setVersion(2);
+    workspace->activate({10, "Safari"});
+    EXPECT_EQ(windows->reads(), reads + 1);
+    EXPECT_TRUE(ice.front);
+}
+
 TEST_F(FrostOverlayControllerTest, AfterTearDownNothingLaysOutOrCloses) {
     windows->setWindows({{10, {100, 100, 600, 400}, 1}});
     controller().show(appWith("Safari", {10}));

@@ -304,8 +304,12 @@ public:
         figures.ownTicks = after_.ownTicks - before_.ownTicks;
         figures.childTicks = after_.childTicks - before_.childTicks;
         for (const auto& [thread, counts] : lastSeen_) {
+            // A thread that ended in the window may leave its id to a new
+            // one, whose counts start again below the old thread's.
             const auto found = before_.switches.find(thread);
-            const Switches start = found == before_.switches.end() ? Switches{} : found->second;
+            const bool sameThread = found != before_.switches.end() && found->second.voluntary <= counts.voluntary &&
+                                    found->second.preempted <= counts.preempted;
+            const Switches start = sameThread ? found->second : Switches{};
             const double wakeups = static_cast<double>(counts.voluntary - start.voluntary) / window;
             figures.wakeups += wakeups;
             figures.preemptions += static_cast<double>(counts.preempted - start.preempted) / window;

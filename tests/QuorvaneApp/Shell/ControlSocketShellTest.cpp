@@ -191,8 +191,9 @@ TEST_F(ControlCrowdDefaultSocket, AThousandTricklingClientsUnderTheCommonLimitEn
         EXPECT_EQ(statusWithin30s("t").value("ok", false), true) << "status was not answered beside the crowd";
     }
     EXPECT_FALSE(testing::isGone(app_->pid()));
-    EXPECT_EQ(ask(request("2", "status")).value("ok", false), true);
-    EXPECT_EQ(testing::pmsetSleepDisabled(), "1");
+    const nlohmann::json after = ask(request("2", "status"));
+    EXPECT_EQ(after.value("ok", false), true);
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "1") << "the app's status: " << after.dump();
 }
 
 // The app's resident memory in KiB, as its status in /proc says.

@@ -395,13 +395,33 @@ TEST_F(ChildFileLimit, IsTheSoftLimitTheAppStartedWith) {
     EXPECT_EQ(fileLimits(prompt), std::make_pair(std::string("1024"), std::to_string(own.rlim_max)));
 }
 
-class LongRequestsWaiting : public testing::PlatformFixture {};
+// The session it starts goes to the test's own helper on the default
+// socket: an app's quit gives sleep back through whichever helper serves
+// that socket, so the test runs apart from the others that serve it.
+class LongRequestsWaitingDefaultSocket : public testing::PlatformFixture {
+protected:
+    void SetUp() override {
+        PlatformFixture::SetUp();
+        if (testing::somethingListens(HelperInstaller::defaultSocket)) {
+            GTEST_SKIP() << "a program already serves " << HelperInstaller::defaultSocket;
+        }
+        helper_ = std::make_unique<testing::PrivateHelper>(*this, HelperInstaller::defaultSocket);
+    }
+
+    void TearDown() override {
+        helper_.reset();
+        PlatformFixture::TearDown();
+    }
+
+private:
+    std::unique_ptr<testing::PrivateHelper> helper_;
+};
 
 // Twenty requests that wait on the user (purges whose administrator prompt
 // nobody answers, file pickers nobody closes): four run, the others are
 // refused at once, and none holds up status, a session or quitting. The
 // prompts close with the app.
-TEST_F(LongRequestsWaiting, HoldUpNeitherStatusNorSessionsNorQuit) {
+TEST_F(LongRequestsWaitingDefaultSocket, HoldUpNeitherStatusNorSessionsNorQuit) {
     writeRootFile("var/osascript.json", R"({"approve": true, "delaySeconds": 600})");
     // Made before the app, so that its end, however the test ends, ends
     // every exchange still waiting.

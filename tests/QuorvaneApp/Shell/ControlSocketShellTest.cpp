@@ -8,6 +8,7 @@
 #include "platform/Descriptors.hpp"
 #include "support/ControlSocketClient.hpp"
 #include "support/DefaultHelperSocket.hpp"
+#include "support/DefaultSocketFixture.hpp"
 #include "support/LaunchedApp.hpp"
 #include "support/PlantedFile.hpp"
 #include "support/PlatformFixture.hpp"
@@ -59,14 +60,12 @@ std::string request(const std::string& id, const std::string& command, const nlo
 
 // Session requests go to the test's own helper, which serves the default
 // socket for the length of the test.
-class ControlCrowdDefaultSocket : public testing::PlatformFixture {
+class ControlCrowdDefaultSocket : public testing::DefaultSocketFixture {
 protected:
     void SetUp() override {
         ::getrlimit(RLIMIT_NOFILE, &files_);
-        PlatformFixture::SetUp();
-        if (testing::somethingListens(HelperInstaller::defaultSocket)) {
-            GTEST_SKIP() << "a program already serves " << HelperInstaller::defaultSocket;
-        }
+        DefaultSocketFixture::SetUp();
+        if (IsSkipped()) return;
         if (files_.rlim_cur < kFilesNeeded) {
             // The app inherits the raised limit.
             const rlimit raised{kFilesNeeded, files_.rlim_max};
@@ -74,15 +73,13 @@ protected:
                 GTEST_SKIP() << "needs " << kFilesNeeded << " open files; the hard limit is " << files_.rlim_max;
             }
         }
-        helper_ = std::make_unique<testing::PrivateHelper>(*this, HelperInstaller::defaultSocket);
         app_ = std::make_unique<testing::LaunchedApp>(*this, kHeadless);
     }
 
     void TearDown() override {
         app_.reset();
-        helper_.reset();
         ::setrlimit(RLIMIT_NOFILE, &files_);
-        PlatformFixture::TearDown();
+        DefaultSocketFixture::TearDown();
     }
 
     nlohmann::json ask(const std::string& line) const {
@@ -105,7 +102,6 @@ protected:
 
 private:
     rlimit files_{};
-    std::unique_ptr<testing::PrivateHelper> helper_;
 };
 
 TEST_F(ControlCrowdDefaultSocket, IdleAndNeverReadingClientsDelayNeitherStatusNorQuit) {
@@ -395,27 +391,9 @@ TEST_F(ChildFileLimit, IsTheSoftLimitTheAppStartedWith) {
     EXPECT_EQ(fileLimits(prompt), std::make_pair(std::string("1024"), std::to_string(own.rlim_max)));
 }
 
-// The session it starts goes to the test's own helper on the default
-// socket: an app's quit gives sleep back through whichever helper serves
-// that socket, so the test runs apart from the others that serve it.
-class LongRequestsWaitingDefaultSocket : public testing::PlatformFixture {
-protected:
-    void SetUp() override {
-        PlatformFixture::SetUp();
-        if (testing::somethingListens(HelperInstaller::defaultSocket)) {
-            GTEST_SKIP() << "a program already serves " << HelperInstaller::defaultSocket;
-        }
-        helper_ = std::make_unique<testing::PrivateHelper>(*this, HelperInstaller::defaultSocket);
-    }
-
-    void TearDown() override {
-        helper_.reset();
-        PlatformFixture::TearDown();
-    }
-
-private:
-    std::unique_ptr<testing::PrivateHelper> helper_;
-};
+// The session it starts goes to the test's own helper: an app's quit gives
+// sleep back through whichever helper serves the default socket.
+class LongRequestsWaitingDefaultSocket : public testing::DefaultSocketFixture {};
 
 // Twenty requests that wait on the user (purges whose administrator prompt
 // nobody answers, file pickers nobody closes): four run, the others are

@@ -24,6 +24,7 @@
 #include "support/ChildGroup.hpp"
 #include "support/LaunchedApp.hpp"
 #include "support/DefaultHelperSocket.hpp"
+#include "support/DefaultSocketFixture.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
@@ -58,21 +59,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class ShellLaunchDefaultSocket : public testing::PlatformFixture {
+class ShellLaunchDefaultSocket : public testing::DefaultSocketFixture {
 protected:
     void SetUp() override {
-        PlatformFixture::SetUp();
-        if (testing::somethingListens(HelperInstaller::defaultSocket)) {
-            GTEST_SKIP() << "a program already serves " << HelperInstaller::defaultSocket;
-        }
+        DefaultSocketFixture::SetUp();
+        if (IsSkipped()) return;
         ASSERT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb") << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
-        helper_ = std::make_unique<testing::PrivateHelper>(*this, HelperInstaller::defaultSocket);
     }
 
     void TearDown() override {
         app_.reset();
-        helper_.reset();
-        PlatformFixture::TearDown();
+        DefaultSocketFixture::TearDown();
     }
 
     void launch(const std::map<std::string, std::string>& variables = {{"QVN_SMOKE_DASHBOARD", "1"},
@@ -89,9 +86,6 @@ protected:
     fs::path controlSocket() const { return configDir() / "control.sock"; }
 
     std::unique_ptr<testing::LaunchedApp> app_;
-
-private:
-    std::unique_ptr<testing::PrivateHelper> helper_;
 };
 
 TEST_F(ShellLaunchDefaultSocket, StripAtTheTopRightDashboardShownAndASessionCountsDown) {

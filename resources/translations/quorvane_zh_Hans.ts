@@ -896,6 +896,10 @@
         <translation>%1 秒后可用</translation>
     </message>
     <message>
+        <source>Wait %1s</source>
+        <translation>等待 %1 秒</translation>
+    </message>
+    <message>
         <source>Ready.</source>
         <translation>就绪。</translation>
     </message>

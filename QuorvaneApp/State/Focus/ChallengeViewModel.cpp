@@ -65,7 +65,7 @@ UIText ChallengeViewModel::waitText(double now) const {
 }
 
 UIText ChallengeViewModel::submitLabel(double now) const {
-    if (request_.challenge == FocusChallenge::wait && !waitIsOver(now)) return verbatim("Wait " + remainingText(now) + "s");
+    if (request_.challenge == FocusChallenge::wait && !waitIsOver(now)) return uiKey("Wait %1s", {remainingText(now)});
     return uiKey(request_.submitLabel);
 }
 

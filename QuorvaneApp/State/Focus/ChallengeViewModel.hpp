@@ -42,7 +42,8 @@ public:
     // "Available in 12s", then "Ready." once the wait is over.
     UIText waitText(double now) const;
     bool waitIsOver(double now) const { return request_.wait.isComplete(now); }
-    // The request's label, or "Wait 12s" while a wait runs.
+    // The request's label, or "Wait 12s" while a wait runs, both in the
+    // interface language like the countdown above the button.
     UIText submitLabel(double now) const;
     bool submitEnabled(double now) const;
     // Seconds from `now` to the next beat.

@@ -102,7 +102,7 @@ TEST_F(ChallengeViewModelTest, WaitCountsDownInWholeSecondsRoundedUp) {
     for (const Case& c : std::vector<Case>{{0, "60"}, {0.5, "60"}, {0.999, "60"}, {1, "59"}, {59.001, "1"}}) {
         const double now = kWaitStart + c.elapsed;
         EXPECT_EQ(model.waitText(now), uiKey("Available in %1s", {c.seconds})) << c.elapsed;
-        EXPECT_EQ(model.submitLabel(now), verbatim("Wait " + c.seconds + "s")) << c.elapsed;
+        EXPECT_EQ(model.submitLabel(now), uiKey("Wait %1s", {c.seconds})) << "translated like the countdown";
         EXPECT_FALSE(model.submitEnabled(now)) << c.elapsed;
         model.submit(now);
     }

@@ -198,6 +198,27 @@ TEST_F(ChallengePanelTest, InChineseEveryInstructionLineIsTranslatedLikeTheFootn
     QCoreApplication::removeTranslator(&chinese);
 }
 
+// The countdown and the button under it speak the same language on every
+// beat of the wait, and the button ends on the translated label.
+TEST_F(ChallengePanelTest, InChineseTheWaitButtonCountsDownInChineseThroughoutTheWait) {
+    QTranslator chinese;
+    ASSERT_TRUE(loadTranslation(chinese, AppLanguage::chinese));
+    QCoreApplication::installTranslator(&chinese);
+    presenter->present(request(FocusChallenge::wait));
+    const KitButton& submit = panel()->view().submitButton();
+    EXPECT_EQ(submit.text().toStdString(), "等待 60 秒");
+    EXPECT_EQ(label("waitText")->text().toStdString(), "60 秒后可用");
+    for (int seconds = 59; seconds >= 1; --seconds) {
+        executor.advance(std::chrono::seconds(1));
+        EXPECT_EQ(submit.text().toStdString(), "等待 " + std::to_string(seconds) + " 秒");
+        EXPECT_FALSE(submit.isEnabled()) << seconds;
+    }
+    executor.advance(std::chrono::seconds(1));
+    EXPECT_EQ(submit.text().toStdString(), "打开");
+    EXPECT_TRUE(submit.isEnabled());
+    QCoreApplication::removeTranslator(&chinese);
+}
+
 // Every stop of Tab in the card shows the focus: the fields and "Give up"
 // (the submit button waits for answers, and Tab passes it while disabled).
 TEST_F(ChallengePanelTest, EveryStopOfTabShowsTheFocus) {

@@ -479,6 +479,39 @@ std::optional<FrameMargins> X11Desktop::frameExtents(xcb_window_t window) const 
     return FrameMargins{extents[0] / scale_, extents[2] / scale_, extents[1] / scale_, extents[3] / scale_};
 }
 
+std::optional<FrameMargins> X11Desktop::drawnFrame(xcb_window_t window) const {
+    if (windowManagerOffers(atoms_->frameExtents)) return frameExtents(window);
+    const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
+        connection_, xcb_get_window_attributes(connection_, window), xcb_get_window_attributes_reply);
+    if (!attributes || attributes->map_state == XCB_MAP_STATE_UNMAPPED) return std::nullopt;
+    const xcb_window_t frame = topAncestor(window);
+    if (frame == window) return FrameMargins{};
+    const auto frameAsked = xcb_get_geometry(connection_, frame);
+    const auto contentAsked = xcb_get_geometry(connection_, window);
+    const auto originAsked = xcb_translate_coordinates(connection_, window, root_, 0, 0);
+    const auto outer = xcb::reply<xcb_get_geometry_reply_t>(connection_, frameAsked, xcb_get_geometry_reply);
+    const auto content = xcb::reply<xcb_get_geometry_reply_t>(connection_, contentAsked, xcb_get_geometry_reply);
+    const auto origin =
+        xcb::reply<xcb_translate_coordinates_reply_t>(connection_, originAsked, xcb_translate_coordinates_reply);
+    if (!outer || !content || !origin) return std::nullopt;
+    // The frame's place is that of its border's outer corner; its size
+    // leaves the border out.
+    const double border = 2.0 * outer->border_width;
+    const double left = origin->dst_x - outer->x;
+    const double top = origin->dst_y - outer->y;
+    return FrameMargins{left / scale_, top / scale_, (outer->width + border - left - content->width) / scale_,
+                        (outer->height + border - top - content->height) / scale_};
+}
+
+xcb_window_t X11Desktop::topAncestor(xcb_window_t window) const {
+    while (true) {
+        const auto tree =
+            xcb::reply<xcb_query_tree_reply_t>(connection_, xcb_query_tree(connection_, window), xcb_query_tree_reply);
+        if (!tree || tree->parent == root_ || tree->parent == XCB_WINDOW_NONE) return window;
+        window = tree->parent;
+    }
+}
+
 bool X11Desktop::compositing() const {
     const auto owner = xcb::reply<xcb_get_selection_owner_reply_t>(
         connection_, xcb_get_selection_owner(connection_, atoms_->compositorSelection), xcb_get_selection_owner_reply);

@@ -105,6 +105,11 @@ public:
     // Qt learns of a frame only with the window's next move or resize. In
     // device-independent pixels.
     std::optional<FrameMargins> frameExtents(xcb_window_t window) const;
+    // The frame around `window` as the server holds it: the extents above
+    // where the window manager offers them, else the window it put
+    // `window` in (i3 draws its title bar in one and sets no extents). No
+    // frame for a window on the root itself; none while it is unmapped.
+    std::optional<FrameMargins> drawnFrame(xcb_window_t window) const;
     // `changed` runs each time the window manager sets the frame of
     // `window` and each time the window is mapped, until the observer is
     // destroyed.
@@ -180,6 +185,8 @@ private:
     bool isOwn(xcb_window_t window) const;
     std::optional<std::uint32_t> currentDesktop() const;
     bool windowManagerOffers(xcb_atom_t feature) const;
+    // The root's child that holds `window`, or `window` itself.
+    xcb_window_t topAncestor(xcb_window_t window) const;
     void activeWindowChanged();
     FrostObserver observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed);
     void keepOnEveryDesktop(xcb_window_t window);

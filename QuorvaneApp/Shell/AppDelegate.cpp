@@ -148,6 +148,7 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     state_ = AppState::make(std::move(environment));
     commands_ = std::make_unique<MenuCommands>(executor_, state_, *this);
     DashboardPlacement::Framing framing;
+    WindowFraming sheetFraming;
     if (desktop_) {
         framing.extents = [desktop = desktop_](QWidget& window) {
             return desktop->frameExtents(static_cast<xcb_window_t>(window.winId()));
@@ -155,8 +156,14 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
         framing.watch = [desktop = desktop_](QWidget& window, std::function<void()> framed) {
             return desktop->observeFrameExtents(static_cast<xcb_window_t>(window.winId()), std::move(framed));
         };
+        // A sheet's title bar must stay on screen also where the window
+        // manager names no extents.
+        sheetFraming.extents = [desktop = desktop_](QWidget& window) {
+            return desktop->drawnFrame(static_cast<xcb_window_t>(window.winId()));
+        };
+        sheetFraming.watch = framing.watch;
     }
-    dashboard_ = std::make_unique<DashboardController>(executor_, *state_, std::move(framing));
+    dashboard_ = std::make_unique<DashboardController>(executor_, *state_, std::move(framing), std::move(sheetFraming));
 
     QuitSequence::Hooks hooks;
     hooks.stopControlServer = [this] {

@@ -14,8 +14,8 @@
 namespace qvn {
 
 DashboardController::DashboardController(MainExecutor& executor, AppState& state,
-                                         DashboardPlacement::Framing framing)
-    : executor_(executor), state_(state), framing_(std::move(framing)) {}
+                                         DashboardPlacement::Framing framing, WindowFraming sheetFraming)
+    : executor_(executor), state_(state), framing_(std::move(framing)), sheetFraming_(std::move(sheetFraming)) {}
 
 DashboardController::~DashboardController() {
     if (QCoreApplication::instance() && zoomKeys_) QCoreApplication::instance()->removeEventFilter(zoomKeys_.get());
@@ -58,7 +58,7 @@ void DashboardController::make() {
         return state_.context().accessibilityDisplay().reduceTransparency;
     };
     window_ = std::make_unique<DashboardWindow>(
-        new DashboardView(state_.dashboard(), state_.session(), dashboardContent(state_)),
+        new DashboardView(state_.dashboard(), state_.session(), dashboardContent(state_), sheetFraming_),
         QString::fromStdString(state_.context().appDisplayName()), std::move(events), std::move(titleButtons));
     placement_ = std::make_unique<DashboardPlacement>(*window_, state_.session(), executor_, framing_);
     // The native window first: the window manager's frame is watched on it.

@@ -6,6 +6,7 @@
 #include "QuorvaneApp/Shell/DashboardPlacement.hpp"
 #include "QuorvaneApp/Shell/DashboardWindow.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/Views/Kit/WindowFraming.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 
 #include <QObject>
@@ -18,8 +19,10 @@ namespace qvn {
 
 class DashboardController {
 public:
-    // The state outlives the controller.
-    DashboardController(MainExecutor& executor, AppState& state, DashboardPlacement::Framing framing = {});
+    // The state outlives the controller. `framing` reads the window's frame
+    // and `sheetFraming` those of its sheets.
+    DashboardController(MainExecutor& executor, AppState& state, DashboardPlacement::Framing framing = {},
+                        WindowFraming sheetFraming = {});
     ~DashboardController();
     DashboardController(const DashboardController&) = delete;
     DashboardController& operator=(const DashboardController&) = delete;
@@ -44,6 +47,7 @@ private:
     MainExecutor& executor_;
     AppState& state_;
     DashboardPlacement::Framing framing_;
+    WindowFraming sheetFraming_;
     std::unique_ptr<DashboardWindow> window_;
     std::unique_ptr<DashboardPlacement> placement_;
     std::unique_ptr<QObject> zoomKeys_;

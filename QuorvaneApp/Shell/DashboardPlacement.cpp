@@ -1,6 +1,8 @@
 #include "QuorvaneApp/Shell/DashboardPlacement.hpp"
 
 #include "QuorvaneApp/State/DashboardGeometry.hpp"
+#include "QuorvaneApp/Views/Kit/RectBounds.hpp"
+#include "QuorvaneApp/Views/Kit/WindowFraming.hpp"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -18,28 +20,17 @@ namespace {
 
 constexpr auto kSaveDelay = std::chrono::milliseconds(500);
 
-WindowBounds bounds(const QRect& rect) {
-    return {double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
-}
-
 int whole(double value) { return static_cast<int>(std::lround(value)); }
-
-FrameMargins marginsOf(const QWidget& window) {
-    const QRect frame = window.frameGeometry();
-    const QRect content = window.geometry();
-    return {double(content.left() - frame.left()), double(content.top() - frame.top()),
-            double(frame.right() - content.right()), double(frame.bottom() - content.bottom())};
-}
 
 std::vector<WindowBounds> visibleScreenFrames() {
     std::vector<WindowBounds> frames;
-    for (const QScreen* screen : QGuiApplication::screens()) frames.push_back(bounds(screen->availableGeometry()));
+    for (const QScreen* screen : QGuiApplication::screens()) frames.push_back(toBounds(screen->availableGeometry()));
     return frames;
 }
 
 std::optional<WindowBounds> visibleFrameOf(const QWidget& window) {
-    if (const QScreen* screen = window.screen()) return bounds(screen->availableGeometry());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) return bounds(screen->availableGeometry());
+    if (const QScreen* screen = window.screen()) return toBounds(screen->availableGeometry());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return toBounds(screen->availableGeometry());
     return std::nullopt;
 }
 
@@ -70,14 +61,14 @@ void DashboardPlacement::followNativeWindow() {
 }
 
 std::optional<FrameMargins> DashboardPlacement::knownMargins() const {
-    if (!framing_.extents) return marginsOf(window_);
+    if (!framing_.extents) return qtFrameMargins(window_);
     return framing_.extents(window_);
 }
 
 // Qt's own frame follows the window manager's only at the next move or
 // resize.
 QRect DashboardPlacement::frame() const {
-    const FrameMargins margins = knownMargins().value_or(marginsOf(window_));
+    const FrameMargins margins = knownMargins().value_or(qtFrameMargins(window_));
     return window_.geometry().adjusted(-whole(margins.left), -whole(margins.top), whole(margins.right),
                                        whole(margins.bottom));
 }
@@ -85,7 +76,7 @@ QRect DashboardPlacement::frame() const {
 bool DashboardPlacement::restoreFrame() {
     followNativeWindow();
     const std::optional<FrameMargins> known = knownMargins();
-    const FrameMargins frameMargins = known.value_or(marginsOf(window_));
+    const FrameMargins frameMargins = known.value_or(qtFrameMargins(window_));
     const std::optional<WindowBounds> frame = restoredDashboardFrame(
         session_.config().value(), visibleScreenFrames(), frameMargins, minimumContent(window_));
     if (frame) setFrame(window_, *frame, frameMargins);
@@ -114,7 +105,7 @@ void DashboardPlacement::scheduleFrameSave() {
 
 void DashboardPlacement::saveFrame() {
     if (!window_.isVisible() || window_.isMinimized() || !session_.config().value().restoreWindow) return;
-    session_.setWindowBounds(bounds(frame()));
+    session_.setWindowBounds(toBounds(frame()));
 }
 
 void DashboardPlacement::applyPin() {
@@ -127,9 +118,9 @@ void DashboardPlacement::applyPin() {
 }
 
 void DashboardPlacement::zoom(double factor) {
-    const FrameMargins frameMargins = knownMargins().value_or(marginsOf(window_));
+    const FrameMargins frameMargins = knownMargins().value_or(qtFrameMargins(window_));
     setFrame(window_,
-             zoomedDashboardFrame(bounds(frame()), frameMargins, minimumContent(window_), visibleFrameOf(window_),
+             zoomedDashboardFrame(toBounds(frame()), frameMargins, minimumContent(window_), visibleFrameOf(window_),
                                   factor),
              frameMargins);
 }

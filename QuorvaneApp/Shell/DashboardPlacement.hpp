@@ -15,6 +15,7 @@
 
 #include "QuorvaneApp/Shell/DashboardWindow.hpp"
 #include "QuorvaneApp/State/SessionControl.hpp"
+#include "QuorvaneApp/Views/Kit/WindowFraming.hpp"
 #include "QVNCore/Async/Lifetime.hpp"
 #include "QVNCore/Async/MainExecutor.hpp"
 
@@ -25,23 +26,13 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace qvn {
 
 class DashboardPlacement {
 public:
-    // What the window manager says of the window's frame. Without it, Qt's
-    // reading serves.
-    struct Framing {
-        // The frame it has put around the window; none while the window
-        // does not show in it.
-        std::function<std::optional<FrameMargins>(QWidget& window)> extents;
-        // `framed` runs each time it frames the window anew and each time
-        // the window comes to show.
-        std::function<FrostObserver(QWidget& window, std::function<void()> framed)> watch;
-    };
+    using Framing = WindowFraming;
 
     DashboardPlacement(DashboardWindow& window, SessionControl& session, MainExecutor& executor,
                        Framing framing = {});

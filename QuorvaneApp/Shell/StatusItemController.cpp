@@ -4,6 +4,7 @@
 #include "QuorvaneApp/Shell/StatusPictures.hpp"
 #include "QuorvaneApp/State/PopoverPlacement.hpp"
 #include "QuorvaneApp/State/PopoverSize.hpp"
+#include "QuorvaneApp/Views/Kit/RectBounds.hpp"
 #include "QuorvaneApp/Views/Popover/PopoverView.hpp"
 
 #include <QGuiApplication>
@@ -88,11 +89,8 @@ void StatusItemController::placePopover() {
     const QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return popover_->move(anchor.left(), anchor.bottom() + 1);
-    const auto bounds = [](const QRect& rect) {
-        return WindowBounds{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
-    };
     const WindowBounds frame =
-        popoverFrame(bounds(anchor), popover_->width(), popover_->height(), bounds(screen->availableGeometry()));
+        popoverFrame(toBounds(anchor), popover_->width(), popover_->height(), toBounds(screen->availableGeometry()));
     popover_->move(static_cast<int>(frame.x), static_cast<int>(frame.y));
 }
 

@@ -1,16 +1,8 @@
 #include "QuorvaneApp/State/PopoverPlacement.hpp"
 
-#include <algorithm>
+#include "QuorvaneApp/State/ScreenFit.hpp"
 
 namespace qvn {
-namespace {
-
-// `start` moved into [low, high - length]; `low` when the length does not fit.
-double keptWithin(double start, double length, double low, double high) {
-    return std::max(low, std::min(start, high - length));
-}
-
-} // namespace
 
 WindowBounds popoverFrame(const WindowBounds& item, double width, double height, const WindowBounds& screen) {
     const double screenBottom = screen.y + screen.height;
@@ -24,8 +16,7 @@ WindowBounds popoverFrame(const WindowBounds& item, double width, double height,
         y = aboveFits || item.y - screen.y > screenBottom - below ? above : below;
     }
     const double x = item.x + item.width / 2 - width / 2;
-    return {keptWithin(x, width, screen.x, screen.x + screen.width), keptWithin(y, height, screen.y, screenBottom),
-            width, height};
+    return keptOn({x, y, width, height}, screen);
 }
 
 } // namespace qvn

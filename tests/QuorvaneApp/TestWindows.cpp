@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 #include <xcb/randr.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 extern char** environ;
 
@@ -234,9 +241,33 @@ void WindowManager::start() {
 
 void WindowManager::stop() { process_.reset(); }
 
-void WindowManager::restart() {
-    stop();
-    start();
+// i3's own protocol: "i3-ipc", the payload's length and the message's
+// type (0: run a command) in native order, then the payload; the reply
+// comes the same way.
+bool WindowManager::i3Command(const std::string& command) const {
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (home_ / "i3.ipc").string();
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    std::string message = "i3-ipc";
+    const std::array<std::uint32_t, 2> header{static_cast<std::uint32_t>(command.size()), 0};
+    message.append(reinterpret_cast<const char*>(header.data()), sizeof header);
+    message += command;
+    std::string reply;
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::write(socket, message.data(), message.size()) == static_cast<ssize_t>(message.size())) {
+        std::array<char, 4096> buffer{};
+        // One reply, read until i3 has sent its whole payload.
+        for (ssize_t got = 0; (got = ::read(socket, buffer.data(), buffer.size())) > 0;) {
+            reply.append(buffer.data(), static_cast<std::size_t>(got));
+            std::uint32_t length = 0;
+            if (reply.size() >= 14) std::memcpy(&length, reply.data() + 6, sizeof length);
+            if (reply.size() >= 14 && reply.size() >= 14 + length) break;
+        }
+    }
+    ::close(socket);
+    return reply.find("\"success\":true") != std::string::npos;
 }
 
 xcb_window_t trayOwner(xcb_connection_t* connection) {

@@ -84,6 +84,9 @@ public:
     void restart();
     void stop();
     void start();
+    // An i3 command through its socket (as i3-msg sends it); true when i3
+    // carried it out. I3 kinds only.
+    bool i3Command(const std::string& command) const;
 
 private:
     WindowManagerKind kind_;

@@ -51,7 +51,7 @@ QWidget* separator(Qt::Orientation orientation, QWidget* parent) {
 } // namespace
 
 DashboardView::DashboardView(DashboardActivity& dashboard, SessionControl& session, DashboardContent content,
-                             QWidget* parent)
+                             WindowFraming sheetFraming, QWidget* parent)
     : QWidget(parent), dashboard_(dashboard), session_(session), content_(std::move(content)),
       sidebar_(new DashboardSidebar(dashboard, session, this)),
       header_(new DashboardHeader(session, dashboard.navigation().tab().value(),
@@ -80,7 +80,7 @@ DashboardView::DashboardView(DashboardActivity& dashboard, SessionControl& sessi
     root->addWidget(new TitleBand(this));
     root->addLayout(body, 1);
 
-    sheets_ = std::make_unique<SheetPresenter>(*this, dashboard_, content_.sheet);
+    sheets_ = std::make_unique<SheetPresenter>(*this, dashboard_, content_.sheet, std::move(sheetFraming));
     // The kit root: low motion as the session computes it, read again on
     // every configuration and Low Power delivery.
     new KitRootBinding(*this, session_);

@@ -8,6 +8,7 @@
 #include "QuorvaneApp/State/DashboardChrome.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/SheetPresenter.hpp"
+#include "QuorvaneApp/Views/Kit/WindowFraming.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
 #include <QPointer>
@@ -30,9 +31,10 @@ public:
     static constexpr int kTitleBandHeight = 28;
 
     // `dashboard` and `session` outlive the view; the shell is reached
-    // through the session's context.
+    // through the session's context. `sheetFraming` reads the frames of
+    // the sheets.
     DashboardView(DashboardActivity& dashboard, SessionControl& session, DashboardContent content,
-                  QWidget* parent = nullptr);
+                  WindowFraming sheetFraming = {}, QWidget* parent = nullptr);
     ~DashboardView() override;
 
     // The shown tab's pane; null while its tab has none.

@@ -1,7 +1,9 @@
 #include "QuorvaneApp/Views/Dashboard/SheetPresenter.hpp"
 
 #include "QuorvaneApp/State/DashboardActivity.hpp"
+#include "QuorvaneApp/State/SheetPlacement.hpp"
 #include "QuorvaneApp/Views/Dashboard/SheetStacking.hpp"
+#include "QuorvaneApp/Views/Kit/RectBounds.hpp"
 #include "QuorvaneApp/Views/Kit/SheetFocus.hpp"
 
 #include <QDialog>
@@ -13,8 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 
 namespace qvn {
@@ -23,22 +25,17 @@ namespace {
 constexpr std::array kSheets{DashboardSheet::setup,        DashboardSheet::tour,        DashboardSheet::feedback,
                              DashboardSheet::workloadGuide, DashboardSheet::decisionLog, DashboardSheet::backpackSettings};
 
-// Where `low` … `high` leaves room for `length` from `start` on.
-int keptWithin(int start, int length, int low, int high) {
-    return std::clamp(start, low, std::max(low, high + 1 - length));
-}
-
-// The place of content of `size` centred on the content of `window`, on its
-// screen: whatever frame a window manager draws, above or below.
-QPoint centredOn(const QWidget& window, QSize size) {
+// The place of content of `size` centred on the content of `window`, moved
+// so that its whole frame (`margins`) stays on the visible area of the
+// window's screen.
+QPoint centredOn(const QWidget& window, QSize size, FrameMargins margins) {
     QRect place(QPoint(), size);
     place.moveCenter(window.geometry().center());
-    if (const QScreen* screen = window.screen()) {
-        const QRect available = screen->availableGeometry();
-        place.moveTo(keptWithin(place.left(), place.width(), available.left(), available.right()),
-                     keptWithin(place.top(), place.height(), available.top(), available.bottom()));
-    }
-    return place.topLeft();
+    const QScreen* screen = window.screen();
+    if (!screen) return place.topLeft();
+    const WindowBounds kept = sheetContentFrame(toBounds(window.geometry()), size.width(), size.height(), margins,
+                                                toBounds(screen->availableGeometry()));
+    return {static_cast<int>(std::lround(kept.x)), static_cast<int>(std::lround(kept.y))};
 }
 
 // A sheet belongs to its window: transient for it (the dialog's parent), and
@@ -66,11 +63,14 @@ public:
     // window by hand, and again whenever the window moves or changes size:
     // window managers place a menu-type window where they like unless it
     // asks for a place, and the window's own place may be known only once
-    // the window manager has framed it.
-    void openOver(QWidget& window, QWidget& focus) {
+    // the window manager has framed it. Again once it has framed the sheet:
+    // the sheet's whole frame, title bar included, stays on screen.
+    void openOver(QWidget& window, QWidget& focus, const WindowFraming& framing) {
         window_ = &window;
+        framing_ = framing;
         window.installEventFilter(this);
         winId();
+        if (framing_.watch) framedWatch_ = framing_.watch(*this, [this] { centre(); });
         if (!refusesDismissal_) setAttribute(Qt::WA_X11NetWmWindowTypeMenu);
         adjustSize();
         centre();
@@ -106,12 +106,19 @@ private:
     // times, so one that keeps the sheet elsewhere is not sent the same
     // request forever.
     void centre() {
-        const QPoint place = centredOn(*window_, size());
+        const QPoint place = centredOn(*window_, size(), frameMargins());
         if (geometry().topLeft() == place) return;
         if (place != asked_) refusals_ = 0;
         if (place == asked_ && ++refusals_ > kRequestsRefused) return;
         asked_ = place;
         setGeometry(QRect(place, size()));
+    }
+
+    // What the window manager drew around the sheet, by its own word where
+    // it can be asked.
+    FrameMargins frameMargins() {
+        if (!framing_.extents) return qtFrameMargins(*this);
+        return framing_.extents(*this).value_or(qtFrameMargins(*this));
     }
 
     // Once the window manager's own state changes have all arrived: its
@@ -129,14 +136,19 @@ private:
 
     bool refusesDismissal_;
     QWidget* window_ = nullptr;
+    WindowFraming framing_;
+    // Places the sheet again once the window manager has framed it: a frame
+    // set alone moves nothing that Qt would tell.
+    FrostObserver framedWatch_;
     std::optional<QPoint> asked_;
     int refusals_ = 0;
 };
 
 } // namespace
 
-SheetPresenter::SheetPresenter(QWidget& window, DashboardActivity& dashboard, SheetFactory factory)
-    : window_(window), dashboard_(dashboard), factory_(std::move(factory)) {
+SheetPresenter::SheetPresenter(QWidget& window, DashboardActivity& dashboard, SheetFactory factory,
+                               WindowFraming framing)
+    : window_(window), dashboard_(dashboard), factory_(std::move(factory)), framing_(std::move(framing)) {
     for (const DashboardSheet sheet : kSheets) {
         subscriptions_.push_back(visible(sheet).subscribe([this, sheet](const bool& flagged) { follow(sheet, flagged); }));
     }
@@ -209,7 +221,7 @@ void SheetPresenter::present(DashboardSheet sheet) {
                          hide(sheet);
                          if (result == QDialog::Rejected && closedByUser) closedByUser();
                      });
-    dialog->openOver(*window_.window(), content.caret ? *content.caret : *content.widget);
+    dialog->openOver(*window_.window(), content.caret ? *content.caret : *content.widget, framing_);
 }
 
 } // namespace qvn

@@ -13,6 +13,7 @@
 // DashboardActivity; the others are view state kept here.
 
 #include "QuorvaneApp/Views/Dashboard/SheetStacking.hpp"
+#include "QuorvaneApp/Views/Kit/WindowFraming.hpp"
 #include "QVNCore/Async/Published.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
@@ -51,8 +52,9 @@ using SheetFactory = std::function<SheetContent(DashboardSheet sheet, std::funct
 
 class SheetPresenter {
 public:
-    // `window` and `dashboard` outlive the presenter.
-    SheetPresenter(QWidget& window, DashboardActivity& dashboard, SheetFactory factory);
+    // `window` and `dashboard` outlive the presenter. A sheet is placed
+    // with the whole frame that `framing` reads on screen.
+    SheetPresenter(QWidget& window, DashboardActivity& dashboard, SheetFactory factory, WindowFraming framing = {});
     SheetPresenter(const SheetPresenter&) = delete;
     SheetPresenter& operator=(const SheetPresenter&) = delete;
 
@@ -73,6 +75,7 @@ private:
     QWidget& window_;
     DashboardActivity& dashboard_;
     SheetFactory factory_;
+    WindowFraming framing_;
     std::array<Published<bool>, 3> viewState_{Published<bool>(false), Published<bool>(false), Published<bool>(false)};
     std::array<QPointer<QDialog>, 6> dialogs_;
     // Made on the first show, when the window is known; the window owns it.

@@ -303,6 +303,33 @@ TEST_F(X11DesktopX11, AWindowMappedInAFrameNotShownYetHasThatFrame) {
     xcb_flush(connection);
 }
 
+// What i3 does, played on a bare server: it names no extents, and draws
+// the title bar in the window it puts the client in.
+TEST_F(X11DesktopX11, WithoutExtentsTheFrameIsTheWindowItWasPutIn) {
+    xcb_connection_t* connection = desktop_->connection();
+    const auto newWindow = [&](xcb_window_t parent, std::int16_t x, std::int16_t y, std::uint16_t width,
+                               std::uint16_t height) {
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, parent, x, y, width, height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        return window;
+    };
+    const xcb_window_t window = newWindow(desktop_->root(), 100, 100, 300, 200);
+    EXPECT_EQ(desktop_->drawnFrame(window), std::nullopt) << "unmapped";
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    EXPECT_EQ(desktop_->drawnFrame(window), FrameMargins{}) << "on the root itself";
+
+    const xcb_window_t frame = newWindow(desktop_->root(), 99, 80, 302, 224);
+    xcb_map_window(connection, frame);
+    xcb_reparent_window(connection, window, frame, 1, 20);
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    EXPECT_EQ(desktop_->drawnFrame(window), (FrameMargins{1, 20, 1, 4}));
+    for (const xcb_window_t made : {window, frame}) xcb_destroy_window(connection, made);
+    xcb_flush(connection);
+}
+
 class X11DesktopOpenboxX11 : public testing::WithOpenbox<X11DesktopX11> {
 protected:
     void activate(xcb_window_t window) const {

@@ -38,7 +38,8 @@ protected:
     // itself, or the root's child that holds it.
     QRect onScreen(xcb_window_t window) const {
         xcb_connection_t* c = desktop_->connection();
-        const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window), xcb_get_geometry_reply);
+        const auto geometry =
+            xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window), xcb_get_geometry_reply);
         const auto origin = xcb::reply<xcb_translate_coordinates_reply_t>(
             c, xcb_translate_coordinates(c, window, desktop_->root(), 0, 0), xcb_translate_coordinates_reply);
         if (!geometry || !origin) return {};

@@ -78,6 +78,15 @@ protected:
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
+    // The strip of a new launch once the server shows it; null when it
+    // does not.
+    QWidget* launchedStrip() {
+        launch();
+        QWidget* strip = visibleTopLevel("statusStrip");
+        if (strip == nullptr || !turnUntil([&] { return viewable(windowOf(*strip)); })) return nullptr;
+        return strip;
+    }
+
     // The window's own area (its frame left out) in root coordinates.
     QRect onRoot(xcb_window_t window) const {
         xcb_connection_t* c = connection();
@@ -104,10 +113,8 @@ protected:
     }
 
     void expectARightClickOverThePopoverOpensTheMenu() {
-        launch();
-        QWidget* strip = visibleTopLevel("statusStrip");
+        QWidget* strip = launchedStrip();
         ASSERT_NE(strip, nullptr);
-        ASSERT_TRUE(turnUntil([&] { return viewable(windowOf(*strip)); }));
         const QPoint onStrip = onRoot(windowOf(*strip)).center();
 
         click(onStrip, kLeft);
@@ -389,11 +396,9 @@ private:
 // asking for both again started the pair anew, and with fluxbox on a busy
 // machine that went on for good.
 TEST_F(StatusItemX11, TheStripSeenOnItsWayBackToEveryDesktopIsNotSentThroughTheShownOneAgain) {
-    launch();
-    QWidget* strip = visibleTopLevel("statusStrip");
+    QWidget* strip = launchedStrip();
     ASSERT_NE(strip, nullptr);
     const xcb_window_t window = windowOf(*strip);
-    ASSERT_TRUE(turnUntil([&] { return viewable(window); }));
     const QPoint home = onRoot(window).topLeft();
     PlayedWindowManager windowManager;
     windowManager.set(root(), "_NET_CURRENT_DESKTOP", 0);
@@ -473,11 +478,9 @@ QWidget* shownToolTip() {
 // The popover, the notice and the menu's right click go by where the server
 // has the strip, not by the corner Qt was left with.
 TEST_F(StatusItemX11, WhereQtLostTrackOfTheFramedStripThePopoverStillOpensUnderIt) {
-    launch();
-    QWidget* strip = visibleTopLevel("statusStrip");
+    QWidget* strip = launchedStrip();
     ASSERT_NE(strip, nullptr);
     const xcb_window_t stripWindow = windowOf(*strip);
-    ASSERT_TRUE(turnUntil([&] { return viewable(stripWindow); }));
     const QRect home = onRoot(stripWindow);
     const PlayedFrame frame(stripWindow);
     ASSERT_TRUE(turnUntil([&] { return strip->pos() == QPoint(0, 0); })) << "Qt reads the frame's corner";

@@ -58,6 +58,17 @@ void X11PanelKeeper::release() {
     place_.reset();
 }
 
+std::optional<QRect> X11PanelKeeper::shownAt() const {
+    xcb_connection_t* c = connection_->get();
+    const auto originAsked = xcb_translate_coordinates(c, window_, connection_->root(), 0, 0);
+    const auto geometryAsked = xcb_get_geometry(c, window_);
+    const auto origin =
+        xcb::reply<xcb_translate_coordinates_reply_t>(c, originAsked, xcb_translate_coordinates_reply);
+    const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, geometryAsked, xcb_get_geometry_reply);
+    if (!origin || !geometry) return std::nullopt;
+    return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+}
+
 // A window manager may hide the window while it switches desktops and name
 // the new current desktop only after: it is checked again then. A new
 // window manager names itself there too. The root's properties change with

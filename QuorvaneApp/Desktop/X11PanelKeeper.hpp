@@ -41,6 +41,11 @@ public:
     void keepAt(const QRect& place);
     // The app hid the window: nothing is mended until it is kept again.
     void release();
+    // Where the server has the window now: its own area, a frame left out,
+    // in root coordinates (device pixels); none once it is gone. Qt's idea
+    // of it can be stale: under a window manager that frames it, Qt may
+    // keep the window's place inside the frame and miss the frame's move.
+    std::optional<QRect> shownAt() const;
 
     struct Atoms;
 

@@ -53,6 +53,8 @@ public:
         return geometry.isValid() ? geometry : QRect(QCursor::pos(), QSize(1, 1));
     }
 
+    bool covers(QPoint at) const override { return icon_.geometry().contains(at); }
+
     void showMessage(const QString& title, const QString& body) override { icon_.showMessage(title, body); }
 
     // Qt docks the icon only in a tray that runs when the icon is shown (it
@@ -106,10 +108,20 @@ public:
         hide();
     }
 
+    // Where the server has the strip. Qt's own idea of its place can stay
+    // at the corner of the screen where a window manager's frame first had
+    // it (openbox, about one session in ten), for the whole session.
+    QRect onScreen() const {
+        const std::optional<QRect> shown = keeper_ ? keeper_->shownAt() : std::nullopt;
+        if (!shown) return {mapToGlobal(QPoint(0, 0)), size()};
+        const qreal scale = devicePixelRatioF();
+        return {(QPointF(shown->topLeft()) / scale).toPoint(), (QSizeF(shown->size()) / scale).toSize()};
+    }
+
     // Where the picture and the title show on the screen: at the strip's
     // start, also where a window manager stretches panels over the screen's
-    // width (i3), which Qt's idea of the strip's frame does not follow.
-    QRect lookOnScreen() const { return {mapToGlobal(QPoint(0, 0)), sizeHint()}; }
+    // width (i3).
+    QRect lookOnScreen() const { return {onScreen().topLeft(), sizeHint()}; }
 
     QSize sizeHint() const override {
         const int titleWidth = title_.isEmpty() ? 0 : QFontMetrics(titleFont_).horizontalAdvance(title_);
@@ -176,8 +188,11 @@ public:
 
     QRect anchor() const override { return strip_.lookOnScreen(); }
 
+    bool covers(QPoint at) const override { return strip_.onScreen().contains(at); }
+
     void showMessage(const QString& title, const QString& body) override {
-        QToolTip::showText(strip_.mapToGlobal(QPoint(0, strip_.height())), title + "\n" + body, &strip_);
+        const QRect strip = strip_.onScreen();
+        QToolTip::showText(QPoint(strip.left(), strip.bottom() + 1), title + "\n" + body, &strip_);
     }
 
     void setShown(bool shown) {
@@ -211,6 +226,8 @@ public:
     }
 
     QRect anchor() const override { return trayRuns() && tray_ ? tray_->anchor() : strip_.anchor(); }
+
+    bool covers(QPoint at) const override { return trayRuns() && tray_ ? tray_->covers(at) : strip_.covers(at); }
 
     void showMessage(const QString& title, const QString& body) override {
         if (trayRuns() && tray_) {

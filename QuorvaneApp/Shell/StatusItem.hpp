@@ -32,8 +32,11 @@ public:
     virtual ~StatusItem() = default;
 
     virtual void setLook(const StatusItemLook& look, const QPixmap& picture) = 0;
-    // Where the item is on the screen, for placing the popover beside it.
+    // Where the item's picture is on the screen, for placing the popover
+    // beside it.
     virtual QRect anchor() const = 0;
+    // Whether `at`, a place on the screen, is on the item.
+    virtual bool covers(QPoint at) const = 0;
     // A user notification, where the item can show one.
     virtual void showMessage(const QString& title, const QString& body) = 0;
 

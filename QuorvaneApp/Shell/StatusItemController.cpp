@@ -67,7 +67,7 @@ void StatusItemController::togglePopover() {
         popover_ = std::make_unique<Popover>(
             new PopoverView(state_.session(), state_.workload(), popoverPresets(), [this] { shell_.requestQuit(); }),
             [this](QPoint at) {
-                if (item_->anchor().contains(at)) showMenu(at);
+                if (item_->covers(at)) showMenu(at);
             });
     }
     // The content's height as it is now, within what the screen leaves.

@@ -78,6 +78,15 @@ protected:
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
+    // The strip of a new launch once the server shows it; null when it
+    // does not.
+    QWidget* launchedStrip() {
+        launch();
+        QWidget* strip = visibleTopLevel("statusStrip");
+        if (strip == nullptr || !turnUntil([&] { return viewable(windowOf(*strip)); })) return nullptr;
+        return strip;
+    }
+
     // The window's own area (its frame left out) in root coordinates.
     QRect onRoot(xcb_window_t window) const {
         xcb_connection_t* c = connection();
@@ -104,10 +113,9 @@ protected:
     }
 
     void expectARightClickOverThePopoverOpensTheMenu() {
-        launch();
-        QWidget* strip = visibleTopLevel("statusStrip");
+        QWidget* strip = launchedStrip();
         ASSERT_NE(strip, nullptr);
-        const QPoint onStrip = strip->frameGeometry().center();
+        const QPoint onStrip = onRoot(windowOf(*strip)).center();
 
         click(onStrip, kLeft);
         ASSERT_TRUE(turnUntil([] { return visibleTopLevel("popover") != nullptr; })) << "a left click opens the popover";
@@ -221,11 +229,15 @@ protected:
         const QRect popover = visibleTopLevel("popover")->frameGeometry();
         EXPECT_TRUE(screen.contains(popover)) << "the popover is whole on the screen";
         EXPECT_EQ(popover.top(), home.bottom() + 1) << "under the strip";
+        click(home.center(), kRight);
+        EXPECT_TRUE(turnUntil([] { return visibleTopLevel("statusMenu") != nullptr; }))
+            << "a right click on the strip over the shown popover opens the menu";
     }
 
     // I3 stretches a panel over the width of the screen and the strip's
     // picture stays at its start: the popover opens under the picture the
-    // user clicked, not in the middle of the bar.
+    // user clicked, not in the middle of the bar; the whole bar takes the
+    // menu's right click.
     void expectThePopoverUnderThePictureClicked() {
         launch();
         QWidget* strip = visibleTopLevel("statusStrip");
@@ -244,6 +256,9 @@ protected:
         EXPECT_TRUE(popover.left() <= picture.x() && picture.x() <= popover.right())
             << "under the picture at x " << picture.x() << ", not at " << popover.left() << " to " << popover.right()
             << " on a strip " << bar.width() << " wide";
+        click({bar.right() - bar.height(), bar.center().y()}, kRight);
+        EXPECT_TRUE(turnUntil([] { return visibleTopLevel("statusMenu") != nullptr; }))
+            << "a right click on the stretched strip, far from the picture, opens the menu";
     }
 
     void expectAMaximisedWindowUnderTheStrip(const QRect& home) {
@@ -381,11 +396,9 @@ private:
 // asking for both again started the pair anew, and with fluxbox on a busy
 // machine that went on for good.
 TEST_F(StatusItemX11, TheStripSeenOnItsWayBackToEveryDesktopIsNotSentThroughTheShownOneAgain) {
-    launch();
-    QWidget* strip = visibleTopLevel("statusStrip");
+    QWidget* strip = launchedStrip();
     ASSERT_NE(strip, nullptr);
     const xcb_window_t window = windowOf(*strip);
-    ASSERT_TRUE(turnUntil([&] { return viewable(window); }));
     const QPoint home = onRoot(window).topLeft();
     PlayedWindowManager windowManager;
     windowManager.set(root(), "_NET_CURRENT_DESKTOP", 0);
@@ -414,6 +427,87 @@ TEST_F(StatusItemX11, TheStripSeenOnItsWayBackToEveryDesktopIsNotSentThroughTheS
     EXPECT_FALSE(askedFor(kEveryDesktop, 3).contains(3)) << "back";
     const Desktops sentAwayAgain = askedFor(1, 4);
     EXPECT_TRUE(sentAwayAgain.contains(4) && sentAwayAgain.contains(kEveryDesktop)) << "sent away again";
+}
+
+// A window manager's frame, played by a client of the test's own on a bare
+// server, as openbox handles the strip now and then: the strip put into a
+// frame at the screen's corner, then the frame moved to the strip's place
+// without a word to the strip. Qt then keeps the corner as the strip's
+// place for good, while the server has it where it was.
+class PlayedFrame {
+public:
+    explicit PlayedFrame(xcb_window_t window) : connection_(XcbConnection::forQtPlatform()) {
+        xcb_connection_t* c = connection_->get();
+        const auto geometry =
+            xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window), xcb_get_geometry_reply);
+        frame_ = xcb_generate_id(c);
+        // The frame's own client, as a window manager, hears the strip's
+        // requests to move and leaves them unanswered.
+        const std::array<std::uint32_t, 2> values{1, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, frame_, connection_->root(), 0, 0, geometry ? geometry->width : 1,
+                          geometry ? geometry->height : 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values.data());
+        xcb_map_window(c, frame_);
+        xcb_reparent_window(c, window, frame_, 1, 0);
+        // Placed in the frame: Qt hears of it and reads the corner.
+        const std::array<std::uint32_t, 2> corner{0, 0};
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner.data());
+        xcb_flush(c);
+    }
+
+    void moveTo(QPoint place) const {
+        const std::array<std::uint32_t, 2> position{static_cast<std::uint32_t>(place.x()),
+                                                    static_cast<std::uint32_t>(place.y())};
+        xcb_configure_window(connection_->get(), frame_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position.data());
+        xcb_flush(connection_->get());
+    }
+
+private:
+    std::unique_ptr<XcbConnection> connection_;
+    xcb_window_t frame_ = XCB_WINDOW_NONE;
+};
+
+// The tooltip QToolTip shows, or null.
+QWidget* shownToolTip() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (std::string(widget->metaObject()->className()) == "QTipLabel" && widget->isVisible()) return widget;
+    }
+    return nullptr;
+}
+
+// The popover, the notice and the menu's right click go by where the server
+// has the strip, not by the corner Qt was left with.
+TEST_F(StatusItemX11, WhereQtLostTrackOfTheFramedStripThePopoverStillOpensUnderIt) {
+    QWidget* strip = launchedStrip();
+    ASSERT_NE(strip, nullptr);
+    const xcb_window_t stripWindow = windowOf(*strip);
+    const QRect home = onRoot(stripWindow);
+    const PlayedFrame frame(stripWindow);
+    ASSERT_TRUE(turnUntil([&] { return strip->pos() == QPoint(0, 0); })) << "Qt reads the frame's corner";
+    frame.moveTo(home.topLeft());
+    ASSERT_TRUE(turnUntil([&] { return onRoot(stripWindow) == home && viewable(stripWindow); }))
+        << "the frame is moved to the strip's place";
+    ASSERT_EQ(strip->pos(), QPoint(0, 0)) << "Qt's idea of the strip is stale";
+
+    delegate->statusItem()->showMessage("Quorvane", "notice");
+    ASSERT_TRUE(turnUntil([] { return shownToolTip() != nullptr; }));
+    // Where Qt put it: no window manager moves a tooltip.
+    const QRect notice = shownToolTip()->geometry();
+    EXPECT_GT(notice.top(), home.bottom()) << "a notice under the strip";
+    EXPECT_GT(notice.left(), QGuiApplication::primaryScreen()->geometry().center().x())
+        << "beside the strip at x " << home.left() << ", not at " << notice.x();
+
+    const QPoint picture(home.left() + home.height() / 2, home.center().y());
+    click(picture, kLeft);
+    ASSERT_TRUE(turnUntil([] { return visibleTopLevel("popover") != nullptr; })) << "a left click opens the popover";
+    const QRect popover = onRoot(windowOf(*visibleTopLevel("popover")));
+    EXPECT_EQ(popover.top(), home.bottom() + 1) << "under the strip, not at y " << popover.y();
+    EXPECT_TRUE(popover.left() <= picture.x() && picture.x() <= popover.right())
+        << "under the picture at x " << picture.x() << ", not at " << popover.left() << " to " << popover.right();
+
+    click(picture, kRight);
+    EXPECT_TRUE(turnUntil([] { return visibleTopLevel("statusMenu") != nullptr; }))
+        << "a right click on the strip over the shown popover opens the menu";
 }
 
 template <testing::WindowManagerKind Kind>

@@ -67,7 +67,7 @@ AppContext::Uses AppEnvironment::contextUses() const {
 }
 
 SessionControl::Uses AppEnvironment::sessionUses() const {
-    return {helperSocketPath, helperTimeoutSeconds, configURL, power, clock, sessionTicks, installer,
+    return {helperSocketPath, helperTimeoutSeconds, stateURL(), power, clock, sessionTicks, installer,
             systemLowPowerMode};
 }
 

@@ -4,8 +4,9 @@
 // the last grab is kept in build/test-output/shell-launch.png. Each way of
 // quitting ends it, whatever windows are up. A second start on the same
 // configuration folder only brings the running app forward, until that one
-// is killed, also when it cannot use app.lock; beside a stopped or hung app
-// it says so on the display, in the language the app runs in.
+// is killed, also when it cannot use app.lock, and none runs on the path
+// while the app runs, whatever happened to its folder; beside a stopped or
+// busy app it says which on the display, in the language the app runs in.
 
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
@@ -447,6 +448,80 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartThatCannotTakeAppLockStillOnlyBring
     EXPECT_TRUE(testing::waitUntil([&] { return frozenAppState() == 'S'; }, 30s));
 }
 
+// The configuration folder renamed, swapped for a link to a new folder, and
+// removed and made again under an app that keeps an app frozen: each start
+// on the path is refused and says why; the first app keeps its frozen app
+// stopped and listed, writes none of its files into what took its folder's
+// place, and resumes the app itself when it quits.
+TEST_F(ShellLaunchDefaultSocket, AFolderReplacedUnderTheRunningAppLetsNoSecondAppResumeWhatItFroze) {
+    const std::string frozenName = "Frozen-" + testing::uniqueSuffix();
+    const testing::FakeAppBundle bundle(root(), frozenName,
+                                        testing::plistText("CFBundleIdentifier", "com.example." + frozenName), "",
+                                        "/bin/sh");
+    const std::unique_ptr<testing::ChildGroup> frozenApp = bundle.launch({"-c", "sleep 600 & wait"});
+    const auto frozenAppState = [&] { return testing::processState(frozenApp->pid()); };
+    const auto succeeded = [](const nlohmann::json& reply) { return reply.is_object() && reply.value("ok", false); };
+    const fs::path folder = configDir();
+    const fs::path away = home() / "config-away";
+    const fs::path fresh = home() / "config-fresh";
+    // The first app's socket went with its folder.
+    const auto askAway = [&](const nlohmann::json& request) {
+        const auto reply = testing::controlExchange((away / "control.sock").string(), request.dump() + "\n", false);
+        return reply ? nlohmann::json::parse(*reply) : nlohmann::json();
+    };
+
+    launch();
+    const pid_t first = app_->pid();
+    ASSERT_TRUE(testing::waitUntil([&] { return succeeded(ask({{"id", "s"}, {"command", "status"}})); }, 30s))
+        << "the first app never answered";
+    ask({{"id", "1"}, {"command", "workload.snapshot"}});
+    const nlohmann::json frozen =
+        ask({{"id", "2"}, {"command", "workload.freeze"}, {"args", {{"bundle_id", "com.example." + frozenName}}}});
+    ASSERT_TRUE(succeeded(frozen)) << frozen.dump();
+    ASSERT_EQ(frozenAppState(), 'T');
+
+    const auto aSecondStartIsRefused = [&] {
+        const auto [secondStatus, secondErrors] = runToEnd(QVN_APP_BUNDLE "/Contents/MacOS/QuorvaneApp", 30s);
+        EXPECT_EQ(secondStatus, 1) << secondErrors;
+        EXPECT_NE(secondErrors.find("[QVN] Quorvane already runs on " + folder.string() + " (pid " +
+                                    std::to_string(first) +
+                                    "), but its configuration folder was moved or removed since"),
+                  std::string::npos)
+            << secondErrors;
+        EXPECT_FALSE(testing::isGone(first));
+        EXPECT_EQ(frozenAppState(), 'T') << "the frozen app was thawed";
+    };
+
+    fs::rename(folder, away);
+    aSecondStartIsRefused();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder))) << "the refused start made the folder again";
+
+    fs::create_directory(fresh);
+    fs::create_directory_symlink(fresh, folder);
+    aSecondStartIsRefused();
+    // A change the first app saves goes to its own folder.
+    const nlohmann::json started =
+        askAway({{"id", "3"}, {"command", "session.start"}, {"args", {{"seconds", 1800}}}});
+    ASSERT_TRUE(succeeded(started)) << started.dump();
+    EXPECT_NE(readWholeFile(away / "config.json").find("\"isAwake\": true"), std::string::npos);
+    EXPECT_EQ(askAway({{"id", "4"}, {"command", "status"}})["result"]["frozen"], nlohmann::json::array({frozenName}));
+    EXPECT_TRUE(fs::is_empty(fresh)) << "the first app wrote into the folder its path now names";
+
+    fs::remove(folder);
+    fs::remove_all(away);
+    fs::create_directory(folder);
+    aSecondStartIsRefused();
+
+    // Its socket is gone with its folder: it is asked to quit as a logout does.
+    ::kill(first, SIGTERM);
+    ASSERT_TRUE(testing::waitUntilGone(first, 30s));
+    app_->waitForExit();
+    EXPECT_TRUE(testing::waitUntil([&] { return frozenAppState() == 'S'; }, 30s))
+        << "the first app did not resume what it froze";
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+    EXPECT_TRUE(fs::is_empty(folder)) << "the first app wrote into the folder made in its folder's place";
+}
+
 // The mapped window of the process `pid` and its title.
 std::optional<std::pair<xcb_window_t, std::string>> shownWindowOf(const X11Desktop& desktop, pid_t pid) {
     xcb_connection_t* c = desktop.connection();
@@ -529,11 +604,12 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay
     app_->waitForExit();
 }
 
-// This process stands in for an app whose main thread hangs: it holds the
+// This process stands in for an app too busy to answer: it holds the
 // folder's locks and listens on the control socket, where the kernel takes
 // connections that nobody reads. The second start waits for an answer as
-// long as it is told to, then says so, in the language chosen for the app.
-TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAnAppThatDoesNotAnswerSaysSoOnTheDisplay) {
+// long as it is told to, then says the app is busy, with no advice to end
+// a process that runs, in the language chosen for the app.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideABusyAppSaysSoOnTheDisplay) {
     const InstanceLock lock = InstanceLock::take(configDir());
     ASSERT_EQ(lock.claim(), InstanceLock::Claim::held);
     const platform::FileDescriptor server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -545,7 +621,7 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAnAppThatDoesNotAnswerSaysSoO
     platform::UserDefaults defaults = appUserDefaults();
     applyLanguagePreference(AppLanguage::chinese, defaults);
 
-    expectANoticeOfASecondStart(*this, ::getpid(), 10s, {{"QVN_ANSWER_WAIT_MS", "1500"}}, "Quorvane 没有响应",
+    expectANoticeOfASecondStart(*this, ::getpid(), 10s, {{"QVN_ANSWER_WAIT_MS", "1500"}}, "Quorvane 正忙",
                                 "second-start-notice-zh.png");
 }
 

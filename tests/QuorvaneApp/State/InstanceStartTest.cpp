@@ -168,13 +168,14 @@ TEST(InstanceStart, AFolderReplacedOrRemovedUnderARunningAppLetsNoSecondAppRunOn
             }
         }();
         EXPECT_EQ(saved, c.ownFolder.has_value());
-        if (c.ownFolder) EXPECT_EQ(readWholeFile(*c.ownFolder / "frozen.json"), "{\"Later\": {}}");
+        if (c.ownFolder) {
+            EXPECT_EQ(readWholeFile(*c.ownFolder / "frozen.json"), "{\"Later\": {}}");
+        }
         EXPECT_FALSE(fs::exists(folder / "frozen.json")) << "the running app wrote into what took its folder's place";
 
         first.reset();
         const InstanceStart after = startInstance(folder / "config.json", {}, kBriefPatience);
         EXPECT_FALSE(after.exitStatus) << "the path stayed locked once its app let go";
-        fs::remove(folder);
         fs::remove_all(folder);
         fs::remove_all(away);
         fs::remove_all(other);

@@ -62,7 +62,8 @@ struct AppEnvironment {
     // heldFolder), when it does: the stores write there, so that a folder
     // replaced or removed under the running app gets none of its writes.
     // The paths that are shown, stored or met by other programs (the
-    // control socket, the Focus vault) stay those of `configURL`.
+    // control socket, the Focus vault and its manifest, which records the
+    // vault's path) stay those of `configURL`.
     std::optional<std::filesystem::path> heldFolder;
     // config.json where the stores read and write it.
     std::filesystem::path stateURL() const { return heldFolder ? *heldFolder / configURL.filename() : configURL; }

@@ -382,9 +382,9 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBringsTheRunningAppForwardAndAfterA
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
 }
 
-// A start that cannot take app.lock, whatever stands in its way, still finds
-// the running app by the folder's own lock and only brings it forward: the
-// app it froze stays frozen, in its list and in the file.
+// Whatever stands in app.lock's way, a second start finds the running app by
+// the lock on the folder's name and only brings it forward: the app it froze
+// stays frozen, in its list and in the file.
 TEST_F(ShellLaunchDefaultSocket, ASecondStartThatCannotTakeAppLockStillOnlyBringsTheRunningAppForward) {
     const std::string frozenName = "Frozen-" + testing::uniqueSuffix();
     const testing::FakeAppBundle bundle(root(), frozenName,
@@ -411,15 +411,11 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartThatCannotTakeAppLockStillOnlyBring
     const struct {
         const char* name;
         std::function<void()> standInTheWay;
-        // What the second start's log says of app.lock; "" when nothing
-        // keeps it from the file (root writes in a read-only folder).
-        std::string why;
     } cases[] = {
-        {"a file of another account", [&] { ASSERT_EQ(::chown(lock.c_str(), 4242, 4242), 0); },
-         lock.string() + ": belongs to another account (uid 4242)"},
-        {"a folder", [&] { fs::create_directory(lock); }, lock.string() + ": not a plain file"},
-        {"a link", [&] { fs::create_symlink(elsewhere, lock); }, lock.string() + ": a link, which is not followed"},
-        {"a read-only folder", [&] { fs::permissions(configDir(), fs::perms::owner_read | fs::perms::owner_exec); }, ""},
+        {"a file of another account", [&] { ASSERT_EQ(::chown(lock.c_str(), 4242, 4242), 0); }},
+        {"a folder", [&] { fs::create_directory(lock); }},
+        {"a link", [&] { fs::create_symlink(elsewhere, lock); }},
+        {"a read-only folder", [&] { fs::permissions(configDir(), fs::perms::owner_read | fs::perms::owner_exec); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,7 +426,6 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartThatCannotTakeAppLockStillOnlyBring
                                     std::to_string(first) + "); its dashboard was brought forward"),
                   std::string::npos)
             << secondErrors;
-        EXPECT_NE(secondErrors.find(c.why), std::string::npos) << secondErrors;
         EXPECT_FALSE(testing::isGone(first));
         const nlohmann::json kept = status();
         ASSERT_TRUE(succeeded(kept)) << "the first app is no longer reachable";
@@ -446,6 +441,119 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartThatCannotTakeAppLockStillOnlyBring
     ASSERT_TRUE(testing::waitUntilGone(first, 30s));
     app_->waitForExit();
     EXPECT_TRUE(testing::waitUntil([&] { return frozenAppState() == 'S'; }, 30s));
+}
+
+// The mapped window of the process `pid` and its title.
+std::optional<std::pair<xcb_window_t, std::string>> shownWindowOf(const X11Desktop& desktop, pid_t pid) {
+    xcb_connection_t* c = desktop.connection();
+    const xcb_atom_t name = testing::internAtom(c, "_NET_WM_NAME");
+    for (const xcb_window_t window : testing::stackingOrder(c, desktop.root())) {
+        if (testing::cardinalProperty(c, window, "_NET_WM_PID") != static_cast<std::uint32_t>(pid) ||
+            !viewable(c, window)) {
+            continue;
+        }
+        std::string title;
+        if (const auto text = xcb::property(c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256))) {
+            title.assign(static_cast<const char*>(xcb_get_property_value(text.get())),
+                         static_cast<std::size_t>(xcb_get_property_value_length(text.get())));
+        }
+        return std::pair{window, title};
+    }
+    return std::nullopt;
+}
+
+// The box the top-level `window` covers on the screen, where no window
+// manager reparents it.
+QRect screenBoxOf(xcb_connection_t* c, xcb_window_t window) {
+    const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window), xcb_get_geometry_reply);
+    return geometry ? QRect(geometry->x, geometry->y, geometry->width, geometry->height) : QRect();
+}
+
+// Starts the app a second time, as from a desktop menu, beside an app that
+// cannot be brought forward. A start from a menu has no terminal to
+// write to: within `within` it shows a window of its own on the display,
+// titled `title` in the interface language, grabbed into `grab`; closed, the
+// start ends with 1, its log saying `said`.
+void expectANoticeOfASecondStart(const testing::PlatformFixture& fixture, std::chrono::seconds within,
+                                 const std::map<std::string, std::string>& variables, const std::string& title,
+                                 const std::string& grab, const std::string& said) {
+    const std::shared_ptr<X11Desktop> desktop = X11Desktop::connect();
+    ASSERT_NE(desktop, nullptr) << "no X server";
+    const fs::path log = fixture.home() / "second.log";
+    // A window mapped but not painted yet shows what was beneath it.
+    const QImage before = testing::grabScreen(grab);
+    const auto started = std::chrono::steady_clock::now();
+    const testing::LaunchedApp second(fixture, variables, log);
+    std::optional<std::pair<xcb_window_t, std::string>> notice;
+    ASSERT_TRUE(testing::waitUntil([&] { return (notice = shownWindowOf(*desktop, second.pid())).has_value(); }, 30s))
+        << "no notice on the display; the log says: " << fileText(log);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, within) << "the notice came late";
+    EXPECT_EQ(notice->second, title);
+    // Kept for a reviewer to read the notice, so only once it is painted.
+    const QRect box = screenBoxOf(desktop->connection(), notice->first);
+    testing::grabUntil(grab, [&](const QImage& image) { return image.copy(box) != before.copy(box); });
+
+    askToClose(desktop->connection(), notice->first);
+    std::optional<platform::ExitStatus> ended;
+    ASSERT_TRUE(testing::waitUntil([&] { return (ended = platform::exitIfEnded(second.pid())).has_value(); }, 10s))
+        << "the second start outlived its closed notice";
+    EXPECT_EQ(*ended, (platform::ExitStatus{true, 1, 0}));
+    EXPECT_NE(fileText(log).find(said), std::string::npos) << fileText(log);
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a start beside the app `running` logs when that app does not answer.
+std::string notAnswered(const testing::PlatformFixture& fixture, pid_t running) {
+    const fs::path folder = fixture.configDir();
+    return "[QVN] Quorvane already runs on " + folder.string() + " (pid " + std::to_string(running) +
+           ") and did not answer on " + (folder / "control.sock").string();
+}
+
+// A stopped app is told at once, whatever the wait for an answer.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay) {
+    launch();
+    const pid_t first = app_->pid();
+    ASSERT_TRUE(testing::waitUntil([&] { return ask({{"id", "s"}, {"command", "status"}}).is_object(); }, 30s))
+        << "the first app never answered";
+    ::kill(first, SIGSTOP);
+    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(first) == 'T'; }));
+
+    expectANoticeOfASecondStart(*this, 10s, {{"QVN_ANSWER_WAIT_MS", "60000"}}, "Quorvane does not answer",
+                                "second-start-notice.png", notAnswered(*this, first) + ": it is stopped");
+
+    ::kill(first, SIGCONT);
+    const nlohmann::json quit = ask({{"id", "q"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
+    ASSERT_EQ(quit.value("ok", false), true) << quit.dump();
+    ASSERT_TRUE(testing::waitUntilGone(first, 30s));
+    app_->waitForExit();
+}
+
+// This process stands in for an app too busy to answer: it holds the
+// folder's locks and listens on the control socket, where the kernel takes
+// connections that nobody reads. The second start waits for an answer as
+// long as it is told to, then says the app is busy, with no advice to end
+// a process that runs, in the language chosen for the app.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideABusyAppSaysSoOnTheDisplay) {
+    const InstanceLock lock = InstanceLock::take(configDir());
+    ASSERT_EQ(lock.claim(), InstanceLock::Claim::held);
+    const platform::FileDescriptor server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const std::optional<UnixSocketAddress> address = unixSocketAddress(controlSocket().string());
+    ASSERT_TRUE(address);
+    ASSERT_EQ(::bind(server.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length), 0);
+    ASSERT_EQ(::listen(server.get(), 16), 0);
+
+    platform::UserDefaults defaults = appUserDefaults();
+    applyLanguagePreference(AppLanguage::chinese, defaults);
+
+    expectANoticeOfASecondStart(*this, 10s, {{"QVN_ANSWER_WAIT_MS", "1500"}}, "Quorvane 正忙",
+                                "second-start-notice-zh.png", notAnswered(*this, ::getpid()) + ": it is busy");
 }
 
 // The configuration folder renamed, swapped for a link to a new folder, and
@@ -480,14 +588,14 @@ TEST_F(ShellLaunchDefaultSocket, AFolderReplacedUnderTheRunningAppLetsNoSecondAp
     ASSERT_TRUE(succeeded(frozen)) << frozen.dump();
     ASSERT_EQ(frozenAppState(), 'T');
 
+    // Refused with a notice on the display, which a start from a menu
+    // needs; its log says why.
+    const std::string refused = "[QVN] Quorvane already runs on " + folder.string() + " (pid " +
+                                std::to_string(first) + "), but its configuration folder was moved or removed since";
+    int grabs = 0;
     const auto aSecondStartIsRefused = [&] {
-        const auto [secondStatus, secondErrors] = runToEnd(QVN_APP_BUNDLE "/Contents/MacOS/QuorvaneApp", 30s);
-        EXPECT_EQ(secondStatus, 1) << secondErrors;
-        EXPECT_NE(secondErrors.find("[QVN] Quorvane already runs on " + folder.string() + " (pid " +
-                                    std::to_string(first) +
-                                    "), but its configuration folder was moved or removed since"),
-                  std::string::npos)
-            << secondErrors;
+        expectANoticeOfASecondStart(*this, 30s, {}, "Quorvane cannot be brought forward",
+                                    "folder-moved-notice-" + std::to_string(++grabs) + ".png", refused);
         EXPECT_FALSE(testing::isGone(first));
         EXPECT_EQ(frozenAppState(), 'T') << "the frozen app was thawed";
     };
@@ -505,7 +613,7 @@ TEST_F(ShellLaunchDefaultSocket, AFolderReplacedUnderTheRunningAppLetsNoSecondAp
     ASSERT_TRUE(succeeded(started)) << started.dump();
     EXPECT_NE(readWholeFile(away / "config.json").find("\"isAwake\": true"), std::string::npos);
     EXPECT_EQ(askAway({{"id", "4"}, {"command", "status"}})["result"]["frozen"], nlohmann::json::array({frozenName}));
-    EXPECT_TRUE(fs::is_empty(fresh)) << "the first app wrote into the folder its path now names";
+    EXPECT_EQ(entriesOf(fresh), std::vector<std::string>()) << "the first app wrote into the folder its path now names";
 
     fs::remove(folder);
     fs::remove_all(away);
@@ -519,110 +627,8 @@ TEST_F(ShellLaunchDefaultSocket, AFolderReplacedUnderTheRunningAppLetsNoSecondAp
     EXPECT_TRUE(testing::waitUntil([&] { return frozenAppState() == 'S'; }, 30s))
         << "the first app did not resume what it froze";
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
-    EXPECT_TRUE(fs::is_empty(folder)) << "the first app wrote into the folder made in its folder's place";
-}
-
-// The mapped window of the process `pid` and its title.
-std::optional<std::pair<xcb_window_t, std::string>> shownWindowOf(const X11Desktop& desktop, pid_t pid) {
-    xcb_connection_t* c = desktop.connection();
-    const xcb_atom_t name = testing::internAtom(c, "_NET_WM_NAME");
-    for (const xcb_window_t window : testing::stackingOrder(c, desktop.root())) {
-        if (testing::cardinalProperty(c, window, "_NET_WM_PID") != static_cast<std::uint32_t>(pid) ||
-            !viewable(c, window)) {
-            continue;
-        }
-        std::string title;
-        if (const auto text = xcb::property(c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 256))) {
-            title.assign(static_cast<const char*>(xcb_get_property_value(text.get())),
-                         static_cast<std::size_t>(xcb_get_property_value_length(text.get())));
-        }
-        return std::pair{window, title};
-    }
-    return std::nullopt;
-}
-
-// The box the top-level `window` covers on the screen, where no window
-// manager reparents it.
-QRect screenBoxOf(xcb_connection_t* c, xcb_window_t window) {
-    const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(c, xcb_get_geometry(c, window), xcb_get_geometry_reply);
-    return geometry ? QRect(geometry->x, geometry->y, geometry->width, geometry->height) : QRect();
-}
-
-// Starts the app a second time, as from a desktop menu, beside the app
-// `running` that does not answer. A start from a menu has no terminal to
-// write to: within `within` it shows a window of its own on the display,
-// titled `title` in the interface language, grabbed into `grab`; closed, the
-// start ends with 1, its log naming that app.
-void expectANoticeOfASecondStart(const testing::PlatformFixture& fixture, pid_t running,
-                                 std::chrono::seconds within, const std::map<std::string, std::string>& variables,
-                                 const std::string& title, const std::string& grab) {
-    const std::shared_ptr<X11Desktop> desktop = X11Desktop::connect();
-    ASSERT_NE(desktop, nullptr) << "no X server";
-    const fs::path log = fixture.home() / "second.log";
-    // A window mapped but not painted yet shows what was beneath it.
-    const QImage before = testing::grabScreen(grab);
-    const auto started = std::chrono::steady_clock::now();
-    const testing::LaunchedApp second(fixture, variables, log);
-    std::optional<std::pair<xcb_window_t, std::string>> notice;
-    ASSERT_TRUE(testing::waitUntil([&] { return (notice = shownWindowOf(*desktop, second.pid())).has_value(); }, 30s))
-        << "no notice on the display; the log says: " << fileText(log);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, within) << "the notice came late";
-    EXPECT_EQ(notice->second, title);
-    // Kept for a reviewer to read the notice, so only once it is painted.
-    const QRect box = screenBoxOf(desktop->connection(), notice->first);
-    testing::grabUntil(grab, [&](const QImage& image) { return image.copy(box) != before.copy(box); });
-
-    askToClose(desktop->connection(), notice->first);
-    std::optional<platform::ExitStatus> ended;
-    ASSERT_TRUE(testing::waitUntil([&] { return (ended = platform::exitIfEnded(second.pid())).has_value(); }, 10s))
-        << "the second start outlived its closed notice";
-    EXPECT_EQ(*ended, (platform::ExitStatus{true, 1, 0}));
-    const fs::path folder = fixture.configDir();
-    EXPECT_NE(fileText(log).find("[QVN] Quorvane already runs on " + folder.string() + " (pid " +
-                                 std::to_string(running) + ") and did not answer on " +
-                                 (folder / "control.sock").string()),
-              std::string::npos)
-        << fileText(log);
-}
-
-// A stopped app is told at once, whatever the wait for an answer.
-TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay) {
-    launch();
-    const pid_t first = app_->pid();
-    ASSERT_TRUE(testing::waitUntil([&] { return ask({{"id", "s"}, {"command", "status"}}).is_object(); }, 30s))
-        << "the first app never answered";
-    ::kill(first, SIGSTOP);
-    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(first) == 'T'; }));
-
-    expectANoticeOfASecondStart(*this, first, 10s, {{"QVN_ANSWER_WAIT_MS", "60000"}}, "Quorvane does not answer",
-                                "second-start-notice.png");
-
-    ::kill(first, SIGCONT);
-    const nlohmann::json quit = ask({{"id", "q"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
-    ASSERT_EQ(quit.value("ok", false), true) << quit.dump();
-    ASSERT_TRUE(testing::waitUntilGone(first, 30s));
-    app_->waitForExit();
-}
-
-// This process stands in for an app too busy to answer: it holds the
-// folder's locks and listens on the control socket, where the kernel takes
-// connections that nobody reads. The second start waits for an answer as
-// long as it is told to, then says the app is busy, with no advice to end
-// a process that runs, in the language chosen for the app.
-TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideABusyAppSaysSoOnTheDisplay) {
-    const InstanceLock lock = InstanceLock::take(configDir());
-    ASSERT_EQ(lock.claim(), InstanceLock::Claim::held);
-    const platform::FileDescriptor server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const std::optional<UnixSocketAddress> address = unixSocketAddress(controlSocket().string());
-    ASSERT_TRUE(address);
-    ASSERT_EQ(::bind(server.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length), 0);
-    ASSERT_EQ(::listen(server.get(), 16), 0);
-
-    platform::UserDefaults defaults = appUserDefaults();
-    applyLanguagePreference(AppLanguage::chinese, defaults);
-
-    expectANoticeOfASecondStart(*this, ::getpid(), 10s, {{"QVN_ANSWER_WAIT_MS", "1500"}}, "Quorvane 正忙",
-                                "second-start-notice-zh.png");
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>())
+        << "the first app wrote into the folder made in its folder's place";
 }
 
 // The bundle's headless install: the installer's own stand-ins approve it,

@@ -7,6 +7,7 @@
 #include "QuorvaneApp/Shell/QtPollerLoop.hpp"
 #include "QuorvaneApp/Shell/QuitSignals.hpp"
 #include "QuorvaneApp/Shell/StartNoticeWindow.hpp"
+#include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
 #include "QuorvaneApp/State/InstanceStart.hpp"
 #include "QuorvaneApp/State/LaunchMode.hpp"
@@ -22,6 +23,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -53,11 +55,13 @@ int main(int argc, char** argv) {
     qvn::QtExecutor executor;
     // The stand-ins' state files are watched on this loop: the desktop's own
     // writes are taken in before it sleeps again.
-    qvn::AppDelegate delegate(
-        executor,
-        qvn::AppEnvironment::system(executor,
-                                    std::make_shared<qvn::platform::Poller>(std::make_unique<qvn::QtPollerLoop>())),
-        {});
+    qvn::AppEnvironment environment = qvn::AppEnvironment::system(
+        executor, std::make_shared<qvn::platform::Poller>(std::make_unique<qvn::QtPollerLoop>()));
+    // The state goes to the folder this process locked, wherever it is
+    // moved: never into one that took its place, where another start could
+    // run and resume what this one froze.
+    environment.heldFolder = instance.lock->heldFolder();
+    qvn::AppDelegate delegate(executor, std::move(environment), {});
     const qvn::QuitSignals quitSignals([&delegate] { delegate.requestQuit(); });
     // Logging out asks the app to end: it gives everything back first.
     QObject::connect(&application, &QGuiApplication::commitDataRequest,

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <string>
 
 namespace qvn::platform {
 
@@ -25,6 +26,12 @@ int FileDescriptor::close() noexcept {
     // closed a second time.
     const int result = ::close(std::exchange(fd_, -1));
     return result == 0 ? 0 : errno;
+}
+
+// Through the process's own folder in /proc rather than /proc/self: a child
+// that is handed the path reaches the same file.
+std::filesystem::path descriptorPath(int fd) {
+    return std::filesystem::path("/proc") / std::to_string(::getpid()) / "fd" / std::to_string(fd);
 }
 
 namespace {

@@ -67,7 +67,7 @@ AppContext::Uses AppEnvironment::contextUses() const {
 }
 
 SessionControl::Uses AppEnvironment::sessionUses() const {
-    return {helperSocketPath, helperTimeoutSeconds, configURL, power, clock, sessionTicks, installer,
+    return {helperSocketPath, helperTimeoutSeconds, stateURL(), power, clock, sessionTicks, installer,
             systemLowPowerMode};
 }
 
@@ -98,6 +98,7 @@ AgentRulesStore::Dependencies AppEnvironment::agentRules() const {
 FocusController::Setup AppEnvironment::focusSetup() const {
     FocusController::Setup setup;
     setup.directory = configURL.parent_path();
+    setup.shieldDirectory = stateURL().parent_path();
     setup.now = [clock = clock] { return std::chrono::duration<double>(clock().time_since_epoch()).count(); };
     setup.makeChallenge = challengeFactory;
     if (mainBundle) setup.ownBundleId = mainBundle->identifier();

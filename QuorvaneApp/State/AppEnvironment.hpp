@@ -58,10 +58,19 @@ struct AppEnvironment {
     double helperTimeoutSeconds = 5.0;
 
     std::filesystem::path configURL;  // decisions.jsonl lives beside it
+    // The configuration folder as the one-app lock holds it (InstanceLock::
+    // heldFolder), when it does: the stores write there, so that a folder
+    // replaced or removed under the running app gets none of its writes.
+    // The paths that are shown, stored or met by other programs (the
+    // control socket, the Focus vault and its manifest, which records the
+    // vault's path) stay those of `configURL`.
+    std::optional<std::filesystem::path> heldFolder;
+    // config.json where the stores read and write it.
+    std::filesystem::path stateURL() const { return heldFolder ? *heldFolder / configURL.filename() : configURL; }
     // A store's file under its default name, in the configuration file's
     // folder.
     std::filesystem::path besideConfig(const std::filesystem::path& defaultURL) const {
-        return configURL.parent_path() / defaultURL.filename();
+        return stateURL().parent_path() / defaultURL.filename();
     }
     SessionStore::WallClock clock = SessionStore::systemClock;
     // Off in tests that drive the session store's ticks themselves.

@@ -42,7 +42,8 @@ std::string grantKey(const std::string& bundleId) { return "grant:" + bundleId; 
 } // namespace
 
 FocusController::FocusController(MainExecutor& executor, Setup setup)
-    : shield(focusFolder(setup.directory) / FocusShield::kFileName, setup.now),
+    : shield(focusFolder(setup.shieldDirectory ? setup.shieldDirectory : setup.directory) / FocusShield::kFileName,
+             setup.now),
       vault(focusFolder(setup.directory) / AppVault::kManifestFileName,
             focusFolder(setup.directory) / AppVault::kVaultFolderName, AppVault::defaultApplicationRoots(),
             setup.now),

@@ -40,6 +40,9 @@ public:
     struct Setup {
         // The Focus folder; the configuration folder when empty.
         std::optional<std::filesystem::path> directory;
+        // Where focus-shield.json is written, when not in `directory`: the
+        // vault stays at the path its manifest records.
+        std::optional<std::filesystem::path> shieldDirectory;
         Clock now;
         // The recording panel unless the shell passes its own.
         ChallengePresenting::Factory makeChallenge = RecordingChallengePanel::factory();

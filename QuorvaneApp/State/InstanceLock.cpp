@@ -8,30 +8,76 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <sstream>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace qvn {
 namespace {
 
-constexpr const char* kLockName = "app.lock";
+namespace fs = std::filesystem;
 
-std::optional<pid_t> pidIn(int fd) {
-    std::string text;
-    if (::lseek(fd, 0, SEEK_SET) != 0 || platform::readToEnd(fd, text) != 0) return std::nullopt;
-    pid_t pid = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pid);
-    if (error != std::errc() || pid <= 0 || std::string_view(end, text.data() + text.size()) != "\n") {
-        return std::nullopt;
-    }
-    return pid;
+constexpr const char* kLockName = "app.lock";
+// A holder that lets go removes its lock file by name; a start that locked
+// the file in that moment tries again on the one that takes its place.
+constexpr int kNameTries = 3;
+
+void addFailure(std::string& failures, const std::string& failure) {
+    if (!failures.empty()) failures += "; ";
+    failures += failure;
 }
 
-void writePid(int fd) {
-    const std::string line = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) platform::writeAll(fd, line);
+std::optional<FolderIdentity> identityOf(const struct stat& status) {
+    return FolderIdentity{status.st_dev, status.st_ino};
+}
+
+// The lines "<pid>", "folder <device> <inode>" and, for the headless
+// install, "headless".
+std::string holderRecord(const std::optional<FolderIdentity>& folder, bool headless) {
+    std::string record = std::to_string(::getpid()) + "\n";
+    if (folder) record += "folder " + std::to_string(folder->device) + " " + std::to_string(folder->inode) + "\n";
+    if (headless) record += "headless\n";
+    return record;
+}
+
+template <typename Number>
+std::optional<Number> numberIn(std::string_view text) {
+    Number number{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return number;
+}
+
+LockHolder holderIn(int fd) {
+    LockHolder holder;
+    std::string text;
+    if (::lseek(fd, 0, SEEK_SET) != 0 || platform::readToEnd(fd, text) != 0) return holder;
+    std::istringstream lines(text);
+    std::string line;
+    if (std::getline(lines, line) && !lines.eof()) {
+        const std::optional<pid_t> pid = numberIn<pid_t>(line);
+        if (pid && *pid > 0) holder.pid = pid;
+    }
+    while (std::getline(lines, line)) {
+        if (line == "headless") holder.headless = true;
+        std::istringstream words(line);
+        std::string word;
+        std::uintmax_t device = 0;
+        std::uintmax_t inode = 0;
+        if (words >> word >> device >> inode && word == "folder") {
+            holder.folder = FolderIdentity{static_cast<dev_t>(device), static_cast<ino_t>(inode)};
+        }
+    }
+    return holder;
+}
+
+void writeRecord(int fd, const std::string& record) {
+    if (::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0) platform::writeAll(fd, record);
 }
 
 // 0, or the error that kept the lock.
@@ -39,58 +85,150 @@ int lockExclusively(int fd) {
     return platform::retryAfterSignal([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
 }
 
-// app.lock open for reading and writing, or closed with `failure` saying
+// A lock file open for reading and writing, or closed with `failure` saying
 // why. A link is not followed: through it, a lock would guard whatever file
 // it names. A file of another account is left alone, even where this
 // process could open it (as root): the app of that account may rely on it.
-platform::FileDescriptor openLockFile(const std::filesystem::path& path, std::string& failure) {
+platform::FileDescriptor openLockFile(const fs::path& path, std::string& failure) {
     platform::FileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (!file.isOpen()) {
         const int error = errno;
         if (error == ELOOP) {
-            failure = path.string() + ": a link, which is not followed";
+            addFailure(failure, path.string() + ": a link, which is not followed");
         } else if (error == EISDIR) {
-            failure = path.string() + ": not a plain file";
+            addFailure(failure, path.string() + ": not a plain file");
         } else {
-            failure = path.string() + ": " + platform::errorText(error);
+            addFailure(failure, path.string() + ": " + platform::errorText(error));
         }
         return {};
     }
     struct stat status{};
     if (::fstat(file.get(), &status) != 0) {
-        failure = path.string() + ": " + platform::errorText(errno);
+        addFailure(failure, path.string() + ": " + platform::errorText(errno));
         return {};
     }
     if (!S_ISREG(status.st_mode)) {
-        failure = path.string() + ": not a plain file";
+        addFailure(failure, path.string() + ": not a plain file");
         return {};
     }
     if (status.st_uid != ::geteuid()) {
-        failure = path.string() + ": belongs to another account (uid " + std::to_string(status.st_uid) + ")";
+        addFailure(failure, path.string() + ": belongs to another account (uid " + std::to_string(status.st_uid) + ")");
         return {};
     }
     return file;
 }
 
+// True when `path` still names the file open at `fd`.
+bool stillNames(const fs::path& path, int fd) {
+    struct stat named{};
+    struct stat open{};
+    return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+// The folder of locks by name, made when missing: a folder of this account
+// that nobody else may write in, or why not.
+std::optional<std::string> namesFolderFailure(const fs::path& names) {
+    if (::mkdir(names.c_str(), 0700) != 0 && errno != EEXIST) return names.string() + ": " + platform::errorText(errno);
+    struct stat status{};
+    if (::lstat(names.c_str(), &status) != 0) return names.string() + ": " + platform::errorText(errno);
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
+        return names.string() + ": not a private folder of this account";
+    }
+    return std::nullopt;
+}
+
+// The folder's path as a start spells it, made absolute, and the path with
+// every link resolved when that differs: a start by either name finds the
+// lock. The spelled one outlives a folder replaced by a link.
+std::vector<std::string> namesOf(const fs::path& folder) {
+    std::error_code error;
+    fs::path spelled = fs::absolute(folder, error).lexically_normal();
+    if (!spelled.has_filename() && spelled.has_parent_path()) spelled = spelled.parent_path();
+    std::vector<std::string> names{spelled.string()};
+    const fs::path resolved = fs::weakly_canonical(spelled, error);
+    if (!error && resolved != spelled) names.push_back(resolved.string());
+    return names;
+}
+
+// A file name for a path of any length: its 64-bit FNV-1a hash in hex.
+std::string lockFileName(std::string_view path) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char byte : path) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ULL;
+    }
+    std::array<char, 16> digits{};
+    const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), hash, 16);
+    return std::string(digits.data(), result.ptr) + ".lock";
+}
+
+// 0 once `file` is the lock file at `path`, locked; EWOULDBLOCK, with the
+// file open, when another process holds it; otherwise -1 with `failure`
+// told why.
+int lockByName(const fs::path& path, platform::FileDescriptor& file, std::string& failure) {
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        file = openLockFile(path, failure);
+        if (!file.isOpen()) return -1;
+        const int error = lockExclusively(file.get());
+        if (error == EWOULDBLOCK) return error;
+        if (error != 0) {
+            addFailure(failure, path.string() + ": " + platform::errorText(error));
+            file = {};
+            return -1;
+        }
+        if (stillNames(path, file.get())) return 0;
+    }
+    file = {};
+    addFailure(failure, path.string() + ": replaced while it was being locked");
+    return -1;
+}
+
 } // namespace
 
-InstanceLock InstanceLock::take(const std::filesystem::path& configFolder) {
-    const std::filesystem::path path = configFolder / kLockName;
-    createFolders(configFolder, 0700);
+std::optional<FolderIdentity> FolderIdentity::at(const fs::path& path) {
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    return identityOf(status);
+}
+
+fs::path InstanceLock::namesFolder() { return fs::path("/tmp") / ("qvn-locks-" + std::to_string(::geteuid())); }
+
+InstanceLock InstanceLock::take(const fs::path& configFolder, bool headless, const fs::path& names) {
     std::string failure;
-    platform::FileDescriptor file = openLockFile(path, failure);
+    std::vector<NameLock> byName;
+    if (const auto unusable = namesFolderFailure(names)) {
+        addFailure(failure, *unusable);
+    } else {
+        for (const std::string& name : namesOf(configFolder)) {
+            NameLock lock{names / lockFileName(name), {}};
+            const int error = lockByName(lock.path, lock.file, failure);
+            if (error == EWOULDBLOCK) {
+                InstanceLock elsewhere(Claim::heldElsewhere);
+                elsewhere.holder_ = holderIn(lock.file.get());
+                return elsewhere;
+            }
+            if (error == 0) byName.push_back(std::move(lock));
+        }
+    }
+
+    const fs::path path = configFolder / kLockName;
+    createFolders(configFolder, 0700);
+    std::string fileFailure;
+    platform::FileDescriptor file = openLockFile(path, fileFailure);
     if (file.isOpen()) {
         const int error = lockExclusively(file.get());
         if (error == EWOULDBLOCK) {
             InstanceLock elsewhere(Claim::heldElsewhere);
-            elsewhere.holder_ = pidIn(file.get());
+            elsewhere.holder_ = holderIn(file.get());
             return elsewhere;
         }
         if (error != 0) {
-            failure = path.string() + ": " + platform::errorText(error);
+            addFailure(fileFailure, path.string() + ": " + platform::errorText(error));
             file = {};
         }
     }
+    addFailure(failure, fileFailure);
     platform::FileDescriptor folder(::open(configFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int folderError = folder.isOpen() ? lockExclusively(folder.get()) : errno;
     if (folderError == EWOULDBLOCK) {
@@ -104,11 +242,28 @@ InstanceLock InstanceLock::take(const std::filesystem::path& configFolder) {
         return none;
     }
     InstanceLock held(Claim::held);
-    if (file.isOpen()) writePid(file.get());
+    struct stat status{};
+    const std::optional<FolderIdentity> identity =
+        folderError == 0 && ::fstat(folder.get(), &status) == 0 ? identityOf(status) : FolderIdentity::at(configFolder);
+    const std::string record = holderRecord(identity, headless);
+    for (const NameLock& lock : byName) writeRecord(lock.file.get(), record);
+    if (file.isOpen()) writeRecord(file.get(), record);
+    held.names_ = std::move(byName);
     held.file_ = std::move(file);
     if (folderError == 0) held.folder_ = std::move(folder);
     held.failure_ = std::move(failure);
     return held;
+}
+
+InstanceLock::~InstanceLock() {
+    for (const NameLock& lock : names_) {
+        if (lock.file.isOpen() && stillNames(lock.path, lock.file.get())) ::unlink(lock.path.c_str());
+    }
+}
+
+std::optional<fs::path> InstanceLock::heldFolder() const {
+    if (!folder_.isOpen()) return std::nullopt;
+    return platform::descriptorPath(folder_.get());
 }
 
 } // namespace qvn

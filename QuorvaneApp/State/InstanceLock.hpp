@@ -1,12 +1,22 @@
 #pragma once
-// One app per configuration folder. The app that runs on a folder holds an
-// exclusive lock on its app.lock and on the folder itself for as long as its
+// One app per configuration folder, whatever happens to the folder. The app
+// that runs on a folder holds three exclusive locks for as long as its
 // process lives; the kernel lets go when the process ends, however it ends,
 // so the locks of an app that crashed or was killed are free for the next
-// start. app.lock also names the holder's pid, for the messages of a start
-// that finds it held. The folder's own lock is what still holds when
-// app.lock cannot be used: replaced by a folder or a link, left by a run of
-// another account, or not to be made in a read-only folder.
+// start:
+//
+// - a lock file named after the folder's path, in a private folder of this
+//   account outside the configuration folder. It keeps its name when the
+//   folder is replaced, linked elsewhere or removed, so a start on that
+//   path is still refused while the app runs;
+// - app.lock in the folder, and the folder itself, which hold for every
+//   name of the folder (links, another spelling of its path). The folder's
+//   own lock is what still holds when app.lock cannot be used: replaced by
+//   a folder or a link, left by a run of another account, or not to be
+//   made in a read-only folder.
+//
+// The lock files name the holder (its pid, the folder it locked, whether it
+// serves a control API) for the messages of a start that finds them held.
 
 #include "platform/Descriptors.hpp"
 
@@ -15,8 +25,29 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvn {
+
+// A folder as the file system names it, whatever its path.
+struct FolderIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+
+    // The folder at `path` now; none when there is none.
+    static std::optional<FolderIdentity> at(const std::filesystem::path& path);
+};
+
+// What the app that holds a folder's lock tells a start that finds it held.
+struct LockHolder {
+    std::optional<pid_t> pid;
+    // The folder it locked, wherever that is now.
+    std::optional<FolderIdentity> folder;
+    // The headless install pass, which serves no control API.
+    bool headless = false;
+    bool operator==(const LockHolder&) const = default;
+};
 
 class InstanceLock {
 public:
@@ -26,28 +57,50 @@ public:
         unavailable,    // neither app.lock nor the folder could be locked
     };
 
-    // Tries once, without waiting. Makes the folder (0700) when it is
-    // missing; writes app.lock only once both locks are this process's.
-    // Follows no link at app.lock and takes only a plain file of this
-    // account.
-    static InstanceLock take(const std::filesystem::path& configFolder);
+    // Tries once, without waiting. A lock by the folder's name that is held
+    // elsewhere answers before the folder is looked at; otherwise makes the
+    // folder (0700) when it is missing, and writes the lock files only once
+    // the locks are this process's. Follows no link at a lock file and takes
+    // only a plain file of this account. `names` is the private folder of
+    // the locks by name (made 0700 when missing).
+    static InstanceLock take(const std::filesystem::path& configFolder, bool headless = false,
+                             const std::filesystem::path& names = namesFolder());
+    // This account's folder of locks by name, the same for every start
+    // whatever its environment says.
+    static std::filesystem::path namesFolder();
+
+    InstanceLock(InstanceLock&&) noexcept = default;
+    InstanceLock& operator=(InstanceLock&&) noexcept = default;
+    // Removes the lock files by name it holds: the next start makes its own.
+    ~InstanceLock();
 
     Claim claim() const { return claim_; }
-    // The pid the holder wrote in app.lock; heldElsewhere only, and only
-    // once written.
-    std::optional<pid_t> holder() const { return holder_; }
-    // Why app.lock could not be used, also when the folder's lock answered
-    // in its place; empty when it could.
+    // What the holder wrote of itself; heldElsewhere only, and only once
+    // written.
+    const LockHolder& holder() const { return holder_; }
+    // Why a lock file could not be used, also when another lock answered in
+    // its place; empty when each could.
     const std::string& failure() const { return failure_; }
+    // The folder this process locked, as a path that stays with that folder:
+    // files made under it land in it wherever it is moved, and fail once it
+    // was removed, never in a folder that took its place. None when the
+    // folder itself could not be locked.
+    std::optional<std::filesystem::path> heldFolder() const;
 
 private:
+    struct NameLock {
+        std::filesystem::path path;
+        platform::FileDescriptor file;
+    };
+
     explicit InstanceLock(Claim claim) : claim_(claim) {}
 
     Claim claim_;
-    // Both open while held; closing them lets go.
+    // Open while held; closing them lets go.
+    std::vector<NameLock> names_;
     platform::FileDescriptor file_;
     platform::FileDescriptor folder_;
-    std::optional<pid_t> holder_;
+    LockHolder holder_;
     std::string failure_;
 };
 

@@ -2,10 +2,13 @@
 
 #include "QuorvaneApp/State/Control/AppControlServer.hpp"
 #include "QuorvaneApp/State/Control/ControlRequest.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Workload/ProcessListing.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cstdint>
@@ -25,18 +28,12 @@ std::string alreadyRuns(const std::filesystem::path& folder, std::optional<pid_t
     return line;
 }
 
-bool succeeded(const std::optional<json>& reply) { return reply && reply->value("ok", false); }
-
-// The running app's dashboard, on the tab it shows; on Status, where a
-// dashboard opens, when it has shown none yet.
-bool bringDashboardForward(const std::string& socket, std::chrono::milliseconds limit) {
-    const std::optional<json> status = askControlSocket(socket, {{"id", "status"}, {"command", "status"}}, limit);
-    if (!succeeded(status)) return false;
-    const json::json_pointer shown("/result/app/visible_tab");
-    const bool named = status->contains(shown) && status->at(shown).is_string();
-    const std::string tab = named ? status->at(shown).get<std::string>() : "Status";
-    return succeeded(askControlSocket(socket, {{"id", "ui.open"}, {"command", "ui.open"}, {"args", {{"tab", tab}}}},
-                                      limit));
+// As a start from the Dock would: the dashboard shown and activated, on the
+// tab it shows. The request and its reply are a few bytes, so an app busy
+// with large replies or many clients still answers it.
+bool bringForward(const std::string& socket, std::chrono::milliseconds limit) {
+    const std::optional<json> reply = askControlSocket(socket, {{"id", "reopen"}, {"command", "app.reopen"}}, limit);
+    return reply && reply->value("ok", false);
 }
 
 // A stopped app cannot answer however long it is waited for.
@@ -47,9 +44,32 @@ bool isStopped(pid_t pid) {
 
 InstanceStart endWith(int status) { return {std::nullopt, status, std::nullopt}; }
 
+// Stopped, it is said so with the way out; running, it is only busy, and
+// killing it would end a healthy app and leave what it froze stopped.
 InstanceStart unanswered(const std::filesystem::path& folder, const std::string& socket, std::optional<pid_t> pid) {
-    logLine(alreadyRuns(folder, pid) + " and did not answer on " + socket + "; not starting a second one");
-    return {std::nullopt, 1, unansweredNotice(pid)};
+    const bool stopped = pid && isStopped(*pid);
+    logLine(alreadyRuns(folder, pid) + " and did not answer on " + socket + (stopped ? ": it is stopped" : ": it is busy") +
+            "; not starting a second one");
+    return {std::nullopt, 1, stopped ? stoppedNotice(*pid) : busyNotice(pid)};
+}
+
+// Why the holder cannot be reached on `socket`, when that shows without
+// asking it.
+std::optional<Unreachable> unreachable(const LockHolder& holder, const std::filesystem::path& folder,
+                                       const std::string& socket) {
+    if (holder.folder && FolderIdentity::at(folder) != holder.folder) return Unreachable::folderMoved;
+    struct stat status{};
+    const bool occupied = ::lstat(socket.c_str(), &status) == 0 && !S_ISSOCK(status.st_mode);
+    if (holder.headless || !unixSocketAddress(socket) || occupied) return Unreachable::controlAPIOff;
+    return std::nullopt;
+}
+
+InstanceStart unreachableStart(const std::filesystem::path& folder, std::optional<pid_t> pid, Unreachable why) {
+    logLine(alreadyRuns(folder, pid) +
+            (why == Unreachable::controlAPIOff ? ", but its control API is off"
+                                               : ", but its configuration folder was moved or removed since") +
+            "; not starting a second one");
+    return {std::nullopt, 1, unreachableNotice(pid, why)};
 }
 
 // Without the lock, a running app shows only by answering: one that does
@@ -83,7 +103,7 @@ InstanceStart startInstance(const std::filesystem::path& configURL, const Launch
     std::optional<Clock::time_point> silentSince;
     std::string toldFailure;
     for (;;) {
-        InstanceLock lock = InstanceLock::take(folder);
+        InstanceLock lock = InstanceLock::take(folder, mode.installHelper);
         const bool locked = lock.claim() != InstanceLock::Claim::unavailable;
         if (lock.failure() != toldFailure) {
             toldFailure = lock.failure();
@@ -91,8 +111,9 @@ InstanceStart startInstance(const std::filesystem::path& configURL, const Launch
                            : "[QVN] cannot take the one-app lock: " + toldFailure);
         }
         if (lock.claim() == InstanceLock::Claim::held) return {std::move(lock), std::nullopt, std::nullopt};
-        const std::optional<pid_t> server = controlSocketServer(socket, patience.answer);
-        const std::optional<pid_t> running = server ? server : lock.holder();
+        const std::optional<Unreachable> cut = locked ? unreachable(lock.holder(), folder, socket) : std::nullopt;
+        const std::optional<pid_t> server = cut ? std::nullopt : controlSocketServer(socket, patience.answer);
+        const std::optional<pid_t> running = server ? server : lock.holder().pid;
         if (mode.installHelper) {
             if (locked || server) {
                 logLine(alreadyRuns(folder, running) + "; quit it before installing the helper this way");
@@ -102,13 +123,14 @@ InstanceStart startInstance(const std::filesystem::path& configURL, const Launch
             logLine("[QVN] helper install failed");
             return endWith(1);
         }
+        if (cut) return unreachableStart(folder, running, *cut);
         // The pid the kernel names for the server is this start's view of
-        // it; the one in app.lock is the holder's own, maybe of another pid
-        // namespace.
+        // it; the one in the lock file is the holder's own, maybe of another
+        // pid namespace.
         if (server && isStopped(*server)) return unanswered(folder, socket, server);
         if (server) {
             const auto asked = Clock::now();
-            if (bringDashboardForward(socket, patience.answer)) {
+            if (bringForward(socket, patience.answer)) {
                 logLine(alreadyRuns(folder, running) + "; its dashboard was brought forward");
                 return endWith(0);
             }
@@ -125,17 +147,38 @@ InstanceStart startInstance(const std::filesystem::path& configURL, const Launch
     }
 }
 
-StartNotice unansweredNotice(std::optional<pid_t> runningApp) {
-    const UIText title = uiKey("Quorvane does not answer");
+StartNotice stoppedNotice(pid_t runningApp) {
+    const std::string pid = std::to_string(runningApp);
+    return {uiKey("Quorvane does not answer"),
+            {uiKey("Quorvane (pid %1) is already running but does not answer, so it cannot be brought forward and a second one does not start.", {pid}),
+             uiKey("It is stopped. Resume it with \"kill -CONT %1\", or end it with \"kill -KILL %1\" and start Quorvane again.", {pid})}};
+}
+
+StartNotice busyNotice(std::optional<pid_t> runningApp) {
+    const UIText title = uiKey("Quorvane is busy");
+    const UIText tryAgain = uiKey("Try again in a moment.");
     if (!runningApp) {
         return {title,
-                {uiKey("Quorvane is already running but does not answer, so it cannot be brought forward and a second one does not start."),
-                 uiKey("It may be stopped or hung. End it, then start Quorvane again.")}};
+                {uiKey("Quorvane is already running but too busy to answer now, so it was not brought forward and a second one does not start."),
+                 tryAgain}};
     }
-    const std::string pid = std::to_string(*runningApp);
     return {title,
-            {uiKey("Quorvane (pid %1) is already running but does not answer, so it cannot be brought forward and a second one does not start.", {pid}),
-             uiKey("It may be stopped or hung. Resume it with \"kill -CONT %1\", or end it with \"kill -KILL %1\" and start Quorvane again.", {pid})}};
+            {uiKey("Quorvane (pid %1) is already running but too busy to answer now, so it was not brought forward and a second one does not start.",
+                   {std::to_string(*runningApp)}),
+             tryAgain}};
+}
+
+StartNotice unreachableNotice(std::optional<pid_t> runningApp, Unreachable why) {
+    UIText runs = runningApp
+                      ? uiKey("Quorvane (pid %1) is already running on this configuration, so a second one does not start.",
+                              {std::to_string(*runningApp)})
+                      : uiKey("Quorvane is already running on this configuration, so a second one does not start.");
+    UIText reason = why == Unreachable::controlAPIOff
+                        ? uiKey("Its control API is off, so it cannot be brought forward from here.")
+                        : uiKey("Its configuration folder was moved or removed while it runs, so it cannot be reached from here.");
+    return {uiKey("Quorvane cannot be brought forward"),
+            {std::move(runs), std::move(reason),
+             uiKey("Switch to it from its menu-bar item, or quit it and start Quorvane again.")}};
 }
 
 // The failure names the path and the trouble as the log line does; it is

@@ -6,9 +6,10 @@
 // as a bridge would, and ends without touching anything: nothing is thawed,
 // resumed, bound, installed or saved. A running app that does not serve its
 // socket yet (starting) or any more (quitting) is waited for a while; once
-// its lock is free, this start runs after all. One that serves it but does
-// not answer (stopped, or its main thread hung) is reported to the user,
-// who started this one and would otherwise see nothing happen.
+// its lock is free, this start runs after all. One that cannot be asked (its
+// control API off, its folder moved away) or does not answer (stopped, or
+// busy) is reported to the user, who started this one and would otherwise
+// see nothing happen.
 
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
 #include "QuorvaneApp/State/InstanceLock.hpp"
@@ -62,8 +63,20 @@ struct InstancePatience {
 InstanceStart startInstance(const std::filesystem::path& configURL, const LaunchMode& mode,
                             const InstancePatience& patience = {});
 
-// The notices, by what kept this start from running.
-StartNotice unansweredNotice(std::optional<pid_t> runningApp);
+// Why an app that runs on the folder cannot be asked to come forward.
+enum class Unreachable {
+    // It serves no control API: the headless install, a socket path too
+    // long for the system, or something other than a socket in its place.
+    controlAPIOff,
+    // Its folder is no longer the one at the path: its socket went with it.
+    folderMoved,
+};
+
+// The notices, by what kept this start from running. Only an app that is
+// stopped is worth ending; one that runs is only busy.
+StartNotice stoppedNotice(pid_t runningApp);
+StartNotice busyNotice(std::optional<pid_t> runningApp);
+StartNotice unreachableNotice(std::optional<pid_t> runningApp, Unreachable why);
 StartNotice unlockableNotice(const std::string& failure);
 
 } // namespace qvn

@@ -1952,20 +1952,52 @@
         <translation>Quorvane 没有响应</translation>
     </message>
     <message>
-        <source>Quorvane is already running but does not answer, so it cannot be brought forward and a second one does not start.</source>
-        <translation>Quorvane 已在运行但没有响应，因此无法将它调到前台，也不会再启动第二个。</translation>
-    </message>
-    <message>
         <source>Quorvane (pid %1) is already running but does not answer, so it cannot be brought forward and a second one does not start.</source>
         <translation>Quorvane（pid %1）已在运行但没有响应，因此无法将它调到前台，也不会再启动第二个。</translation>
     </message>
     <message>
-        <source>It may be stopped or hung. End it, then start Quorvane again.</source>
-        <translation>它可能已被暂停或卡住。请先结束它，再重新启动 Quorvane。</translation>
+        <source>It is stopped. Resume it with "kill -CONT %1", or end it with "kill -KILL %1" and start Quorvane again.</source>
+        <translation>它已被暂停。可用“kill -CONT %1”让它继续运行，或用“kill -KILL %1”结束它，再重新启动 Quorvane。</translation>
     </message>
     <message>
-        <source>It may be stopped or hung. Resume it with "kill -CONT %1", or end it with "kill -KILL %1" and start Quorvane again.</source>
-        <translation>它可能已被暂停或卡住。可用“kill -CONT %1”让它继续运行，或用“kill -KILL %1”结束它，再重新启动 Quorvane。</translation>
+        <source>Quorvane is busy</source>
+        <translation>Quorvane 正忙</translation>
+    </message>
+    <message>
+        <source>Quorvane is already running but too busy to answer now, so it was not brought forward and a second one does not start.</source>
+        <translation>Quorvane 已在运行，但此刻忙得无法响应，因此没有调到前台，也不会再启动第二个。</translation>
+    </message>
+    <message>
+        <source>Quorvane (pid %1) is already running but too busy to answer now, so it was not brought forward and a second one does not start.</source>
+        <translation>Quorvane（pid %1）已在运行，但此刻忙得无法响应，因此没有调到前台，也不会再启动第二个。</translation>
+    </message>
+    <message>
+        <source>Try again in a moment.</source>
+        <translation>请稍后再试。</translation>
+    </message>
+    <message>
+        <source>Quorvane cannot be brought forward</source>
+        <translation>无法将 Quorvane 调到前台</translation>
+    </message>
+    <message>
+        <source>Quorvane (pid %1) is already running on this configuration, so a second one does not start.</source>
+        <translation>Quorvane（pid %1）已在使用这份配置运行，因此不会再启动第二个。</translation>
+    </message>
+    <message>
+        <source>Quorvane is already running on this configuration, so a second one does not start.</source>
+        <translation>Quorvane 已在使用这份配置运行，因此不会再启动第二个。</translation>
+    </message>
+    <message>
+        <source>Its control API is off, so it cannot be brought forward from here.</source>
+        <translation>它的控制 API 已关闭，因此无法从这里将它调到前台。</translation>
+    </message>
+    <message>
+        <source>Its configuration folder was moved or removed while it runs, so it cannot be reached from here.</source>
+        <translation>它运行期间配置文件夹被移动或删除，因此无法从这里联系到它。</translation>
+    </message>
+    <message>
+        <source>Switch to it from its menu-bar item, or quit it and start Quorvane again.</source>
+        <translation>请通过它的菜单栏图标切换到它，或退出它后重新启动 Quorvane。</translation>
     </message>
     <message>
         <source>Quorvane cannot start</source>

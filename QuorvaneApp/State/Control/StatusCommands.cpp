@@ -39,6 +39,15 @@ Task<json> openTab(std::weak_ptr<AppState> weak, json args) {
     co_return json{{"tab", toString(*tab)}};
 }
 
+// What a start of the app beside this one asks, as the Dock's reopen does:
+// the dashboard shown and activated on the tab it shows. The reply is a few
+// bytes whatever the state, so that an app with a large status still
+// answers it in time.
+Task<json> reopen(std::weak_ptr<AppState> weak) {
+    live(weak)->context().shell().openDashboard();
+    co_return json{{"shown", true}};
+}
+
 // keep_display_awake counts only as a Boolean or the number 0 or 1; any
 // other value leaves the setting alone.
 std::optional<bool> keepDisplayAwakeArgument(const json& args) {
@@ -140,6 +149,7 @@ ControlCommandTable statusCommands(const std::weak_ptr<AppState>& state) {
         {"helper.install", [state](const json&) { return installHelper(state); }},
         {"nuclear.run", [state](const json& args) { return runNuclear(state, args); }},
         {"ui.open", [state](const json& args) { return openTab(state, args); }},
+        {"app.reopen", [state](const json&) { return reopen(state); }},
     };
 }
 

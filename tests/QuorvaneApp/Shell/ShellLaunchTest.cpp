@@ -4,8 +4,9 @@
 // the last grab is kept in build/test-output/shell-launch.png. Each way of
 // quitting ends it, whatever windows are up. A second start on the same
 // configuration folder only brings the running app forward, until that one
-// is killed, also when it cannot use app.lock; beside a stopped or hung app
-// it says so on the display, in the language the app runs in.
+// is killed, also when it cannot use app.lock, and none runs on the path
+// while the app runs, whatever happened to its folder; beside a stopped or
+// busy app it says which on the display, in the language the app runs in.
 
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
@@ -381,9 +382,9 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBringsTheRunningAppForwardAndAfterA
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
 }
 
-// A start that cannot take app.lock, whatever stands in its way, still finds
-// the running app by the folder's own lock and only brings it forward: the
-// app it froze stays frozen, in its list and in the file.
+// Whatever stands in app.lock's way, a second start finds the running app by
+// the lock on the folder's name and only brings it forward: the app it froze
+// stays frozen, in its list and in the file.
 TEST_F(ShellLaunchDefaultSocket, ASecondStartThatCannotTakeAppLockStillOnlyBringsTheRunningAppForward) {
     const std::string frozenName = "Frozen-" + testing::uniqueSuffix();
     const testing::FakeAppBundle bundle(root(), frozenName,
@@ -410,15 +411,11 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartThatCannotTakeAppLockStillOnlyBring
     const struct {
         const char* name;
         std::function<void()> standInTheWay;
-        // What the second start's log says of app.lock; "" when nothing
-        // keeps it from the file (root writes in a read-only folder).
-        std::string why;
     } cases[] = {
-        {"a file of another account", [&] { ASSERT_EQ(::chown(lock.c_str(), 4242, 4242), 0); },
-         lock.string() + ": belongs to another account (uid 4242)"},
-        {"a folder", [&] { fs::create_directory(lock); }, lock.string() + ": not a plain file"},
-        {"a link", [&] { fs::create_symlink(elsewhere, lock); }, lock.string() + ": a link, which is not followed"},
-        {"a read-only folder", [&] { fs::permissions(configDir(), fs::perms::owner_read | fs::perms::owner_exec); }, ""},
+        {"a file of another account", [&] { ASSERT_EQ(::chown(lock.c_str(), 4242, 4242), 0); }},
+        {"a folder", [&] { fs::create_directory(lock); }},
+        {"a link", [&] { fs::create_symlink(elsewhere, lock); }},
+        {"a read-only folder", [&] { fs::permissions(configDir(), fs::perms::owner_read | fs::perms::owner_exec); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,7 +426,6 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartThatCannotTakeAppLockStillOnlyBring
                                     std::to_string(first) + "); its dashboard was brought forward"),
                   std::string::npos)
             << secondErrors;
-        EXPECT_NE(secondErrors.find(c.why), std::string::npos) << secondErrors;
         EXPECT_FALSE(testing::isGone(first));
         const nlohmann::json kept = status();
         ASSERT_TRUE(succeeded(kept)) << "the first app is no longer reachable";
@@ -473,14 +469,14 @@ QRect screenBoxOf(xcb_connection_t* c, xcb_window_t window) {
     return geometry ? QRect(geometry->x, geometry->y, geometry->width, geometry->height) : QRect();
 }
 
-// Starts the app a second time, as from a desktop menu, beside the app
-// `running` that does not answer. A start from a menu has no terminal to
+// Starts the app a second time, as from a desktop menu, beside an app that
+// cannot be brought forward. A start from a menu has no terminal to
 // write to: within `within` it shows a window of its own on the display,
 // titled `title` in the interface language, grabbed into `grab`; closed, the
-// start ends with 1, its log naming that app.
-void expectANoticeOfASecondStart(const testing::PlatformFixture& fixture, pid_t running,
-                                 std::chrono::seconds within, const std::map<std::string, std::string>& variables,
-                                 const std::string& title, const std::string& grab) {
+// start ends with 1, its log saying `said`.
+void expectANoticeOfASecondStart(const testing::PlatformFixture& fixture, std::chrono::seconds within,
+                                 const std::map<std::string, std::string>& variables, const std::string& title,
+                                 const std::string& grab, const std::string& said) {
     const std::shared_ptr<X11Desktop> desktop = X11Desktop::connect();
     ASSERT_NE(desktop, nullptr) << "no X server";
     const fs::path log = fixture.home() / "second.log";
@@ -502,12 +498,22 @@ void expectANoticeOfASecondStart(const testing::PlatformFixture& fixture, pid_t 
     ASSERT_TRUE(testing::waitUntil([&] { return (ended = platform::exitIfEnded(second.pid())).has_value(); }, 10s))
         << "the second start outlived its closed notice";
     EXPECT_EQ(*ended, (platform::ExitStatus{true, 1, 0}));
+    EXPECT_NE(fileText(log).find(said), std::string::npos) << fileText(log);
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> entriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a start beside the app `running` logs when that app does not answer.
+std::string notAnswered(const testing::PlatformFixture& fixture, pid_t running) {
     const fs::path folder = fixture.configDir();
-    EXPECT_NE(fileText(log).find("[QVN] Quorvane already runs on " + folder.string() + " (pid " +
-                                 std::to_string(running) + ") and did not answer on " +
-                                 (folder / "control.sock").string()),
-              std::string::npos)
-        << fileText(log);
+    return "[QVN] Quorvane already runs on " + folder.string() + " (pid " + std::to_string(running) +
+           ") and did not answer on " + (folder / "control.sock").string();
 }
 
 // A stopped app is told at once, whatever the wait for an answer.
@@ -519,8 +525,8 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay
     ::kill(first, SIGSTOP);
     ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(first) == 'T'; }));
 
-    expectANoticeOfASecondStart(*this, first, 10s, {{"QVN_ANSWER_WAIT_MS", "60000"}}, "Quorvane does not answer",
-                                "second-start-notice.png");
+    expectANoticeOfASecondStart(*this, 10s, {{"QVN_ANSWER_WAIT_MS", "60000"}}, "Quorvane does not answer",
+                                "second-start-notice.png", notAnswered(*this, first) + ": it is stopped");
 
     ::kill(first, SIGCONT);
     const nlohmann::json quit = ask({{"id", "q"}, {"command", "app.quit"}, {"args", {{"confirm", true}}}});
@@ -529,11 +535,12 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay
     app_->waitForExit();
 }
 
-// This process stands in for an app whose main thread hangs: it holds the
+// This process stands in for an app too busy to answer: it holds the
 // folder's locks and listens on the control socket, where the kernel takes
 // connections that nobody reads. The second start waits for an answer as
-// long as it is told to, then says so, in the language chosen for the app.
-TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAnAppThatDoesNotAnswerSaysSoOnTheDisplay) {
+// long as it is told to, then says the app is busy, with no advice to end
+// a process that runs, in the language chosen for the app.
+TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideABusyAppSaysSoOnTheDisplay) {
     const InstanceLock lock = InstanceLock::take(configDir());
     ASSERT_EQ(lock.claim(), InstanceLock::Claim::held);
     const platform::FileDescriptor server(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -545,8 +552,83 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAnAppThatDoesNotAnswerSaysSoO
     platform::UserDefaults defaults = appUserDefaults();
     applyLanguagePreference(AppLanguage::chinese, defaults);
 
-    expectANoticeOfASecondStart(*this, ::getpid(), 10s, {{"QVN_ANSWER_WAIT_MS", "1500"}}, "Quorvane 没有响应",
-                                "second-start-notice-zh.png");
+    expectANoticeOfASecondStart(*this, 10s, {{"QVN_ANSWER_WAIT_MS", "1500"}}, "Quorvane 正忙",
+                                "second-start-notice-zh.png", notAnswered(*this, ::getpid()) + ": it is busy");
+}
+
+// The configuration folder renamed, swapped for a link to a new folder, and
+// removed and made again under an app that keeps an app frozen: each start
+// on the path is refused and says why; the first app keeps its frozen app
+// stopped and listed, writes none of its files into what took its folder's
+// place, and resumes the app itself when it quits.
+TEST_F(ShellLaunchDefaultSocket, AFolderReplacedUnderTheRunningAppLetsNoSecondAppResumeWhatItFroze) {
+    const std::string frozenName = "Frozen-" + testing::uniqueSuffix();
+    const testing::FakeAppBundle bundle(root(), frozenName,
+                                        testing::plistText("CFBundleIdentifier", "com.example." + frozenName), "",
+                                        "/bin/sh");
+    const std::unique_ptr<testing::ChildGroup> frozenApp = bundle.launch({"-c", "sleep 600 & wait"});
+    const auto frozenAppState = [&] { return testing::processState(frozenApp->pid()); };
+    const auto succeeded = [](const nlohmann::json& reply) { return reply.is_object() && reply.value("ok", false); };
+    const fs::path folder = configDir();
+    const fs::path away = home() / "config-away";
+    const fs::path fresh = home() / "config-fresh";
+    // The first app's socket went with its folder.
+    const auto askAway = [&](const nlohmann::json& request) {
+        const auto reply = testing::controlExchange((away / "control.sock").string(), request.dump() + "\n", false);
+        return reply ? nlohmann::json::parse(*reply) : nlohmann::json();
+    };
+
+    launch();
+    const pid_t first = app_->pid();
+    ASSERT_TRUE(testing::waitUntil([&] { return succeeded(ask({{"id", "s"}, {"command", "status"}})); }, 30s))
+        << "the first app never answered";
+    ask({{"id", "1"}, {"command", "workload.snapshot"}});
+    const nlohmann::json frozen =
+        ask({{"id", "2"}, {"command", "workload.freeze"}, {"args", {{"bundle_id", "com.example." + frozenName}}}});
+    ASSERT_TRUE(succeeded(frozen)) << frozen.dump();
+    ASSERT_EQ(frozenAppState(), 'T');
+
+    // Refused with a notice on the display, which a start from a menu
+    // needs; its log says why.
+    const std::string refused = "[QVN] Quorvane already runs on " + folder.string() + " (pid " +
+                                std::to_string(first) + "), but its configuration folder was moved or removed since";
+    int grabs = 0;
+    const auto aSecondStartIsRefused = [&] {
+        expectANoticeOfASecondStart(*this, 30s, {}, "Quorvane cannot be brought forward",
+                                    "folder-moved-notice-" + std::to_string(++grabs) + ".png", refused);
+        EXPECT_FALSE(testing::isGone(first));
+        EXPECT_EQ(frozenAppState(), 'T') << "the frozen app was thawed";
+    };
+
+    fs::rename(folder, away);
+    aSecondStartIsRefused();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder))) << "the refused start made the folder again";
+
+    fs::create_directory(fresh);
+    fs::create_directory_symlink(fresh, folder);
+    aSecondStartIsRefused();
+    // A change the first app saves goes to its own folder.
+    const nlohmann::json started =
+        askAway({{"id", "3"}, {"command", "session.start"}, {"args", {{"seconds", 1800}}}});
+    ASSERT_TRUE(succeeded(started)) << started.dump();
+    EXPECT_NE(readWholeFile(away / "config.json").find("\"isAwake\": true"), std::string::npos);
+    EXPECT_EQ(askAway({{"id", "4"}, {"command", "status"}})["result"]["frozen"], nlohmann::json::array({frozenName}));
+    EXPECT_EQ(entriesOf(fresh), std::vector<std::string>()) << "the first app wrote into the folder its path now names";
+
+    fs::remove(folder);
+    fs::remove_all(away);
+    fs::create_directory(folder);
+    aSecondStartIsRefused();
+
+    // Its socket is gone with its folder: it is asked to quit as a logout does.
+    ::kill(first, SIGTERM);
+    ASSERT_TRUE(testing::waitUntilGone(first, 30s));
+    app_->waitForExit();
+    EXPECT_TRUE(testing::waitUntil([&] { return frozenAppState() == 'S'; }, 30s))
+        << "the first app did not resume what it froze";
+    EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+    EXPECT_EQ(entriesOf(folder), std::vector<std::string>())
+        << "the first app wrote into the folder made in its folder's place";
 }
 
 // The bundle's headless install: the installer's own stand-ins approve it,

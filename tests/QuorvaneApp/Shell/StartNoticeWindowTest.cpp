@@ -42,19 +42,28 @@ TEST(StartNoticeText, EachNoticeReadsWholeInEitherLanguage) {
         const char* title;
         const char* text;
     } cases[] = {
-        {"a named app, English", AppLanguage::english, unansweredNotice(4321), "Quorvane does not answer",
+        {"a stopped app, English", AppLanguage::english, stoppedNotice(4321), "Quorvane does not answer",
          "Quorvane (pid 4321) is already running but does not answer, so it cannot be brought forward and a second "
-         "one does not start.\n\nIt may be stopped or hung. Resume it with \"kill -CONT 4321\", or end it with "
+         "one does not start.\n\nIt is stopped. Resume it with \"kill -CONT 4321\", or end it with "
          "\"kill -KILL 4321\" and start Quorvane again."},
-        {"a named app, Chinese", AppLanguage::chinese, unansweredNotice(4321), "Quorvane 没有响应",
+        {"a stopped app, Chinese", AppLanguage::chinese, stoppedNotice(4321), "Quorvane 没有响应",
          "Quorvane（pid 4321）已在运行但没有响应，因此无法将它调到前台，也不会再启动第二个。\n\n"
-         "它可能已被暂停或卡住。可用“kill -CONT 4321”让它继续运行，或用“kill -KILL 4321”结束它，再重新启动 Quorvane。"},
-        {"an unnamed app, English", AppLanguage::english, unansweredNotice(std::nullopt), "Quorvane does not answer",
-         "Quorvane is already running but does not answer, so it cannot be brought forward and a second one does not "
-         "start.\n\nIt may be stopped or hung. End it, then start Quorvane again."},
-        {"an unnamed app, Chinese", AppLanguage::chinese, unansweredNotice(std::nullopt), "Quorvane 没有响应",
-         "Quorvane 已在运行但没有响应，因此无法将它调到前台，也不会再启动第二个。\n\n"
-         "它可能已被暂停或卡住。请先结束它，再重新启动 Quorvane。"},
+         "它已被暂停。可用“kill -CONT 4321”让它继续运行，或用“kill -KILL 4321”结束它，再重新启动 Quorvane。"},
+        {"a busy app, English", AppLanguage::english, busyNotice(4321), "Quorvane is busy",
+         "Quorvane (pid 4321) is already running but too busy to answer now, so it was not brought forward and a "
+         "second one does not start.\n\nTry again in a moment."},
+        {"an unnamed busy app, Chinese", AppLanguage::chinese, busyNotice(std::nullopt), "Quorvane 正忙",
+         "Quorvane 已在运行，但此刻忙得无法响应，因此没有调到前台，也不会再启动第二个。\n\n请稍后再试。"},
+        {"an app without a control API, English", AppLanguage::english,
+         unreachableNotice(4321, Unreachable::controlAPIOff), "Quorvane cannot be brought forward",
+         "Quorvane (pid 4321) is already running on this configuration, so a second one does not start.\n\n"
+         "Its control API is off, so it cannot be brought forward from here.\n\n"
+         "Switch to it from its menu-bar item, or quit it and start Quorvane again."},
+        {"an app whose folder moved, Chinese", AppLanguage::chinese, unreachableNotice(4321, Unreachable::folderMoved),
+         "无法将 Quorvane 调到前台",
+         "Quorvane（pid 4321）已在使用这份配置运行，因此不会再启动第二个。\n\n"
+         "它运行期间配置文件夹被移动或删除，因此无法从这里联系到它。\n\n"
+         "请通过它的菜单栏图标切换到它，或退出它后重新启动 Quorvane。"},
         {"no lock, English", AppLanguage::english, unlockableNotice(failure), "Quorvane cannot start",
          "Quorvane cannot tell whether it already runs, so it does not start a second time:\n\n"
          "/home/ana/config/app.lock: not a plain file\n\napp.lock must be a plain file of your account in a folder "

@@ -75,6 +75,16 @@ TEST_F(StatusCommandsTest, UiOpenRaisesTheNonceForEveryRequestOfTheSameTab) {
     EXPECT_EQ(state().dashboard().requestedTab().value(), DashboardTab::focus);
 }
 
+// A start beside the app asks this: the dashboard comes forward on the tab
+// it shows, and the reply stays a few bytes however large the state.
+TEST_F(StatusCommandsTest, AppReopenShowsTheDashboardWithoutChangingItsTab) {
+    testing::RecordingShell shell;
+    state().context().setShell(&shell);
+    EXPECT_EQ(result("app.reopen", json::object()), (json{{"shown", true}}));
+    EXPECT_EQ(shell.dashboardOpenings, 1);
+    EXPECT_EQ(state().dashboard().tabRequestNonce().value(), 0);
+}
+
 TEST_F(StatusCommandsTest, QuitGoesToTheInjectedHookAfterTheReply) {
     EXPECT_EQ(result("app.quit", {{"confirm", true}}), (json{{"quitting", true}}));
     EXPECT_EQ(quitRequests, 0);

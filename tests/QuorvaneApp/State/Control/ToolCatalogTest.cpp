@@ -50,10 +50,12 @@ protected:
     }
 };
 
+// Besides the catalog itself, only app.reopen has no tool: a start of the
+// app asks it of the running one, and a bridge has ui.open.
 TEST_F(ToolCatalogTest, EveryOtherCommandHasExactlyOneTool) {
     std::vector<std::string> answered{"app.quit"};
     for (const auto& [command, row] : controlCommands(state().shared_from_this())) {
-        if (command != "capabilities") answered.push_back(command);
+        if (command != "capabilities" && command != "app.reopen") answered.push_back(command);
     }
     std::vector<std::string> described;
     const json catalog = result("capabilities");

@@ -45,6 +45,10 @@ bool wentThrough(xcb_connection_t* connection, const std::vector<xcb_void_cookie
     return through && xcb_connection_has_error(connection) == 0;
 }
 
+void addOnce(std::vector<xcb_window_t>& windows, xcb_window_t window) {
+    if (std::ranges::find(windows, window) == windows.end()) windows.push_back(window);
+}
+
 void logFailure(const char* what, const RunningApplication& app) {
     logLine(std::string("[QVN] the X server did not ") + what + " every window of " +
             app.localizedName.value_or(app.bundlePath) + " (pid " + std::to_string(app.processIdentifier) + ")");
@@ -103,7 +107,7 @@ void X11AppWindows::sendAway(const RunningApplication& app) {
         const bool shown = managed ? isMapped(window.window) && !isIconic(window.window) : window.viewable;
         if (!shown) continue;
         requests.push_back(xcb_unmap_window_checked(connection, window.window));
-        if (std::ranges::find(away.unmapped, window.window) == away.unmapped.end()) away.unmapped.push_back(window.window);
+        addOnce(away.unmapped, window.window);
     }
     xcb_flush(connection);
     if (!wentThrough(connection, requests)) logFailure("hide", app);
@@ -161,7 +165,7 @@ void X11AppWindows::withdrawShown(const RunningApplication& app) {
     for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
         if (isIconic(window.window) || !isMapped(window.window) || canMinimise(window.window)) continue;
         requests.push_back(xcb_unmap_window_checked(connection, window.window));
-        if (std::ranges::find(unmapped, window.window) == unmapped.end()) unmapped.push_back(window.window);
+        addOnce(unmapped, window.window);
     }
     xcb_flush(connection);
     if (!requests.empty()) ignoresMinimise_ = true;
@@ -184,9 +188,7 @@ bool X11AppWindows::bringBack(const RunningApplication& app, bool managed) {
     std::vector<xcb_window_t> windows = unmapped;
     if (managed) {
         for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
-            if (isIconic(window.window) && std::ranges::find(windows, window.window) == windows.end()) {
-                windows.push_back(window.window);
-            }
+            if (isIconic(window.window)) addOnce(windows, window.window);
         }
     }
     std::vector<xcb_void_cookie_t> requests;

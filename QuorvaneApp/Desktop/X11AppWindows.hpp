@@ -7,18 +7,20 @@
 // or a descendant of it. Only apps whose bundle lies inside the platform
 // root or the home folder are followed (Workspace::isOurs); any other
 // app's windows are never touched.
-//  - hidden: with a window manager each window is iconified the ICCCM way;
-//    without one each viewable window is unmapped and remembered. Window
-//    managers without a minimised state (tiling ones such as i3) ignore
-//    the request: a window whose window manager offers no minimise (none
-//    in its _NET_WM_ALLOWED_ACTIONS, or an iconify request was ignored
-//    before) is unmapped and remembered at once, which withdraws it, and
-//    so is a window still mapped and not iconic half a second after the
-//    request.
+//  - hidden: with a window manager each window it offers to minimise
+//    (_NET_WM_ACTION_MINIMIZE among the window's _NET_WM_ALLOWED_ACTIONS)
+//    is iconified the ICCCM way. Any other shown window is unmapped and
+//    remembered at once, which withdraws it: window managers without a
+//    minimised state (tiling ones such as i3) would leave it on screen.
+//    So is every window once the window manager has left one shown that
+//    it was asked to iconify, and a window still shown half a second
+//    after the request that is no longer offered to minimise. Without a
+//    window manager each viewable window is unmapped and remembered.
 //  - while hidden: each window of the app is watched (only those, only
 //    then); one that shows again without an activation (un-minimised by
 //    the window manager, mapped again by the app or another client) is
-//    sent away again, and whoever follows the returns is told.
+//    sent away again, and whoever follows the returns is told. One the
+//    window manager made active is left to the activation it reports.
 //  - unhidden: the windows this follower unmapped are mapped again, and
 //    with a window manager the app's iconified windows too (the window
 //    manager de-iconifies them, or manages a withdrawn one anew; the

@@ -23,9 +23,6 @@ using platform::WorkspaceEvent;
 namespace {
 
 constexpr std::uint32_t kSourceUserAction = 2;     // _NET_ACTIVE_WINDOW from a pager or taskbar
-// Long enough for a busy window manager to iconify a window, short enough
-// that a hidden app does not linger where none will.
-constexpr std::chrono::milliseconds kIconifyWait{500};
 
 bool descendsFrom(pid_t pid, pid_t ancestor, const LibprocProcessListing& processes) {
     for (int depth = 0; pid > 1 && depth < 64; ++depth) {
@@ -48,6 +45,10 @@ bool wentThrough(xcb_connection_t* connection, const std::vector<xcb_void_cookie
     return through && xcb_connection_has_error(connection) == 0;
 }
 
+void addOnce(std::vector<xcb_window_t>& windows, xcb_window_t window) {
+    if (std::ranges::find(windows, window) == windows.end()) windows.push_back(window);
+}
+
 void logFailure(const char* what, const RunningApplication& app) {
     logLine(std::string("[QVN] the X server did not ") + what + " every window of " +
             app.localizedName.value_or(app.bundlePath) + " (pid " + std::to_string(app.processIdentifier) + ")");
@@ -60,8 +61,8 @@ struct X11AppWindows::Atoms {
 };
 
 X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, platform::Workspace workspace,
-                             const platform::Workspace::Poster& post)
-    : desktop_(std::move(desktop)), workspace_(std::move(workspace)) {
+                             const platform::Workspace::Poster& post, std::chrono::milliseconds iconifyWait)
+    : desktop_(std::move(desktop)), workspace_(std::move(workspace)), iconifyWait_(iconifyWait) {
     xcb_connection_t* connection = desktop_->connection();
     constexpr std::array kNames{"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "WM_CHANGE_STATE",
                                 "WM_STATE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MINIMIZE"};
@@ -85,27 +86,67 @@ X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, platform::Work
     follow(WorkspaceEvent::activated, &X11AppWindows::activated);
 }
 
-void X11AppWindows::hidden(const RunningApplication& app) {
+void X11AppWindows::hidden(const RunningApplication& app) { sendAway(app); }
+
+void X11AppWindows::sendAway(const RunningApplication& app) {
     if (!workspace_.isOurs(app) || !workspace_.isHidden(app)) return;
     std::erase_if(sentAway_, [this](const auto& entry) { return !workspace_.runningApplication(entry.first); });
     xcb_connection_t* connection = desktop_->connection();
-    std::vector<xcb_window_t>& unmapped = sentAway_[app.processIdentifier];
-    if (windowManagerRuns()) {
-        for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
-            desktop_->sendToRoot(window.window, atoms_->changeState, {xcb::kIconicState});
-        }
-        xcb_flush(connection);
-        QTimer::singleShot(kIconifyWait, &timers_, [this, app] { withdrawShown(app); });
-        return;
-    }
+    Away& away = sentAway_[app.processIdentifier];
+    away.app = app;
+    const bool managed = windowManagerRuns();
+    bool iconifying = false;
     std::vector<xcb_void_cookie_t> requests;
     for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
-        if (!window.viewable) continue;
+        watch(away, window.window);
+        if (managed && minimises(window.window)) {
+            desktop_->sendToRoot(window.window, atoms_->changeState, {xcb::kIconicState});
+            iconifying = true;
+            continue;
+        }
+        const bool shown = managed ? isMapped(window.window) && !isIconic(window.window) : window.viewable;
+        if (!shown) continue;
         requests.push_back(xcb_unmap_window_checked(connection, window.window));
-        if (std::ranges::find(unmapped, window.window) == unmapped.end()) unmapped.push_back(window.window);
+        addOnce(away.unmapped, window.window);
     }
     xcb_flush(connection);
     if (!wentThrough(connection, requests)) logFailure("hide", app);
+    if (iconifying) QTimer::singleShot(iconifyWait_, &timers_, [this, app] { withdrawShown(app); });
+}
+
+// Seen as the server has it now (the window list may be older): a window
+// already away counts as sent away.
+void X11AppWindows::watch(Away& away, xcb_window_t window) {
+    if (away.watched.contains(window)) return;
+    const pid_t pid = away.app.processIdentifier;
+    const auto changed = [this, pid, window](X11Desktop::Showing what) { windowChanged(pid, window, what); };
+    FrostObserver observer = desktop_->observeShowing(window, changed);
+    away.watched.emplace(window, std::pair(std::move(observer), !isMapped(window) || isIconic(window)));
+}
+
+// An activation that brought the window back unhides the app, and
+// bringing it back ends the watch; until the workspace says so, the app is
+// hidden and the window goes again, whatever brought it back. An unmap
+// counts as away even when the window shows again by the time it is
+// handled: the map that followed is still to come.
+void X11AppWindows::windowChanged(pid_t pid, xcb_window_t window, X11Desktop::Showing what) {
+    const auto away = sentAway_.find(pid);
+    if (away == sentAway_.end()) return;
+    const auto watched = away->second.watched.find(window);
+    if (watched == away->second.watched.end() || !workspace_.isHidden(away->second.app)) return;
+    bool& wasAway = watched->second.second;
+    const bool shown = what != X11Desktop::Showing::unmapped && isMapped(window) && !isIconic(window);
+    if (!shown || !wasAway) {
+        wasAway = !shown;
+        return;
+    }
+    wasAway = false;
+    // The window manager made it active: the activation it reports next
+    // is what answers.
+    if (focusNow().active == window) return;
+    const RunningApplication app = away->second.app;
+    sendAway(app);
+    if (returned_) returned_(app);
 }
 
 // A window manager without a minimised state leaves the window as it was
@@ -114,17 +155,20 @@ void X11AppWindows::hidden(const RunningApplication& app) {
 // whoever asks. Windows on a desktop not shown go too, so that switching
 // there does not show them. A window the window manager lists as one it
 // can minimise is left to it: a busy one may simply not have got there yet.
+// One that had to be withdrawn here is withdrawn at once from now on.
 void X11AppWindows::withdrawShown(const RunningApplication& app) {
     const auto away = sentAway_.find(app.processIdentifier);
     if (away == sentAway_.end() || !workspace_.isHidden(app)) return;
     xcb_connection_t* connection = desktop_->connection();
     std::vector<xcb_void_cookie_t> requests;
+    std::vector<xcb_window_t>& unmapped = away->second.unmapped;
     for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
         if (isIconic(window.window) || !isMapped(window.window) || canMinimise(window.window)) continue;
         requests.push_back(xcb_unmap_window_checked(connection, window.window));
-        if (std::ranges::find(away->second, window.window) == away->second.end()) away->second.push_back(window.window);
+        addOnce(unmapped, window.window);
     }
     xcb_flush(connection);
+    if (!requests.empty()) ignoresMinimise_ = true;
     if (!wentThrough(connection, requests)) logFailure("hide", app);
 }
 
@@ -136,14 +180,15 @@ void X11AppWindows::unhidden(const RunningApplication& app) {
 bool X11AppWindows::bringBack(const RunningApplication& app, bool managed) {
     xcb_connection_t* connection = desktop_->connection();
     std::vector<xcb_window_t> unmapped;
-    if (const auto away = sentAway_.find(app.processIdentifier); away != sentAway_.end()) unmapped = away->second;
+    if (const auto away = sentAway_.find(app.processIdentifier); away != sentAway_.end()) {
+        unmapped = away->second.unmapped;
+    }
+    // What is brought back here is no return to send away.
     sentAway_.erase(app.processIdentifier);
     std::vector<xcb_window_t> windows = unmapped;
     if (managed) {
         for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
-            if (isIconic(window.window) && std::ranges::find(windows, window.window) == windows.end()) {
-                windows.push_back(window.window);
-            }
+            if (isIconic(window.window)) addOnce(windows, window.window);
         }
     }
     std::vector<xcb_void_cookie_t> requests;

@@ -7,11 +7,20 @@
 // or a descendant of it. Only apps whose bundle lies inside the platform
 // root or the home folder are followed (Workspace::isOurs); any other
 // app's windows are never touched.
-//  - hidden: with a window manager each window is iconified the ICCCM way;
-//    without one each viewable window is unmapped and remembered. Window
-//    managers without a minimised state (tiling ones such as i3) ignore
-//    the request: a window still mapped and not iconic half a second later
-//    is unmapped and remembered as well, which withdraws it.
+//  - hidden: with a window manager each window it offers to minimise
+//    (_NET_WM_ACTION_MINIMIZE among the window's _NET_WM_ALLOWED_ACTIONS)
+//    is iconified the ICCCM way. Any other shown window is unmapped and
+//    remembered at once, which withdraws it: window managers without a
+//    minimised state (tiling ones such as i3) would leave it on screen.
+//    So is every window once the window manager has left one shown that
+//    it was asked to iconify, and a window still shown half a second
+//    after the request that is no longer offered to minimise. Without a
+//    window manager each viewable window is unmapped and remembered.
+//  - while hidden: each window of the app is watched (only those, only
+//    then); one that shows again without an activation (un-minimised by
+//    the window manager, mapped again by the app or another client) is
+//    sent away again, and whoever follows the returns is told. One the
+//    window manager made active is left to the activation it reports.
 //  - unhidden: the windows this follower unmapped are mapped again, and
 //    with a window manager the app's iconified windows too (the window
 //    manager de-iconifies them, or manages a withdrawn one anew; the
@@ -32,29 +41,48 @@
 // Main thread only; the wait for the window manager runs on Qt's event loop.
 
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
+#include "QuorvaneApp/State/Focus/HiddenAppWindows.hpp"
 #include "platform/Workspace.hpp"
 
 #include <QObject>
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qvn {
 
-class X11AppWindows {
+class X11AppWindows final : public HiddenAppWindows {
 public:
+    // Long enough for a busy window manager to iconify a window, short
+    // enough that a hidden app does not linger where none will.
+    static constexpr std::chrono::milliseconds kIconifyWait{500};
+
     // Follows `workspace` from now on; `post` runs a job on the main thread.
+    // A window still shown `iconifyWait` after the iconify request is
+    // withdrawn.
     X11AppWindows(std::shared_ptr<X11Desktop> desktop, platform::Workspace workspace,
-                  const platform::Workspace::Poster& post);
+                  const platform::Workspace::Poster& post, std::chrono::milliseconds iconifyWait = kIconifyWait);
     X11AppWindows(const X11AppWindows&) = delete;
     X11AppWindows& operator=(const X11AppWindows&) = delete;
 
+    void sendAway(const platform::RunningApplication& app) override;
+    void followReturns(Returned returned) override { returned_ = std::move(returned); }
+
 private:
     struct Atoms;
+    // An app this follower sent away: the windows it unmapped itself, and
+    // each of its windows watched with whether it was seen away.
+    struct Away {
+        platform::RunningApplication app;
+        std::vector<xcb_window_t> unmapped;
+        std::map<xcb_window_t, std::pair<FrostObserver, bool>> watched;
+    };
 
     void hidden(const platform::RunningApplication& app);
     void unhidden(const platform::RunningApplication& app);
@@ -65,6 +93,13 @@ private:
     // Maps again what was sent away: the windows this follower unmapped,
     // and with a window manager the app's iconified windows.
     bool bringBack(const platform::RunningApplication& app, bool managed);
+
+    void watch(Away& away, xcb_window_t window);
+    // A watched window changed: back on screen after it was away, it goes
+    // again.
+    void windowChanged(pid_t app, xcb_window_t window, X11Desktop::Showing what);
+    // Whether the window manager has a minimised state to put `window` in.
+    bool minimises(xcb_window_t window) const { return !ignoresMinimise_ && canMinimise(window); }
 
     bool shownInFront(const platform::RunningApplication& app) const;
     // A client window of the app's main process or of one it started.
@@ -86,9 +121,12 @@ private:
     std::shared_ptr<X11Desktop> desktop_;
     std::shared_ptr<const Atoms> atoms_;
     platform::Workspace workspace_;
-    // By main process, each app this follower sent away, with the windows
-    // it unmapped itself.
-    std::map<pid_t, std::vector<xcb_window_t>> sentAway_;
+    std::chrono::milliseconds iconifyWait_;
+    // By main process, each app this follower sent away.
+    std::map<pid_t, Away> sentAway_;
+    // The window manager left a window shown that it was asked to iconify.
+    bool ignoresMinimise_ = false;
+    Returned returned_;
     // Ends the pending withdrawals with this follower.
     QObject timers_;
     std::vector<platform::WorkspaceObservation> observations_;

@@ -74,13 +74,14 @@ struct X11Desktop::Atoms {
         stateSticky, wmState, changeState, compositorSelection;
 };
 
-// Who hears of what: a change of one window's property, or (a window and
-// atom of none) a restack.
+// Who hears of what: a change of one window's property, its map or unmap
+// (by the event), or (a window and atom of none) a restack.
 struct X11Desktop::Handlers {
     struct Handler {
         xcb_window_t window;
         xcb_atom_t atom;
         std::function<void()> changed;
+        std::uint8_t event = XCB_PROPERTY_NOTIFY;
     };
     int next = 0;
     std::map<int, Handler> handlers;
@@ -569,9 +570,13 @@ void X11Desktop::activateForUser(xcb_window_t window) {
 void X11Desktop::activateNow(xcb_window_t window) {
     toActivate_.erase(window);
     sendActivation(window);
+    stopHearing(window);
+}
+
+void X11Desktop::stopHearing(xcb_window_t window) {
     const bool observed = std::ranges::any_of(propertyHandlers_->handlers,
                                               [&](const auto& entry) { return entry.second.window == window; });
-    if (everyDesktop_.contains(window) || observed) return;
+    if (everyDesktop_.contains(window) || toActivate_.contains(window) || observed) return;
     const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &none);
 }
@@ -645,6 +650,33 @@ FrostObserver X11Desktop::observeStackChange(std::function<void()> changed) {
     return enrol(stackHandlers_, {XCB_WINDOW_NONE, XCB_ATOM_NONE, std::move(changed)});
 }
 
+// One observation ends all four handlers.
+FrostObserver X11Desktop::observeShowing(xcb_window_t window, std::function<void(Showing)> changed) {
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+    const auto tell = [&](Showing what) { return [changed, what] { changed(what); }; };
+    const std::vector<Handlers::Handler> handlers{
+        {window, XCB_ATOM_NONE, tell(Showing::mapped), XCB_MAP_NOTIFY},
+        {window, XCB_ATOM_NONE, tell(Showing::unmapped), XCB_UNMAP_NOTIFY},
+        {window, atoms_->wmState, tell(Showing::stateChanged)},
+        {window, atoms_->state, tell(Showing::stateChanged)},
+    };
+    std::vector<int> ids;
+    for (const Handlers::Handler& handler : handlers) {
+        ids.push_back(propertyHandlers_->next++);
+        propertyHandlers_->handlers.emplace(ids.back(), handler);
+    }
+    std::weak_ptr<Handlers> weak = propertyHandlers_;
+    return std::make_unique<HandlerObservation>(weak, [this, weak, ids, window] {
+        if (const auto live = weak.lock()) {
+            for (const int id : ids) live->handlers.erase(id);
+        }
+        stopHearing(window);
+        xcb_flush(connection_);
+    });
+}
+
 // The window's map too: the extents count only once it shows.
 FrostObserver X11Desktop::observeFrameExtents(xcb_window_t window, std::function<void()> changed) {
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -695,10 +727,13 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
         toActivate_.erase(window);
         return;
     }
-    if (type == XCB_MAP_NOTIFY) {
-        const xcb_window_t window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+    if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
+        const bool mapped = type == XCB_MAP_NOTIFY;
+        const xcb_window_t window = mapped ? reinterpret_cast<const xcb_map_notify_event_t&>(event).window
+                                           : reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window;
         runEach(*propertyHandlers_, [&](const Handlers::Handler& handler) {
-            return handler.window == window && handler.atom == atoms_->frameExtents;
+            return handler.window == window &&
+                   (handler.event == type || (mapped && handler.atom == atoms_->frameExtents));
         });
         return;
     }
@@ -719,7 +754,7 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
     }
     if (notify.window == root_ && notify.atom == atoms_->activeWindow && followsActiveWindow_) activeWindowChanged();
     runEach(*propertyHandlers_, [&](const Handlers::Handler& handler) {
-        return handler.window == notify.window && handler.atom == notify.atom;
+        return handler.window == notify.window && handler.atom == notify.atom && handler.event == type;
     });
 }
 

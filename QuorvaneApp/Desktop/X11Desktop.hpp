@@ -115,6 +115,16 @@ public:
     // destroyed.
     FrostObserver observeFrameExtents(xcb_window_t window, std::function<void()> changed);
 
+    // `changed` runs each time `window` is mapped or unmapped and each time
+    // its WM_STATE or _NET_WM_STATE changes, until the observer is
+    // destroyed: how another client's window leaves the minimised or
+    // withdrawn state, whoever brings it back. Then its changes no longer
+    // wake this connection, unless it watches the window for another need.
+    // Events may be handled a while after they came: a map or unmap says
+    // what happened then, a state read now may already tell what followed.
+    enum class Showing { mapped, unmapped, stateChanged };
+    FrostObserver observeShowing(xcb_window_t window, std::function<void(Showing)> changed);
+
     // `changed` runs after each switch of the current desktop, until the
     // observer is destroyed.
     FrostObserver observeSpaceChange(std::function<void()> changed);
@@ -192,6 +202,9 @@ private:
     void keepOnEveryDesktop(xcb_window_t window);
     bool managed(xcb_window_t window) const;
     void activateNow(xcb_window_t window);
+    // Another client's window stops waking this connection once no need of
+    // its own is left.
+    void stopHearing(xcb_window_t window);
     void sendActivation(xcb_window_t window) const;
 
     xcb_connection_t* connection_;

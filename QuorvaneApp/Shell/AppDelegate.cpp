@@ -132,7 +132,8 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
         // never outlives it.
         desktop_->followMinimiseRequests([this](xcb_window_t window) { minimiseAsked(window); });
         desktop_->watchOnEventLoop();
-        appWindows_ = std::make_unique<X11AppWindows>(desktop_, environment.workspace, postingTo(executor));
+        appWindows_ = std::make_shared<X11AppWindows>(desktop_, environment.workspace, postingTo(executor));
+        environment.hiddenAppWindows = appWindows_;
     }
     environment.frostFactory = FrostOverlayController::factory(executor, frostWorld(executor, desktop_, environment.workspace));
     // A blocked app is hidden and its challenge shown in a panel, on every

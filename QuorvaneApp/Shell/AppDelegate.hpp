@@ -96,7 +96,7 @@ private:
     Options options_;
     const std::shared_ptr<X11Desktop> desktop_;
     // Carries the workspace's hide, unhide and activate out on X11.
-    std::unique_ptr<X11AppWindows> appWindows_;
+    std::shared_ptr<X11AppWindows> appWindows_;
     std::shared_ptr<AppState> state_;
     std::unique_ptr<MenuCommands> commands_;
     std::unique_ptr<StatusItemController> statusItem_;

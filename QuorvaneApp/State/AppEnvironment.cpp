@@ -103,6 +103,7 @@ FocusController::Setup AppEnvironment::focusSetup() const {
     setup.makeChallenge = challengeFactory;
     if (mainBundle) setup.ownBundleId = mainBundle->identifier();
     setup.workspace = workspace;
+    setup.hiddenWindows = hiddenAppWindows;
     return setup;
 }
 

@@ -11,6 +11,7 @@
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
 #include "QuorvaneApp/State/Files/FilePicker.hpp"
 #include "QuorvaneApp/State/Files/Pasteboard.hpp"
+#include "QuorvaneApp/State/Focus/HiddenAppWindows.hpp"
 #include "QuorvaneApp/State/FocusController.hpp"
 #include "QuorvaneApp/State/FrostOverlay.hpp"
 #include "QuorvaneApp/State/MainBundle.hpp"
@@ -126,6 +127,8 @@ struct AppEnvironment {
     FrostOverlay::Factory frostFactory = WindowlessFrostOverlay::factory();
     // The Focus challenge panel; the recording one unless the shell passes its own.
     ChallengePresenting::Factory challengeFactory = RecordingChallengePanel::factory();
+    // The hidden apps' windows on the X server; none without one.
+    std::shared_ptr<HiddenAppWindows> hiddenAppWindows;
     // The clipboard and the open panel of the file-path hand-off; forms
     // that live in the process unless the shell passes its own.
     std::shared_ptr<Pasteboard> pasteboard = std::make_shared<MemoryPasteboard>();

@@ -51,7 +51,8 @@ FocusController::FocusController(MainExecutor& executor, Setup setup)
       executor_(executor),
       workspace_(std::move(setup.workspace)),
       now_(std::move(setup.now)),
-      ownBundleId_(std::move(setup.ownBundleId)) {}
+      ownBundleId_(std::move(setup.ownBundleId)),
+      hiddenWindows_(std::move(setup.hiddenWindows)) {}
 
 FocusController::FocusController(MainExecutor& executor) : FocusController(executor, Setup{}) {}
 
@@ -82,10 +83,13 @@ void FocusController::load() {
     }
     cachedVaultEntries = vault.entries();
     if (!observer_) {
-        observer_.emplace(workspace_.observe(platform::WorkspaceEvent::activated, postingTo(executor_),
-                                             [self = lifetime_.ref(*this)](const platform::RunningApplication& app) {
-                                                 if (const auto live = self.lock()) live->enforce(app);
-                                             }));
+        const auto enforceOn = [self = lifetime_.ref(*this)](const platform::RunningApplication& app) {
+            if (const auto live = self.lock()) live->enforce(app);
+        };
+        observer_.emplace(workspace_.observe(platform::WorkspaceEvent::activated, postingTo(executor_), enforceOn));
+        // A window that came back shows the app as an activation would:
+        // hidden stays hidden, blocked keeps or gets its challenge.
+        if (hiddenWindows_) hiddenWindows_->followReturns(enforceOn);
     }
     publish();
 }
@@ -145,8 +149,12 @@ void FocusController::presentGrant(const platform::RunningApplication& app, cons
         workspace.unhide(app);
         workspace.activate(app);
     };
-    request.onGiveUp = [workspace = workspace_, app] {
-        if (!workspace.isTerminated(app)) workspace.hide(app);
+    // The app is mostly listed hidden already, which the workspace's hide
+    // leaves as it is; what of it still shows goes all the same.
+    request.onGiveUp = [workspace = workspace_, windows = hiddenWindows_, app] {
+        if (workspace.isTerminated(app)) return;
+        workspace.hide(app);
+        if (windows) windows->sendAway(app);
     };
     challenge->present(std::move(request));
 }

@@ -11,6 +11,7 @@
 // thread while isBusy keeps other vault work out. Main executor only.
 
 #include "QuorvaneApp/State/ChallengePresenting.hpp"
+#include "QuorvaneApp/State/Focus/HiddenAppWindows.hpp"
 #include "QuorvaneApp/State/FocusAppMode.hpp"
 #include "QuorvaneApp/State/FocusSnapshot.hpp"
 #include "QVNCore/Async/Lifetime.hpp"
@@ -49,6 +50,9 @@ public:
         // This app's own, never hidden or blocked; none without a bundle.
         std::optional<std::string> ownBundleId;
         platform::Workspace workspace;
+        // Keeps the hidden apps' windows off the screen; none without a
+        // desktop.
+        std::shared_ptr<HiddenAppWindows> hiddenWindows;
     };
 
     // A hand-edited rules file may ask for any number of problems; a request
@@ -82,7 +86,8 @@ public:
     // Reads the rules (an unreadable file is kept aside as
     // focus-shield.json.corrupt and the defaults apply) and the vault
     // manifest (unreadable: vault actions are refused), starts enforcing on
-    // app activations (once, however often it is called), then publishes.
+    // app activations and on hidden apps' windows that come back (once,
+    // however often it is called), then publishes.
     // Never fails.
     void load();
     void publish();
@@ -151,6 +156,7 @@ private:
     platform::Workspace workspace_;
     Clock now_;
     std::optional<std::string> ownBundleId_;
+    std::shared_ptr<HiddenAppWindows> hiddenWindows_;
     std::optional<platform::WorkspaceObservation> observer_;
     Lifetime lifetime_;
 };

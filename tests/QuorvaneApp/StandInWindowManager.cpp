@@ -3,22 +3,31 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 namespace qvn::testing {
 
-StandInWindowManager::StandInWindowManager()
-    : process_(std::make_unique<ChildGroup>(
-          std::vector<std::string>{QVN_TEST_WINDOW_MANAGER, "--report", (folder_ / "report").string()},
-          std::nullopt, folder_ / "errors")) {
+namespace {
+
+std::vector<std::string> command(StandInWindowManager::Kind kind, const std::filesystem::path& report) {
+    std::vector<std::string> words{QVN_TEST_WINDOW_MANAGER, "--report", report.string()};
+    if (kind == StandInWindowManager::Kind::minimising) words.emplace_back("--minimise");
+    if (kind == StandInWindowManager::Kind::withoutMinimise) words.emplace_back("--no-minimise");
+    return words;
+}
+
+} // namespace
+
+StandInWindowManager::StandInWindowManager(Kind kind)
+    : process_(std::make_unique<ChildGroup>(command(kind, folder_ / "report"), std::nullopt, folder_ / "errors")) {
     waitUntil([&] { return ready(); });
 }
 
 void StandInWindowManager::end() const { ::kill(process_->pid(), SIGUSR1); }
 
-bool StandInWindowManager::said(const std::string& line) const {
-    const std::vector<std::string> all = lines();
-    return std::ranges::find(all, line) != all.end();
+int StandInWindowManager::times(const std::string& line) const {
+    return static_cast<int>(std::ranges::count(lines(), line));
 }
 
 std::vector<std::string> StandInWindowManager::lines() const {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <xcb/randr.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -54,6 +55,8 @@ std::vector<std::string> TestWindowApp::lines() const {
     for (std::string line; std::getline(file, line);) result.push_back(line);
     return result;
 }
+
+void TestWindowApp::showAgain() const { ::kill(pid(), SIGUSR1); }
 
 std::vector<std::string> TestWindowApp::presses() const {
     std::vector<std::string> result;

@@ -27,6 +27,9 @@ public:
     const std::string& name() const { return name_; }
     std::string bundleIdentifier() const { return "com.qvn.test." + name_; }
     const std::vector<xcb_window_t>& windows() const { return windows_; }
+    // The app maps each of its windows again, as an app that shows itself
+    // does.
+    void showAgain() const;
     // The lines "press INDEX X Y" reported so far.
     std::vector<std::string> presses() const;
 

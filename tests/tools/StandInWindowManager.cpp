@@ -1,13 +1,28 @@
 // qvn-test-wm: a window manager that holds the system tray and ends the way
-// some do, for tests of what the app shows once it is gone.
+// some do, for tests of what the app shows once it is gone, and that
+// minimises as some do, or not at all, for tests of hidden apps.
 //
-//   qvn-test-wm --report FILE
+//   qvn-test-wm --report FILE [--minimise | --no-minimise]
 //
 // Takes the screen's window-manager selection (WM_S<n>), redirects the
 // root's map and configure requests, names itself on the root with
 // _NET_SUPPORTING_WM_CHECK and owns the system tray (_NET_SYSTEM_TRAY_S<n>,
 // announced with MANAGER). Until told to end it maps and configures what is
 // asked, without frames; it docks nothing in its tray.
+//
+// With --minimise or --no-minimise it also keeps WM_STATE (normal when it
+// maps a window, none once the client withdraws it), lists the actions it
+// allows in _NET_WM_ALLOWED_ACTIONS and refuses every _NET_ACTIVE_WINDOW
+// request, so no window it maps takes the keyboard. --minimise allows
+// minimising: a WM_CHANGE_STATE request to IconicState unmaps the window
+// and marks it iconic, and a map request of an iconic window (a client's
+// MapRaised, as wmctrl -a sends beside the refused activation) maps it
+// again as normal. --no-minimise allows no minimising and ignores the
+// request. Each reports:
+//   managed WINDOW     for each map request it carried out
+//   iconified WINDOW   for each window it minimised
+//   ignored WINDOW     for each minimise request it ignored
+//   restored WINDOW    for each iconic window a map request brought back
 //
 // On SIGUSR1 it gives the tray up (its window ends), goes on redirecting the
 // root's map requests but drops them, and exits once it has dropped one and
@@ -31,13 +46,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::uint32_t kNormalState = 1;
+constexpr std::uint32_t kIconicState = 3;
 constexpr auto kDropAtLeast = std::chrono::seconds(2);
 constexpr auto kDropAtMost = std::chrono::seconds(30);
 
@@ -106,12 +126,23 @@ void configureAsAsked(xcb_connection_t* connection, const xcb_configure_request_
     xcb_configure_window(connection, request.window, request.value_mask, values.data());
 }
 
+enum class Minimising { untouched, allowed, refused };
+
+struct Atoms {
+    xcb_atom_t wmState, changeState, allowedActions, actionMinimize, actionClose;
+};
+
 struct Manager {
     xcb_connection_t* connection;
     FILE* report;
     xcb_window_t tray;
+    Minimising minimising;
+    Atoms atoms;
     std::optional<Clock::time_point> endingSince;
     bool dropped = false;
+    std::set<xcb_window_t> iconic;
+    // Unmaps of its own not yet seen come back, by window.
+    std::map<xcb_window_t, int> ownUnmaps;
 
     void say(const std::string& line) const {
         std::fprintf(report, "%s\n", line.c_str());
@@ -132,6 +163,52 @@ struct Manager {
         return (dropped && ending >= kDropAtLeast) || ending >= kDropAtMost;
     }
 
+    void setState(xcb_window_t window, std::uint32_t state) const {
+        const std::array<std::uint32_t, 2> value{state, XCB_WINDOW_NONE};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.wmState, atoms.wmState, 32, 2,
+                            value.data());
+    }
+
+    void manage(xcb_window_t window) {
+        xcb_map_window(connection, window);
+        if (minimising == Minimising::untouched) return;
+        say("managed " + std::to_string(window));
+        if (iconic.erase(window) > 0) say("restored " + std::to_string(window));
+        setState(window, kNormalState);
+        std::vector<xcb_atom_t> allowed{atoms.actionClose};
+        if (minimising == Minimising::allowed) allowed.push_back(atoms.actionMinimize);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.allowedActions, XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(allowed.size()), allowed.data());
+    }
+
+    void minimise(xcb_window_t window) {
+        if (minimising != Minimising::allowed) {
+            say("ignored " + std::to_string(window));
+            return;
+        }
+        if (!iconic.insert(window).second) return;
+        ++ownUnmaps[window];
+        xcb_unmap_window(connection, window);
+        setState(window, kIconicState);
+        say("iconified " + std::to_string(window));
+    }
+
+    // A client's own unmap withdraws its window.
+    void unmapped(xcb_window_t window) {
+        if (minimising == Minimising::untouched) return;
+        if (const auto own = ownUnmaps.find(window); own != ownUnmaps.end()) {
+            if (--own->second == 0) ownUnmaps.erase(own);
+            return;
+        }
+        iconic.erase(window);
+        xcb_delete_property(connection, window, atoms.wmState);
+    }
+
+    void handleMessage(const xcb_client_message_event_t& message) {
+        if (minimising == Minimising::untouched || message.format != 32) return;
+        if (message.type == atoms.changeState && message.data.data32[0] == kIconicState) minimise(message.window);
+    }
+
     void handle(const xcb_generic_event_t& event) {
         switch (event.response_type & 0x7F) {
         case XCB_MAP_REQUEST: {
@@ -140,12 +217,24 @@ struct Manager {
                 dropped = true;
                 say("dropped " + std::to_string(window));
             } else {
-                xcb_map_window(connection, window);
+                manage(window);
             }
             break;
         }
         case XCB_CONFIGURE_REQUEST:
             configureAsAsked(connection, reinterpret_cast<const xcb_configure_request_event_t&>(event));
+            break;
+        case XCB_UNMAP_NOTIFY:
+            unmapped(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window);
+            break;
+        case XCB_DESTROY_NOTIFY: {
+            const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
+            iconic.erase(window);
+            ownUnmaps.erase(window);
+            break;
+        }
+        case XCB_CLIENT_MESSAGE:
+            handleMessage(reinterpret_cast<const xcb_client_message_event_t&>(event));
             break;
         default:
             break;
@@ -164,8 +253,12 @@ int signalDescriptor() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::strcmp(argv[1], "--report") != 0) {
-        std::fprintf(stderr, "usage: qvn-test-wm --report FILE\n");
+    Minimising minimising = Minimising::untouched;
+    if (argc == 4 && std::strcmp(argv[3], "--minimise") == 0) minimising = Minimising::allowed;
+    if (argc == 4 && std::strcmp(argv[3], "--no-minimise") == 0) minimising = Minimising::refused;
+    if (argc < 3 || argc > 4 || std::strcmp(argv[1], "--report") != 0 ||
+        (argc == 4 && minimising == Minimising::untouched)) {
+        std::fprintf(stderr, "usage: qvn-test-wm --report FILE [--minimise | --no-minimise]\n");
         return 2;
     }
     FILE* report = std::fopen(argv[2], "a");
@@ -199,7 +292,12 @@ int main(int argc, char** argv) {
     announceTray(connection, screen.root, traySelection, tray);
     xcb_flush(connection);
 
-    Manager manager{connection, report, tray, std::nullopt};
+    const Atoms atoms{atom(connection, "WM_STATE"),
+                      atom(connection, "WM_CHANGE_STATE"),
+                      atom(connection, "_NET_WM_ALLOWED_ACTIONS"),
+                      atom(connection, "_NET_WM_ACTION_MINIMIZE"),
+                      atom(connection, "_NET_WM_ACTION_CLOSE")};
+    Manager manager{connection, report, tray, minimising, atoms, std::nullopt, false, {}, {}};
     manager.say("ready");
     while (!manager.done()) {
         std::array<pollfd, 2> waits{{{xcb_get_file_descriptor(connection), POLLIN, 0}, {signals, POLLIN, 0}}};

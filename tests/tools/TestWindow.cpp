@@ -9,10 +9,15 @@
 // (standard output by default), one line each, flushed:
 //   window INDEX ID      once each window has been mapped
 //   press INDEX X Y      for each button press, in window coordinates
+// On SIGUSR1 it maps each of its windows again, as an app that shows its
+// window once more does, whatever sent it away.
 // Runs until it is killed or the server goes away. libxcb only.
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <array>
@@ -70,6 +75,24 @@ void setPlace(xcb_connection_t* connection, xcb_window_t window, const Geometry&
                         XCB_ATOM_WM_SIZE_HINTS, 32, hints.size(), hints.data());
 }
 
+// Reports each window's first map and every button press.
+void handleEvent(const xcb_generic_event_t& event, const std::vector<xcb_window_t>& windows,
+                 std::vector<bool>& reported, FILE* report) {
+    const std::uint8_t type = event.response_type & 0x7F;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (type == XCB_MAP_NOTIFY && reinterpret_cast<const xcb_map_notify_event_t&>(event).window == windows[i] &&
+            !reported[i]) {
+            reported[i] = true;
+            std::fprintf(report, "window %zu %u\n", i, windows[i]);
+        }
+        const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+        if (type == XCB_BUTTON_PRESS && press.event == windows[i]) {
+            std::fprintf(report, "press %zu %d %d\n", i, press.event_x, press.event_y);
+        }
+    }
+    std::fflush(report);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +113,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+
+    sigset_t showAgain;
+    sigemptyset(&showAgain);
+    sigaddset(&showAgain, SIGUSR1);
+    if (sigprocmask(SIG_BLOCK, &showAgain, nullptr) != 0) return 1;
+    const int signals = signalfd(-1, &showAgain, SFD_CLOEXEC);
+    if (signals < 0) return 1;
 
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection) != 0) return 1;
@@ -120,21 +150,20 @@ int main(int argc, char** argv) {
     xcb_flush(connection);
 
     std::vector<bool> reported(windows.size(), false);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(connection)) {
-        const std::uint8_t type = event->response_type & 0x7F;
-        for (std::size_t i = 0; i < windows.size(); ++i) {
-            if (type == XCB_MAP_NOTIFY && reinterpret_cast<xcb_map_notify_event_t*>(event)->window == windows[i] &&
-                !reported[i]) {
-                reported[i] = true;
-                std::fprintf(report, "window %zu %u\n", i, windows[i]);
-            }
-            const auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
-            if (type == XCB_BUTTON_PRESS && press->event == windows[i]) {
-                std::fprintf(report, "press %zu %d %d\n", i, press->event_x, press->event_y);
+    while (xcb_connection_has_error(connection) == 0) {
+        std::array<pollfd, 2> waits{{{xcb_get_file_descriptor(connection), POLLIN, 0}, {signals, POLLIN, 0}}};
+        ::poll(waits.data(), waits.size(), -1);
+        if (waits[1].revents & POLLIN) {
+            signalfd_siginfo info{};
+            if (::read(signals, &info, sizeof info) == sizeof info) {
+                for (const xcb_window_t window : windows) xcb_map_window(connection, window);
+                xcb_flush(connection);
             }
         }
-        std::fflush(report);
-        std::free(event);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            handleEvent(*event, windows, reported, report);
+            std::free(event);
+        }
     }
     xcb_disconnect(connection);
     return 0;

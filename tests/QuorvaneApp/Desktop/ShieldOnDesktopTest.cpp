@@ -4,8 +4,11 @@
 // and the challenge must show on the desktop the user is on. Under i3,
 // which has no minimised state, the app is withdrawn: no taskbar brings it
 // forward then, and the user goes to it again through the workspace (as a
-// launch does). The whole app runs on its delegate; each window manager's
-// suite has an X server of its own.
+// launch does). A window that comes back without an activation (a window
+// manager of the test's own un-minimises it on a client's map request and
+// refuses every activation, or the app maps it again itself) goes again.
+// The whole app runs on its delegate; each window manager's suite has an X
+// server of its own.
 
 #include "Shell/AppOnX11Fixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
@@ -15,6 +18,7 @@
 #include "QuorvaneApp/Views/Challenge/QtChallengePresenter.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QVNCore/Async/PostingTo.hpp"
+#include "StandInWindowManager.hpp"
 #include "TestWindows.hpp"
 #include "platform/Workspace.hpp"
 #include "platform/WorkspaceState.hpp"
@@ -50,6 +54,7 @@ protected:
     void challengeShowsInFrontOnTheCurrentDesktop();
     void blockedAppIsWithdrawnAndGivingUpLeavesItAway();
     void hiddenAppIsWithdrawnAndStaysAway();
+    void givingUpAtOnceLeavesTheBlockedAppAway();
 
     xcb_connection_t* connection() const { return desktop_->connection(); }
     FocusController& focus() { return delegate->state().focusControl().focus(); }
@@ -189,6 +194,20 @@ protected:
         const platform::Workspace workspace;
         const std::optional<platform::RunningApplication> running = workspace.runningApplication(app.pid());
         ASSERT_TRUE(running && workspace.activate(*running));
+    }
+    bool iconic(xcb_window_t window) const {
+        constexpr std::uint32_t kIconicState = 3;
+        return !viewable(window) && testing::cardinalProperty(connection(), window, "WM_STATE") == kIconicState;
+    }
+    // The blocked app in front again, as a launch does, from a plain
+    // window: its challenge shows.
+    bool blockAndGoToIt(const TestWindowApp& app, xcb_window_t plain) {
+        if (!activateHeardByTheShield(app, plain)) return false;
+        focus().shield.config.blockedBundleIds = {app.bundleIdentifier()};
+        activateFromOutside(plain);
+        if (!turnUntil([&] { return !frontmost(); })) return false;
+        goToAppAgain(app);
+        return turnUntil([&] { return panel() != nullptr; });
     }
     void passTheChallenge() {
         ChallengeView& view = panel()->view();
@@ -335,6 +354,29 @@ void ShieldOnDesktop::hiddenAppIsWithdrawnAndStaysAway() {
     expectStaysAway(app, unchallenged, "gone to again");
 }
 
+// Under i3 the app's window is withdrawn as the challenge shows: when the
+// user gives up at once, nothing of it is left for i3 to hand the keyboard
+// to, which would bring the challenge straight back. Mapped again by the
+// app itself, the window is i3's to manage anew: it goes again and the
+// challenge comes back.
+void ShieldOnDesktop::givingUpAtOnceLeavesTheBlockedAppAway() {
+    const TestWindowApp app(home(), {"100,100,400,300,cc3333"});
+    launch();
+    focus().shield.config.mathProblems = 1;
+    const std::string key = "grant:" + app.bundleIdentifier();
+    ASSERT_TRUE(blockAndGoToIt(app, plainWindow()));
+    QTest::mouseClick(&panel()->view().giveUpButton(), Qt::LeftButton);
+    ASSERT_TRUE(turnUntil([&] { return panel() == nullptr; }));
+    EXPECT_FALSE(turnFor(std::chrono::seconds(1), [&] { return panel() != nullptr || viewable(app.windows()[0]); }))
+        << "challenged " << (panel() != nullptr) << ", on screen " << viewable(app.windows()[0]);
+
+    const int hides = hideRequests();
+    app.showAgain();
+    EXPECT_TRUE(turnUntil([&] { return sentAwayAgain(app, hides) && focus().challenge->openKey() == key; }))
+        << "shown again: hides " << hideRequests() - hides << ", on screen " << viewable(app.windows()[0])
+        << ", challenged " << (panel() != nullptr);
+}
+
 template <WindowManagerKind Kind>
 using Under = testing::WithWindowManager<ShieldOnDesktop, Kind>;
 
@@ -372,6 +414,62 @@ TEST_F(ShieldI3X11, AHiddenAppIsWithdrawnAndStaysAway) { hiddenAppIsWithdrawnAnd
 
 TEST_F(ShieldI3NoTrayX11, ABlockedAppIsWithdrawnAndGivingUpLeavesItAway) {
     blockedAppIsWithdrawnAndGivingUpLeavesItAway();
+}
+TEST_F(ShieldI3NoTrayX11, GivingUpAtOnceLeavesTheBlockedAppAway) { givingUpAtOnceLeavesTheBlockedAppAway(); }
+
+// A window manager of the test's own that minimises, un-minimises a window
+// on a client's map request and refuses every activation.
+class ShieldMinimisingX11 : public ShieldOnDesktop {
+protected:
+    static void SetUpTestSuite() {
+        windowManager_ = std::make_unique<testing::StandInWindowManager>(testing::StandInWindowManager::Kind::minimising);
+    }
+    static void TearDownTestSuite() { windowManager_.reset(); }
+
+    static inline std::unique_ptr<testing::StandInWindowManager> windowManager_;
+};
+
+// Brought back while the challenge is open, the window goes again and the
+// challenge stays as it is, answers typed so far included; brought back
+// after giving up, it goes again and the challenge comes back.
+TEST_F(ShieldMinimisingX11, ABlockedAppBroughtBackWithoutAnActivationGoesAgainAndKeepsItsChallenge) {
+    const TestWindowApp app(home(), {"100,100,400,300,cc3333"});
+    const xcb_window_t window = app.windows()[0];
+    launch();
+    focus().shield.config.mathProblems = 1;
+    focus().shield.config.blockedBundleIds = {app.bundleIdentifier()};
+    const std::string key = "grant:" + app.bundleIdentifier();
+    const auto challenged = [&] { return panel() != nullptr && focus().challenge->openKey() == key; };
+    goToAppAgain(app);
+    ASSERT_TRUE(turnUntil([&] { return challenged() && iconic(window); }))
+        << "challenged " << challenged() << ", on screen " << viewable(window);
+    QTest::keyClicks(panel()->view().answerFields()[0], "7");
+    const auto typedKept = [&] { return challenged() && panel()->view().answerFields()[0]->text() == "7"; };
+
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"wmctrl -a", [&] {
+             activateFromOutside(window);
+             xcb_map_window(connection(), window);
+             const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+             xcb_configure_window(connection(), window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+             xcb_flush(connection());
+         }},
+        {"the app itself", [&] { app.showAgain(); }},
+    };
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        ways[i].second();
+        EXPECT_TRUE(turnUntil([&] {
+            return windowManager_->restores(window) == static_cast<int>(i + 1) && iconic(window) && typedKept();
+        })) << ways[i].first << ": restores " << windowManager_->restores(window) << ", on screen " << viewable(window)
+            << ", challenge kept " << typedKept();
+    }
+
+    QTest::mouseClick(&panel()->view().giveUpButton(), Qt::LeftButton);
+    ASSERT_TRUE(turnUntil([&] { return panel() == nullptr; }));
+    app.showAgain();
+    EXPECT_TRUE(turnUntil([&] { return windowManager_->restores(window) == 3 && iconic(window) && challenged(); }))
+        << "after giving up: restores " << windowManager_->restores(window) << ", on screen " << viewable(window)
+        << ", challenged " << challenged();
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The workspace's hide, unhide and activate carried out on a real X server:
 // test apps running qvn-test-window, on plain Xvfb (unmap, map, raise and
-// focus), under openbox (iconify, de-iconify, _NET_ACTIVE_WINDOW) and under
-// i3, which has no minimised state (withdraw, manage anew).
+// focus), under openbox (iconify, de-iconify, _NET_ACTIVE_WINDOW), under
+// i3, which has no minimised state (withdraw, manage anew), and under
+// window managers of the test's own: one that un-minimises a window on a
+// client's map request and refuses every activation, one without a
+// minimised state.
 
 #include "Shell/AppDelegateFixture.hpp"
 #include "QuorvaneApp/Views/Challenge/ChallengeView.hpp"
@@ -10,6 +13,7 @@
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
 #include "QuorvaneApp/Desktop/X11AppWindows.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
+#include "StandInWindowManager.hpp"
 #include "TestWindows.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Async/PostingTo.hpp"
@@ -24,6 +28,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -80,6 +86,20 @@ protected:
             },
             limit);
     }
+    // What the follower's connection asks to hear of the window.
+    std::uint32_t eventsAskedFor(xcb_window_t window) const {
+        const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
+            desktop_->connection(), xcb_get_window_attributes(desktop_->connection(), window),
+            xcb_get_window_attributes_reply);
+        return attributes ? attributes->your_event_mask : 0;
+    }
+    // A follower whose iconify wait never ends within a test: what it
+    // withdraws, it withdrew at once. It notes each return it tells of.
+    void followWithoutIconifyWait() {
+        follower_ = std::make_unique<X11AppWindows>(desktop_, platform::Workspace(), postingTo(executor_),
+                                                    std::chrono::hours(1));
+        follower_->followReturns([this](const RunningApplication& app) { returns_.push_back(app.processIdentifier); });
+    }
     std::uint32_t wmState(xcb_window_t window) const {
         xcb_connection_t* c = desktop_->connection();
         const std::vector<std::uint32_t> state = xcb::cardinals(
@@ -91,6 +111,7 @@ protected:
     platform::Workspace workspace_;
     std::shared_ptr<X11Desktop> desktop_;
     std::unique_ptr<X11AppWindows> follower_;
+    std::vector<pid_t> returns_;
 };
 
 TEST_F(X11AppWindowsX11, HideUnmapsTheAppsShownWindowsAndUnhideMapsExactlyThoseAgain) {
@@ -220,13 +241,6 @@ TEST_F(X11AppWindowsOpenboxX11, AnActivationNoLongerFrontmostWhenFollowedSendsNo
 
 class X11AppWindowsI3X11 : public testing::WithWindowManager<X11AppWindowsX11, testing::WindowManagerKind::I3NoTray> {
 protected:
-    // What the follower's connection asks to hear of the window.
-    std::uint32_t eventsAskedFor(xcb_window_t window) const {
-        const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
-            desktop_->connection(), xcb_get_window_attributes(desktop_->connection(), window),
-            xcb_get_window_attributes_reply);
-        return attributes ? attributes->your_event_mask : 0;
-    }
     bool withdrawn(xcb_window_t window) const {
         return !viewable(window) && wmState(window) != kNormalState &&
                !testing::listedByWindowManager(desktop_->connection(), desktop_->root(), window);
@@ -266,6 +280,107 @@ TEST_F(X11AppWindowsI3X11, HideWithdrawsWhatTheWindowManagerKeepsShownAndShowing
     // Its changes wake the app no more once it is in front.
     EXPECT_TRUE(follows([&] { return eventsAskedFor(first.windows()[0]) == XCB_EVENT_MASK_NO_EVENT; }))
         << "events asked for: " << eventsAskedFor(first.windows()[0]);
+}
+
+// Waiting out the iconify request would leave the app on screen for half
+// a second where nothing will minimise it.
+TEST_F(X11AppWindowsI3X11, HidingWithdrawsAtOnce) {
+    followWithoutIconifyWait();
+    const TestWindowApp app(home(), {"100,100,400,300,cc3333"});
+    const xcb_window_t window = app.windows()[0];
+    ASSERT_TRUE(follows([&] { return wmState(window) == kNormalState; }));
+
+    ASSERT_TRUE(workspace_.hide(appOf(app)));
+    EXPECT_TRUE(follows([&] { return withdrawn(window); })) << "on screen " << viewable(window);
+}
+
+// Window managers of the test's own, started once for the suite.
+template <testing::StandInWindowManager::Kind Kind>
+class UnderStandIn : public X11AppWindowsX11 {
+protected:
+    static void SetUpTestSuite() { windowManager_ = std::make_unique<testing::StandInWindowManager>(Kind); }
+    static void TearDownTestSuite() { windowManager_.reset(); }
+    void SetUp() override {
+        X11AppWindowsX11::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(windowManager_->ready());
+        followWithoutIconifyWait();
+    }
+
+    static inline std::unique_ptr<testing::StandInWindowManager> windowManager_;
+};
+
+class X11AppWindowsMinimisingX11 : public UnderStandIn<testing::StandInWindowManager::Kind::minimising> {};
+class X11AppWindowsWithoutMinimiseX11 : public UnderStandIn<testing::StandInWindowManager::Kind::withoutMinimise> {};
+
+// The window manager refuses the activation that wmctrl -a sends and
+// un-minimises the window on the MapRaised it sends beside it; the app may
+// as well map its window again. Either way the app is still hidden: its
+// window goes again, and whoever follows the returns hears of it. Only a
+// sent-away app's windows are watched, and only while it is away.
+TEST_F(X11AppWindowsMinimisingX11, AHiddenAppsWindowBroughtBackWithoutAnActivationIsSentAwayAgain) {
+    const TestWindowApp app(home(), {"100,100,400,300,cc3333"});
+    const xcb_window_t window = app.windows()[0];
+    ASSERT_TRUE(follows([&] { return wmState(window) == kNormalState; }));
+    EXPECT_EQ(eventsAskedFor(window), XCB_EVENT_MASK_NO_EVENT) << "watched before it was sent away";
+    ASSERT_TRUE(workspace_.hide(appOf(app)));
+    ASSERT_TRUE(follows([&] { return wmState(window) == kIconicState && !viewable(window); }));
+
+    xcb_connection_t* c = desktop_->connection();
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"wmctrl -a", [&] {
+             testing::sendRootMessage(c, desktop_->root(), window, "_NET_ACTIVE_WINDOW", 2);
+             xcb_map_window(c, window);
+             const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+             xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+             xcb_flush(c);
+         }},
+        {"the app itself", [&] { app.showAgain(); }},
+    };
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        ways[i].second();
+        EXPECT_TRUE(follows([&] {
+            return windowManager_->restores(window) == static_cast<int>(i + 1) && returns_.size() == i + 1 &&
+                   wmState(window) == kIconicState && !viewable(window);
+        })) << ways[i].first << ": restores " << windowManager_->restores(window) << ", returns " << returns_.size()
+            << ", WM_STATE " << wmState(window);
+    }
+    EXPECT_TRUE(workspace_.isHidden(appOf(app)));
+
+    ASSERT_TRUE(workspace_.unhide(appOf(app)));
+    EXPECT_TRUE(follows([&] { return viewable(window) && wmState(window) == kNormalState; }));
+    EXPECT_TRUE(follows([&] { return eventsAskedFor(window) == XCB_EVENT_MASK_NO_EVENT; }))
+        << "still watched once shown: " << eventsAskedFor(window);
+    app.showAgain();
+    EXPECT_FALSE(follows([&] { return returns_.size() > ways.size(); }, std::chrono::milliseconds(300)))
+        << "a shown app's window was taken for a return";
+}
+
+// With no minimise among the allowed actions, no iconify request is sent:
+// the window is withdrawn at once. The workspace may list an app hidden
+// whose window still shows (a hide nothing here heard of, as Give up's
+// hide of an app already listed hidden is); sending it away still works.
+TEST_F(X11AppWindowsWithoutMinimiseX11, HidingWithdrawsAtOnceAndSendingAwayTakesWhatStillShows) {
+    const TestWindowApp first(home(), {"100,100,400,300,cc3333"});
+    const TestWindowApp second(home(), {"600,300,300,200,3333cc"});
+    ASSERT_TRUE(follows([&] { return wmState(first.windows()[0]) == kNormalState; }));
+
+    ASSERT_TRUE(workspace_.hide(appOf(first)));
+    EXPECT_TRUE(follows([&] { return !viewable(first.windows()[0]) && wmState(first.windows()[0]) == 0; }))
+        << "on screen " << viewable(first.windows()[0]) << ", WM_STATE " << wmState(first.windows()[0]);
+    EXPECT_FALSE(windowManager_->ignoredMinimiseOf(first.windows()[0])) << "asked to iconify first";
+
+    follower_.reset();
+    ASSERT_TRUE(workspace_.hide(appOf(second)));
+    followWithoutIconifyWait();
+    ASSERT_TRUE(viewable(second.windows()[0]));
+    follower_->sendAway(appOf(second));
+    EXPECT_TRUE(follows([&] { return !viewable(second.windows()[0]); }));
+    second.showAgain();
+    EXPECT_TRUE(follows([&] {
+        return windowManager_->manages(second.windows()[0]) == 2 && returns_ == std::vector<pid_t>{second.pid()} &&
+               !viewable(second.windows()[0]);
+    })) << "manages " << windowManager_->manages(second.windows()[0]) << ", returns " << returns_.size();
 }
 
 // The whole app on plain Xvfb: its delegate follows the workspace's

@@ -83,9 +83,12 @@ inline void mountBack(int outer, const fs::path& path) {
 // from the build (`kept`: a build folder may well lie in /tmp) stays where
 // it is: the entry of the machine's /tmp that holds each is mounted back.
 inline void privateTmp(const std::vector<fs::path>& kept) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        throw std::runtime_error(std::string("private /tmp: ") + std::strerror(errno));
+    }
+    // Opened in the new namespace: a bind mount takes its source from there.
     const int outer = ::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (outer < 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
+    if (outer < 0 || ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
         const std::string reason = std::strerror(errno);
         if (outer >= 0) ::close(outer);
         throw std::runtime_error("private /tmp: " + reason);

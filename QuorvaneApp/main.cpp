@@ -11,24 +11,58 @@
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
 #include "QuorvaneApp/State/InstanceStart.hpp"
 #include "QuorvaneApp/State/LaunchMode.hpp"
+#include "QuorvaneApp/State/ProcessEnd.hpp"
 #include "QuorvaneApp/Views/Kit/AppLook.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
+#include "QVNCore/Async/WorkerPool.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "platform/OpenFileLimit.hpp"
 
 #include <QApplication>
+#include <QObject>
 #include <QSessionManager>
 #include <QTimer>
 #include <QTranslator>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
 
 // Long enough to read; a start nobody looks at still ends.
 constexpr std::chrono::minutes kNoticeLifetime{2};
+
+// How long the end waits for worker jobs still in hand. By then the quit
+// sequence has given everything back and the windows are gone, so a job
+// still running is a stalled exchange or child that nobody waits for.
+constexpr std::chrono::seconds kBackgroundPatience{2};
+
+// The delegate and everything it shows and owns, run until the quit
+// sequence leaves the event loop; all of it is gone on return, while the
+// executor it posted to stays open.
+int runDelegate(QApplication& application, qvn::QtExecutor& executor,
+                std::optional<std::filesystem::path> heldFolder) {
+    // The stand-ins' state files are watched on this loop: the desktop's own
+    // writes are taken in before it sleeps again.
+    qvn::AppEnvironment environment = qvn::AppEnvironment::system(
+        executor, std::make_shared<qvn::platform::Poller>(std::make_unique<qvn::QtPollerLoop>()));
+    // The state goes to the folder this process locked, wherever it is
+    // moved: never into one that took its place, where another start could
+    // run and resume what this one froze.
+    environment.heldFolder = std::move(heldFolder);
+    qvn::AppDelegate delegate(executor, std::move(environment), {});
+    const qvn::QuitSignals quitSignals([&delegate] { delegate.requestQuit(); });
+    // Ends the two connections below with the delegate.
+    const QObject scope;
+    // Logging out asks the app to end: it gives everything back first.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &scope,
+                     [&delegate](QSessionManager&) { delegate.requestQuit(); });
+    QTimer::singleShot(0, &scope, [&delegate] { delegate.didFinishLaunching(); });
+    return QApplication::exec();
+}
 
 } // namespace
 
@@ -44,7 +78,7 @@ int main(int argc, char** argv) {
                            qvn::InstancePatience::from(qvn::processEnvironment()));
     if (instance.exitStatus) {
         if (instance.notice) qvn::showStartNotice(argc, argv, *instance.notice, kNoticeLifetime);
-        return *instance.exitStatus;
+        return qvn::statusAfterStopping(qvn::WorkerPool::shared(), *instance.exitStatus, kBackgroundPatience);
     }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -53,19 +87,9 @@ int main(int argc, char** argv) {
     qvn::installLaunchTranslation(translator);
     qvn::applyAppLook(application);
     qvn::QtExecutor executor;
-    // The stand-ins' state files are watched on this loop: the desktop's own
-    // writes are taken in before it sleeps again.
-    qvn::AppEnvironment environment = qvn::AppEnvironment::system(
-        executor, std::make_shared<qvn::platform::Poller>(std::make_unique<qvn::QtPollerLoop>()));
-    // The state goes to the folder this process locked, wherever it is
-    // moved: never into one that took its place, where another start could
-    // run and resume what this one froze.
-    environment.heldFolder = instance.lock->heldFolder();
-    qvn::AppDelegate delegate(executor, std::move(environment), {});
-    const qvn::QuitSignals quitSignals([&delegate] { delegate.requestQuit(); });
-    // Logging out asks the app to end: it gives everything back first.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest,
-                     [&delegate](QSessionManager&) { delegate.requestQuit(); });
-    QTimer::singleShot(0, [&delegate] { delegate.didFinishLaunching(); });
-    return QApplication::exec();
+    const int status = runDelegate(application, executor, instance.lock->heldFolder());
+    // Before the statics go, no worker job may run any more. A job that
+    // ends now posts its result to the executor, still open, which drops it
+    // here on the main thread when it goes.
+    return qvn::statusAfterStopping(qvn::WorkerPool::shared(), status, kBackgroundPatience);
 }

@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 && starts == 0 ? std::max(1, std::atoi(argv[1])) : 60;
     const fs::path bundle = argc > 2 ? argv[2] : QVN_APP_BUNDLE;
     const fs::path platformRoot = argc > 3 ? argv[3] : QVN_BUILT_PLATFORM_ROOT;
-    return runInFreshFolder("qvn-idle-bench", [&](const fs::path& folder) {
+    return runInFreshFolder("qvn-idle-bench", {bundle, platformRoot, QVN_BARE_LABEL_APP}, [&](const fs::path& folder) {
         // Held for the whole run: an X server resets when its last client
         // leaves, and a program would otherwise start while the server does
         // so after the one before ended.

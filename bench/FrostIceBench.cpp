@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
     const std::string windowManager = argc > 2 ? argv[2] : "openbox";
     const fs::path bundle = argc > 3 ? argv[3] : QVN_APP_BUNDLE;
     const fs::path platformRoot = argc > 4 ? argv[4] : QVN_BUILT_PLATFORM_ROOT;
-    return runInFreshFolder("qvn-frost-bench", [&](const fs::path& folder) {
+    return runInFreshFolder("qvn-frost-bench", {bundle, platformRoot, QVN_TEST_WINDOW}, [&](const fs::path& folder) {
         run(bundle, platformRoot, folder, seconds, windowManager);
     });
 }

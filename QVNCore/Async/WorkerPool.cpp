@@ -29,10 +29,13 @@ void WorkerPool::submit(std::function<void()> job) {
     joinRetired();
     {
         std::lock_guard lock(mutex_);
+        // Dropped outside the lock: destroying it may submit again.
+        if (stopped_) return;
         jobs_.push_back(std::move(job));
         if (jobs_.size() > idle_ && threads_.size() < maxThreads_) {
             try {
                 threads_.emplace_back([this] { work(); });
+                ++working_;
             } catch (const std::system_error&) {
                 // The threads there are will get to the job in turn.
                 if (threads_.empty()) {
@@ -45,6 +48,30 @@ void WorkerPool::submit(std::function<void()> job) {
     // Outside the lock: a thread woken while it is held would at once sleep
     // again on it, two wake-ups for one job.
     wake_.notify_one();
+}
+
+bool WorkerPool::stop(std::chrono::milliseconds patience) {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        stopped_ = true;
+        dropped.swap(jobs_);
+    }
+    wake_.notify_all();
+    // Destroying a job may end a coroutine, which may submit again.
+    dropped.clear();
+    std::vector<std::thread> ended;
+    {
+        std::unique_lock lock(mutex_);
+        if (!left_.wait_for(lock, patience, [this] { return working_ == 0; })) return false;
+        ended.swap(threads_);
+    }
+    for (auto& thread : ended) {
+        thread.join();
+    }
+    joinRetired();
+    return true;
 }
 
 std::size_t WorkerPool::threadCount() {
@@ -75,9 +102,11 @@ void WorkerPool::work() {
         --idle_;
         if (!woken) {
             retire();
+            leave();
             return;
         }
         if (jobs_.empty()) {
+            leave();
             return;
         }
         auto job = std::move(jobs_.front());
@@ -100,6 +129,11 @@ void WorkerPool::retire() {
                                    [](const std::thread& thread) { return thread.get_id() == std::this_thread::get_id(); });
     retired_.push_back(std::move(*self));
     threads_.erase(self);
+}
+
+void WorkerPool::leave() {
+    --working_;
+    left_.notify_all();
 }
 
 void WorkerPool::joinRetired() {

@@ -10,6 +10,7 @@
 #include "QuorvaneApp/Views/Dashboard/SheetStacking.hpp"
 #include "QuorvaneApp/State/Frost/FrostOverlayController.hpp"
 #include "QuorvaneApp/State/Frost/PlatformFrostWorkspace.hpp"
+#include "QuorvaneApp/State/ProcessEnd.hpp"
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/PostingTo.hpp"
 #include "QVNCore/Support/Log.hpp"
@@ -22,8 +23,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -64,11 +63,6 @@ Task<void> installHeadless(std::weak_ptr<AppState> weak, std::function<void(int)
     const bool installed = co_await state->session().installHelper();
     logLine(installed ? "[QVN] helper install ok" : "[QVN] helper install failed");
     exitProcess(installed ? 0 : 1);
-}
-
-void flushAndExit(int status) {
-    std::fflush(stderr);
-    std::_Exit(status);
 }
 
 QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -121,7 +115,7 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
     // one stays open, as a sheet that refuses dismissal or the window under
     // it does. Everything was given back by now; nothing may hold the app.
     if (!options_.finishQuit) options_.finishQuit = [] { QCoreApplication::exit(0); };
-    if (!options_.exitProcess) options_.exitProcess = flushAndExit;
+    if (!options_.exitProcess) options_.exitProcess = endAtOnce;
     environment.executor = &executor;
     environment.pasteboard = std::make_shared<QtPasteboard>();
     environment.filePicker = std::make_shared<QtFilePicker>(executor);

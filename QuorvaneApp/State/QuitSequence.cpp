@@ -1,9 +1,9 @@
 #include "QuorvaneApp/State/QuitSequence.hpp"
 
 #include "QuorvaneApp/State/GivingBackStep.hpp"
+#include "QuorvaneApp/State/ProcessEnd.hpp"
 #include "QVNCore/Async/Detached.hpp"
 
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -61,7 +61,6 @@ void QuitSequence::request() {
     spawn(state_->context().executor(), finishAfterRestore(state_, hooks_.finish));
 }
 
-void QuitSequence::defaultExitNow() { std::_Exit(0); }
-
+void QuitSequence::defaultExitNow() { endAtOnce(0); }
 
 } // namespace qvn

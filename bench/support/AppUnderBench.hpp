@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,13 +56,50 @@ inline double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// What lies in the /tmp that `outer` holds (a descriptor opened before the
+// private one was mounted) under the entry that holds `path`, mounted back
+// at its own place in the private /tmp; nothing for a path elsewhere.
+inline void mountBack(int outer, const fs::path& path) {
+    const fs::path absolute = fs::absolute(path).lexically_normal();
+    // "/", "tmp", the entry, and below it.
+    if (std::distance(absolute.begin(), absolute.end()) < 3 || *std::next(absolute.begin()) != "tmp") return;
+    const fs::path entry = *std::next(absolute.begin(), 2);
+    const fs::path place = fs::path("/tmp") / entry;
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(place, error))) return;
+    const fs::path source = fs::path("/proc/self/fd") / std::to_string(outer) / entry;
+    if (fs::is_directory(source)) {
+        fs::create_directory(place);
+    } else {
+        std::ofstream{place};
+    }
+    if (::mount(source.c_str(), place.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+        throw std::runtime_error("mounting " + place.string() + " back: " + std::strerror(errno));
+    }
+}
+
 // Every program of the run sees this /tmp only: the helper socket and the
-// app's other /tmp files are the run's own.
-inline void privateTmp() {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
+// app's other /tmp files are the run's own. What the run starts or copies
+// from the build (`kept`: a build folder may well lie in /tmp) stays where
+// it is: the entry of the machine's /tmp that holds each is mounted back.
+inline void privateTmp(const std::vector<fs::path>& kept) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         throw std::runtime_error(std::string("private /tmp: ") + std::strerror(errno));
     }
+    // Opened in the new namespace: a bind mount takes its source from there.
+    const int outer = ::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (outer < 0 || ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
+        const std::string reason = std::strerror(errno);
+        if (outer >= 0) ::close(outer);
+        throw std::runtime_error("private /tmp: " + reason);
+    }
+    try {
+        for (const fs::path& path : kept) mountBack(outer, path);
+    } catch (...) {
+        ::close(outer);
+        throw;
+    }
+    ::close(outer);
 }
 
 // A home, configuration folder and platform root of their own, the root
@@ -382,15 +421,16 @@ inline void require(const std::optional<std::string>& reply, const char* what) {
 }
 
 // Runs `run` on a fresh folder in /var/tmp whose name starts with
-// `prefix`, with a private /tmp, and removes the folder afterwards; 1 when
-// it failed, saying why on standard error.
-inline int runInFreshFolder(const std::string& prefix, const std::function<void(const fs::path& folder)>& run) {
+// `prefix`, with a private /tmp that keeps the `kept` paths, and removes
+// the folder afterwards; 1 when it failed, saying why on standard error.
+inline int runInFreshFolder(const std::string& prefix, const std::vector<fs::path>& kept,
+                            const std::function<void(const fs::path& folder)>& run) {
     std::string pattern = "/var/tmp/" + prefix + "-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) return 1;
     const fs::path folder = pattern;
     int status = 0;
     try {
-        privateTmp();
+        privateTmp(kept);
         run(folder);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

@@ -54,9 +54,10 @@ ChildGroup::~ChildGroup() {
     }
 }
 
-void ChildGroup::waitForExit() {
-    platform::waitForExit(pid_);
+std::optional<platform::ExitStatus> ChildGroup::waitForExit() {
+    const std::optional<platform::ExitStatus> status = platform::waitForExit(pid_);
     reaped_ = true;
+    return status;
 }
 
 pid_t pidOfEndedProcess() {

@@ -3,6 +3,7 @@
 // at live processes. The test process adopts the group's orphans, so the
 // destructor can kill the whole group and leave no process and no zombie.
 
+#include "platform/Posix.hpp"
 #include "support/ProcessWait.hpp"
 
 #include <sys/resource.h>
@@ -31,8 +32,9 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // Reaps the leader; meant for programs that start no children.
-    void waitForExit();
+    // Reaps the leader and tells how it ended (nothing when it could not be
+    // reaped); meant for programs that start no children.
+    std::optional<platform::ExitStatus> waitForExit();
 
 private:
     pid_t pid_ = -1;

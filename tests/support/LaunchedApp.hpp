@@ -6,6 +6,7 @@
 // that socket (nothing overrides it), so what depends on whether a helper
 // answers there (the footer, the banner) is not for tests to assert.
 
+#include "platform/Posix.hpp"
 #include "support/ChildGroup.hpp"
 
 #include <sys/resource.h>
@@ -29,8 +30,8 @@ public:
                          const std::optional<rlimit>& files = std::nullopt);
 
     pid_t pid() const { return child_.pid(); }
-    // Reaps the app once it has ended on its own.
-    void waitForExit() { child_.waitForExit(); }
+    // Reaps the app once it has ended on its own, and tells how it ended.
+    std::optional<platform::ExitStatus> waitForExit() { return child_.waitForExit(); }
 
 private:
     ChildGroup child_;

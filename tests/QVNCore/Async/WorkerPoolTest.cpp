@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 
 namespace qvn {
 namespace {
@@ -58,6 +60,54 @@ TEST(WorkerPool, ThreadsEndAfterTheIdleLimitAndComeBackForNewJobs) {
     std::promise<void> ran;
     pool.submit([&] { ran.set_value(); });
     EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready);
+}
+
+// Whether a job ran, and whether it has been destroyed (run or dropped).
+struct Watched {
+    std::shared_ptr<std::atomic<bool>> ran = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+
+    std::function<void()> job() const {
+        return [ran = ran, alive = alive] { *ran = true; };
+    }
+    bool destroyed() const { return alive.use_count() == 1; }
+};
+
+TEST(WorkerPool, StopDropsWhatHasNotStartedAndWaitsForTheJobInHand) {
+    WorkerPool pool(1);
+    BlockedJobs inHand(pool, 1);
+    const Watched queued;
+    pool.submit(queued.job());
+    ASSERT_TRUE(testing::waitUntil([&] { return inHand.started() == 1; }, 10s));
+
+    auto stopped = std::async(std::launch::async, [&] { return pool.stop(10s); });
+    ASSERT_TRUE(testing::waitUntil([&] { return queued.destroyed(); }, 10s));
+    inHand.release();
+
+    EXPECT_TRUE(stopped.get());
+    EXPECT_EQ(inHand.finished(), 1);
+    EXPECT_FALSE(*queued.ran);
+    EXPECT_EQ(pool.threadCount(), 0u);
+
+    // A stopped pool drops what it is given, at once, on the caller's thread.
+    const Watched late;
+    pool.submit(late.job());
+    EXPECT_TRUE(late.destroyed());
+    EXPECT_FALSE(*late.ran);
+}
+
+TEST(WorkerPool, StopGivesUpOnAJobThatOutlastsItsPatienceAndALaterStopJoinsIt) {
+    WorkerPool pool(2);
+    BlockedJobs stuck(pool, 1);
+    ASSERT_TRUE(testing::waitUntil([&] { return stuck.started() == 1; }, 10s));
+
+    EXPECT_FALSE(pool.stop(20ms));
+    EXPECT_EQ(stuck.finished(), 0);
+
+    stuck.release();
+    EXPECT_TRUE(pool.stop(10s));
+    EXPECT_EQ(stuck.finished(), 1);
+    EXPECT_EQ(pool.threadCount(), 0u);
 }
 
 } // namespace

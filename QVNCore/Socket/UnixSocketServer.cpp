@@ -262,14 +262,16 @@ ConnectionBounds UnixSocketServer::bounds() {
 }
 
 // Room for one more connection. Waiting connections beyond their share give
-// way first once past the grace; with the bound full, the oldest waiting
-// connection gives way at once, or else a reply its client has stopped
-// taking. False when none can.
+// way first once past the grace; with the bound full, the oldest that sent
+// part of a request or had its grace gives way, else the oldest waiting
+// connection at once, or else a reply its client has stopped taking. False
+// when none can.
 bool UnixSocketServer::makeRoom() {
     trimWaiting();
     for (;;) {
         if (connections_.size() < bounds().connections) return true;
-        auto spare = oldestWaiting(std::nullopt);
+        auto spare = oldestStalling();
+        if (!spare) spare = oldestWaiting(std::nullopt);
         if (!spare) spare = longestStalledReply();
         if (!spare) return false;
         giveWay(*spare);
@@ -292,6 +294,16 @@ std::optional<std::uint64_t> UnixSocketServer::oldestWaiting(std::optional<std::
         if (connection.stage != Stage::reading || connection.paused) continue;
         if (spared && Clock::now() - connection.accepted < *spared) return std::nullopt;
         return id;
+    }
+    return std::nullopt;
+}
+
+// A whole request sent at once never looks as if it stalled.
+std::optional<std::uint64_t> UnixSocketServer::oldestStalling() const {
+    const auto now = Clock::now();
+    for (const auto& [id, connection] : connections_) {
+        if (connection.stage != Stage::reading || connection.paused) continue;
+        if (!connection.arrived.empty() || now - connection.accepted >= options_.admissionGrace) return id;
     }
     return std::nullopt;
 }

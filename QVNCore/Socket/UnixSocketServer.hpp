@@ -29,7 +29,9 @@
 //   and the requests read but not yet answered a cap: while either is spent,
 //   no further request is read or worked on, and once the budget is spent
 //   with requests waiting to be read, the reply left untaken the longest past
-//   the grace, or else the oldest request still arriving, gives way. So
+//   the grace, or else the oldest request of more than 64 KiB still
+//   arriving, gives way. A request held back meanwhile keeps its place and
+//   its time limit does not run out. So
 //   clients that do not take their replies hold at most the budget and what
 //   the requests at work make, and cannot keep out the requests behind them;
 // - a connection that does not take its reply is closed after the send
@@ -192,6 +194,7 @@ private:
     bool makeRoom();
     void trimWaiting();
     std::optional<std::uint64_t> oldestWaiting(std::optional<std::chrono::milliseconds> spared) const;
+    std::optional<std::uint64_t> oldestStalling() const;
     void giveWay(std::uint64_t id);
     std::optional<std::uint64_t> longestStalledReply() const;
     std::chrono::steady_clock::time_point lastProgress(const Connection& connection) const;

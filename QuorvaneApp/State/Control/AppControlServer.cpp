@@ -57,7 +57,6 @@ UnixSocketServerOptions controlOptions(const AppControlServerLimits& limits, App
     UnixSocketServerOptions options;
     options.requestTimeLimit = limits.requestTimeLimit;
     options.waitingConnections = limits.waitingConnections;
-    options.admissionGrace = limits.admissionGrace;
     options.sendTimeout = limits.sendTimeout;
     options.workers = limits.workers;
     options.accept = std::move(accept);

@@ -32,9 +32,6 @@ struct AppControlServerLimits {
     // and every other connection, in any case: an idle connection costs no
     // more than its descriptor, and gives way to a new one at that bound.
     std::size_t waitingConnections = SIZE_MAX;
-    // How long an idle connection, or a reply left untaken, is spared when
-    // another needs its room.
-    std::chrono::milliseconds admissionGrace{200};
     // A reply the client does not take.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
     // How long a request waits for the handler before its overdue reply is

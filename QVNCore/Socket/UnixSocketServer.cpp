@@ -38,6 +38,9 @@ constexpr std::chrono::milliseconds kAcceptPause{100};
 // again this often in case the descriptor limit was raised.
 constexpr std::chrono::seconds kRoomRecheck{1};
 constexpr std::chrono::seconds kOwnRecount{1};
+// At the bound, a connection that has sent nothing yet is spared this long:
+// a client between its connect and its send, even on a busy machine.
+constexpr std::chrono::milliseconds kFresh{20};
 // A request still arriving that holds this much gives way when the budget is
 // spent and no stalled reply can: every command a person or a bridge sends is
 // far shorter.
@@ -264,14 +267,14 @@ ConnectionBounds UnixSocketServer::bounds() {
 // Room for one more connection. Waiting connections beyond their share give
 // way first once past the grace; with the bound full, the oldest that sent
 // part of a request or had its grace gives way, else the oldest waiting
-// connection at once, or else a reply its client has stopped taking. False
-// when none can.
+// connection once past a short spell, or else a reply its client has stopped
+// taking. False when none can.
 bool UnixSocketServer::makeRoom() {
     trimWaiting();
     for (;;) {
         if (connections_.size() < bounds().connections) return true;
         auto spare = oldestStalling();
-        if (!spare) spare = oldestWaiting(std::nullopt);
+        if (!spare) spare = oldestWaiting(kFresh);
         if (!spare) spare = longestStalledReply();
         if (!spare) return false;
         giveWay(*spare);
@@ -340,6 +343,7 @@ Clock::time_point UnixSocketServer::lastProgress(const Connection& connection) c
 void UnixSocketServer::waitForRoom() {
     Clock::time_point until = Clock::now() + kRoomRecheck;
     for (const auto& [id, connection] : connections_) {
+        if (connection.stage == Stage::reading && !connection.paused) until = std::min(until, connection.accepted + kFresh);
         if (connection.stage == Stage::writing) until = std::min(until, lastProgress(connection) + options_.admissionGrace);
     }
     acceptPausedUntil_ = until;

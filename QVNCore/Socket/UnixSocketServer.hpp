@@ -20,8 +20,8 @@
 //   readiness watch, so every connection is accepted as it comes: past the
 //   share of waiting connections, the oldest still sending its request gives
 //   way once it has had the admission grace, and when the bound itself is
-//   full it gives way at once, so that no number of idle clients delays a
-//   request behind them. Failing that, the reply its client has left untaken
+//   full it gives way after a few milliseconds, so that no number of idle
+//   clients delays a request behind them. Failing that, the reply its client has left untaken
 //   the longest, past the grace, gives way. A connection whose request has
 //   arrived is never dropped before its reply is written: new ones wait in
 //   the listen backlog until one closes;

@@ -5,6 +5,7 @@
 #include "QVNCore/Agents/AgentRule.hpp"
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,11 @@ namespace qvn {
 struct AgentRuleDocument {
     int version = 1;
     std::vector<AgentRule> rules; // document order decides ties in matching
+
+    // Far beyond any real document, as for app rules: a value is a session
+    // id, a harness or a folder, whose path has at most 4 096 bytes.
+    static constexpr std::size_t maxRules = 1000;
+    static constexpr std::size_t maxValueBytes = 4096;
 
     // The target texts the file holds.
     static constexpr std::array<std::string_view, 2> persistedTargets{"project", "harness"};

@@ -10,7 +10,8 @@ namespace qvn {
 struct ConnectionBounds {
     // Open connections of every kind, whatever each waits for.
     std::size_t connections = 0;
-    // Of those, the ones still sending their request.
+    // Of those, the ones still sending their request beyond which the
+    // oldest gives way.
     std::size_t waiting = 0;
 
     bool operator==(const ConnectionBounds&) const = default;

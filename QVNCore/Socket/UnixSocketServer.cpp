@@ -38,8 +38,12 @@ constexpr std::chrono::milliseconds kAcceptPause{100};
 // again this often in case the descriptor limit was raised.
 constexpr std::chrono::seconds kRoomRecheck{1};
 constexpr std::chrono::seconds kOwnRecount{1};
-// Read even while the budget of held bytes is spent: every command a person
-// or a bridge sends, so that status and settings are still answered.
+// At the bound, a connection that has sent nothing yet is spared this long:
+// a client between its connect and its send, even on a busy machine.
+constexpr std::chrono::milliseconds kFresh{20};
+// A request still arriving that holds this much gives way when the budget is
+// spent and no stalled reply can: every command a person or a bridge sends is
+// far shorter.
 constexpr std::size_t kSmallRequest = 64 * 1024;
 
 SocketStartFailure systemFailure(const char* call) {
@@ -47,6 +51,13 @@ SocketStartFailure systemFailure(const char* call) {
 }
 
 bool isPassingAcceptError(int error) { return error == EINTR || error == ECONNABORTED; }
+
+// Whether bytes wait to be read; the end of the stream is read as usual.
+bool bytesWaiting(int fd) {
+    char byte = 0;
+    const ssize_t count = platform::retryAfterSignal([&] { return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT); });
+    return count > 0;
+}
 
 } // namespace
 
@@ -166,17 +177,32 @@ void UnixSocketServer::serve() {
                 else if (found->second.stage == Stage::writing) writeTo(id, found->second);
             }
         }
-        if (paused_ > 0 && !budgetSpent()) resumeReading();
+        if (paused_ > 0) freeBudget();
+        if (paused_ > 0 && takesRequests()) resumeReading();
         if (acceptPausedUntil_ && Clock::now() >= *acceptPausedUntil_) resumeAccepting();
+        trimWaiting();
         expireTimeouts();
     }
 }
 
+// The next time limit, and the next grace to end while connections wait
+// beyond their share or requests wait for the budget.
 int UnixSocketServer::nextWaitMilliseconds() const {
     std::optional<Clock::time_point> next = acceptPausedUntil_;
+    const auto sooner = [&](Clock::time_point at) {
+        if (!next || at < *next) next = at;
+    };
+    bool oldestSeen = false;
     for (const auto& [id, connection] : connections_) {
-        if (connection.stage == Stage::working) continue;
-        if (!next || connection.deadline < *next) next = connection.deadline;
+        if (connection.stage == Stage::working || connection.paused) continue;
+        sooner(connection.deadline);
+        if (connection.stage == Stage::reading && !oldestSeen && waiting_ > waitingRoom_) {
+            oldestSeen = true;
+            sooner(connection.accepted + options_.admissionGrace);
+        }
+        if (connection.stage == Stage::writing && paused_ > 0 && budgetSpent()) {
+            sooner(lastProgress(connection) + options_.admissionGrace);
+        }
     }
     if (!next) return -1;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
@@ -227,6 +253,7 @@ ConnectionBounds UnixSocketServer::bounds() {
     }
     const rlim_t limit = platform::openFileLimit();
     const ConnectionBounds room = connectionBounds(limit, ownDescriptors_, options_.waitingConnections);
+    waitingRoom_ = room.waiting;
     // Said at start, and once each time the process's own files leave no
     // room again.
     if (room.connections == 0 && !tooFewFiles_ && options_.log) {
@@ -237,34 +264,61 @@ ConnectionBounds UnixSocketServer::bounds() {
     return room;
 }
 
-// Room for one more connection, made by dropping those still sending their
-// request that can be spared and, when every place is taken, replies that
-// their clients have stopped taking; false when none can be spared.
+// Room for one more connection. Waiting connections beyond their share give
+// way first once past the grace; with the bound full, the oldest that sent
+// part of a request or had its grace gives way, else the oldest waiting
+// connection once past a short spell, or else a reply its client has stopped
+// taking. False when none can.
 bool UnixSocketServer::makeRoom() {
+    trimWaiting();
     for (;;) {
-        const ConnectionBounds room = bounds();
-        const bool full = connections_.size() >= room.connections;
-        if (!full && waiting_ < room.waiting) return true;
-        auto spare = oldestDroppable();
-        if (!spare && full) spare = longestStalledReply();
+        if (connections_.size() < bounds().connections) return true;
+        auto spare = oldestStalling();
+        if (!spare) spare = oldestWaiting(kFresh);
+        if (!spare) spare = longestStalledReply();
         if (!spare) return false;
-        // The rest of its request may have come since it was last read.
-        auto found = connections_.find(*spare);
-        if (found->second.stage == Stage::reading && !found->second.paused) readFrom(*spare, found->second);
-        found = connections_.find(*spare);
-        if (found != connections_.end() && found->second.stage != Stage::working) close(*spare);
+        giveWay(*spare);
     }
 }
 
-// In order of acceptance: one that sent part of a request (a whole request
-// sent at once never looks so), or one that has sent nothing for the grace.
-std::optional<std::uint64_t> UnixSocketServer::oldestDroppable() const {
+void UnixSocketServer::trimWaiting() {
+    while (waiting_ > waitingRoom_) {
+        const auto oldest = oldestWaiting(options_.admissionGrace);
+        if (!oldest) return;
+        giveWay(*oldest);
+    }
+}
+
+// The oldest connection still sending its request that is read, once it is
+// older than `spared`. One held back for the budget has its request waiting
+// in the socket, and stays.
+std::optional<std::uint64_t> UnixSocketServer::oldestWaiting(std::optional<std::chrono::milliseconds> spared) const {
+    for (const auto& [id, connection] : connections_) {
+        if (connection.stage != Stage::reading || connection.paused) continue;
+        if (spared && Clock::now() - connection.accepted < *spared) return std::nullopt;
+        return id;
+    }
+    return std::nullopt;
+}
+
+// A whole request sent at once never looks as if it stalled.
+std::optional<std::uint64_t> UnixSocketServer::oldestStalling() const {
     const auto now = Clock::now();
     for (const auto& [id, connection] : connections_) {
-        if (connection.stage != Stage::reading) continue;
+        if (connection.stage != Stage::reading || connection.paused) continue;
         if (!connection.arrived.empty() || now - connection.accepted >= options_.admissionGrace) return id;
     }
     return std::nullopt;
+}
+
+// A request may have come since the connection was last read; it is then
+// worked on, and the connection stays.
+void UnixSocketServer::giveWay(std::uint64_t id) {
+    auto found = connections_.find(id);
+    if (found->second.stage == Stage::reading && !found->second.paused) readFrom(id, found->second);
+    found = connections_.find(id);
+    if (found == connections_.end() || found->second.stage == Stage::working || found->second.paused) return;
+    close(id);
 }
 
 // A client that takes its reply as it comes never leaves it untouched for
@@ -289,11 +343,30 @@ Clock::time_point UnixSocketServer::lastProgress(const Connection& connection) c
 void UnixSocketServer::waitForRoom() {
     Clock::time_point until = Clock::now() + kRoomRecheck;
     for (const auto& [id, connection] : connections_) {
-        if (connection.stage == Stage::reading) until = std::min(until, connection.accepted + options_.admissionGrace);
+        if (connection.stage == Stage::reading && !connection.paused) until = std::min(until, connection.accepted + kFresh);
         if (connection.stage == Stage::writing) until = std::min(until, lastProgress(connection) + options_.admissionGrace);
     }
     acceptPausedUntil_ = until;
     watch(EPOLL_CTL_MOD, kListeningId, listening_.get(), 0);
+}
+
+// With the budget spent and requests waiting to be read, the replies their
+// clients have left untaken the longest give way, past the grace, and then
+// the oldest long requests still arriving.
+void UnixSocketServer::freeBudget() {
+    while (budgetSpent()) {
+        auto spare = longestStalledReply();
+        if (!spare) spare = oldestLongRequest();
+        if (!spare) return;
+        close(*spare);
+    }
+}
+
+std::optional<std::uint64_t> UnixSocketServer::oldestLongRequest() const {
+    for (const auto& [id, connection] : connections_) {
+        if (connection.stage == Stage::reading && connection.arrived.size() >= kSmallRequest) return id;
+    }
+    return std::nullopt;
 }
 
 // Another account's connection is refused before a byte is read, so it
@@ -315,9 +388,15 @@ void UnixSocketServer::admit(int fd) {
     if (connections_.contains(id)) readFrom(id, connection);
 }
 
-void UnixSocketServer::leaveReading(Connection& connection, Stage next) {
-    if (connection.stage == Stage::reading) --waiting_;
+void UnixSocketServer::enter(Connection& connection, Stage next) {
+    leave(connection);
+    if (next == Stage::working) ++working_;
     connection.stage = next;
+}
+
+void UnixSocketServer::leave(const Connection& connection) {
+    if (connection.stage == Stage::reading) --waiting_;
+    if (connection.stage == Stage::working) --working_;
 }
 
 void UnixSocketServer::hold(Connection& connection, std::size_t bytes) {
@@ -360,7 +439,9 @@ void UnixSocketServer::setWatch(std::uint64_t id, Connection& connection, std::u
 void UnixSocketServer::readFrom(std::uint64_t id, Connection& connection) {
     char buffer[kReadSize];
     for (int turn = 0; turn < kReadsPerTurn; ++turn) {
-        if (budgetSpent() && connection.arrived.size() >= kSmallRequest) return pauseReading(connection);
+        // Held back only with bytes waiting: an idle client stays watched,
+        // and may give way.
+        if (!takesRequests() && bytesWaiting(connection.fd.get())) return pauseReading(connection);
         const ssize_t count =
             platform::retryAfterSignal([&] { return ::recv(connection.fd.get(), buffer, sizeof buffer, 0); });
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -383,7 +464,7 @@ void UnixSocketServer::endOfRequest(std::uint64_t id, Connection& connection) {
 }
 
 void UnixSocketServer::dispatch(std::uint64_t id, Connection& connection, std::string request) {
-    leaveReading(connection, Stage::working);
+    enter(connection, Stage::working);
     connection.arrived.clear();
     connection.arrived.shrink_to_fit();
     hold(connection, request.size());
@@ -424,7 +505,7 @@ void UnixSocketServer::takeCompleted() {
 }
 
 void UnixSocketServer::reply(std::uint64_t id, Connection& connection, std::string bytes) {
-    leaveReading(connection, Stage::writing);
+    enter(connection, Stage::writing);
     connection.outgoing = std::move(bytes);
     hold(connection, connection.outgoing.size());
     connection.sent = 0;
@@ -450,7 +531,7 @@ void UnixSocketServer::writeTo(std::uint64_t id, Connection& connection) {
 void UnixSocketServer::close(std::uint64_t id) {
     const auto found = connections_.find(id);
     if (found == connections_.end()) return;
-    if (found->second.stage == Stage::reading) --waiting_;
+    leave(found->second);
     if (found->second.paused) --paused_;
     hold(found->second, 0);
     connections_.erase(found);
@@ -461,8 +542,11 @@ void UnixSocketServer::close(std::uint64_t id) {
 void UnixSocketServer::expireTimeouts() {
     const auto now = Clock::now();
     std::vector<std::uint64_t> expired;
+    // A request held back for the budget is not its client's delay.
     for (const auto& [id, connection] : connections_) {
-        if (connection.stage != Stage::working && connection.deadline <= now) expired.push_back(id);
+        if (connection.stage != Stage::working && !connection.paused && connection.deadline <= now) {
+            expired.push_back(id);
+        }
     }
     for (const std::uint64_t id : expired) {
         const auto found = connections_.find(id);

@@ -16,17 +16,24 @@
 // - every open connection counts against a bound until it is closed, and
 //   the bound leaves room in the descriptor table for the process's own files
 //   (ConnectionBounds, from the limit it has today and the descriptors it
-//   holds otherwise). When the bound is
-//   full, a connection still sending its request makes room: the oldest that
-//   has sent part of one, or sent nothing within the admission grace; failing
-//   that, when every place is taken, the reply its client has left untaken
-//   the longest, past the same grace. A connection whose request has arrived
-//   is never dropped before its reply is written: new ones wait in the listen
-//   backlog until one closes;
-// - the bytes held for requests and for replies not yet taken have a budget:
-//   once it is spent, a connection is read only as far as a small request,
-//   so that clients which do not take their replies cannot make the process
-//   hold more and more of them;
+//   holds otherwise). An idle connection costs only its descriptor and a
+//   readiness watch, so every connection is accepted as it comes: past the
+//   share of waiting connections, the oldest still sending its request gives
+//   way once it has had the admission grace, and when the bound itself is
+//   full it gives way after a few milliseconds, so that no number of idle
+//   clients delays a request behind them. Failing that, the reply its client has left untaken
+//   the longest, past the grace, gives way. A connection whose request has
+//   arrived is never dropped before its reply is written: new ones wait in
+//   the listen backlog until one closes;
+// - the bytes held for requests and for replies not yet taken have a budget,
+//   and the requests read but not yet answered a cap: while either is spent,
+//   no further request is read or worked on, and once the budget is spent
+//   with requests waiting to be read, the reply left untaken the longest past
+//   the grace, or else the oldest request of more than 64 KiB still
+//   arriving, gives way. A request held back meanwhile keeps its place and
+//   its time limit does not run out. So
+//   clients that do not take their replies hold at most the budget and what
+//   the requests at work make, and cannot keep out the requests behind them;
 // - a connection that does not take its reply is closed after the send
 //   time-out;
 // - accepting never ends on an error: it pauses and tries again, with one
@@ -77,17 +84,21 @@ struct UnixSocketServerOptions {
     // The whole request, counted from accept; bytes that trickle in do not
     // extend it.
     std::chrono::milliseconds requestTimeLimit{std::chrono::seconds(30)};
-    // Connections still sending their request, at most; the descriptor
-    // limit may allow fewer.
-    std::size_t waitingConnections = 32;
+    // Connections still sending their request beyond which the oldest gives
+    // way once past the admission grace; the descriptor limit may allow
+    // fewer. None but that limit by default.
+    std::size_t waitingConnections = SIZE_MAX;
     // How long a connection that has sent nothing, or a reply that has not
-    // moved, is spared when another connection needs its room: a client that
-    // sends at once and reads as the reply comes never waits that long.
+    // moved, is spared when another connection or request needs its room: a
+    // client that sends at once and reads as the reply comes never waits
+    // that long.
     std::chrono::milliseconds admissionGrace{200};
-    // Bytes held for requests and replies not yet taken, beyond which only
-    // small requests are read. Every request read is worked on, so this also
-    // bounds how long a small request waits behind large ones.
+    // Bytes held for requests and replies not yet taken, beyond which no
+    // request is read.
     std::size_t heldBytes = 16 * 1024 * 1024;
+    // Requests read and not yet answered, beyond which no request is read:
+    // what the handlers make before their replies count against the budget.
+    std::size_t openRequests = 8;
     // A reply the client does not take; counted from the last bytes taken.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
     // Handlers running at once; further complete requests wait their turn.
@@ -148,7 +159,7 @@ private:
         Stage stage = Stage::reading;
         bool watched = false;
         std::chrono::steady_clock::time_point accepted;
-        // Not read for now: the budget of held bytes is spent.
+        // Not read for now: the budget or the cap of open requests is spent.
         bool paused = false;
         std::string arrived;
         // Of the budget: what arrived, the request at work or the reply.
@@ -181,16 +192,24 @@ private:
     void resumeAccepting();
     ConnectionBounds bounds();
     bool makeRoom();
-    std::optional<std::uint64_t> oldestDroppable() const;
+    void trimWaiting();
+    std::optional<std::uint64_t> oldestWaiting(std::optional<std::chrono::milliseconds> spared) const;
+    std::optional<std::uint64_t> oldestStalling() const;
+    void giveWay(std::uint64_t id);
     std::optional<std::uint64_t> longestStalledReply() const;
     std::chrono::steady_clock::time_point lastProgress(const Connection& connection) const;
     void waitForRoom();
     void admit(int fd);
-    void leaveReading(Connection& connection, Stage next);
+    // Moves the connection on, keeping the counts of each stage.
+    void enter(Connection& connection, Stage next);
+    void leave(const Connection& connection);
     void hold(Connection& connection, std::size_t bytes);
     bool budgetSpent() const { return heldBytes_ >= options_.heldBytes; }
+    bool takesRequests() const { return !budgetSpent() && working_ < options_.openRequests; }
     void pauseReading(Connection& connection);
     void resumeReading();
+    void freeBudget();
+    std::optional<std::uint64_t> oldestLongRequest() const;
     void readFrom(std::uint64_t id, Connection& connection);
     void endOfRequest(std::uint64_t id, Connection& connection);
     void dispatch(std::uint64_t id, Connection& connection, std::string request);
@@ -214,6 +233,9 @@ private:
     // Touched by the serving thread only. In order of acceptance.
     std::map<std::uint64_t, Connection> connections_;
     std::size_t waiting_ = 0;
+    // Waiting connections beyond which the oldest gives way, as last counted.
+    std::size_t waitingRoom_ = SIZE_MAX;
+    std::size_t working_ = 0;
     std::size_t heldBytes_ = 0;
     std::size_t paused_ = 0;
     // Descriptors the process holds besides the connections, as last

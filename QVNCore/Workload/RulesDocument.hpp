@@ -3,6 +3,7 @@
 
 #include "QVNCore/Workload/RuleMode.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -20,6 +21,13 @@ struct AppRule {
 struct RulesDocument {
     int version = 1;
     std::map<std::string, AppRule> rules; // by bundle identifier
+
+    // Far beyond any real document: a bundle identifier is a short
+    // reverse-DNS name, an app's name a file name of at most 255 bytes, and
+    // a Mac holds a few hundred apps. Every rules list carries them all, so
+    // a client must not make the app keep more.
+    static constexpr std::size_t maxRules = 1000;
+    static constexpr std::size_t maxTextBytes = 1024;
 
     // Never fails: a file that cannot be read or is not a rules object gives
     // no rules, and a member that is not a usable rule is dropped.

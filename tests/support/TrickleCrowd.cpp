@@ -3,6 +3,7 @@
 #include "QVNCore/Socket/UnixSocketAddress.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -25,20 +26,26 @@ long long monotonicMilliseconds() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-// One byte without waiting; false once the server has closed its end.
-bool stillOpen(int fd) {
+// One byte without waiting, or none; false once the server has closed its
+// end.
+bool stillOpen(int fd, bool trickling) {
+    if (!trickling) {
+        pollfd watched{fd, POLLRDHUP, 0};
+        return ::poll(&watched, 1, 0) == 0;
+    }
     const ssize_t sent = ::send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     return sent == 1 || (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
 // Waits up to a second while the server's backlog is full, as a client
 // that keeps trying does.
-int connectNow(const UnixSocketAddress& address) {
+int connectNow(const UnixSocketAddress& address, bool trickling) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) return -1;
     const timeval patience{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0 || !stillOpen(fd)) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0 ||
+        !stillOpen(fd, trickling)) {
         ::close(fd);
         return -1;
     }
@@ -47,7 +54,7 @@ int connectNow(const UnixSocketAddress& address) {
 
 // Only calls that are safe after fork in a threaded process; `fds` was
 // sized before the fork.
-[[noreturn]] void trickle(const UnixSocketAddress& address, std::vector<int>& fds, long long roundMs,
+[[noreturn]] void trickle(const UnixSocketAddress& address, std::vector<int>& fds, bool trickling, long long roundMs,
                           long long limitMs, int report) {
     const long long end = monotonicMilliseconds() + limitMs;
     if (::dup2(report, kReportFd) != kReportFd) ::_exit(1);
@@ -57,13 +64,13 @@ int connectNow(const UnixSocketAddress& address) {
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
     for (int& fd : fds) {
-        if (monotonicMilliseconds() < end) fd = connectNow(address);
+        if (monotonicMilliseconds() < end) fd = connectNow(address, trickling);
     }
     while (monotonicMilliseconds() < end) {
         int open = 0;
         for (int& fd : fds) {
             if (fd < 0) continue;
-            if (stillOpen(fd)) {
+            if (stillOpen(fd, trickling)) {
                 ++open;
             } else {
                 ::close(fd);
@@ -80,13 +87,16 @@ int connectNow(const UnixSocketAddress& address) {
 } // namespace
 
 TrickleCrowd::TrickleCrowd(const std::string& path, int connections, std::chrono::milliseconds round,
-                           std::chrono::seconds limit) {
+                           std::chrono::seconds limit, Sends sends) {
     const auto address = unixSocketAddress(path);
     int channel[2];
     if (!address || ::pipe2(channel, O_CLOEXEC) != 0) return;
     std::vector<int> fds(static_cast<std::size_t>(connections), -1);
     child_ = ::fork();
-    if (child_ == 0) trickle(*address, fds, round.count(), std::chrono::milliseconds(limit).count(), channel[1]);
+    if (child_ == 0) {
+        trickle(*address, fds, sends == Sends::aByteEachRound, round.count(), std::chrono::milliseconds(limit).count(),
+                channel[1]);
+    }
     ::close(channel[1]);
     reports_ = platform::FileDescriptor(channel[0]);
     ::fcntl(reports_.get(), F_SETFL, O_NONBLOCK);

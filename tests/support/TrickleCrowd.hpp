@@ -1,8 +1,9 @@
 #pragma once
 // A crowd of stalled clients in a process of its own: it opens connections
-// to a Unix socket one after the other, then sends one byte on each of those
-// still open every round, never a newline, as clients do that keep a server
-// waiting for a request that never ends. The child keeps only the
+// to a Unix socket one after the other, then every round looks at each of
+// those still open. A trickling crowd sends one byte on each, never a
+// newline, as clients do that keep a server waiting for a request that never
+// ends; a silent one sends nothing at all. The child keeps only the
 // descriptors it opens, lifts its own soft limit to its hard one, and ends
 // after `limit` or when the crowd goes (killed by its pid).
 
@@ -17,8 +18,10 @@ namespace qvn::testing {
 
 class TrickleCrowd {
 public:
+    enum class Sends { aByteEachRound, nothing };
+
     TrickleCrowd(const std::string& path, int connections, std::chrono::milliseconds round,
-                 std::chrono::seconds limit);
+                 std::chrono::seconds limit, Sends sends = Sends::aByteEachRound);
     ~TrickleCrowd();
     TrickleCrowd(const TrickleCrowd&) = delete;
     TrickleCrowd& operator=(const TrickleCrowd&) = delete;

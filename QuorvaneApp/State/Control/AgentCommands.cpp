@@ -5,10 +5,14 @@
 #include "QuorvaneApp/State/Control/ControlFailure.hpp"
 #include "QuorvaneApp/State/Control/ControlResults.hpp"
 #include "QuorvaneApp/State/Control/LiveState.hpp"
+#include "QVNCore/Agents/AgentRule.hpp"
+#include "QVNCore/Agents/AgentRuleDocument.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -23,7 +27,8 @@ json agentRowsNow(const AppState& state) {
 // canonicalises a folder and checks a harness.
 AgentRuleTarget agentTargetOf(const json& args) {
     const std::string scope = requireString(controlArgument(args, "scope"), "scope");
-    std::string value = requireString(controlArgument(args, "value"), "value");
+    std::string value =
+        requireStringWithin(controlArgument(args, "value"), "value", AgentRuleDocument::maxValueBytes);
     const auto kind = parseEnum<AgentRuleTarget::Kind>(scope);
     if (!kind) throw ControlFailure("bad_request", "scope must be session, project or harness.");
     return {*kind, std::move(value)};
@@ -33,6 +38,18 @@ AgentRuleTarget agentTargetOf(const json& args) {
 // the busy key before anything else runs, so the answer holds.
 void requireAgentRulesFree(const AppState& state) {
     requireNoOtherChange(state.context().busy().contains("agentRules"), "agent rule change");
+}
+
+// A new rule past the bound is refused; changing one that exists is not.
+void requireRoomForAgentRule(const AppState& state, const AgentRuleTarget& target) {
+    const std::vector<AgentRule> rules = state.leases().agentRules()->rules();
+    const std::string kind(toString(target.kind));
+    const bool exists = std::any_of(rules.begin(), rules.end(),
+                                    [&](const auto& rule) { return rule.target == kind && rule.value == target.value; });
+    if (!exists && rules.size() >= AgentRuleDocument::maxRules) {
+        throw ControlFailure("bad_request", "There are " + std::to_string(AgentRuleDocument::maxRules) +
+                                                " agent rules already; remove one first.");
+    }
 }
 
 // The coroutines take their arguments by value: a Task starts only when
@@ -50,6 +67,7 @@ Task<json> agentsSetRule(std::weak_ptr<AppState> weak, json args) {
         throw ControlFailure("bad_request", "mode must be eco or full.");
     }
     requireAgentRulesFree(*live(weak));
+    if (!removes) requireRoomForAgentRule(*live(weak), target);
     json result;
     if (removes) {
         Task<bool> removing = live(weak)->leases().removeAgentRule(std::move(target));

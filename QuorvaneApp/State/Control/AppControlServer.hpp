@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,10 +27,11 @@ struct AppControlServerLimits {
     // The whole request line, from connect to its newline; bytes that
     // trickle in do not extend it.
     std::chrono::milliseconds requestTimeLimit{std::chrono::seconds(60)};
-    // Connections still sending their request line, at most: a few dozen,
-    // so that idle clients cannot use up the app's descriptors. The app's
-    // descriptor limit bounds them, and every other connection, further.
-    std::size_t waitingConnections = 32;
+    // Connections still sending their request line beyond which the oldest
+    // gives way once past its grace. The app's descriptor limit bounds them,
+    // and every other connection, in any case: an idle connection costs no
+    // more than its descriptor, and gives way to a new one at that bound.
+    std::size_t waitingConnections = SIZE_MAX;
     // A reply the client does not take.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
     // How long a request waits for the handler before its overdue reply is

@@ -41,6 +41,12 @@ std::string requireString(const nlohmann::json& value, std::string_view key) {
     return value.get<std::string>();
 }
 
+std::string requireStringWithin(const nlohmann::json& value, std::string_view key, std::size_t maxBytes) {
+    std::string text = requireString(value, key);
+    if (text.size() > maxBytes) badRequest(key, " must be at most " + std::to_string(maxBytes) + " bytes.");
+    return text;
+}
+
 std::int64_t requireInt(const nlohmann::json& value, std::string_view key) {
     if (!value.is_boolean() && !value.is_number()) badRequest(key, " must be a number.");
     return integerOf(value, key);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,9 @@ bool requireBool(const nlohmann::json& value, std::string_view key);
 
 // A string with something besides spaces and tabs; returned as received.
 std::string requireString(const nlohmann::json& value, std::string_view key);
+
+// As requireString, and no longer than `maxBytes`.
+std::string requireStringWithin(const nlohmann::json& value, std::string_view key, std::size_t maxBytes);
 
 // A number with no fractional part that fits 64 bits; true and false count
 // as 1 and 0.

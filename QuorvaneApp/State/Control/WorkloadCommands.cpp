@@ -6,9 +6,13 @@
 #include "QuorvaneApp/State/Control/LiveState.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
+#include "QVNCore/Workload/RulesDocument.hpp"
+#include "QVNCore/Workload/RulesStore.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -32,6 +36,16 @@ void requireRulesFree(const AppState& state) {
     requireNoOtherChange(state.context().busy().contains("rules"), "rule change");
 }
 
+// A new rule past the bound is refused; changing one that exists is not.
+void requireRoomForRule(const AppState& state, const std::string& bundleId) {
+    const std::vector<RulesState::Row>& rules = state.workload().rulesState().value().rules;
+    const bool exists = std::any_of(rules.begin(), rules.end(), [&](const auto& row) { return row.bundleId == bundleId; });
+    if (!exists && rules.size() >= RulesDocument::maxRules) {
+        throw ControlFailure("bad_request", "There are " + std::to_string(RulesDocument::maxRules) +
+                                                " app rules already; remove one first.");
+    }
+}
+
 // The coroutines take their arguments by value: a Task starts only when
 // awaited, after the call that made it has returned. Each takes the state
 // again after every wait.
@@ -40,14 +54,18 @@ Task<json> rulesList(std::weak_ptr<AppState> weak) { co_return appRulesNow(*live
 // "default" removes the rule. The error text names the modes a bridge
 // usually wants, though boost is taken too.
 Task<json> rulesSet(std::weak_ptr<AppState> weak, json args) {
-    const std::string bundleId = requireString(controlArgument(args, "bundle_id"), "bundle_id");
+    const std::string bundleId =
+        requireStringWithin(controlArgument(args, "bundle_id"), "bundle_id", RulesDocument::maxTextBytes);
     const json& nameArgument = controlArgument(args, "name");
-    const std::string name = nameArgument.is_string() ? nameArgument.get<std::string>() : bundleId;
+    const std::string name = nameArgument.is_string()
+                                 ? requireStringWithin(nameArgument, "name", RulesDocument::maxTextBytes)
+                                 : bundleId;
     const std::string mode = lowercased(requireString(controlArgument(args, "mode"), "mode"));
     const bool removes = mode == "default";
     const std::optional<RuleMode> parsed = removes ? std::nullopt : parseEnum<RuleMode>(mode);
     if (!removes && !parsed) throw ControlFailure("bad_request", "mode must be eco, full or auto.");
     requireRulesFree(*live(weak));
+    if (!removes) requireRoomForRule(*live(weak), bundleId);
     std::string result;
     if (removes) {
         Task<bool> removing = live(weak)->workload().removeRule(bundleId, std::nullopt);

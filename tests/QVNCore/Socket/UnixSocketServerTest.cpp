@@ -6,6 +6,8 @@
 #include "support/ControlSocketClient.hpp"
 #include "support/ProcessWait.hpp"
 #include "support/TempDir.hpp"
+#include "support/TrickleCrowd.hpp"
+#include "support/UnreadCrowd.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <future>
 #include <latch>
 #include <mutex>
@@ -214,10 +217,9 @@ TEST_F(UnixSocketServerTest, ARequestThatTricklesInEndsAtItsTimeLimit) {
     EXPECT_EQ(ask(path(), "next\n"), "got:next");
 }
 
-// Past the bound of connections still sending their request, each new one
-// drops the oldest that has sent nothing within the grace: the newest stay,
-// and a client that sends its request at once is served whatever came
-// before it.
+// Connections still sending their request beyond their share give way once
+// past the grace, oldest first: the newest stay, and a client that sends its
+// request at once is served whatever came before it.
 TEST_F(UnixSocketServerTest, DropsTheOldestOfTooManyWaitingConnections) {
     UnixSocketServerOptions options;
     options.waitingConnections = 8;
@@ -234,8 +236,8 @@ TEST_F(UnixSocketServerTest, DropsTheOldestOfTooManyWaitingConnections) {
         return kept;
     };
     std::vector<bool> expected(50, false);
-    std::fill(expected.end() - 7, expected.end(), true);
-    EXPECT_TRUE(testing::waitUntil([&] { return open() == expected; }, 10s)) << "the fresh request took the eighth place";
+    std::fill(expected.end() - 8, expected.end(), true);
+    EXPECT_TRUE(testing::waitUntil([&] { return open() == expected; }, 10s));
     ASSERT_EQ(platform::writeAll(idle.back().get(), "late\n"), 0);
     std::string reply;
     ASSERT_EQ(platform::readToEnd(idle.back().get(), reply), 0);
@@ -270,6 +272,51 @@ TEST_F(UnixSocketServerTest, ABurstOfClientsThatSendAtOnceIsServedInFull) {
     EXPECT_GE(served.load(), 50);
 }
 
+// This process at a soft limit of open files a little above what it holds,
+// for the length of a test: the server's bound is a few dozen connections.
+class FewFilesLeft {
+public:
+    explicit FewFilesLeft(rlim_t more) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        const rlimit few{std::min<rlim_t>(openDescriptors() + more, saved_.rlim_cur), saved_.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &few);
+    }
+    ~FewFilesLeft() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    FewFilesLeft(const FewFilesLeft&) = delete;
+    FewFilesLeft& operator=(const FewFilesLeft&) = delete;
+
+private:
+    static rlim_t openDescriptors() {
+        const fs::directory_iterator entries("/proc/self/fd");
+        return static_cast<rlim_t>(std::distance(begin(entries), end(entries)));
+    }
+
+    rlimit saved_{};
+};
+
+// Two thousand clients in another process that connect and send nothing,
+// while the server may hold a few dozen connections and spares an idle one
+// for an hour: at its bound the oldest idle connection gives way at once to
+// each new one, so the crowd drains from the backlog and a request behind it
+// is answered.
+TEST_F(UnixSocketServerTest, ARequestBehindThousandsOfIdleClientsIsAnsweredAtASmallLimit) {
+    UnixSocketServerOptions options;
+    options.admissionGrace = std::chrono::hours(1);
+    options.requestTimeLimit = std::chrono::hours(1);
+    auto server = makeServer(echo, options);
+    ASSERT_FALSE(server->start());
+    const FewFilesLeft few(120);
+    testing::TrickleCrowd crowd(path(), 2000, 100ms, 120s, testing::TrickleCrowd::Sends::nothing);
+    ASSERT_TRUE(crowd.started());
+    ASSERT_TRUE(testing::waitUntil([&] { return crowd.rounds() >= 1; }, 60s)) << "the crowd did not get going";
+    EXPECT_TRUE(testing::waitUntil([&] { return crowd.open() < 120; }, 60s))
+        << crowd.open() << " idle clients held or waiting to be accepted";
+
+    auto reply = std::async(std::launch::async, [&] { return ask(path(), "fresh\n"); });
+    ASSERT_EQ(reply.wait_for(30s), std::future_status::ready) << "the request waits behind the idle crowd";
+    EXPECT_EQ(reply.get(), "got:fresh");
+}
+
 // Whether the server has read everything sent on `fd`, within `patience`.
 bool takenWithin(int fd, std::chrono::milliseconds patience) {
     const auto end = std::chrono::steady_clock::now() + patience;
@@ -282,14 +329,15 @@ bool takenWithin(int fd, std::chrono::milliseconds patience) {
 }
 
 // A hundred whole requests, one connection after the other, whose replies
-// are ten times as long and never read: once the bytes held reach the
-// budget, no more of those requests are read, and a small one is still
-// answered.
+// are ten times as long and never read, spared for as long as the test
+// runs: once the bytes held reach the budget, no more requests are read, not
+// even a small one, until the clients that hold the replies go.
 TEST_F(UnixSocketServerTest, RepliesNobodyTakesAreHeldToTheBudget) {
     SocketFraming framing = lineFraming();
     framing.requestLimit = 1024 * 1024;
     UnixSocketServerOptions options;
     options.heldBytes = 2 * 1024 * 1024;
+    options.admissionGrace = std::chrono::hours(1);
     options.requestTimeLimit = std::chrono::hours(1);
     options.sendTimeout = std::chrono::hours(1);
     std::atomic<int> handled = 0;
@@ -309,14 +357,62 @@ TEST_F(UnixSocketServerTest, RepliesNobodyTakesAreHeldToTheBudget) {
         ::send(clients.back().get(), large.data(), large.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         takenWithin(clients.back().get(), 20ms);
     }
-    const auto answered = ask(path(), "small\n");
-    ASSERT_TRUE(answered);
-    EXPECT_EQ(answered->size(), 10 * std::string_view("small").size());
+    auto answered = std::async(std::launch::async, [&] { return ask(path(), "small\n"); });
     // At most the budget's worth of requests is read while no reply is back
     // yet (a busy machine runs the handlers late), fewer once replies are
-    // held; then the small one.
+    // held.
     const auto budgetWorth = static_cast<int>((options.heldBytes + large.size() - 1) / large.size());
     EXPECT_LE(handled.load(), budgetWorth + 1);
+    clients.clear();
+    ASSERT_EQ(answered.wait_for(30s), std::future_status::ready) << "the replies of clients gone are still held";
+    const auto reply = answered.get();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->size(), 10 * std::string_view("small").size());
+}
+
+// Two hundred clients send a short request whose reply is a mebibyte and
+// never take it. Once the replies held spend the budget, no further request
+// is read, however short: the work done stays within the budget and the
+// requests already at work. With a short grace the untaken replies give way
+// and a request behind them is answered.
+TEST_F(UnixSocketServerTest, ShortRequestsWhoseRepliesNobodyTakesStopAtTheBudget) {
+    const std::string large(1024 * 1024, 'x');
+    const struct {
+        const char* name;
+        std::chrono::milliseconds grace;
+    } cases[] = {{"replies spared", std::chrono::hours(1)}, {"replies give way", 50ms}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        UnixSocketServerOptions options;
+        options.heldBytes = 4 * large.size();
+        options.openRequests = 4;
+        options.admissionGrace = test.grace;
+        options.requestTimeLimit = std::chrono::hours(1);
+        options.sendTimeout = std::chrono::hours(1);
+        std::atomic<int> handled = 0;
+        auto server = makeServer(
+            [&](std::string request) {
+                if (request != "large") return echo(request);
+                ++handled;
+                return large;
+            },
+            options);
+        ASSERT_FALSE(server->start());
+        {
+            const testing::UnreadCrowd crowd(path(), 200, "large\n");
+            ASSERT_TRUE(testing::waitUntil([&] { return crowd.opened() == 200; }, 60s));
+            const int budgetWorth = 4;
+            ASSERT_TRUE(testing::waitUntil([&] { return handled.load() >= budgetWorth; }, 30s));
+            if (test.grace > 1min) {
+                EXPECT_LE(handled.load(), budgetWorth + 4) << "requests were read past the budget";
+            } else {
+                auto reply = std::async(std::launch::async, [&] { return ask(path(), "small\n"); });
+                ASSERT_EQ(reply.wait_for(30s), std::future_status::ready) << "the untaken replies kept it out";
+                EXPECT_EQ(reply.get(), "got:small");
+            }
+        }
+        server.reset();
+    }
 }
 
 // A handler that keeps its LaterReply frees its worker at once; the reply

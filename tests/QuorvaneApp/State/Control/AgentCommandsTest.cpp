@@ -9,6 +9,7 @@
 #include "QVNCore/Process/ProcessTree.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/ProcessWait.hpp"
+#include "support/TextFile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,8 @@ TEST_F(AgentCommandsTest, AgentRulesTakeEveryModeButAutoAndOnlyTheThreeScopes) {
         {"agents.set_rule", {{"scope", "harness"}, {"value", " "}, {"mode", "eco"}},
          refused("value must be a non-empty string.")},
         {"agents.set_rule", {{"scope", "harness"}, {"value", "codex"}}, refused("mode must be a non-empty string.")},
+        {"agents.set_rule", {{"scope", "project"}, {"value", "/" + std::string(4096, 'p')}, {"mode", "eco"}},
+         refused("value must be at most 4096 bytes.")},
         {"agents.clear_rule", {{"scope", "project"}, {"value", "/code/app/"}}, true},
         {"agents.clear_rule", {{"scope", "session"}}, refused("value must be a non-empty string.")},
     };
@@ -144,6 +147,31 @@ TEST_F(AgentCommandsTest, AgentRulesTakeEveryModeButAutoAndOnlyTheThreeScopes) {
     EXPECT_EQ(ask("agents.clear_rule", {{"scope", "harness"}, {"value", "codex"}})["error"], busy);
     EXPECT_EQ(ask("agents.set_rule", {{"scope", "harness"}, {"value", "codex"}, {"mode", "auto"}})["error"],
               refused("mode must be eco or full."));
+}
+
+// The app starts with 999 project rules in its file.
+class NearlyFullAgentRulesTest : public AgentCommandsTest {
+protected:
+    NearlyFullAgentRulesTest() {
+        json rules = json::array();
+        for (int at = 0; at < 999; ++at) {
+            rules.push_back({{"target", "project"}, {"value", "/code/app" + std::to_string(at)}, {"mode", "eco"},
+                             {"addedAt", at}});
+        }
+        testing::writeTextFile(configDir() / "agent-rules.json", json{{"version", 1}, {"rules", rules}}.dump());
+    }
+};
+
+// Past a thousand agent rules, session rules included, a new one is
+// refused, while those there still change.
+TEST_F(NearlyFullAgentRulesTest, NoNewAgentRulePastTheThousandth) {
+    const auto setRule = [&](const std::string& scope, const std::string& value, const std::string& mode) {
+        return ask("agents.set_rule", {{"scope", scope}, {"value", value}, {"mode", mode}});
+    };
+    EXPECT_EQ(setRule("session", "s1", "eco")["result"]["result"], "ok:eco");
+    EXPECT_EQ(setRule("session", "s2", "eco")["error"],
+              (json{{"code", "bad_request"}, {"message", "There are 1000 agent rules already; remove one first."}}));
+    EXPECT_EQ(setRule("project", "/code/app7", "full")["result"]["result"], "ok:full");
 }
 
 // Without agent-native rules no session is listed or found.

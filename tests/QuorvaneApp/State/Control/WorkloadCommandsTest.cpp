@@ -12,6 +12,7 @@
 #include "support/FakeAppBundle.hpp"
 #include "support/FakeTaskpolicy.hpp"
 #include "support/ProcessWait.hpp"
+#include "support/TextFile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,10 @@ TEST_F(WorkloadCommandsTest, RulesSetTakesEveryModeAndDefaultRemoves) {
         {{{"bundle_id", "com.example.a"}, {"mode", "\t"}}, refused("mode must be a non-empty string.")},
         {{{"bundle_id", " "}, {"mode", "eco"}}, refused("bundle_id must be a non-empty string.")},
         {{{"mode", "eco"}}, refused("bundle_id must be a non-empty string.")},
+        {{{"bundle_id", std::string(1024, 'b')}, {"mode", "default"}}, "default"},
+        {{{"bundle_id", std::string(1025, 'b')}, {"mode", "eco"}}, refused("bundle_id must be at most 1024 bytes.")},
+        {{{"bundle_id", "com.example.c"}, {"name", std::string(1025, 'n')}, {"mode", "eco"}},
+         refused("name must be at most 1024 bytes.")},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.args.dump());
@@ -160,6 +165,28 @@ TEST_F(WorkloadCommandsTest, RulesSetTakesEveryModeAndDefaultRemoves) {
     EXPECT_EQ(result("rules.remove", {{"bundle_id", "com.example.b"}}),
               (json{{"removed", true}, {"rules", json::array()}, {"warning", nullptr}}));
     EXPECT_EQ(result("rules.remove", {{"bundle_id", "com.example.b"}})["removed"], true) << "nothing to remove";
+}
+
+// The app starts with 999 rules in its file.
+class NearlyFullRulesTest : public WorkloadCommandsTest {
+protected:
+    NearlyFullRulesTest() {
+        json rules = json::object();
+        for (int at = 0; at < 999; ++at) {
+            rules["com.example." + std::to_string(at)] = {{"mode", "eco"}, {"name", "App"}, {"addedAt", at}};
+        }
+        testing::writeTextFile(configDir() / "core-rules.json", json{{"version", 1}, {"rules", rules}}.dump());
+    }
+};
+
+// Every rules list carries every rule: past a thousand, a new one is
+// refused, while those there still change.
+TEST_F(NearlyFullRulesTest, NoNewRulePastTheThousandth) {
+    EXPECT_EQ(result("rules.set", {{"bundle_id", "com.example.last"}, {"mode", "eco"}})["result"], "ok:eco");
+    EXPECT_EQ(error("rules.set", {{"bundle_id", "com.example.new"}, {"mode", "eco"}}),
+              (json{{"code", "bad_request"}, {"message", "There are 1000 app rules already; remove one first."}}));
+    EXPECT_EQ(result("rules.set", {{"bundle_id", "com.example.7"}, {"mode", "full"}})["result"], "ok:full");
+    EXPECT_EQ(result("rules.list").size(), 1000U);
 }
 
 // A change the rules file did not take is not made: the replies and the

@@ -21,8 +21,8 @@
 //   share of waiting connections, the oldest still sending its request gives
 //   way once it has had the admission grace, and when the bound itself is
 //   full it gives way after a few milliseconds, so that no number of idle
-//   clients delays a request behind them. Failing that, the reply its client has left untaken
-//   the longest, past the grace, gives way. A connection whose request has
+//   clients delays a request behind them. Failing that, the reply its
+//   client has left untaken the longest, past the grace, gives way. A connection whose request has
 //   arrived is never dropped before its reply is written: new ones wait in
 //   the listen backlog until one closes;
 // - the bytes held for requests and for replies not yet taken have a budget,
@@ -31,9 +31,9 @@
 //   with requests waiting to be read, the reply left untaken the longest past
 //   the grace, or else the oldest request of more than 64 KiB still
 //   arriving, gives way. A request held back meanwhile keeps its place and
-//   its time limit does not run out. So
-//   clients that do not take their replies hold at most the budget and what
-//   the requests at work make, and cannot keep out the requests behind them;
+//   its time limit does not run out. So clients that do not take their
+//   replies hold at most the budget and what the requests at work make, and
+//   cannot keep out the requests behind them;
 // - a connection that does not take its reply is closed after the send
 //   time-out;
 // - accepting never ends on an error: it pauses and tries again, with one

@@ -550,9 +550,12 @@ TEST_F(StoreFilesTaken, TheAppStartsAndAnswers) {
     };
     ASSERT_TRUE(testing::waitUntil(status, 30s)) << logged();
     EXPECT_FALSE(fs::is_fifo(fs::symlink_status(configDir() / "config.json")));
-    EXPECT_NE(logged().find("[QVN] kept the unreadable configuration as " + (configDir() / "config.json").string()),
-              std::string::npos)
-        << logged();
+    // The app writes through the folder it locked, so the line names it by
+    // that handle rather than by the path it was started with.
+    const std::string kept = logged();
+    const std::size_t line = kept.find("[QVN] kept the unreadable configuration as ");
+    ASSERT_NE(line, std::string::npos) << kept;
+    EXPECT_NE(kept.find("/config.json.unreadable-", line), std::string::npos) << kept;
 }
 
 } // namespace

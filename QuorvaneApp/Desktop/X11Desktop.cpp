@@ -786,6 +786,12 @@ void X11Desktop::activeWindowChanged() {
     const std::optional<xcb_window_t> active = xcb::namedWindow(xcb::property(connection_, activeWindow).get());
     if (stacking) readOrder(*stacking);
     if (!active) return;
+    // Its client has withdrawn it since (an app sent away while the window
+    // manager was still activating it): the news is older than the
+    // withdrawal, and the window manager moves on once it reads of that.
+    const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
+        connection_, xcb_get_window_attributes(connection_, *active), xcb_get_window_attributes_reply);
+    if (attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED) return;
     // Its owner as the window list knows it: windows activated in turn are
     // not asked about again.
     const std::vector<WindowFacts> facts = listedFacts({*active});

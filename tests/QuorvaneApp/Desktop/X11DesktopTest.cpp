@@ -330,6 +330,38 @@ TEST_F(X11DesktopX11, WithoutExtentsTheFrameIsTheWindowItWasPutIn) {
     xcb_flush(connection);
 }
 
+// A window manager slow to read of a withdrawal may name the withdrawn
+// window active a moment longer: that late news neither brings its hidden
+// app to the front nor shows it again.
+TEST_F(X11DesktopX11, AnActiveWindowItsClientHasWithdrawnLeavesItsAppAway) {
+    const TestWindowApp a(home(), {"100,100,400,300,cc3333"});
+    const TestWindowApp b(home(), {"600,300,300,200,3333cc"});
+    xcb_connection_t* connection = desktop_->connection();
+    const platform::WorkspaceState state = platform::WorkspaceState::current();
+    state.setHidden(a.pid(), true);
+    xcb_unmap_window(connection, a.windows()[0]);
+    desktop_->followActiveWindow();
+    const auto nameActive = [&](xcb_window_t window) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, desktop_->root(),
+                            testing::internAtom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
+        xcb_flush(connection);
+    };
+
+    nameActive(a.windows()[0]);
+    // Once the server answers, the change has come in.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    desktop_->dispatchEvents();
+    EXPECT_TRUE(state.isHidden(a.pid()));
+    EXPECT_NE(state.frontmost(), a.pid());
+    EXPECT_EQ(desktop_->activeApp(), std::nullopt);
+    nameActive(b.windows()[0]);
+    ASSERT_TRUE(waitUntil([&] {
+        desktop_->dispatchEvents();
+        return state.frontmost() == b.pid();
+    })) << "a window still shown is news";
+    EXPECT_TRUE(state.isHidden(a.pid()));
+}
+
 class X11DesktopOpenboxX11 : public testing::WithOpenbox<X11DesktopX11> {
 protected:
     void activate(xcb_window_t window) const {

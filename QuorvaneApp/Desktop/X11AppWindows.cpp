@@ -121,7 +121,7 @@ void X11AppWindows::watch(Away& away, xcb_window_t window) {
     const pid_t pid = away.app.processIdentifier;
     const auto changed = [this, pid, window](X11Desktop::Showing what) { windowChanged(pid, window, what); };
     FrostObserver observer = desktop_->observeShowing(window, changed);
-    away.watched.emplace(window, std::pair(std::move(observer), !isMapped(window) || isIconic(window)));
+    away.watched.emplace(window, Watched{std::move(observer), !isMapped(window) || isIconic(window)});
 }
 
 // An activation that brought the window back unhides the app, and
@@ -134,7 +134,7 @@ void X11AppWindows::windowChanged(pid_t pid, xcb_window_t window, X11Desktop::Sh
     if (away == sentAway_.end()) return;
     const auto watched = away->second.watched.find(window);
     if (watched == away->second.watched.end() || !workspace_.isHidden(away->second.app)) return;
-    bool& wasAway = watched->second.second;
+    bool& wasAway = watched->second.away;
     const bool shown = what != X11Desktop::Showing::unmapped && isMapped(window) && !isIconic(window);
     if (!shown || !wasAway) {
         wasAway = !shown;

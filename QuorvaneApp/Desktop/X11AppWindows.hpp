@@ -76,12 +76,18 @@ public:
 
 private:
     struct Atoms;
+    // A window of a sent-away app, watched while the app is away.
+    struct Watched {
+        FrostObserver observer;
+        // Last seen off the screen (unmapped or iconic).
+        bool away = false;
+    };
     // An app this follower sent away: the windows it unmapped itself, and
-    // each of its windows watched with whether it was seen away.
+    // each of its windows watched.
     struct Away {
         platform::RunningApplication app;
         std::vector<xcb_window_t> unmapped;
-        std::map<xcb_window_t, std::pair<FrostObserver, bool>> watched;
+        std::map<xcb_window_t, Watched> watched;
     };
 
     void hidden(const platform::RunningApplication& app);

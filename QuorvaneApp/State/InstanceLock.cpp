@@ -32,7 +32,7 @@ void addFailure(std::string& failures, const std::string& failure) {
     failures += failure;
 }
 
-std::optional<FolderIdentity> identityOf(const struct stat& status) {
+FolderIdentity identityOf(const struct stat& status) {
     return FolderIdentity{status.st_dev, status.st_ino};
 }
 

@@ -7,6 +7,7 @@
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -57,6 +58,12 @@ bool bytesWaiting(int fd) {
     char byte = 0;
     const ssize_t count = platform::retryAfterSignal([&] { return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT); });
     return count > 0;
+}
+
+// Bytes waiting to be read; 0 when that cannot be told.
+std::size_t bytesQueued(int fd) {
+    int count = 0;
+    return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 } // namespace
@@ -414,15 +421,19 @@ void UnixSocketServer::pauseReading(Connection& connection) {
     ++paused_;
 }
 
+// The connections with the fewest bytes waiting are watched again first, so
+// they come first from the next wait: a command a person sends is not held
+// behind large requests that will spend the budget again.
 void UnixSocketServer::resumeReading() {
-    std::vector<std::uint64_t> resumed;
+    std::vector<std::pair<std::size_t, std::uint64_t>> resumed;
     for (auto& [id, connection] : connections_) {
         if (!connection.paused) continue;
         connection.paused = false;
-        resumed.push_back(id);
+        resumed.emplace_back(bytesQueued(connection.fd.get()), id);
     }
     paused_ = 0;
-    for (const std::uint64_t id : resumed) {
+    std::ranges::stable_sort(resumed, {}, &std::pair<std::size_t, std::uint64_t>::first);
+    for (const auto& [queued, id] : resumed) {
         if (const auto found = connections_.find(id); found != connections_.end()) setWatch(id, found->second, EPOLLIN);
     }
 }

@@ -17,7 +17,8 @@ struct AgentRuleDocument {
     std::vector<AgentRule> rules; // document order decides ties in matching
 
     // Far beyond any real document, as for app rules: a value is a session
-    // id, a harness or a folder, whose path has at most 4 096 bytes.
+    // id, a harness or a folder, whose path has at most 4 096 bytes. The
+    // value bound counts bytes as the file writes them (jsonStringBytes).
     static constexpr std::size_t maxRules = 1000;
     static constexpr std::size_t maxValueBytes = 4096;
 

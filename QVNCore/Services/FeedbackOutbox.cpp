@@ -1,11 +1,10 @@
 #include "QVNCore/Services/FeedbackOutbox.hpp"
 
 #include "QVNCore/Services/FeedbackRules.hpp"
-#include "QVNCore/Support/AtomicFile.hpp"
-#include "QVNCore/Support/Folders.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
 #include "QVNCore/Support/SetAside.hpp"
+#include "QVNCore/Support/StateFile.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -16,9 +15,6 @@ namespace qvn {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr mode_t kFolderMode = 0700;
-constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write;
 
 std::vector<FeedbackEntry> readQueue(const fs::path& url) {
     const std::optional<std::string> bytes = readStoreFile(url, "feedback outbox");
@@ -61,12 +57,10 @@ std::vector<FeedbackEntry> FeedbackOutbox::append(const FeedbackEntry& entry, do
     return entries;
 }
 
+// Through the state files' one writer, so a queue too large for the next
+// start to read is refused rather than lost whole there.
 void FeedbackOutbox::save(const std::vector<FeedbackEntry>& entries) const {
-    const fs::path folder = url_.parent_path();
-    if (const std::error_code error = createFolders(folder, kFolderMode)) {
-        throw std::system_error(error, "Could not create " + folder.string());
-    }
-    writeFileAtomically(url_, toCompactJson(nlohmann::json(entries)), kFileMode);
+    saveStateFile(url_, toCompactJson(nlohmann::json(entries)));
 }
 
 void FeedbackOutbox::remove(const std::string& id) const {

@@ -39,4 +39,10 @@ std::string toCompactJson(const nlohmann::json& value) {
     return dumpChecked(value, -1);
 }
 
+// The writer itself escapes, so the count can never drift from the files.
+std::size_t jsonStringBytes(std::string_view text) {
+    constexpr std::size_t kQuotes = 2;
+    return toCompactJson(nlohmann::json(std::string(text))).size() - kQuotes;
+}
+
 } // namespace qvn

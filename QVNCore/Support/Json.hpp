@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,12 @@ std::string toPrettyJson(const nlohmann::json& value);
 
 // No added white space and no trailing newline.
 std::string toCompactJson(const nlohmann::json& value);
+
+// How many bytes the writers above give `text` between its quotes: a quote
+// or backslash takes 2, a control character 2 or 6, every other character
+// its UTF-8 bytes. Limits on what the system stores are counted this way, so
+// that the file they allow stays within what a later read takes. Throws
+// JsonError on invalid UTF-8, as the writers do.
+std::size_t jsonStringBytes(std::string_view text);
 
 } // namespace qvn

@@ -12,9 +12,12 @@ namespace qvn {
 
 // Creates the missing folders above `location` (0700 each, the home's
 // Library included when it is missing), then replaces the file whole with
-// `bytes` and mode 0600, synced as `sync` says. Throws
-// std::filesystem_error (a folder) or std::system_error (the file) naming
-// the path and the system's reason; the file is then left as it was.
+// `bytes` and mode 0600, synced as `sync` says. Bytes beyond what a store
+// reads back (platform::kStateFileLimit) are refused with EFBIG before
+// anything is touched: such a file would be set aside whole at the next
+// start, every setting in it lost. Throws std::filesystem_error (a folder)
+// or std::system_error (the file, its size) naming the path and the reason;
+// the file is then left as it was.
 void saveStateFile(const std::filesystem::path& location, std::string_view bytes, FileSync sync = FileSync::disk);
 
 } // namespace qvn

@@ -25,7 +25,9 @@ struct RulesDocument {
     // Far beyond any real document: a bundle identifier is a short
     // reverse-DNS name, an app's name a file name of at most 255 bytes, and
     // a Mac holds a few hundred apps. Every rules list carries them all, so
-    // a client must not make the app keep more.
+    // a client must not make the app keep more. The text bound counts bytes
+    // as the file writes them (jsonStringBytes), so a full document stays
+    // far inside what a start reads back.
     static constexpr std::size_t maxRules = 1000;
     static constexpr std::size_t maxTextBytes = 1024;
 

@@ -1,6 +1,7 @@
 #include "QuorvaneApp/State/Control/ControlFailure.hpp"
 
 #include "QVNCore/Support/CheckedInteger.hpp"
+#include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/Text.hpp"
 
 #include <optional>
@@ -43,7 +44,11 @@ std::string requireString(const nlohmann::json& value, std::string_view key) {
 
 std::string requireStringWithin(const nlohmann::json& value, std::string_view key, std::size_t maxBytes) {
     std::string text = requireString(value, key);
-    if (text.size() > maxBytes) badRequest(key, " must be at most " + std::to_string(maxBytes) + " bytes.");
+    const std::string most = " must be at most " + std::to_string(maxBytes) + " bytes";
+    if (text.size() > maxBytes) badRequest(key, most + ".");
+    if (jsonStringBytes(text) > maxBytes) {
+        badRequest(key, most + " as stored, where a quote or backslash takes 2 and a control character up to 6.");
+    }
     return text;
 }
 

@@ -39,7 +39,9 @@ bool requireBool(const nlohmann::json& value, std::string_view key);
 // A string with something besides spaces and tabs; returned as received.
 std::string requireString(const nlohmann::json& value, std::string_view key);
 
-// As requireString, and no longer than `maxBytes`.
+// As requireString, and no longer than `maxBytes`, neither as received nor
+// as the system's JSON files write it (escapes included): a text bound for a
+// file is bounded by what it takes there.
 std::string requireStringWithin(const nlohmann::json& value, std::string_view key, std::size_t maxBytes);
 
 // A number with no fractional part that fits 64 bits; true and false count

@@ -2,6 +2,7 @@
 
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "support/StoredText.hpp"
 #include "support/TempDir.hpp"
 #include "support/TextFile.hpp"
 
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
 
 namespace qvn {
 namespace {
@@ -126,6 +130,22 @@ TEST(AgentRuleDocument, SavesOnlyProjectAndHarnessRulesSortedAndPretty) {
 
     AgentRuleDocument{}.save(file);
     EXPECT_EQ(parseJson(readWholeFile(file)), parseJson(R"({"rules":[],"version":1})"));
+}
+
+// As for app rules: the most a client may store, in the characters that take
+// most room in the file, loads again as it was saved.
+TEST(AgentRuleDocument, TheFullestDocumentTheBoundsAllowLoadsAgain) {
+    const TempDir dir;
+    const auto file = dir / "agent-rules.json";
+    AgentRuleDocument document;
+    for (std::size_t at = 0; at < AgentRuleDocument::maxRules; ++at) {
+        const std::string folder = testing::textStoredIn(AgentRuleDocument::maxValueBytes, "/p" + std::to_string(at) + "/");
+        document.rules.push_back({"project", folder, RuleMode::boost, std::numeric_limits<std::int64_t>::min()});
+    }
+    ASSERT_NO_THROW(document.save(file));
+    const AgentRuleDocument::Loaded loaded = AgentRuleDocument::loadReporting(file);
+    EXPECT_FALSE(loaded.unusable);
+    EXPECT_EQ(loaded.document, document);
 }
 
 TEST(AgentRule, KeyedFormNeedsAllFourKeys) {

@@ -67,6 +67,32 @@ TEST(Json, WritingRefusesInvalidUtf8) {
     EXPECT_THROW(toPrettyJson(json("bad\xFF")), JsonError);
 }
 
+// The stored-text limits count these bytes: a control character taking
+// six is what lets a file outgrow a bound counted as received.
+TEST(Json, StringBytesCountEachCharacterAsTheWritersEscapeIt) {
+    const struct {
+        std::string text;
+        std::size_t bytes;
+    } cases[] = {
+        {"", 0},
+        {"com.example", 11},
+        {"\"", 2},
+        {"\\", 2},
+        {"/", 1},
+        {"\n\t\r\b\f", 10},
+        {std::string(1, '\0'), 6},
+        {"\x01\x1F", 12},
+        {"\x7F", 1},
+        {"\xC3\xA9", 2},
+        {"\xF0\x9F\x98\x80", 4}, // outside the Basic Multilingual Plane
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(jsonStringBytes(test.text), test.bytes);
+    }
+    EXPECT_THROW(jsonStringBytes("a\xFF"), JsonError);
+}
+
 TEST(CheckedInteger, AcceptsExactlyTheValuesTheTargetHolds) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

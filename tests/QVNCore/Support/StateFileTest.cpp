@@ -4,9 +4,11 @@
 #include "QVNCore/Agents/AgentRuleDocument.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
 #include "QVNCore/Services/FocusShield.hpp"
+#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/StateFile.hpp"
 #include "QVNCore/Workload/FrozenEntry.hpp"
 #include "QVNCore/Workload/RulesDocument.hpp"
+#include "platform/StateFiles.hpp"
 
 #include "support/TempDir.hpp"
 
@@ -14,7 +16,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
+#include <string>
+#include <system_error>
 
 namespace qvn {
 namespace {
@@ -50,6 +55,25 @@ TEST(StateFile, AFreshConfigurationFolderAndEveryStateFileArePrivate) {
         EXPECT_EQ(modeOf(folder / writer.file), 0600u);
         EXPECT_EQ(modeOf(home.path()), 0755u) << "a folder that was there keeps its mode";
     }
+}
+
+// A store reads its file back only up to the limit; a save past it would be
+// set aside whole at the next start, so it fails and keeps the file there.
+TEST(StateFile, ASaveTheNextStartCouldNotReadIsRefusedAndLeavesTheFile) {
+    testing::TempDir dir;
+    const fs::path file = dir / "core-rules.json";
+    saveStateFile(file, "{}");
+    try {
+        saveStateFile(file, std::string(platform::kStateFileLimit + 1, ' '));
+        ADD_FAILURE() << "saved";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EFBIG);
+        EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(readWholeFile(file), "{}");
+
+    saveStateFile(file, std::string(platform::kStateFileLimit, ' '));
+    EXPECT_EQ(readWholeFile(file).size(), platform::kStateFileLimit) << "the largest file saved reads back";
 }
 
 TEST(StateFile, ASaveMakesALooseFilePrivate) {

@@ -2,6 +2,7 @@
 
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
+#include "support/StoredText.hpp"
 #include "support/TempDir.hpp"
 #include "support/TextFile.hpp"
 
@@ -9,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <string>
 
 namespace qvn {
 namespace {
@@ -71,6 +75,21 @@ TEST(RulesStoreFileTest, EachMemberIsReadOnItsOwn) {
         {"com.huge", {RuleMode::boost, "Huge", 0}},
     }};
     EXPECT_EQ(RulesDocument::load(file), expected);
+}
+
+// The bounds a client is held to, each filled with the characters that
+// take most room in the file, still give a file that the next start reads.
+TEST(RulesStoreFileTest, TheFullestDocumentTheBoundsAllowLoadsAgain) {
+    TempDir dir;
+    const auto file = dir / "core-rules.json";
+    RulesDocument document;
+    for (std::size_t at = 0; at < RulesDocument::maxRules; ++at) {
+        const std::string bundleId = testing::textStoredIn(RulesDocument::maxTextBytes, std::to_string(at) + ".");
+        document.rules[bundleId] = {RuleMode::boost, testing::textStoredIn(RulesDocument::maxTextBytes),
+                                    std::numeric_limits<std::int64_t>::min()};
+    }
+    ASSERT_NO_THROW(document.save(file));
+    EXPECT_EQ(RulesDocument::read(file), document);
 }
 
 TEST(RulesStoreFileTest, SaveFailsWhenTheFolderCannotBeMade) {

@@ -6,9 +6,11 @@
 
 #include "ControlFixture.hpp"
 
+#include "QVNCore/Agents/AgentRuleDocument.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/ProcessWait.hpp"
+#include "support/StoredText.hpp"
 #include "support/TextFile.hpp"
 
 #include <gtest/gtest.h>
@@ -121,6 +123,9 @@ TEST_F(AgentCommandsTest, AgentRulesTakeEveryModeButAutoAndOnlyTheThreeScopes) {
         {"agents.set_rule", {{"scope", "harness"}, {"value", "codex"}}, refused("mode must be a non-empty string.")},
         {"agents.set_rule", {{"scope", "project"}, {"value", "/" + std::string(4096, 'p')}, {"mode", "eco"}},
          refused("value must be at most 4096 bytes.")},
+        {"agents.set_rule", {{"scope", "project"}, {"value", "/" + std::string(4000, '"')}, {"mode", "eco"}},
+         refused("value must be at most 4096 bytes as stored, where a quote or backslash takes 2 and a control "
+                 "character up to 6.")},
         {"agents.clear_rule", {{"scope", "project"}, {"value", "/code/app/"}}, true},
         {"agents.clear_rule", {{"scope", "session"}}, refused("value must be a non-empty string.")},
     };
@@ -172,6 +177,34 @@ TEST_F(NearlyFullAgentRulesTest, NoNewAgentRulePastTheThousandth) {
     EXPECT_EQ(setRule("session", "s2", "eco")["error"],
               (json{{"code", "bad_request"}, {"message", "There are 1000 agent rules already; remove one first."}}));
     EXPECT_EQ(setRule("project", "/code/app7", "full")["result"]["result"], "ok:full");
+}
+
+// The app starts with 999 project rules whose folders fill the bound with
+// the characters that take most room in the file.
+class FullestAgentRulesTest : public AgentCommandsTest {
+protected:
+    FullestAgentRulesTest() {
+        AgentRuleDocument document;
+        for (int at = 0; at < 999; ++at) {
+            document.rules.push_back({"project",
+                                      testing::textStoredIn(AgentRuleDocument::maxValueBytes, "/p" + std::to_string(at) + "/"),
+                                      RuleMode::eco, at});
+        }
+        document.save(configDir() / "agent-rules.json");
+    }
+};
+
+// Whatever the command takes, the next start reads back.
+TEST_F(FullestAgentRulesTest, ARuleAtTheBoundLoadsAgainWithAllTheOthers) {
+    const std::string folder = testing::textStoredIn(AgentRuleDocument::maxValueBytes, "/last/");
+    const json set = ask("agents.set_rule", {{"scope", "project"}, {"value", folder}, {"mode", "full"}});
+    ASSERT_EQ(set["result"]["result"], "ok:full") << set.dump().substr(0, 300);
+
+    const AgentRuleDocument::Loaded loaded = AgentRuleDocument::loadReporting(configDir() / "agent-rules.json");
+    EXPECT_FALSE(loaded.unusable);
+    ASSERT_EQ(loaded.document.rules.size(), 1000U);
+    EXPECT_EQ(loaded.document.rules.back(), (AgentRule{"project", folder, RuleMode::full,
+                                                       loaded.document.rules.back().addedAt}));
 }
 
 // Without agent-native rules no session is listed or found.

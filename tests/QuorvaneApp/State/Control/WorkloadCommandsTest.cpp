@@ -9,9 +9,11 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
+#include "QVNCore/Workload/RulesDocument.hpp"
 #include "support/FakeAppBundle.hpp"
 #include "support/FakeTaskpolicy.hpp"
 #include "support/ProcessWait.hpp"
+#include "support/StoredText.hpp"
 #include "support/TextFile.hpp"
 
 #include <gtest/gtest.h>
@@ -145,6 +147,12 @@ TEST_F(WorkloadCommandsTest, RulesSetTakesEveryModeAndDefaultRemoves) {
         {{{"bundle_id", std::string(1025, 'b')}, {"mode", "eco"}}, refused("bundle_id must be at most 1024 bytes.")},
         {{{"bundle_id", "com.example.c"}, {"name", std::string(1025, 'n')}, {"mode", "eco"}},
          refused("name must be at most 1024 bytes.")},
+        {{{"bundle_id", std::string(1024, '\x01')}, {"mode", "eco"}},
+         refused("bundle_id must be at most 1024 bytes as stored, where a quote or backslash takes 2 and a control "
+                 "character up to 6.")},
+        {{{"bundle_id", "com.example.c"}, {"name", testing::textStoredIn(1025)}, {"mode", "eco"}},
+         refused("name must be at most 1024 bytes as stored, where a quote or backslash takes 2 and a control "
+                 "character up to 6.")},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.args.dump());
@@ -187,6 +195,35 @@ TEST_F(NearlyFullRulesTest, NoNewRulePastTheThousandth) {
               (json{{"code", "bad_request"}, {"message", "There are 1000 app rules already; remove one first."}}));
     EXPECT_EQ(result("rules.set", {{"bundle_id", "com.example.7"}, {"mode", "full"}})["result"], "ok:full");
     EXPECT_EQ(result("rules.list").size(), 1000U);
+}
+
+// The app starts with 999 rules whose bundle ids and names fill their
+// bounds with the characters that take most room in the file.
+class FullestRulesTest : public WorkloadCommandsTest {
+protected:
+    FullestRulesTest() {
+        RulesDocument document;
+        for (int at = 0; at < 999; ++at) {
+            const std::string bundleId = testing::textStoredIn(RulesDocument::maxTextBytes, std::to_string(at) + ".");
+            document.rules[bundleId] = {RuleMode::eco, testing::textStoredIn(RulesDocument::maxTextBytes), at};
+        }
+        document.save(configDir() / "core-rules.json");
+    }
+};
+
+// Whatever the command takes, the next start reads back: the thousandth
+// rule at the bounds lands in a file that loads whole.
+TEST_F(FullestRulesTest, ARuleAtTheBoundsLoadsAgainWithAllTheOthers) {
+    const std::string bundleId = testing::textStoredIn(RulesDocument::maxTextBytes, "last.");
+    const std::string name = testing::textStoredIn(RulesDocument::maxTextBytes);
+    const json set = result("rules.set", {{"bundle_id", bundleId}, {"name", name}, {"mode", "full"}});
+    ASSERT_EQ(set["result"], "ok:full") << set["warning"];
+
+    const RulesDocument loaded = RulesDocument::read(configDir() / "core-rules.json");
+    EXPECT_EQ(loaded.rules.size(), 1000U);
+    ASSERT_TRUE(loaded.rules.contains(bundleId));
+    EXPECT_EQ(loaded.rules.at(bundleId).name, name);
+    EXPECT_EQ(loaded.rules.at(bundleId).mode, RuleMode::full);
 }
 
 // A change the rules file did not take is not made: the replies and the

@@ -567,13 +567,15 @@ void X11Desktop::activateForUser(xcb_window_t window) {
 // The move is asked as a pager asks, before the activation: a window
 // manager activating a window on another desktop switches the user there
 // instead.
-void X11Desktop::bringToUser(xcb_window_t window) {
+bool X11Desktop::bringToUser(xcb_window_t window) {
+    if (!windowManagerOffers(atoms_->activeWindow)) return false;
     const auto desktopAsked = xcb::askProperty(connection_, window, atoms_->wmDesktop);
     const std::optional<std::uint32_t> current = currentDesktop();
     const std::vector<std::uint32_t> desktop = xcb::cardinals(xcb::property(connection_, desktopAsked).get());
     const bool elsewhere = current && !desktop.empty() && desktop[0] != xcb::kEveryDesktop && desktop[0] != *current;
     if (elsewhere && managed(window)) sendToRoot(window, atoms_->wmDesktop, {*current, kSourcePager});
     activateForUser(window);
+    return true;
 }
 
 bool X11Desktop::inFrontOfUser(xcb_window_t window) const {

@@ -99,8 +99,10 @@ public:
     // Brings the app's own shown `window` to the user: a window the window
     // manager keeps on another desktop is asked over to the current one
     // first (the window comes to the user, not the user to the window),
-    // then it is activated as activateForUser does.
-    void bringToUser(xcb_window_t window);
+    // then it is activated as activateForUser does. False, asking nothing,
+    // where no window manager takes activation requests: the caller gives
+    // the window the keyboard itself.
+    bool bringToUser(xcb_window_t window);
     // Whether the server shows `window` in front of the user now: mapped
     // and not minimised, on the current desktop (or on every one), and the
     // active window, or the window a sheet active in front of it belongs

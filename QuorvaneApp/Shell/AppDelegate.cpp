@@ -107,7 +107,7 @@ ChallengePanel::Desktop challengeDesktop(const std::shared_ptr<X11Desktop>& desk
 DashboardController::Front dashboardFront(const std::shared_ptr<X11Desktop>& desktop) {
     if (!desktop) return {};
     const auto native = [](QWidget& window) { return static_cast<xcb_window_t>(window.winId()); };
-    return {[desktop, native](QWidget& window) { desktop->bringToUser(native(window)); },
+    return {[desktop, native](QWidget& window) { return desktop->bringToUser(native(window)); },
             [desktop, native](QWidget& window) { return desktop->inFrontOfUser(native(window)); },
             [desktop, native](QWidget& window, std::function<void()> changed) {
                 return desktop->observeInFront(native(window), std::move(changed));

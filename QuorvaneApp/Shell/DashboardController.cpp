@@ -39,14 +39,9 @@ void DashboardController::show(bool activate, std::optional<QSize> size) {
     window_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     window_->show();
     window_->raise();
-    if (!activate) return;
     // Qt asks as the app itself, which window managers turn down for a
     // window on another desktop.
-    if (front_.bring) {
-        front_.bring(*window_);
-    } else {
-        window_->activateWindow();
-    }
+    if (activate && !(front_.bring && front_.bring(*window_))) window_->activateWindow();
 }
 
 Task<bool> DashboardController::bringForward(std::chrono::milliseconds within) {

@@ -29,8 +29,8 @@ public:
     // word; Qt's own activation when empty.
     struct Front {
         // Asks for the shown window in front of the user, on the desktop
-        // the user is on.
-        std::function<void(QWidget& window)> bring;
+        // the user is on; false when there is nobody to ask.
+        std::function<bool(QWidget& window)> bring;
         // Whether the server shows it so now.
         std::function<bool(QWidget& window)> inFront;
         // `changed` runs on each change that may bear on that.

@@ -573,9 +573,20 @@ bool X11Desktop::bringToUser(xcb_window_t window) {
     const std::optional<std::uint32_t> current = currentDesktop();
     const std::vector<std::uint32_t> desktop = xcb::cardinals(xcb::property(connection_, desktopAsked).get());
     const bool elsewhere = current && !desktop.empty() && desktop[0] != xcb::kEveryDesktop && desktop[0] != *current;
-    if (elsewhere && managed(window)) sendToRoot(window, atoms_->wmDesktop, {*current, kSourcePager});
-    activateForUser(window);
+    // I3 marks a window on a hidden workspace withdrawn, but lists it.
+    if (!managed(window) && !listedByWindowManager(window)) {
+        activateForUser(window);
+        return true;
+    }
+    if (elsewhere) sendToRoot(window, atoms_->wmDesktop, {*current, kSourcePager});
+    sendActivation(window);
+    xcb_flush(connection_);
     return true;
+}
+
+bool X11Desktop::listedByWindowManager(xcb_window_t window) const {
+    const std::vector<std::uint32_t> clients = xcb::cardinals(xcb::property(connection_, askStacking()).get());
+    return std::ranges::find(clients, window) != clients.end();
 }
 
 bool X11Desktop::inFrontOfUser(xcb_window_t window) const {

@@ -218,6 +218,8 @@ private:
     FrostObserver observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed);
     void keepOnEveryDesktop(xcb_window_t window);
     bool managed(xcb_window_t window) const;
+    // Whether the window manager names `window` among the clients it stacks.
+    bool listedByWindowManager(xcb_window_t window) const;
     void activateNow(xcb_window_t window);
     // Another client's window stops waking this connection once no need of
     // its own is left.

@@ -27,8 +27,6 @@ namespace {
 
 using testing::WindowManagerKind;
 
-constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
-
 class DashboardToUser : public testing::AppOnX11Fixture {
 protected:
     virtual bool tiles() const = 0;
@@ -51,7 +49,7 @@ protected:
     }
     bool inFrontOfUser(xcb_window_t window) const {
         const std::uint32_t desktop = desktopOf(window);
-        return viewable(window) && (desktop == kEveryDesktop || desktop == rootCardinal("_NET_CURRENT_DESKTOP")) &&
+        return viewable(window) && (desktop == xcb::kEveryDesktop || desktop == rootCardinal("_NET_CURRENT_DESKTOP")) &&
                rootCardinal("_NET_ACTIVE_WINDOW") == window;
     }
     std::string seen(xcb_window_t window) const {
@@ -122,7 +120,9 @@ void DashboardToUser::expectTheDashboardComesToTheUserEachWay() {
             way.open();
             EXPECT_TRUE(turnUntil([&] { return inFrontOfUser(window); })) << "time " << time << ": " << seen(window);
             // The dashboard came to the user, not the user to it.
-            if (!tiles()) EXPECT_EQ(rootCardinal("_NET_CURRENT_DESKTOP"), userDesktop) << "time " << time;
+            if (!tiles()) {
+                EXPECT_EQ(rootCardinal("_NET_CURRENT_DESKTOP"), userDesktop) << "time " << time;
+            }
         }
     }
 }

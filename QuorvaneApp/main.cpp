@@ -9,6 +9,7 @@
 #include "QuorvaneApp/Shell/StartNoticeWindow.hpp"
 #include "QuorvaneApp/State/AppEnvironment.hpp"
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
+#include "QuorvaneApp/State/InstanceLock.hpp"
 #include "QuorvaneApp/State/InstanceStart.hpp"
 #include "QuorvaneApp/State/LaunchMode.hpp"
 #include "QuorvaneApp/State/ProcessEnd.hpp"
@@ -43,8 +44,7 @@ constexpr std::chrono::seconds kBackgroundPatience{2};
 // The delegate and everything it shows and owns, run until the quit
 // sequence leaves the event loop; all of it is gone on return, while the
 // executor it posted to stays open.
-int runDelegate(QApplication& application, qvn::QtExecutor& executor,
-                std::optional<std::filesystem::path> heldFolder) {
+int runDelegate(QApplication& application, qvn::QtExecutor& executor, qvn::InstanceLock& lock) {
     // The stand-ins' state files are watched on this loop: the desktop's own
     // writes are taken in before it sleeps again.
     qvn::AppEnvironment environment = qvn::AppEnvironment::system(
@@ -52,8 +52,10 @@ int runDelegate(QApplication& application, qvn::QtExecutor& executor,
     // The state goes to the folder this process locked, wherever it is
     // moved: never into one that took its place, where another start could
     // run and resume what this one froze.
-    environment.heldFolder = std::move(heldFolder);
-    qvn::AppDelegate delegate(executor, std::move(environment), {});
+    environment.heldFolder = lock.heldFolder();
+    qvn::AppDelegate::Options options;
+    options.tellControlAPI = [&lock](qvn::LockHolder::ControlAPI state) { lock.tellControlAPI(state); };
+    qvn::AppDelegate delegate(executor, std::move(environment), std::move(options));
     const qvn::QuitSignals quitSignals([&delegate] { delegate.requestQuit(); });
     // Ends the two connections below with the delegate.
     const QObject scope;
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
     // Before anything reads or writes the folder's state: a second start
     // only brings the running app's dashboard forward. The lock is kept
     // until the process ends.
-    const qvn::InstanceStart instance =
+    qvn::InstanceStart instance =
         qvn::startInstance(qvn::AppConfig::defaultStoreURL(), qvn::LaunchMode::from(qvn::processEnvironment()),
                            qvn::InstancePatience::from(qvn::processEnvironment()));
     if (instance.exitStatus) {
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
     qvn::installLaunchTranslation(translator);
     qvn::applyAppLook(application);
     qvn::QtExecutor executor;
-    const int status = runDelegate(application, executor, instance.lock->heldFolder());
+    const int status = runDelegate(application, executor, *instance.lock);
     // Before the statics go, no worker job may run any more. A job that
     // ends now posts its result to the executor, still open, which drops it
     // here on the main thread when it goes.

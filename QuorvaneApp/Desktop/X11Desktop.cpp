@@ -564,6 +564,58 @@ void X11Desktop::activateForUser(xcb_window_t window) {
     xcb_flush(connection_);
 }
 
+// The move is asked as a pager asks, before the activation: a window
+// manager activating a window on another desktop switches the user there
+// instead.
+bool X11Desktop::bringToUser(xcb_window_t window) {
+    if (!windowManagerOffers(atoms_->activeWindow)) return false;
+    const auto desktopAsked = xcb::askProperty(connection_, window, atoms_->wmDesktop);
+    const std::optional<std::uint32_t> current = currentDesktop();
+    const std::vector<std::uint32_t> desktop = xcb::cardinals(xcb::property(connection_, desktopAsked).get());
+    const bool elsewhere = current && !desktop.empty() && desktop[0] != xcb::kEveryDesktop && desktop[0] != *current;
+    // I3 marks a window on a hidden workspace withdrawn, but lists it.
+    if (!managed(window) && !listedByWindowManager(window)) {
+        activateForUser(window);
+        return true;
+    }
+    if (elsewhere) sendToRoot(window, atoms_->wmDesktop, {*current, kSourcePager});
+    sendActivation(window);
+    xcb_flush(connection_);
+    return true;
+}
+
+bool X11Desktop::listedByWindowManager(xcb_window_t window) const {
+    const std::vector<std::uint32_t> clients = xcb::cardinals(xcb::property(connection_, askStacking()).get());
+    return std::ranges::find(clients, window) != clients.end();
+}
+
+bool X11Desktop::inFrontOfUser(xcb_window_t window) const {
+    const auto attributesAsked = xcb_get_window_attributes(connection_, window);
+    const auto wmStateAsked = xcb::askProperty(connection_, window, atoms_->wmState);
+    const auto stateAsked = xcb::askProperty(connection_, window, atoms_->state, 32);
+    const auto desktopAsked = xcb::askProperty(connection_, window, atoms_->wmDesktop);
+    const auto activeAsked = xcb::askProperty(connection_, root_, atoms_->activeWindow);
+    const auto attributes =
+        xcb::reply<xcb_get_window_attributes_reply_t>(connection_, attributesAsked, xcb_get_window_attributes_reply);
+    const std::vector<std::uint32_t> wmState = xcb::cardinals(xcb::property(connection_, wmStateAsked).get());
+    const std::vector<std::uint32_t> state = xcb::cardinals(xcb::property(connection_, stateAsked).get());
+    const std::vector<std::uint32_t> desktop = xcb::cardinals(xcb::property(connection_, desktopAsked).get());
+    const std::optional<xcb_window_t> active = xcb::namedWindow(xcb::property(connection_, activeAsked).get());
+    // Some window managers keep a minimised window mapped.
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return false;
+    if ((!wmState.empty() && wmState[0] == xcb::kIconicState) || listsAtom(state, atoms_->stateHidden)) return false;
+    const std::optional<std::uint32_t> current = currentDesktop();
+    if (current && !desktop.empty() && desktop[0] != xcb::kEveryDesktop && desktop[0] != *current) return false;
+    if (!windowManagerOffers(atoms_->activeWindow)) return true;
+    if (!active) return false;
+    if (*active == window) return true;
+    // A window manager activates the modal sheet of the window it was asked
+    // to activate.
+    return xcb::namedWindow(
+               xcb::property(connection_, xcb::askProperty(connection_, *active, XCB_ATOM_WM_TRANSIENT_FOR)).get()) ==
+           window;
+}
+
 // Once asked, a window watched for nothing else (another client's, as a
 // hidden app's brought back) no longer wakes this connection with each
 // change of its properties.
@@ -615,6 +667,15 @@ private:
     std::function<void()> remove_;
 };
 
+// Several observations that end together.
+class Observations final : public FrostObservation {
+public:
+    explicit Observations(std::vector<FrostObserver> parts) : parts_(std::move(parts)) {}
+
+private:
+    std::vector<FrostObserver> parts_;
+};
+
 FrostObserver enrol(const std::shared_ptr<X11Desktop::Handlers>& handlers, X11Desktop::Handlers::Handler handler) {
     const int id = handlers->next++;
     handlers->handlers.emplace(id, std::move(handler));
@@ -635,6 +696,15 @@ void runEach(const X11Desktop::Handlers& handlers,
 }
 
 } // namespace
+
+FrostObserver X11Desktop::observeInFront(xcb_window_t window, std::function<void()> changed) {
+    std::vector<FrostObserver> parts;
+    parts.push_back(observeShowing(window, [changed](Showing) { changed(); }));
+    parts.push_back(observeProperty(window, atoms_->wmDesktop, changed));
+    parts.push_back(observeProperty(root_, atoms_->currentDesktop, changed));
+    parts.push_back(observeProperty(root_, atoms_->activeWindow, changed));
+    return std::make_unique<Observations>(std::move(parts));
+}
 
 FrostObserver X11Desktop::observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed) {
     return enrol(propertyHandlers_, {window, atom, std::move(changed)});

@@ -96,6 +96,23 @@ public:
     // other window); for a window that answers what the user just did, or
     // another client's that the app brings back.
     void activateForUser(xcb_window_t window);
+    // Brings the app's own shown `window` to the user: a window the window
+    // manager keeps on another desktop is asked over to the current one
+    // first (the window comes to the user, not the user to the window),
+    // then it is activated as activateForUser does. False, asking nothing,
+    // where no window manager takes activation requests: the caller gives
+    // the window the keyboard itself.
+    bool bringToUser(xcb_window_t window);
+    // Whether the server shows `window` in front of the user now: mapped
+    // and not minimised, on the current desktop (or on every one), and the
+    // active window, or the window a sheet active in front of it belongs
+    // to, where the window manager names one. Without a window manager,
+    // being mapped is all there is to it.
+    bool inFrontOfUser(xcb_window_t window) const;
+    // `changed` runs on each change that may bear on inFrontOfUser(window)
+    // (its map, states and desktop, the current desktop, the active window)
+    // until the observer is destroyed.
+    FrostObserver observeInFront(xcb_window_t window, std::function<void()> changed);
 
     // The frame the window manager has put around `window`
     // (_NET_FRAME_EXTENTS), read now: none while the window is unmapped
@@ -201,6 +218,8 @@ private:
     FrostObserver observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed);
     void keepOnEveryDesktop(xcb_window_t window);
     bool managed(xcb_window_t window) const;
+    // Whether the window manager names `window` among the clients it stacks.
+    bool listedByWindowManager(xcb_window_t window) const;
     void activateNow(xcb_window_t window);
     // Another client's window stops waking this connection once no need of
     // its own is left.

@@ -102,6 +102,18 @@ ChallengePanel::Desktop challengeDesktop(const std::shared_ptr<X11Desktop>& desk
             [desktop, native](QWidget& window) { desktop->activateForUser(native(window)); }};
 }
 
+// The dashboard comes to the user through the window manager where there is
+// one, and what it did is read back from the server.
+DashboardController::Front dashboardFront(const std::shared_ptr<X11Desktop>& desktop) {
+    if (!desktop) return {};
+    const auto native = [](QWidget& window) { return static_cast<xcb_window_t>(window.winId()); };
+    return {[desktop, native](QWidget& window) { return desktop->bringToUser(native(window)); },
+            [desktop, native](QWidget& window) { return desktop->inFrontOfUser(native(window)); },
+            [desktop, native](QWidget& window, std::function<void()> changed) {
+                return desktop->observeInFront(native(window), std::move(changed));
+            }};
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Options options)
@@ -158,11 +170,16 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
         };
         sheetFraming.watch = framing.watch;
     }
-    dashboard_ = std::make_unique<DashboardController>(executor_, *state_, std::move(framing), std::move(sheetFraming));
+    dashboard_ = std::make_unique<DashboardController>(executor_, *state_, std::move(framing), std::move(sheetFraming),
+                                                       dashboardFront(desktop_));
 
     QuitSequence::Hooks hooks;
+    // Told first: a start that finds the socket gone meanwhile waits for
+    // this app to let go rather than taking the socket for removed.
     hooks.stopControlServer = [this] {
-        if (control_) control_->stop();
+        if (!control_) return;
+        tellControlAPI(LockHolder::ControlAPI::unsettled);
+        control_->stop();
     };
     hooks.saveFrame = [this] { saveFrame(); };
     hooks.finish = options_.finishQuit;
@@ -239,7 +256,12 @@ void AppDelegate::startControlServer() {
         controlSocketPath_);
     // A socket that cannot be made leaves the app without one: start logs
     // why, and launch goes on.
-    control_->start();
+    const bool listening = control_->start();
+    tellControlAPI(listening ? LockHolder::ControlAPI::listening : LockHolder::ControlAPI::off);
+}
+
+void AppDelegate::tellControlAPI(LockHolder::ControlAPI state) const {
+    if (options_.tellControlAPI) options_.tellControlAPI(state);
 }
 
 void AppDelegate::subscribe() {
@@ -273,6 +295,11 @@ void AppDelegate::showDashboard() { dashboard_->show(true); }
 void AppDelegate::openDashboard() {
     if (statusItem_) statusItem_->dismissPopover();
     dashboard_->show(true);
+}
+
+Task<bool> AppDelegate::bringDashboardForward(std::chrono::milliseconds within) {
+    if (statusItem_) statusItem_->dismissPopover();
+    return dashboard_->bringForward(within);
 }
 
 // Settings is a tab of the dashboard, asked for as any other tab request.

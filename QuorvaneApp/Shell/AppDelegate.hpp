@@ -17,12 +17,14 @@
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/State/Control/AppControl.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
+#include "QuorvaneApp/State/InstanceLock.hpp"
 #include "QuorvaneApp/State/LaunchMode.hpp"
 #include "QuorvaneApp/State/QuitSequence.hpp"
 #include "QuorvaneApp/State/ShellRequests.hpp"
 #include "QVNCore/Async/Lifetime.hpp"
 #include "QVNCore/Async/Subscription.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,6 +50,10 @@ public:
         bool preferTray = true;
         // The Dock's Qt form when empty.
         Dock::Factory makeDock;
+        // Told when the control API starts listening or fails to, and when
+        // it stops for the quit: a start beside this app reads it from the
+        // one-app lock.
+        std::function<void(LockHolder::ControlAPI)> tellControlAPI;
     };
 
     AppDelegate(MainExecutor& executor, AppEnvironment environment, Options options);
@@ -65,6 +71,7 @@ public:
     void openSettings() override;
     void checkForUpdates() override;
     void showDashboard() override;
+    Task<bool> bringDashboardForward(std::chrono::milliseconds within) override;
 
     AppState& state() { return *state_; }
     const std::filesystem::path& controlSocketPath() const { return controlSocketPath_; }
@@ -78,6 +85,7 @@ public:
 
 private:
     void startControlServer();
+    void tellControlAPI(LockHolder::ControlAPI state) const;
     // The last step of launch, a turn after the others.
     void showLaunchDashboard();
     void subscribe();

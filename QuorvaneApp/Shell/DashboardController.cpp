@@ -3,6 +3,7 @@
 #include "QuorvaneApp/Shell/DashboardZoomKeys.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardPanes.hpp"
 #include "QuorvaneApp/Views/Dashboard/DashboardView.hpp"
+#include "QVNCore/Async/WaitList.hpp"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -14,8 +15,12 @@
 namespace qvn {
 
 DashboardController::DashboardController(MainExecutor& executor, AppState& state,
-                                         DashboardPlacement::Framing framing, WindowFraming sheetFraming)
-    : executor_(executor), state_(state), framing_(std::move(framing)), sheetFraming_(std::move(sheetFraming)) {}
+                                         DashboardPlacement::Framing framing, WindowFraming sheetFraming, Front front)
+    : executor_(executor),
+      state_(state),
+      framing_(std::move(framing)),
+      sheetFraming_(std::move(sheetFraming)),
+      front_(std::move(front)) {}
 
 DashboardController::~DashboardController() {
     if (QCoreApplication::instance() && zoomKeys_) QCoreApplication::instance()->removeEventFilter(zoomKeys_.get());
@@ -34,7 +39,40 @@ void DashboardController::show(bool activate, std::optional<QSize> size) {
     window_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     window_->show();
     window_->raise();
-    if (activate) window_->activateWindow();
+    // Qt asks as the app itself, which window managers turn down for a
+    // window on another desktop.
+    if (activate && !(front_.bring && front_.bring(*window_))) window_->activateWindow();
+}
+
+Task<bool> DashboardController::bringForward(std::chrono::milliseconds within) {
+    show(true);
+    return arrival(lifetime_.ref(*this), executor_, within);
+}
+
+// Woken by every change the window manager makes that may bear on it, and
+// once more when the time is up.
+Task<bool> DashboardController::arrival(LifetimeRef<DashboardController> self, MainExecutor& executor,
+                                        std::chrono::milliseconds within) {
+    const auto deadline = executor.now() + within;
+    const auto changed = std::make_shared<WaitList>(executor);
+    const auto wake = [weak = std::weak_ptr<WaitList>(changed)] {
+        if (const auto list = weak.lock()) list->wakeAll();
+    };
+    FrostObserver watch;
+    if (const auto controller = self.lock()) {
+        if (!controller->front_.inFront) co_return true;
+        watch = controller->front_.watch(*controller->window_, wake);
+    }
+    executor.postAfter(within, wake);
+    for (;;) {
+        if (const auto controller = self.lock()) {
+            if (controller->front_.inFront(*controller->window_)) co_return true;
+        } else {
+            co_return false;
+        }
+        if (executor.now() >= deadline) co_return false;
+        co_await changed->wait();
+    }
 }
 
 // Centred at the minimum size unless the saved frame comes back.

@@ -8,6 +8,8 @@ namespace {
 class NoShell final : public ShellRequests {
 public:
     void openDashboard() override {}
+    // Nothing shows it.
+    Task<bool> bringDashboardForward(std::chrono::milliseconds) override { co_return false; }
     void openSettings() override {}
     void checkForUpdates() override {}
 };

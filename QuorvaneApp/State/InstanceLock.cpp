@@ -36,12 +36,20 @@ FolderIdentity identityOf(const struct stat& status) {
     return FolderIdentity{status.st_dev, status.st_ino};
 }
 
-// The lines "<pid>", "folder <device> <inode>" and, for the headless
-// install, "headless".
-std::string holderRecord(const std::optional<FolderIdentity>& folder, bool headless) {
-    std::string record = std::to_string(::getpid()) + "\n";
-    if (folder) record += "folder " + std::to_string(folder->device) + " " + std::to_string(folder->inode) + "\n";
-    if (headless) record += "headless\n";
+constexpr const char* kListening = "control listening";
+constexpr const char* kControlOff = "control off";
+
+// The lines "<pid>", "folder <device> <inode>", for the headless install
+// "headless", and "control listening" or "control off" once its control
+// API has settled.
+std::string holderRecord(const LockHolder& holder) {
+    std::string record = std::to_string(holder.pid.value_or(0)) + "\n";
+    if (holder.folder) {
+        record += "folder " + std::to_string(holder.folder->device) + " " + std::to_string(holder.folder->inode) + "\n";
+    }
+    if (holder.headless) record += "headless\n";
+    if (holder.control == LockHolder::ControlAPI::listening) record += std::string(kListening) + "\n";
+    if (holder.control == LockHolder::ControlAPI::off) record += std::string(kControlOff) + "\n";
     return record;
 }
 
@@ -65,6 +73,8 @@ LockHolder holderIn(int fd) {
     }
     while (std::getline(lines, line)) {
         if (line == "headless") holder.headless = true;
+        if (line == kListening) holder.control = LockHolder::ControlAPI::listening;
+        if (line == kControlOff) holder.control = LockHolder::ControlAPI::off;
         std::istringstream words(line);
         std::string word;
         std::uintmax_t device = 0;
@@ -245,14 +255,27 @@ InstanceLock InstanceLock::take(const fs::path& configFolder, bool headless, con
     struct stat status{};
     const std::optional<FolderIdentity> identity =
         folderError == 0 && ::fstat(folder.get(), &status) == 0 ? identityOf(status) : FolderIdentity::at(configFolder);
-    const std::string record = holderRecord(identity, headless);
-    for (const NameLock& lock : byName) writeRecord(lock.file.get(), record);
-    if (file.isOpen()) writeRecord(file.get(), record);
+    held.own_.pid = ::getpid();
+    held.own_.folder = identity;
+    held.own_.headless = headless;
     held.names_ = std::move(byName);
     held.file_ = std::move(file);
     if (folderError == 0) held.folder_ = std::move(folder);
     held.failure_ = std::move(failure);
+    held.writeRecords();
     return held;
+}
+
+void InstanceLock::tellControlAPI(LockHolder::ControlAPI state) {
+    if (claim_ != Claim::held || own_.control == state) return;
+    own_.control = state;
+    writeRecords();
+}
+
+void InstanceLock::writeRecords() const {
+    const std::string record = holderRecord(own_);
+    for (const NameLock& lock : names_) writeRecord(lock.file.get(), record);
+    if (file_.isOpen()) writeRecord(file_.get(), record);
 }
 
 InstanceLock::~InstanceLock() {

@@ -16,7 +16,8 @@
 //   made in a read-only folder.
 //
 // The lock files name the holder (its pid, the folder it locked, whether it
-// serves a control API) for the messages of a start that finds them held.
+// is the headless install, what its control API does) for the messages of
+// a start that finds them held.
 
 #include "platform/Descriptors.hpp"
 
@@ -46,6 +47,14 @@ struct LockHolder {
     std::optional<FolderIdentity> folder;
     // The headless install pass, which serves no control API.
     bool headless = false;
+    // What its control API does, as it last told: a socket missing while it
+    // listens was removed, not yet made or already closed.
+    enum class ControlAPI {
+        unsettled, // starting or quitting
+        listening,
+        off,
+    };
+    ControlAPI control = ControlAPI::unsettled;
     bool operator==(const LockHolder&) const = default;
 };
 
@@ -81,6 +90,9 @@ public:
     // Why a lock file could not be used, also when another lock answered in
     // its place; empty when each could.
     const std::string& failure() const { return failure_; }
+    // Writes what this holder's control API does into its lock files, for
+    // the starts that find them held; held only.
+    void tellControlAPI(LockHolder::ControlAPI state);
     // The folder this process locked, as a path that stays with that folder:
     // files made under it land in it wherever it is moved, and fail once it
     // was removed, never in a folder that took its place. None when the
@@ -94,6 +106,7 @@ private:
     };
 
     explicit InstanceLock(Claim claim) : claim_(claim) {}
+    void writeRecords() const;
 
     Claim claim_;
     // Open while held; closing them lets go.
@@ -101,6 +114,8 @@ private:
     platform::FileDescriptor file_;
     platform::FileDescriptor folder_;
     LockHolder holder_;
+    // What this process wrote of itself, while it holds the locks.
+    LockHolder own_;
     std::string failure_;
 };
 

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -29,11 +30,17 @@ std::string alreadyRuns(const std::filesystem::path& folder, std::optional<pid_t
 }
 
 // As a start from the Dock would: the dashboard shown and activated, on the
-// tab it shows. The request and its reply are a few bytes, so an app busy
-// with large replies or many clients still answers it.
-bool bringForward(const std::string& socket, std::chrono::milliseconds limit) {
-    const std::optional<json> reply = askControlSocket(socket, {{"id", "reopen"}, {"command", "app.reopen"}}, limit);
-    return reply && reply->value("ok", false);
+// tab it shows. Whether it came to the front, once the app has seen what the
+// window manager did; none without an answer. The app is given part of the
+// time this start waits for its answer, so that it answers in it. The
+// request and its reply are a few bytes, so an app busy with large replies
+// or many clients still answers it.
+std::optional<bool> bringForward(const std::string& socket, std::chrono::milliseconds limit) {
+    const json request = {{"id", "reopen"}, {"command", "app.reopen"}, {"args", {{"within_ms", limit.count() * 3 / 5}}}};
+    const std::optional<json> reply = askControlSocket(socket, request, limit);
+    if (!reply || !reply->value("ok", false)) return std::nullopt;
+    const json& result = reply->value("result", json::object());
+    return result.is_object() && result.value("shown", false);
 }
 
 // A stopped app cannot answer however long it is waited for.
@@ -58,18 +65,38 @@ InstanceStart unanswered(const std::filesystem::path& folder, const std::string&
 std::optional<Unreachable> unreachable(const LockHolder& holder, const std::filesystem::path& folder,
                                        const std::string& socket) {
     if (holder.folder && FolderIdentity::at(folder) != holder.folder) return Unreachable::folderMoved;
+    if (holder.headless) return Unreachable::installingHelper;
     struct stat status{};
-    const bool occupied = ::lstat(socket.c_str(), &status) == 0 && !S_ISSOCK(status.st_mode);
-    if (holder.headless || !unixSocketAddress(socket) || occupied) return Unreachable::controlAPIOff;
+    const bool present = ::lstat(socket.c_str(), &status) == 0;
+    const bool missing = !present && errno == ENOENT;
+    const bool occupied = present && !S_ISSOCK(status.st_mode);
+    if (holder.control == LockHolder::ControlAPI::off || !unixSocketAddress(socket) || occupied) {
+        return Unreachable::controlAPIOff;
+    }
+    if (holder.control == LockHolder::ControlAPI::listening && missing) return Unreachable::socketRemoved;
     return std::nullopt;
 }
 
+std::string whyUnreachable(Unreachable why) {
+    switch (why) {
+    case Unreachable::controlAPIOff: return ", but its control API is off";
+    case Unreachable::folderMoved: return ", but its configuration folder was moved or removed since";
+    case Unreachable::socketRemoved: return ", but its control socket was removed";
+    case Unreachable::installingHelper: return ", but it is the headless helper installation";
+    }
+    return {};
+}
+
 InstanceStart unreachableStart(const std::filesystem::path& folder, std::optional<pid_t> pid, Unreachable why) {
-    logLine(alreadyRuns(folder, pid) +
-            (why == Unreachable::controlAPIOff ? ", but its control API is off"
-                                               : ", but its configuration folder was moved or removed since") +
-            "; not starting a second one");
+    logLine(alreadyRuns(folder, pid) + whyUnreachable(why) + "; not starting a second one");
     return {std::nullopt, 1, unreachableNotice(pid, why)};
+}
+
+InstanceStart notBroughtForward(const std::filesystem::path& folder, std::optional<pid_t> pid) {
+    logLine(alreadyRuns(folder, pid) +
+            " and was asked to bring its dashboard forward, but the window manager did not show it in front; "
+            "not starting a second one");
+    return {std::nullopt, 1, notBroughtForwardNotice(pid)};
 }
 
 // Without the lock, a running app shows only by answering: one that does
@@ -130,7 +157,8 @@ InstanceStart startInstance(const std::filesystem::path& configURL, const Launch
         if (server && isStopped(*server)) return unanswered(folder, socket, server);
         if (server) {
             const auto asked = Clock::now();
-            if (bringForward(socket, patience.answer)) {
+            if (const std::optional<bool> shown = bringForward(socket, patience.answer)) {
+                if (!*shown) return notBroughtForward(folder, running);
                 logLine(alreadyRuns(folder, running) + "; its dashboard was brought forward");
                 return endWith(0);
             }
@@ -168,17 +196,46 @@ StartNotice busyNotice(std::optional<pid_t> runningApp) {
              tryAgain}};
 }
 
+namespace {
+
+UIText runsAlready(std::optional<pid_t> runningApp) {
+    return runningApp
+               ? uiKey("Quorvane (pid %1) is already running on this configuration, so a second one does not start.",
+                       {std::to_string(*runningApp)})
+               : uiKey("Quorvane is already running on this configuration, so a second one does not start.");
+}
+
+UIText reasonText(Unreachable why) {
+    switch (why) {
+    case Unreachable::controlAPIOff: return uiKey("Its control API is off, so it cannot be brought forward from here.");
+    case Unreachable::folderMoved:
+        return uiKey("Its configuration folder was moved or removed while it runs, so it cannot be reached from here.");
+    case Unreachable::socketRemoved:
+        return uiKey("Its control socket was removed while it runs, so it cannot be brought forward from here.");
+    case Unreachable::installingHelper:
+        return uiKey("It is installing the helper without a window, so there is nothing to bring forward.");
+    }
+    return verbatim("");
+}
+
+UIText switchToIt() { return uiKey("Switch to it from its menu-bar item, or quit it and start Quorvane again."); }
+
+} // namespace
+
+// The headless install has no menu-bar item to switch to; it ends by itself.
 StartNotice unreachableNotice(std::optional<pid_t> runningApp, Unreachable why) {
-    UIText runs = runningApp
-                      ? uiKey("Quorvane (pid %1) is already running on this configuration, so a second one does not start.",
-                              {std::to_string(*runningApp)})
-                      : uiKey("Quorvane is already running on this configuration, so a second one does not start.");
-    UIText reason = why == Unreachable::controlAPIOff
-                        ? uiKey("Its control API is off, so it cannot be brought forward from here.")
-                        : uiKey("Its configuration folder was moved or removed while it runs, so it cannot be reached from here.");
     return {uiKey("Quorvane cannot be brought forward"),
-            {std::move(runs), std::move(reason),
-             uiKey("Switch to it from its menu-bar item, or quit it and start Quorvane again.")}};
+            {runsAlready(runningApp), reasonText(why),
+             why == Unreachable::installingHelper
+                 ? uiKey("It ends by itself once the helper is installed; start Quorvane again then.")
+                 : switchToIt()}};
+}
+
+StartNotice notBroughtForwardNotice(std::optional<pid_t> runningApp) {
+    return {uiKey("Quorvane did not come forward"),
+            {runsAlready(runningApp),
+             uiKey("It was asked to show its dashboard, but the window manager did not bring it to the front."),
+             switchToIt()}};
 }
 
 // The failure names the path and the trouble as the log line does; it is

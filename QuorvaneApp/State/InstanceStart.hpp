@@ -7,9 +7,10 @@
 // resumed, bound, installed or saved. A running app that does not serve its
 // socket yet (starting) or any more (quitting) is waited for a while; once
 // its lock is free, this start runs after all. One that cannot be asked (its
-// control API off, its folder moved away) or does not answer (stopped, or
-// busy) is reported to the user, who started this one and would otherwise
-// see nothing happen.
+// control API off or its socket removed, its folder moved away, the headless
+// install), does not answer (stopped, or busy) or answers that its dashboard
+// did not come to the front is reported to the user, who started this one
+// and would otherwise see nothing happen.
 
 #include "QuorvaneApp/State/EnvironmentLookup.hpp"
 #include "QuorvaneApp/State/InstanceLock.hpp"
@@ -58,18 +59,24 @@ struct InstancePatience {
 // For the configuration file `configURL`, whose folder holds the lock and
 // the control socket. The headless install ends with status 1 while another
 // app runs on the folder; every other mode shows that app's dashboard and
-// ends with 0, or with 1 and a notice when it does not answer or when
-// nothing can show whether one runs.
+// ends with 0 once that app says it is in front of the user, or with 1 and a
+// notice when it is not, when the app does not answer or when nothing can
+// show whether one runs.
 InstanceStart startInstance(const std::filesystem::path& configURL, const LaunchMode& mode,
                             const InstancePatience& patience = {});
 
 // Why an app that runs on the folder cannot be asked to come forward.
 enum class Unreachable {
-    // It serves no control API: the headless install, a socket path too
-    // long for the system, or something other than a socket in its place.
+    // It serves no control API: one that could not be made (a socket path
+    // too long for the system, something other than a socket in its place).
     controlAPIOff,
     // Its folder is no longer the one at the path: its socket went with it.
     folderMoved,
+    // It listens, but its socket file was removed.
+    socketRemoved,
+    // It is the headless install pass, which has no window and ends once
+    // the helper is installed.
+    installingHelper,
 };
 
 // The notices, by what kept this start from running. Only an app that is
@@ -77,6 +84,8 @@ enum class Unreachable {
 StartNotice stoppedNotice(pid_t runningApp);
 StartNotice busyNotice(std::optional<pid_t> runningApp);
 StartNotice unreachableNotice(std::optional<pid_t> runningApp, Unreachable why);
+// It answered, but the window manager did not show its dashboard in front.
+StartNotice notBroughtForwardNotice(std::optional<pid_t> runningApp);
 StartNotice unlockableNotice(const std::string& failure);
 
 } // namespace qvn

@@ -2000,6 +2000,26 @@
         <translation>请通过它的菜单栏图标切换到它，或退出它后重新启动 Quorvane。</translation>
     </message>
     <message>
+        <source>Its control socket was removed while it runs, so it cannot be brought forward from here.</source>
+        <translation>它运行期间控制套接字被删除，因此无法从这里将它调到前台。</translation>
+    </message>
+    <message>
+        <source>It is installing the helper without a window, so there is nothing to bring forward.</source>
+        <translation>它正在无窗口地安装特权助手，因此没有可调到前台的窗口。</translation>
+    </message>
+    <message>
+        <source>It ends by itself once the helper is installed; start Quorvane again then.</source>
+        <translation>特权助手安装完成后它会自行退出，届时请重新启动 Quorvane。</translation>
+    </message>
+    <message>
+        <source>Quorvane did not come forward</source>
+        <translation>Quorvane 没有调到前台</translation>
+    </message>
+    <message>
+        <source>It was asked to show its dashboard, but the window manager did not bring it to the front.</source>
+        <translation>已请求它显示仪表盘，但窗口管理器没有将它调到前台。</translation>
+    </message>
+    <message>
         <source>Quorvane cannot start</source>
         <translation>Quorvane 无法启动</translation>
     </message>

@@ -9,6 +9,8 @@
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Support/UnicodeText.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,13 +41,28 @@ Task<json> openTab(std::weak_ptr<AppState> weak, json args) {
     co_return json{{"tab", toString(*tab)}};
 }
 
+// How long app.reopen waits by default for the window manager, and at most:
+// the asker waits for the reply, and a start gives up on a silent app.
+constexpr std::chrono::milliseconds kReopenWait{3000};
+constexpr std::chrono::milliseconds kLongestReopenWait{10000};
+
+std::chrono::milliseconds reopenWait(const json& args) {
+    const json& value = controlArgument(args, "within_ms");
+    if (value.is_null()) return kReopenWait;
+    const std::chrono::milliseconds asked(requireInt(value, "within_ms"));
+    return std::clamp(asked, std::chrono::milliseconds(0), kLongestReopenWait);
+}
+
 // What a start of the app beside this one asks, as the Dock's reopen does:
-// the dashboard shown and activated on the tab it shows. The reply is a few
-// bytes whatever the state, so that an app with a large status still
-// answers it in time.
-Task<json> reopen(std::weak_ptr<AppState> weak) {
-    live(weak)->context().shell().openDashboard();
-    co_return json{{"shown", true}};
+// the dashboard shown and activated on the tab it shows. `shown` tells what
+// the window manager made of it, within `within_ms`, so that the start can
+// tell its user the truth. The reply is a few bytes whatever the state, so
+// that an app with a large status still answers it in time.
+Task<json> reopen(std::weak_ptr<AppState> weak, json args) {
+    const std::chrono::milliseconds within = reopenWait(args);
+    Task<bool> brought = live(weak)->context().shell().bringDashboardForward(within);
+    const bool shown = co_await std::move(brought);
+    co_return json{{"shown", shown}};
 }
 
 // keep_display_awake counts only as a Boolean or the number 0 or 1; any
@@ -149,7 +166,7 @@ ControlCommandTable statusCommands(const std::weak_ptr<AppState>& state) {
         {"helper.install", [state](const json&) { return installHelper(state); }},
         {"nuclear.run", [state](const json& args) { return runNuclear(state, args); }},
         {"ui.open", [state](const json& args) { return openTab(state, args); }},
-        {"app.reopen", [state](const json&) { return reopen(state); }},
+        {"app.reopen", [state](const json& args) { return reopen(state, args); }},
     };
 }
 

@@ -64,6 +64,31 @@ TEST(StartNoticeText, EachNoticeReadsWholeInEitherLanguage) {
          "Quorvane（pid 4321）已在使用这份配置运行，因此不会再启动第二个。\n\n"
          "它运行期间配置文件夹被移动或删除，因此无法从这里联系到它。\n\n"
          "请通过它的菜单栏图标切换到它，或退出它后重新启动 Quorvane。"},
+        {"the headless install, English", AppLanguage::english,
+         unreachableNotice(4321, Unreachable::installingHelper), "Quorvane cannot be brought forward",
+         "Quorvane (pid 4321) is already running on this configuration, so a second one does not start.\n\n"
+         "It is installing the helper without a window, so there is nothing to bring forward.\n\n"
+         "It ends by itself once the helper is installed; start Quorvane again then."},
+        {"the headless install, Chinese", AppLanguage::chinese,
+         unreachableNotice(4321, Unreachable::installingHelper), "无法将 Quorvane 调到前台",
+         "Quorvane（pid 4321）已在使用这份配置运行，因此不会再启动第二个。\n\n"
+         "它正在无窗口地安装特权助手，因此没有可调到前台的窗口。\n\n"
+         "特权助手安装完成后它会自行退出，届时请重新启动 Quorvane。"},
+        {"a removed socket, Chinese", AppLanguage::chinese, unreachableNotice(4321, Unreachable::socketRemoved),
+         "无法将 Quorvane 调到前台",
+         "Quorvane（pid 4321）已在使用这份配置运行，因此不会再启动第二个。\n\n"
+         "它运行期间控制套接字被删除，因此无法从这里将它调到前台。\n\n"
+         "请通过它的菜单栏图标切换到它，或退出它后重新启动 Quorvane。"},
+        {"a dashboard that did not come, English", AppLanguage::english, notBroughtForwardNotice(4321),
+         "Quorvane did not come forward",
+         "Quorvane (pid 4321) is already running on this configuration, so a second one does not start.\n\n"
+         "It was asked to show its dashboard, but the window manager did not bring it to the front.\n\n"
+         "Switch to it from its menu-bar item, or quit it and start Quorvane again."},
+        {"a dashboard that did not come, Chinese", AppLanguage::chinese, notBroughtForwardNotice(4321),
+         "Quorvane 没有调到前台",
+         "Quorvane（pid 4321）已在使用这份配置运行，因此不会再启动第二个。\n\n"
+         "已请求它显示仪表盘，但窗口管理器没有将它调到前台。\n\n"
+         "请通过它的菜单栏图标切换到它，或退出它后重新启动 Quorvane。"},
         {"no lock, English", AppLanguage::english, unlockableNotice(failure), "Quorvane cannot start",
          "Quorvane cannot tell whether it already runs, so it does not start a second time:\n\n"
          "/home/ana/config/app.lock: not a plain file\n\napp.lock must be a plain file of your account in a folder "

@@ -4,19 +4,30 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/StateFile.hpp"
+#include "QVNCore/Socket/UnixSocketAddress.hpp"
+#include "platform/Descriptors.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace qvn {
 namespace {
@@ -74,32 +85,169 @@ TEST(InstanceStart, AStartThatCanLockNothingDoesNotRun) {
         << log.text();
 }
 
-// An app that serves no control API cannot be brought forward: a start
-// beside it says so at once rather than waiting for an answer, or telling
-// the user to end an app that runs.
-TEST(InstanceStart, AStartBesideAnAppWithoutAControlAPIIsToldSoAtOnce) {
+// An app that cannot be asked cannot be brought forward: a start beside it
+// says why at once rather than waiting for an answer, or telling the user
+// to end an app that runs. The headless install has no window to switch
+// to; an app whose socket file was removed while it listens is told apart
+// from one that has not made its socket yet.
+TEST(InstanceStart, AStartBesideAnAppThatCannotBeAskedIsToldWhyAtOnce) {
     namespace fs = std::filesystem;
     const testing::TempDir home;
     const struct {
         const char* name;
         fs::path folder;
         bool headless;
+        std::optional<LockHolder::ControlAPI> told;
         std::function<void(const fs::path& folder)> prepare;
+        Unreachable why;
     } cases[] = {
-        {"the headless install", home / "install", true, [](const fs::path&) {}},
-        {"a socket path too long for the system", home / std::string(120, 'x'), false, [](const fs::path&) {}},
-        {"something other than a socket in its place", home / "occupied", false,
-         [](const fs::path& folder) { std::ofstream(folder / "control.sock") << "not a socket"; }},
+        {"the headless install", home / "install", true, std::nullopt, [](const fs::path&) {},
+         Unreachable::installingHelper},
+        {"a socket path too long for the system", home / std::string(120, 'x'), false, std::nullopt,
+         [](const fs::path&) {}, Unreachable::controlAPIOff},
+        {"something other than a socket in its place", home / "occupied", false, std::nullopt,
+         [](const fs::path& folder) { std::ofstream(folder / "control.sock") << "not a socket"; },
+         Unreachable::controlAPIOff},
+        {"a control API that did not start", home / "off", false, LockHolder::ControlAPI::off, [](const fs::path&) {},
+         Unreachable::controlAPIOff},
+        {"its socket removed while it listens", home / "removed", false, LockHolder::ControlAPI::listening,
+         [](const fs::path&) {}, Unreachable::socketRemoved},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const InstanceLock first = InstanceLock::take(c.folder, c.headless);
+        InstanceLock first = InstanceLock::take(c.folder, c.headless);
         ASSERT_EQ(first.claim(), InstanceLock::Claim::held);
+        if (c.told) first.tellControlAPI(*c.told);
         c.prepare(c.folder);
+        const auto began = std::chrono::steady_clock::now();
         const InstanceStart second =
             startInstance(c.folder / "config.json", {}, {std::chrono::seconds(60), std::chrono::seconds(60), 20ms});
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30)) << "it waited for an answer";
         EXPECT_EQ(second.exitStatus, 1);
-        EXPECT_EQ(second.notice, unreachableNotice(::getpid(), Unreachable::controlAPIOff));
+        EXPECT_EQ(second.notice, unreachableNotice(::getpid(), c.why));
+    }
+}
+
+// A socket missing while the app has not said it listens (it is starting,
+// or it stopped listening to quit) is waited for, as the app may serve it
+// or let go of the folder in a moment.
+TEST(InstanceStart, AMissingSocketOfAnAppThatIsNotListeningIsWaitedFor) {
+    const testing::TempDir home;
+    const std::filesystem::path folder = home / "config";
+    InstanceLock first = InstanceLock::take(folder);
+    ASSERT_EQ(first.claim(), InstanceLock::Claim::held);
+    first.tellControlAPI(LockHolder::ControlAPI::listening);
+    first.tellControlAPI(LockHolder::ControlAPI::unsettled);
+
+    const auto began = std::chrono::steady_clock::now();
+    const InstanceStart second = startInstance(folder / "config.json", {}, kBriefPatience);
+
+    EXPECT_GE(std::chrono::steady_clock::now() - began, kBriefPatience.total);
+    EXPECT_EQ(second.notice, busyNotice(::getpid()));
+}
+
+// Serves a control socket as a running app answers app.reopen: every
+// request line gets `reply`. Keeps the lines.
+class ReopenAnswerer {
+public:
+    ReopenAnswerer(const std::filesystem::path& socket, std::string reply) : reply_(std::move(reply)) {
+        listener_ = platform::FileDescriptor(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const std::optional<UnixSocketAddress> address = unixSocketAddress(socket.string());
+        if (!address ||
+            ::bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0 ||
+            ::listen(listener_.get(), 8) != 0) {
+            ADD_FAILURE() << "cannot serve " << socket;
+            return;
+        }
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ReopenAnswerer() {
+        stopping_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    ReopenAnswerer(const ReopenAnswerer&) = delete;
+    ReopenAnswerer& operator=(const ReopenAnswerer&) = delete;
+
+    std::vector<std::string> requests() const {
+        const std::lock_guard hold(mutex_);
+        return requests_;
+    }
+
+private:
+    static bool readable(int fd) {
+        pollfd ready{fd, POLLIN, 0};
+        return ::poll(&ready, 1, 20) == 1;
+    }
+
+    void serve() {
+        while (!stopping_) {
+            if (!readable(listener_.get())) continue;
+            const platform::FileDescriptor client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+            std::string line;
+            std::array<char, 512> buffer{};
+            while (!stopping_ && line.find('\n') == std::string::npos) {
+                if (!readable(client.get())) continue;
+                const ssize_t got = ::read(client.get(), buffer.data(), buffer.size());
+                if (got <= 0) break;
+                line.append(buffer.data(), static_cast<std::size_t>(got));
+            }
+            if (line.find('\n') == std::string::npos) continue;
+            {
+                const std::lock_guard hold(mutex_);
+                requests_.push_back(line.substr(0, line.find('\n')));
+            }
+            const std::string answer = reply_ + "\n";
+            EXPECT_EQ(::write(client.get(), answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+        }
+    }
+
+    std::string reply_;
+    platform::FileDescriptor listener_;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+// The running app answers what the window manager made of its dashboard:
+// only a dashboard in front ends the start with 0 and the line that says it
+// was brought forward; one that did not come is told to the user. The app
+// is given part of the time the start waits for its answer.
+TEST(InstanceStart, ASecondStartSaysWhatTheRunningAppsWindowManagerDid) {
+    const testing::TempDir home;
+    const struct {
+        const char* name;
+        bool shown;
+        std::optional<int> status;
+        std::optional<StartNotice> notice;
+        const char* line;
+    } cases[] = {
+        {"in front", true, 0, std::nullopt, "; its dashboard was brought forward"},
+        {"not in front", false, 1, notBroughtForwardNotice(::getpid()),
+         " and was asked to bring its dashboard forward, but the window manager did not show it in front"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folder = home / c.name;
+        InstanceLock first = InstanceLock::take(folder);
+        ASSERT_EQ(first.claim(), InstanceLock::Claim::held);
+        const ReopenAnswerer app(folder / "control.sock",
+                                 nlohmann::json{{"id", "reopen"}, {"ok", true}, {"result", {{"shown", c.shown}}}}.dump());
+        first.tellControlAPI(LockHolder::ControlAPI::listening);
+        const RecordingLogSink log;
+
+        const InstanceStart second = startInstance(folder / "config.json", {}, {5000ms, 20000ms, 20ms});
+
+        EXPECT_EQ(second.exitStatus, c.status);
+        EXPECT_EQ(second.notice, c.notice);
+        EXPECT_NE(log.text().find("[QVN] Quorvane already runs on " + folder.string() + " (pid " +
+                                  std::to_string(::getpid()) + ")" + c.line),
+                  std::string::npos)
+            << log.text();
+        ASSERT_EQ(app.requests().size(), 1U);
+        const nlohmann::json request = nlohmann::json::parse(app.requests().front());
+        EXPECT_EQ(request["command"], "app.reopen");
+        EXPECT_EQ(request["args"]["within_ms"], 3000);
     }
 }
 

@@ -76,13 +76,38 @@ TEST_F(StatusCommandsTest, UiOpenRaisesTheNonceForEveryRequestOfTheSameTab) {
 }
 
 // A start beside the app asks this: the dashboard comes forward on the tab
-// it shows, and the reply stays a few bytes however large the state.
-TEST_F(StatusCommandsTest, AppReopenShowsTheDashboardWithoutChangingItsTab) {
+// it shows, the reply says whether the shell saw it in front within the
+// time the asker gives (bounded, so that the reply comes while the asker
+// still waits), and it stays a few bytes however large the state.
+TEST_F(StatusCommandsTest, AppReopenSaysWhetherTheDashboardCameForwardWithoutChangingItsTab) {
+    using std::chrono::milliseconds;
     testing::RecordingShell shell;
     state().context().setShell(&shell);
-    EXPECT_EQ(result("app.reopen", json::object()), (json{{"shown", true}}));
-    EXPECT_EQ(shell.dashboardOpenings, 1);
+    const struct {
+        const char* name;
+        json args;
+        bool broughtForward;
+        milliseconds within;
+    } cases[] = {
+        {"shown, in the default time", json::object(), true, milliseconds(3000)},
+        {"not shown, in the asker's time", {{"within_ms", 1200}}, false, milliseconds(1200)},
+        {"a time beyond the longest", {{"within_ms", 600000}}, true, milliseconds(10000)},
+        {"a negative time", {{"within_ms", -5}}, true, milliseconds(0)},
+    };
+    int openings = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.broughtForward = c.broughtForward;
+        EXPECT_EQ(result("app.reopen", c.args), (json{{"shown", c.broughtForward}}));
+        EXPECT_EQ(shell.dashboardOpenings, ++openings);
+        EXPECT_EQ(shell.askedWithin, c.within);
+    }
     EXPECT_EQ(state().dashboard().tabRequestNonce().value(), 0);
+}
+
+// Without a shell nothing can show the dashboard, and the reply says so.
+TEST_F(StatusCommandsTest, AppReopenWithoutAShellSaysNothingWasShown) {
+    EXPECT_EQ(result("app.reopen"), (json{{"shown", false}}));
 }
 
 TEST_F(StatusCommandsTest, QuitGoesToTheInjectedHookAfterTheReply) {

@@ -13,49 +13,69 @@ namespace {
 // A request from an application, as EWMH tells it from a pager's.
 constexpr std::uint32_t kFromApplication = 1;
 
+// _NET_WM_STATE's request to add states.
+constexpr std::uint32_t kAddState = 1;
+
+bool holds(const std::vector<std::uint32_t>& values, std::uint32_t value) {
+    return std::ranges::find(values, value) != values.end();
+}
+
 } // namespace
 
 struct X11PanelKeeper::Atoms {
-    xcb_atom_t wmState, netWmState, hidden, wmDesktop, cardinal, strut, strutPartial, currentDesktop, wmCheck;
+    xcb_atom_t wmState, netWmState, hidden, wmDesktop, cardinal, strut, strutPartial, currentDesktop, wmCheck,
+        skipTaskbar, skipPager;
 };
 
-std::unique_ptr<X11PanelKeeper> X11PanelKeeper::forQtPlatform(xcb_window_t window) {
+std::unique_ptr<X11PanelKeeper> X11PanelKeeper::forQtPlatform(xcb_window_t window,
+                                                              std::function<void()> freeAreaChanged) {
     auto connection = XcbConnection::forQtPlatform();
     if (!connection) return nullptr;
-    return std::unique_ptr<X11PanelKeeper>(new X11PanelKeeper(std::move(connection), window));
+    return std::unique_ptr<X11PanelKeeper>(
+        new X11PanelKeeper(std::move(connection), window, std::move(freeAreaChanged)));
 }
 
-X11PanelKeeper::X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_window_t window)
-    : connection_(std::move(connection)), window_(window) {
-    const std::vector<xcb_atom_t> atoms =
-        connection_->atoms({"WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_DESKTOP", "CARDINAL",
-                            "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_CURRENT_DESKTOP",
-                            "_NET_SUPPORTING_WM_CHECK"});
-    atoms_ = std::make_unique<Atoms>(
-        Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7], atoms[8]});
+// Qt adds its own states to those the window holds when it maps it: the
+// marks must be on the server before Qt asks, so this waits for the server.
+X11PanelKeeper::X11PanelKeeper(std::unique_ptr<XcbConnection> connection, xcb_window_t window,
+                               std::function<void()> freeAreaChanged)
+    : connection_(std::move(connection)), window_(window), bands_(*connection_, window),
+      freeAreaChanged_(std::move(freeAreaChanged)) {
+    const std::vector<xcb_atom_t> atoms = connection_->atoms(
+        {"WM_STATE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_DESKTOP", "CARDINAL", "_NET_WM_STRUT",
+         "_NET_WM_STRUT_PARTIAL", "_NET_CURRENT_DESKTOP", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE_SKIP_TASKBAR",
+         "_NET_WM_STATE_SKIP_PAGER"});
+    atoms_ = std::make_unique<Atoms>(Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6],
+                                           atoms[7], atoms[8], atoms[9], atoms[10]});
     xcb_connection_t* c = connection_->get();
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, atoms_->wmDesktop, atoms_->cardinal, 32, 1,
                         &xcb::kEveryDesktop);
+    markSkipped(xcb::cardinals(xcb::property(c, xcb::askProperty(c, window_, atoms_->netWmState, 32)).get()));
     const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, window_, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
+    xcb::reply<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
     connection_->watch([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
 X11PanelKeeper::~X11PanelKeeper() = default;
 
+// The place is taken before the root is watched: what other panels leave
+// free may have changed meanwhile, and the owner then keeps the window at
+// a new place at once.
 void X11PanelKeeper::keepAt(const QRect& place) {
-    if (!place_) watchRoot(true);
+    const bool keeping = place_.has_value();
     const bool moved = place_ != place;
     place_ = place;
     refusedPlace_.reset();
     if (moved) reserve(place);
+    if (!keeping) watchRoot(true);
     check();
 }
 
 void X11PanelKeeper::release() {
-    if (place_) watchRoot(false);
+    if (!place_) return;
     place_.reset();
+    watchRoot(false);
 }
 
 std::optional<QRect> X11PanelKeeper::shownAt() const {
@@ -75,10 +95,27 @@ std::optional<QRect> X11PanelKeeper::shownAt() const {
 // every activation on the desktop, so they are listened to only while the
 // window is kept; the window manager may have changed meanwhile.
 void X11PanelKeeper::watchRoot(bool watching) {
-    const std::uint32_t mask = watching ? XCB_EVENT_MASK_PROPERTY_CHANGE : XCB_EVENT_MASK_NO_EVENT;
+    if (watching) {
+        readBands();
+    } else {
+        bands_.forget();
+    }
+    const std::uint32_t mask = watching ? XCB_EVENT_MASK_PROPERTY_CHANGE | bands_.rootEvents()
+                                        : std::uint32_t{XCB_EVENT_MASK_NO_EVENT};
     xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
     if (watching) followWindowManager();
     xcb_flush(connection_->get());
+}
+
+void X11PanelKeeper::readBands() {
+    const std::uint32_t rootEvents = bands_.rootEvents();
+    if (!bands_.read()) return;
+    if (place_ && bands_.rootEvents() != rootEvents) {
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | bands_.rootEvents();
+        xcb_change_window_attributes(connection_->get(), connection_->root(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection_->get());
+    }
+    if (freeAreaChanged_) freeAreaChanged_();
 }
 
 void X11PanelKeeper::reserve(const QRect& place) const {
@@ -110,6 +147,13 @@ void X11PanelKeeper::followWindowManager() {
 }
 
 void X11PanelKeeper::handle(const xcb_generic_event_t& event) {
+    if (place_ && bands_.concerns(event)) readBands();
+    handleOwn(event);
+}
+
+// The root's children come and go in the events of its substructure too:
+// only those of the watched windows themselves count here.
+void X11PanelKeeper::handleOwn(const xcb_generic_event_t& event) {
     switch (event.response_type & 0x7F) {
     case XCB_PROPERTY_NOTIFY: {
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
@@ -124,19 +168,27 @@ void X11PanelKeeper::handle(const xcb_generic_event_t& event) {
         if (ofWindow || (ofRoot && notify.atom == atoms_->currentDesktop)) check();
         break;
     }
-    case XCB_DESTROY_NOTIFY:
-        if (reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == windowManagerCheck_) {
+    case XCB_DESTROY_NOTIFY: {
+        const auto& destroy = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        if (destroy.event == destroy.window && destroy.window == windowManagerCheck_) {
             windowManagerCheck_ = XCB_WINDOW_NONE;
             showAgain();
         }
         break;
-    case XCB_UNMAP_NOTIFY:
-        if (reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window == window_) showAgain();
+    }
+    case XCB_UNMAP_NOTIFY: {
+        const auto& unmap = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
+        if (unmap.event == window_ && unmap.window == window_) showAgain();
         break;
+    }
     case XCB_CONFIGURE_NOTIFY:
+        if (reinterpret_cast<const xcb_configure_notify_event_t&>(event).event == window_) check();
+        break;
     case XCB_MAP_NOTIFY:
+        if (reinterpret_cast<const xcb_map_notify_event_t&>(event).event == window_) check();
+        break;
     case XCB_REPARENT_NOTIFY:
-        check();
+        if (reinterpret_cast<const xcb_reparent_notify_event_t&>(event).event == window_) check();
         break;
     default:
         break;
@@ -168,6 +220,33 @@ void X11PanelKeeper::keepOnEveryDesktop(std::uint32_t desktop, std::optional<std
     connection_->askWindowManager(window_, atoms_->wmDesktop, {xcb::kEveryDesktop, kFromApplication});
 }
 
+// A window manager takes a window's states from it when it maps it and
+// owns them from then on; it drops them when the window is withdrawn, and
+// Qt's next map adds only its own. A window manager that will not take
+// them is asked once for each time it shows the window without them.
+void X11PanelKeeper::keepOutOfTaskLists(const std::vector<std::uint32_t>& wmState,
+                                        const std::vector<std::uint32_t>& netState) {
+    if (holds(netState, atoms_->skipTaskbar) && holds(netState, atoms_->skipPager)) {
+        skipAsked_ = false;
+        return;
+    }
+    if (wmState.empty()) {
+        markSkipped(netState);
+    } else if (!skipAsked_) {
+        skipAsked_ = true;
+        connection_->askWindowManager(window_, atoms_->netWmState,
+                                      {kAddState, atoms_->skipTaskbar, atoms_->skipPager, kFromApplication});
+    }
+}
+
+void X11PanelKeeper::markSkipped(std::vector<std::uint32_t> netState) const {
+    for (const xcb_atom_t mark : {atoms_->skipTaskbar, atoms_->skipPager}) {
+        if (!holds(netState, mark)) netState.push_back(mark);
+    }
+    xcb_change_property(connection_->get(), XCB_PROP_MODE_REPLACE, window_, atoms_->netWmState, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(netState.size()), netState.data());
+}
+
 void X11PanelKeeper::check() {
     if (!place_) return;
     xcb_connection_t* c = connection_->get();
@@ -185,8 +264,9 @@ void X11PanelKeeper::check() {
     if (!origin) return; // the window is gone
 
     if (!desktop.empty()) keepOnEveryDesktop(desktop[0], current.empty() ? std::nullopt : std::optional(current[0]));
+    keepOutOfTaskLists(wmState, netState);
     const bool iconic = !wmState.empty() && wmState[0] == xcb::kIconicState;
-    if (iconic || std::ranges::find(netState, atoms_->hidden) != netState.end()) {
+    if (iconic || holds(netState, atoms_->hidden)) {
         // Mapping an iconified window is how a client brings it back.
         xcb_map_window(c, window_);
     }

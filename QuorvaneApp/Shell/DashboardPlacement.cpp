@@ -103,8 +103,12 @@ void DashboardPlacement::scheduleFrameSave() {
     });
 }
 
+// A window restored before the window manager framed it may show before
+// the window manager says its frame: a frame guessed from Qt's stale one
+// then would become the next show's, a few pixels off each time.
 void DashboardPlacement::saveFrame() {
     if (!window_.isVisible() || window_.isMinimized() || !session_.config().value().restoreWindow) return;
+    if (framing_.watch && unframedRestore_ && !knownMargins()) return;
     session_.setWindowBounds(toBounds(frame()));
 }
 

@@ -84,7 +84,9 @@ public:
         // the keeper marks go onto the native window before it first maps.
         winId();
         setAttribute(Qt::WA_X11NetWmWindowTypeDock);
-        keeper_ = X11PanelKeeper::forQtPlatform(static_cast<xcb_window_t>(winId()));
+        keeper_ = X11PanelKeeper::forQtPlatform(static_cast<xcb_window_t>(winId()), [this] {
+            if (shown_) place();
+        });
     }
 
     void setLook(const QString& title, const QPixmap& picture, const QString& tooltip) {
@@ -99,11 +101,13 @@ public:
     }
 
     void appear() {
+        shown_ = true;
         place();
         show();
     }
 
     void disappear() {
+        shown_ = false;
         if (keeper_) keeper_->release();
         hide();
     }
@@ -155,18 +159,33 @@ private:
     static constexpr int kPadding = 4;
     static constexpr int kHeight = 24;
 
-    // At the top right of what the screen leaves visible. The top is the
-    // one found first: once the strip reserves its band, the visible part
-    // starts below it.
+    // At the top right of what the screen leaves visible. Where the window
+    // manager publishes the visible part, the top is the one found first:
+    // once the strip reserves its band, the visible part starts below it.
+    // Where it publishes none, the strip keeps clear of the bands other
+    // panels reserve, a top bar's too, and follows them.
     void place() {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (!screen) return;
-        const QRect available = screen->availableGeometry();
-        if (!top_) top_ = available.top();
+        const std::optional<QRect> free = freeArea(*screen);
+        const QRect available = free.value_or(screen->availableGeometry());
+        if (!top_ || free) top_ = available.top();
         move(available.right() + 1 - width(), *top_);
         if (!keeper_) return;
+        keeper_->keepAt(devicePixels(QRect(pos(), size())));
+    }
+
+    std::optional<QRect> freeArea(const QScreen& screen) const {
+        if (!keeper_) return std::nullopt;
+        const std::optional<QRect> free = keeper_->freeArea(devicePixels(screen.geometry()));
+        if (!free) return std::nullopt;
         const qreal scale = devicePixelRatioF();
-        keeper_->keepAt(QRect((QPointF(pos()) * scale).toPoint(), (QSizeF(size()) * scale).toSize()));
+        return QRect((QPointF(free->topLeft()) / scale).toPoint(), (QSizeF(free->size()) / scale).toSize());
+    }
+
+    QRect devicePixels(const QRect& area) const {
+        const qreal scale = devicePixelRatioF();
+        return {(QPointF(area.topLeft()) * scale).toPoint(), (QSizeF(area.size()) * scale).toSize()};
     }
 
     StatusItem::Actions actions_;
@@ -175,6 +194,8 @@ private:
     QString title_;
     QPixmap picture_;
     std::optional<int> top_;
+    // Between appear() and disappear().
+    bool shown_ = false;
     std::unique_ptr<X11PanelKeeper> keeper_;
 };
 

@@ -171,6 +171,9 @@ std::vector<std::string> windowManagerCommand(WindowManagerKind kind, const std:
     case WindowManagerKind::Xfwm4: return {"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=off"};
     case WindowManagerKind::I3:
     case WindowManagerKind::I3NoTray: return {"/usr/bin/i3", "-c", (home / "i3.config").string()};
+    case WindowManagerKind::Kwin:
+        return {"/usr/bin/dbus-run-session", "--", "/usr/bin/env", "KWIN_COMPOSE=N", "/usr/bin/kwin_x11"};
+    case WindowManagerKind::Mutter: return {"/usr/bin/dbus-run-session", "--", "/usr/bin/mutter", "--x11"};
     }
     return {};
 }

@@ -70,8 +70,10 @@ bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root);
 // their taskbar, and a system tray in it unless the kind says "NoTray", at
 // the bottom of the screen; xfwm4 runs without its compositor. I3 tiles
 // and has no minimised state; its bar (i3bar, at the bottom) holds the
-// tray on the primary output, and I3NoTray runs with no bar at all.
-enum class WindowManagerKind { Openbox, Icewm, IcewmNoTray, Fluxbox, FluxboxNoTray, Xfwm4, I3, I3NoTray };
+// tray on the primary output, and I3NoTray runs with no bar at all. Kwin
+// and mutter run as X11 window managers without compositing; kwin neither
+// answers _NET_REQUEST_FRAME_EXTENTS nor publishes a work area.
+enum class WindowManagerKind { Openbox, Icewm, IcewmNoTray, Fluxbox, FluxboxNoTray, Xfwm4, I3, I3NoTray, Kwin, Mutter };
 
 // A window manager on the suite's X server with a home folder of its own,
 // for a suite to start once and end (with every process it started, by its

@@ -289,11 +289,12 @@ protected:
     }
 
     // The frame the window manager drew, by its own word: the content's
-    // place on the screen widened by the extents it set.
+    // place on the screen widened by the extents it set (none at all where
+    // it draws no decoration, as kwin without its theme).
     std::optional<QRect> drawnFrame() {
         const std::optional<FrameMargins> extents =
             desktop_->frameExtents(static_cast<xcb_window_t>(dashboard().winId()));
-        if (!extents || *extents == FrameMargins{}) return std::nullopt;
+        if (!extents) return std::nullopt;
         const QRect content(dashboard().mapToGlobal(QPoint(0, 0)), dashboard().size());
         return content.adjusted(-int(extents->left), -int(extents->top), int(extents->right), int(extents->bottom));
     }
@@ -352,6 +353,8 @@ class DashboardWindowOpenboxX11 : public DashboardWindowUnder<testing::WindowMan
 class DashboardWindowIcewmX11 : public DashboardWindowUnder<testing::WindowManagerKind::Icewm> {};
 class DashboardWindowFluxboxX11 : public DashboardWindowUnder<testing::WindowManagerKind::Fluxbox> {};
 class DashboardWindowXfwm4X11 : public DashboardWindowUnder<testing::WindowManagerKind::Xfwm4> {};
+class DashboardWindowKwinX11 : public DashboardWindowUnder<testing::WindowManagerKind::Kwin> {};
+class DashboardWindowMutterX11 : public DashboardWindowUnder<testing::WindowManagerKind::Mutter> {};
 
 TEST_F(DashboardWindowOpenboxX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
     expectTheSavedFrameBackLaunchAfterLaunch();
@@ -367,6 +370,15 @@ TEST_F(DashboardWindowFluxboxX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAn
 }
 
 TEST_F(DashboardWindowXfwm4X11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
+    expectTheSavedFrameBackLaunchAfterLaunch();
+}
+
+// Kwin does not list _NET_REQUEST_FRAME_EXTENTS and never answers it.
+TEST_F(DashboardWindowKwinX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
+    expectTheSavedFrameBackLaunchAfterLaunch();
+}
+
+TEST_F(DashboardWindowMutterX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
     expectTheSavedFrameBackLaunchAfterLaunch();
 }
 

@@ -112,6 +112,15 @@ protected:
                 static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))};
     }
 
+    // Out of task lists and pagers, as the window manager has it.
+    bool outOfTaskLists(xcb_window_t window) const {
+        const std::vector<std::uint32_t> states = cardinals(window, "_NET_WM_STATE");
+        const auto holds = [&](const char* state) {
+            return std::ranges::find(states, testing::internAtom(connection(), state)) != states.end();
+        };
+        return holds("_NET_WM_STATE_SKIP_TASKBAR") && holds("_NET_WM_STATE_SKIP_PAGER");
+    }
+
     void expectARightClickOverThePopoverOpensTheMenu() {
         QWidget* strip = launchedStrip();
         ASSERT_NE(strip, nullptr);
@@ -204,9 +213,12 @@ protected:
         const auto kept = [&] {
             return viewable(stripWindow) && wmState(stripWindow) == kNormalState &&
                    onRoot(stripWindow) == home &&
-                   cardinalProperty(connection(), stripWindow, "_NET_WM_DESKTOP") == kEveryDesktop;
+                   cardinalProperty(connection(), stripWindow, "_NET_WM_DESKTOP") == kEveryDesktop &&
+                   outOfTaskLists(stripWindow);
         };
-        EXPECT_TRUE(turnUntil(kept)) << "on every desktop";
+        EXPECT_TRUE(turnUntil(kept)) << "on every desktop, out of task lists and pagers (_NET_WM_STATE_SKIP_TASKBAR, "
+                                        "_PAGER): "
+                                     << outOfTaskLists(stripWindow);
         for (const Request& request : usersRequests()) {
             const std::unique_ptr<QWidget> witness = managedWitness();
             request.send(stripWindow);
@@ -508,6 +520,80 @@ TEST_F(StatusItemX11, WhereQtLostTrackOfTheFramedStripThePopoverStillOpensUnderI
     click(picture, kRight);
     EXPECT_TRUE(turnUntil([] { return visibleTopLevel("statusMenu") != nullptr; }))
         << "a right click on the strip over the shown popover opens the menu";
+}
+
+// A top bar of another client's on a bare server, which publishes no work
+// area: a dock along the top edge of the screen that reserves its band.
+class TopBar {
+public:
+    explicit TopBar(std::uint16_t height) : connection_(XcbConnection::forQtPlatform()) {
+        xcb_connection_t* c = connection_->get();
+        window_ = xcb_generate_id(c);
+        const std::uint32_t background = 0x336699;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, connection_->root(), 0, 0, width(), height, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &background);
+        const xcb_atom_t dock = testing::internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, testing::internAtom(c, "_NET_WM_WINDOW_TYPE"),
+                            XCB_ATOM_ATOM, 32, 1, &dock);
+        reserve(height);
+        xcb_map_window(c, window_);
+        sync();
+    }
+
+    // The bar grows to `height` and reserves it.
+    void reserve(std::uint16_t height) const {
+        xcb_connection_t* c = connection_->get();
+        const std::uint32_t size = height;
+        xcb_configure_window(c, window_, XCB_CONFIG_WINDOW_HEIGHT, &size);
+        const std::array<std::uint32_t, 12> band{0, 0, height, 0, 0, 0, 0, 0, 0, width() - 1U, 0, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, testing::internAtom(c, "_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, band.size(), band.data());
+        sync();
+    }
+
+    void hide() const {
+        xcb_unmap_window(connection_->get(), window_);
+        sync();
+    }
+
+private:
+    static std::uint16_t width() {
+        return static_cast<std::uint16_t>(QGuiApplication::primaryScreen()->geometry().width());
+    }
+
+    void sync() const {
+        xcb_connection_t* c = connection_->get();
+        xcb::reply<xcb_get_input_focus_reply_t>(c, xcb_get_input_focus(c), xcb_get_input_focus_reply);
+    }
+
+    std::unique_ptr<XcbConnection> connection_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+};
+
+// No window manager publishes a work area here, so Qt takes the whole
+// screen as free: the strip is kept under a top bar by the bar's own band,
+// follows it when it grows and takes the top again once it goes; its own
+// band moves with it.
+TEST_F(StatusItemX11, WhereNoWorkAreaIsPublishedTheStripKeepsClearOfATopBar) {
+    const TopBar bar(30);
+    QWidget* strip = launchedStrip();
+    ASSERT_NE(strip, nullptr);
+    const xcb_window_t window = windowOf(*strip);
+    const int screenRight = QGuiApplication::primaryScreen()->geometry().right();
+    const auto at = [&](int top) {
+        const QRect shown = onRoot(window);
+        const std::vector<std::uint32_t> band = cardinals(window, "_NET_WM_STRUT_PARTIAL");
+        return shown.top() == top && shown.right() == screenRight && band.size() == 12 &&
+               band[2] == static_cast<std::uint32_t>(shown.bottom() + 1);
+    };
+    EXPECT_TRUE(turnUntil([&] { return at(30); }))
+        << "under the bar, not over its right end: at y " << onRoot(window).y();
+    EXPECT_TRUE(outOfTaskLists(window)) << "marked out of task lists where no window manager runs";
+
+    bar.reserve(44);
+    EXPECT_TRUE(turnUntil([&] { return at(44); })) << "under the grown bar: at y " << onRoot(window).y();
+    bar.hide();
+    EXPECT_TRUE(turnUntil([&] { return at(0); })) << "at the top once the bar is gone: at y " << onRoot(window).y();
 }
 
 template <testing::WindowManagerKind Kind>

@@ -14,7 +14,13 @@ namespace {
 // No command word comes near this; a longer request is refused unread.
 constexpr std::size_t kLongestRequest = 64 * 1024;
 
-std::string run(const HelperCommand& command, double limitSeconds) {
+} // namespace
+
+std::optional<HelperCommand> requestedCommand(const std::string& request) {
+    return helperCommand(trimWhitespaceAndNewlines(decodeUtf8Lossy(request)));
+}
+
+std::string runCommand(const HelperCommand& command, double limitSeconds) {
     try {
         return helperReply(command, BoundedProcess::run(command.executable, command.arguments, limitSeconds));
     } catch (const BoundedProcessError& error) {
@@ -24,14 +30,6 @@ std::string run(const HelperCommand& command, double limitSeconds) {
         // failed command, never a silent success or a dead daemon.
         return std::string("ERR: ") + error.what();
     }
-}
-
-} // namespace
-
-std::string replyTo(const std::string& request, double limitSeconds) {
-    const auto command = helperCommand(trimWhitespaceAndNewlines(decodeUtf8Lossy(request)));
-    if (!command) return "ERR";
-    return run(*command, limitSeconds);
 }
 
 // A failed read, the receive time-out included, ends the request like the

@@ -1,10 +1,12 @@
 #pragma once
 // The helper socket's side of one connection: how a request is cut out of
-// the bytes (everything up to the client's half-close), and the reply each
-// request earns.
+// the bytes (everything up to the client's half-close), the command it
+// asks for, and the reply that command earns.
 
+#include "QVNCore/KeepAwake/HelperProtocol.hpp"
 #include "QVNCore/Socket/UnixSocketServer.hpp"
 
+#include <optional>
 #include <string>
 
 namespace qvn::helper {
@@ -17,8 +19,11 @@ SocketFraming helperFraming();
 // with the time-out.
 inline constexpr double kCommandTimeLimitSeconds = 4.0;
 
-// Runs the request's command, ended after limitSeconds, and builds its
-// reply. Blocks.
-std::string replyTo(const std::string& request, double limitSeconds);
+// The command of a request as it arrived; nothing when it names none (its
+// reply is "ERR").
+std::optional<HelperCommand> requestedCommand(const std::string& request);
+
+// Runs the command, ended after limitSeconds, and builds its reply. Blocks.
+std::string runCommand(const HelperCommand& command, double limitSeconds);
 
 } // namespace qvn::helper

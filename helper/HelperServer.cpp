@@ -15,9 +15,14 @@
 namespace qvn::helper {
 namespace {
 
-// Enough for bursts of concurrent requests, each mostly waiting on a child;
-// further complete requests wait for a free worker.
-constexpr std::size_t kWorkerThreads = 64;
+// Requests are handed over one at a time, in the order they were taken,
+// and the command order runs them from there.
+constexpr std::size_t kHandingOver = 1;
+// Requests held back for this cap are let in again shortest first, not in
+// the order they came; a cap well above what the app and its bridges have
+// open at once keeps theirs from being held back at all. Each request is
+// 64 KiB at most, so the byte budget still bounds what they hold.
+constexpr std::size_t kOpenRequests = 64;
 constexpr std::chrono::seconds kSocketTimeout{30};
 
 std::string decimal(long value) {
@@ -32,7 +37,8 @@ UnixSocketServerOptions serverOptions() {
     UnixSocketServerOptions options;
     options.requestTimeLimit = kSocketTimeout;
     options.sendTimeout = kSocketTimeout;
-    options.workers = kWorkerThreads;
+    options.workers = kHandingOver;
+    options.openRequests = kOpenRequests;
     options.log = [](std::string_view message) { log(message); };
     return options;
 }
@@ -53,9 +59,11 @@ std::string describe(const SocketStartFailure& failure, const std::string& path)
 } // namespace
 
 HelperServer::HelperServer(std::string socketPath, bool isDefaultPath, double commandLimitSeconds)
-    : socketPath_(socketPath), isDefaultPath_(isDefaultPath),
+    : socketPath_(socketPath), isDefaultPath_(isDefaultPath), order_(commandLimitSeconds),
       server_(std::move(socketPath), helperFraming(),
-              [commandLimitSeconds](const std::string& request) { return replyTo(request, commandLimitSeconds); },
+              UnixSocketServer::DeferringHandler([this](std::string request, UnixSocketServer::LaterReply later) {
+                  return order_.take(request, std::move(later));
+              }),
               serverOptions()) {}
 
 bool HelperServer::start() {

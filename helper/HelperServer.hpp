@@ -1,9 +1,11 @@
 #pragma once
 // The listening side of qvn-helper: serves the helper socket with the one
-// Unix socket server, writes the pid file on the default path, and cleans
-// up on the way out.
+// Unix socket server, carries the requests out in the order they came
+// (CommandOrder), writes the pid file on the default path, and cleans up on
+// the way out.
 
 #include "QVNCore/Socket/UnixSocketServer.hpp"
+#include "helper/CommandOrder.hpp"
 #include "helper/HelperConnection.hpp"
 
 #include <string>
@@ -32,6 +34,9 @@ private:
 
     std::string socketPath_;
     bool isDefaultPath_;
+    // Before the server: its workers hand requests to the order until they
+    // end.
+    CommandOrder order_;
     UnixSocketServer server_;
 };
 

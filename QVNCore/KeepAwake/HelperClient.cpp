@@ -211,12 +211,19 @@ HelperError HelperError::noReply() {
 HelperError HelperError::timeout() { return {Kind::timeout, {}, "Quorvane helper timed out."}; }
 
 HelperClient::HelperClient(MainExecutor& executor, std::string socketPath, double timeoutSeconds)
-    : executor_(&executor), socketPath_(std::move(socketPath)), timeout_(timeoutSeconds) {}
+    : executor_(&executor), socketPath_(std::move(socketPath)), timeout_(timeoutSeconds),
+      sendOrder_(std::make_shared<TurnOrder>()) {}
 
 // Named locals rather than temporaries inside the co_await expressions:
-// GCC 12 destroys some such temporaries twice.
+// GCC 12 destroys some such temporaries twice. The turn is taken here, on
+// the caller's thread, where the order of the sends is known.
 Task<std::string> HelperClient::send(std::string command) {
-    auto work = [client = *this, command = std::move(command)] { return client.exchange(command); };
+    auto work = [client = *this, command = std::move(command), turn = TurnOrder::take(sendOrder_)]() mutable {
+        turn.wait();
+        platform::FileDescriptor socket = sendHelperRequest(client.socketPath_, command, client.timeout_);
+        turn.pass();
+        return receiveHelperReply(socket.get(), client.timeout_);
+    };
     std::string reply = co_await offMain(*executor_, std::move(work));
     co_return reply;
 }
@@ -230,14 +237,24 @@ HelperFlags HelperClient::readFlags() const {
     return HelperFlags{sleepDisabled, parseFlag(exchange("LOWPOWER_STATUS"))};
 }
 
-std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds) {
-    const platform::FileDescriptor socket = openSocket();
+platform::FileDescriptor sendHelperRequest(const std::string& socketPath, std::string_view command,
+                                           double timeoutSeconds) {
+    platform::FileDescriptor socket = openSocket();
     setTimeouts(socket.get(), timeoutSeconds);
     connectTo(socket.get(), socketPath);
     requireTrustedServer(socket.get());
     sendRequest(socket.get(), command);
     ::shutdown(socket.get(), SHUT_WR);
-    return interpret(receiveReply(socket.get(), timeoutSeconds));
+    return socket;
+}
+
+std::string receiveHelperReply(int socket, double timeoutSeconds) {
+    return interpret(receiveReply(socket, timeoutSeconds));
+}
+
+std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds) {
+    const platform::FileDescriptor socket = sendHelperRequest(socketPath, command, timeoutSeconds);
+    return receiveHelperReply(socket.get(), timeoutSeconds);
 }
 
 std::string HelperClient::exchange(std::string_view command) const {

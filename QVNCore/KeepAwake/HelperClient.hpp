@@ -4,8 +4,11 @@
 
 #include "QVNCore/Async/MainExecutor.hpp"
 #include "QVNCore/Async/Task.hpp"
+#include "QVNCore/Async/TurnOrder.hpp"
 #include "QVNCore/KeepAwake/HelperProtocol.hpp"
+#include "platform/Descriptors.hpp"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +43,10 @@ private:
 // HelperError::command, no reply at all HelperError::noReply; a few KiB of a
 // reply at most are read, and an error keeps a few hundred characters of it.
 std::string helperExchange(const std::string& socketPath, std::string_view command, double timeoutSeconds);
+// The two halves of it: the request written and half-closed, then the reply.
+platform::FileDescriptor sendHelperRequest(const std::string& socketPath, std::string_view command,
+                                           double timeoutSeconds);
+std::string receiveHelperReply(int socket, double timeoutSeconds);
 
 // Whether the helper reads sleep as disabled, and Low Power Mode as on.
 struct HelperFlags {
@@ -69,7 +76,11 @@ public:
 
     // Runs the exchange on a worker thread; the caller's task waits without
     // blocking its thread, and the exchange finishes even when nobody waits
-    // for it any more.
+    // for it any more. The sends of one client, and of its copies, reach the
+    // helper in the order they were made, which is the order the helper
+    // carries them out in: a later ENABLE never overtakes an earlier DISABLE
+    // on its way. Only the writing waits for the sends before; the replies
+    // are awaited side by side.
     Task<std::string> send(std::string command) override;
 
     // One reading each, sent like any command and read with parseFlag:
@@ -94,6 +105,7 @@ private:
     MainExecutor* executor_;
     std::string socketPath_;
     double timeout_;
+    std::shared_ptr<TurnOrder> sendOrder_;
 };
 
 } // namespace qvn

@@ -66,6 +66,7 @@ SessionStore::SessionStore(MainExecutor& executor, Dependencies dependencies)
     // flag until the next save.
     if (!config_.forceSleep && config_.sleepGrace) config_.sleepGrace = false;
     engine_.restore(config_.isAwake, config_.remaining, config_.totalDuration, clock_());
+    sleepOwed_ = config_.isAwake && !engine_.isActive();
 }
 
 // The tasks would otherwise keep waking up for a store that is gone.
@@ -94,11 +95,11 @@ void SessionStore::publish() {
     if (onChange_) onChange_(snapshot());
 }
 
+// Sleep the helper has not confirmed giving back stays on record as a
+// session with no time left, which the next launch ends by sending ENABLE.
 void SessionStore::goIdle() {
     engine_.stop();
-    config_.isAwake = false;
-    config_.remaining = 0;
-    config_.totalDuration = 0;
+    SessionKeys{sleepOwed_, 0, 0}.writeTo(config_);
 }
 
 void SessionStore::copySessionToConfig() {
@@ -107,7 +108,7 @@ void SessionStore::copySessionToConfig() {
 }
 
 Task<SessionStore::Exchange> SessionStore::exchange(std::string word) {
-    const bool switching = word == "DISABLE" || word == "ENABLE";
+    const bool enabling = word == "ENABLE";
     const bool disabling = word == "DISABLE";
     Exchange outcome;
     bool unanswered = false;
@@ -121,20 +122,33 @@ Task<SessionStore::Exchange> SessionStore::exchange(std::string word) {
     } catch (const std::exception& error) {
         outcome = Exchange{false, error.what(), false};
     }
-    if (outcome.succeeded && switching) disableUnanswered_ = false;
-    if (unanswered && disabling) disableUnanswered_ = true;
+    // The helper carries requests out in the order they came, so the switch
+    // it confirmed last is how sleep stands.
+    if (outcome.succeeded && (enabling || disabling)) sleepOwed_ = false;
+    if (!outcome.succeeded && (enabling || (disabling && unanswered))) sleepOwed_ = true;
     co_return outcome;
 }
 
-Task<std::optional<std::string>> SessionStore::settleUnansweredDisable() {
-    if (!disableUnanswered_ || isStarting_ || engine_.isActive() || liveLease()) co_return std::nullopt;
+Task<std::optional<std::string>> SessionStore::giveBackOwedSleep() {
+    if (!sleepOwed_ || isStarting_ || engine_.isActive() || liveLease()) co_return std::nullopt;
     const auto keepAlive = shared_from_this();
     const Exchange enabled = co_await exchange("ENABLE");
     if (!enabled.succeeded) co_return enabled.timedOut ? std::optional(enabled.text) : std::nullopt;
-    logMessage("gave sleep back after a DISABLE that got no reply");
+    logMessage("gave back sleep that the helper had not confirmed");
     // A start or a lease that came during the exchange wants sleep disabled.
-    if (engine_.isActive() || liveLease()) co_await exchange("DISABLE");
+    if (engine_.isActive() || liveLease()) {
+        co_await exchange("DISABLE");
+        co_return std::nullopt;
+    }
+    if (keepOwedSleepOnRecord()) publish();
     co_return std::nullopt;
+}
+
+bool SessionStore::keepOwedSleepOnRecord() {
+    if (engine_.isActive() || config_.isAwake == sleepOwed_) return false;
+    goIdle();
+    saveConfig();
+    return true;
 }
 
 void SessionStore::recordOutcome(const Exchange& outcome) {
@@ -152,8 +166,10 @@ Task<void> SessionStore::resumeIfNeeded() {
     engine_.restore(config_.isAwake, config_.remaining, config_.totalDuration, clock_());
 
     if (config_.isAwake && !engine_.isActive()) {
-        // The session ran out on disk while the app was not running.
-        recordOutcome(co_await exchange("ENABLE"));
+        // The session ran out on disk while the app was not running, or
+        // ended without the helper confirming that sleep came back.
+        const Exchange enabled = co_await exchange("ENABLE");
+        recordOutcome(enabled);
         if (engine_.isActive()) {
             // A start ran during the exchange and owns the session now.
             co_await exchange("DISABLE");
@@ -164,6 +180,13 @@ Task<void> SessionStore::resumeIfNeeded() {
         }
         goIdle();
         saveConfig();
+        if (!enabled.succeeded) {
+            // The helper does not answer: asking for its flag would wait
+            // out another time-out. The health tick tries again.
+            applyDisplayState();
+            publish();
+            co_return;
+        }
     } else if (engine_.isActive()) {
         const std::int64_t generation = generation_;
         const Exchange disabled = co_await exchange("DISABLE");
@@ -196,6 +219,7 @@ Task<void> SessionStore::resumeIdle() {
         if (sleepDisabled && !engine_.isActive()) {
             co_await exchange("ENABLE");
             logMessage("cleared a stale sleep-disabled flag with no session");
+            keepOwedSleepOnRecord();
         }
     }
     applyDisplayState();
@@ -244,8 +268,13 @@ Task<void> SessionStore::beginSession(std::optional<std::int64_t> seconds) {
     if (!disabled.succeeded) {
         // Only the session is undone: a setter called during the wait has
         // already reported success and stays.
-        engine_ = engineBefore;
-        keysBefore.writeTo(config_);
+        if (engineBefore.isActive()) {
+            engine_ = engineBefore;
+            keysBefore.writeTo(config_);
+        } else {
+            // A DISABLE that got no reply may yet be carried out.
+            goIdle();
+        }
         saveConfig();
         lastError_ = disabled.text;
         applyDisplayState();
@@ -289,7 +318,7 @@ Task<void> SessionStore::stop(std::string reason) {
 }
 
 Task<void> SessionStore::shutdown() {
-    if (engine_.isActive() || config_.isAwake || agentLeaseActive_ || disableUnanswered_) co_await stop("quit");
+    if (engine_.isActive() || config_.isAwake || agentLeaseActive_ || sleepOwed_) co_await stop("quit");
 }
 
 // MARK: ticking

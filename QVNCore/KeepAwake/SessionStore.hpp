@@ -95,13 +95,14 @@ public:
     Task<void> shutdown();
     // Runs on every fifth tick: re-sends DISABLE and checks the battery.
     Task<void> reconcile();
-    // A DISABLE that got no reply may still have been carried out by a
-    // stalled helper. This sends ENABLE for it, unless a session or a live
-    // lease wants sleep disabled; until the helper confirms, the next call
-    // (the app's health tick) or quit tries again. Gives the error when that
-    // ENABLE timed out, so the caller can tell at once that the helper has
-    // stalled.
-    Task<std::optional<std::string>> settleUnansweredDisable();
+    // Sleep may still be disabled by a switch the helper never confirmed:
+    // an ENABLE that failed, or a DISABLE that got no reply and may yet be
+    // carried out by a stalled helper. This sends ENABLE for it, unless a
+    // session or a live lease wants sleep disabled; until the helper
+    // confirms, the next call (the app's health tick), quit or the next
+    // launch tries again. Gives the error when that ENABLE timed out, so the
+    // caller can tell at once that the helper has stalled.
+    Task<std::optional<std::string>> giveBackOwedSleep();
     Task<AgentLeaseOutcome> setAgentLeaseActive(bool active);
 
     // One per configuration key; each saves at once and never fails.
@@ -150,6 +151,9 @@ private:
     void applyDisplayState();
     void publish();
     void goIdle();
+    // Saves the idle session keys when they no longer say whether sleep is
+    // owed; true when it saved.
+    bool keepOwedSleepOnRecord();
     Task<Exchange> exchange(std::string word);
     void recordOutcome(const Exchange& outcome);
     bool liveLease() const { return agentLeaseActive_ && !leasesOverridden_; }
@@ -209,9 +213,11 @@ private:
     int stopsInFlight_ = 0;
     bool agentLeaseActive_ = false;
     bool leasesOverridden_ = false;
-    // Set by a DISABLE that failed, cleared by any DISABLE or ENABLE that
-    // the helper confirmed.
-    bool disableUnanswered_ = false;
+    // Sleep may be disabled with nothing wanting it: set by an ENABLE that
+    // failed and by a DISABLE that got no reply, cleared by any DISABLE or
+    // ENABLE that the helper confirmed. While the session is idle the saved
+    // keys carry it (isAwake true, no time left), so it outlives the app.
+    bool sleepOwed_ = false;
 };
 
 } // namespace qvn

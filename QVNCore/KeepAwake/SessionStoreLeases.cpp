@@ -69,13 +69,15 @@ Task<AgentLeaseOutcome> SessionStore::setAgentLeaseActive(bool active) {
         co_return leaseOutcome();
     }
     // A failed activation keeps the lease wanted and ticking, so reconcile()
-    // retries DISABLE; a failed release is not retried.
+    // retries DISABLE; a failed release stays on record for the health tick
+    // and the next launch.
     recordOutcome(switched);
     if (active) {
         startTimerIfNeeded();
     } else {
         cancelTimer();
         tickCount_ = 0;
+        keepOwedSleepOnRecord();
     }
     publish();
     if (!switched.succeeded) co_return AgentLeaseOutcome{false, switched.text};
@@ -87,6 +89,7 @@ Task<void> SessionStore::syncSleepToLeaseState() {
     co_await exchange(engine_.isActive() || liveLease() ? "DISABLE" : "ENABLE");
     if (generation != generation_) co_return;
     if (!engine_.isActive() && !liveLease()) cancelTimer();
+    keepOwedSleepOnRecord();
     publish();
 }
 

@@ -157,11 +157,11 @@ Task<void> SessionControl::refreshReadings(Ref self, HelperClient client, std::s
         if (power) co_await refreshPower(self, std::move(power));
         co_return;
     }
-    // A DISABLE the helper never confirmed is settled first, so the flag
-    // read below is the one that stays. When that ENABLE times out the
-    // helper has stalled: that is published at once, rather than after
+    // Sleep the helper never confirmed giving back is given back first, so
+    // the flag read below is the one that stays. When that ENABLE times out
+    // the helper has stalled: that is published at once, rather than after
     // another time-out of the flag read.
-    Task<std::optional<std::string>> settling = store->settleUnansweredDisable();
+    Task<std::optional<std::string>> settling = store->giveBackOwedSleep();
     const std::optional<std::string> stalled = co_await std::move(settling);
     Readings readings{std::nullopt, stalled.value_or(""), std::nullopt};
     if (!stalled) {

@@ -19,30 +19,33 @@
 extern char** environ;
 
 namespace qvn::testing {
-namespace {
 
-class Socket {
-public:
-    Socket() : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        if (fd_ < 0) throw std::runtime_error("socket failed");
-        const timeval timeout{15, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+SentRequest::SentRequest(const std::filesystem::path& path, const std::string& request)
+    : socket_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (!socket_.isOpen()) throw std::runtime_error("socket failed");
+    const timeval timeout{15, 0};
+    ::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const auto address = unixSocketAddress(path.string());
+    if (!address ||
+        ::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
+        throw std::runtime_error("cannot connect to " + path.string());
     }
-    ~Socket() { ::close(fd_); }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return fd_; }
-
-    bool connect(const std::filesystem::path& path) const {
-        const auto address = unixSocketAddress(path.string());
-        return address && ::connect(fd_, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0;
+    std::size_t sent = 0;
+    while (sent < request.size()) {
+        const auto count = ::send(socket_.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0) break;
+        sent += static_cast<std::size_t>(count);
     }
+    ::shutdown(socket_.get(), SHUT_WR);
+}
 
-private:
-    int fd_;
-};
-
-} // namespace
+std::string SentRequest::reply() {
+    std::string reply;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(socket_.get(), buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<std::size_t>(count));
+    return reply;
+}
 
 HelperDaemonProcess::HelperDaemonProcess(std::vector<std::string> arguments, std::filesystem::path stderrFile)
     : stderrFile_(std::move(stderrFile)) {
@@ -87,20 +90,7 @@ bool HelperDaemonProcess::waitUntilListening(std::chrono::milliseconds limit) co
 }
 
 std::string exchange(const std::filesystem::path& path, const std::string& request) {
-    Socket socket;
-    if (!socket.connect(path)) throw std::runtime_error("cannot connect to " + path.string());
-    std::size_t sent = 0;
-    while (sent < request.size()) {
-        const auto count = ::send(socket.fd(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0) break;
-        sent += static_cast<std::size_t>(count);
-    }
-    ::shutdown(socket.fd(), SHUT_WR);
-    std::string reply;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = ::read(socket.fd(), buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<std::size_t>(count));
-    return reply;
+    return SentRequest(path, request).reply();
 }
 
 } // namespace qvn::testing

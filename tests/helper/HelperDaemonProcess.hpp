@@ -2,6 +2,8 @@
 // The real qvn-helper binary run as a test's child, with its standard error
 // kept in a file, and the raw one-request exchange of its socket protocol.
 
+#include "platform/Descriptors.hpp"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -33,6 +35,19 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     std::filesystem::path stderrFile_;
+};
+
+// A request written whole and half-closed, its reply not read yet: the
+// daemon has it (or its listen backlog does) from construction on.
+class SentRequest {
+public:
+    // Throws when the daemon cannot be reached.
+    SentRequest(const std::filesystem::path& path, const std::string& request);
+    // Reads to the end, waiting at most 15 s for each part.
+    std::string reply();
+
+private:
+    platform::FileDescriptor socket_;
 };
 
 // Connects, writes `request`, half-closes and reads the reply to the end.

@@ -112,6 +112,42 @@ TEST_F(HelperDaemon, ServesRequestsConcurrently) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(4));
 }
 
+// Requests pile up while the daemon is held up (stopped here, as a loaded or
+// suspended machine may hold it). Once it goes on it carries them out in the
+// order they came, a switch alone: a later ENABLE never runs before or beside
+// an earlier DISABLE, and a reading sees the switches before it. Run beside
+// each other, the switches would end in either order.
+TEST_F(HelperDaemon, CarriesOutWhatPiledUpInTheOrderItCame) {
+    allowPmset();
+    auto daemon = serve();
+    struct Case {
+        std::vector<std::string> requests;
+        std::vector<std::string> replies;
+        std::string sleepDisabled;
+    };
+    const Case cases[] = {
+        {{"DISABLE", "ENABLE"}, {"OK", "OK"}, "0"},
+        {{"ENABLE", "DISABLE"}, {"OK", "OK"}, "1"},
+        {{"STATUS", "DISABLE", "STATUS", "ENABLE", "STATUS"}, {"0", "OK", "1", "OK", "0"}, "0"},
+    };
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.requests) + " round " + std::to_string(round));
+            ASSERT_EQ(ask("ENABLE"), "OK");
+            ASSERT_EQ(::kill(daemon->pid(), SIGSTOP), 0);
+            std::vector<testing::SentRequest> sent;
+            for (const auto& request : c.requests) sent.emplace_back(socketPath(), request);
+            ASSERT_EQ(::kill(daemon->pid(), SIGCONT), 0);
+            std::vector<std::string> replies;
+            for (auto& request : sent) replies.push_back(request.reply());
+            EXPECT_EQ(replies, c.replies);
+            EXPECT_EQ(pmsetValue(BoundedProcess::run("/usr/bin/pmset", {"-g"}, 10).stdoutText, "SleepDisabled"),
+                      c.sleepDisabled);
+        }
+    }
+}
+
 TEST_F(HelperDaemon, TerminationSignalsRemoveTheSocketAndExitZero) {
     for (const int signal : {SIGTERM, SIGINT}) {
         auto daemon = serve();

@@ -20,6 +20,7 @@ public:
     PrivateHelper(const PrivatePlatform& platform, std::filesystem::path socket);
 
     const std::filesystem::path& socket() const { return socket_; }
+    pid_t pid() const { return process_->pid(); }
 
 private:
     std::filesystem::path socket_;

@@ -87,6 +87,12 @@ protected:
         writeRootFile("etc/sudoers.d/quorvane-app-native-pmset",
                       std::string(::getpwuid(::getuid())->pw_name) + " ALL=(ALL) NOPASSWD: /usr/bin/pmset\n",
                       fs::perms::owner_read | fs::perms::group_read);
+        startHelper();
+    }
+
+    // A helper of its own, in place of the one before (which is killed).
+    void startHelper() {
+        helperProcess_.reset();
         helperProcess_ = std::make_unique<testing::ChildGroup>(
             std::vector<std::string>{QVN_BUILD_BIN_DIR "/qvn-helper", "--socket", socketPath().string()});
         ASSERT_TRUE(testing::waitUntil([&] { return sleepDisabledByHelper().has_value(); }, seconds(10)));
@@ -164,8 +170,9 @@ TEST_F(SessionHelperIntegration, ATimedSessionDisablesSleepCountsDownAndGivesSle
 }
 
 // The helper dies while it gives sleep back: the stop cannot know whether
-// the switch happened, so it reports the helper's silence instead of success.
-TEST_F(SessionHelperIntegration, AStopWhoseHelperDiesMidEnableKeepsTheError) {
+// the switch happened, so it reports the helper's silence instead of success,
+// and leaves the record by which the next launch gives sleep back.
+TEST_F(SessionHelperIntegration, AStopWhoseHelperDiesMidEnableKeepsTheErrorAndTheRecord) {
     ManualExecutor executor;
     auto store = makeStore(executor, std::make_shared<HelperClient>(executor, socketPath().string()));
     ASSERT_TRUE(runToEnd(executor, spawn(executor, store->start(600))));
@@ -188,7 +195,55 @@ TEST_F(SessionHelperIntegration, AStopWhoseHelperDiesMidEnableKeepsTheError) {
 
     EXPECT_EQ(store->lastError(), "Quorvane helper closed the connection without a reply.");
     EXPECT_EQ(store->snapshot(), SessionSnapshot{});
+    EXPECT_EQ(savedConfig()["isAwake"], true);
+    EXPECT_EQ(savedConfig()["remaining"], 0);
+    store.reset();
+
+    fs::rename(root() / "usr/bin/pmset-real", root() / "usr/bin/pmset");
+    startHelper();
+    ASSERT_EQ(sleepDisabled(), "1");
+    ManualExecutor relaunched;
+    store = makeStore(relaunched, std::make_shared<HelperClient>(relaunched, socketPath().string()));
+    ASSERT_TRUE(runToEnd(relaunched, spawn(relaunched, store->resumeIfNeeded())));
+    EXPECT_EQ(sleepDisabled(), "0");
     EXPECT_EQ(savedConfig()["isAwake"], false);
+    EXPECT_FALSE(store->lastError());
+}
+
+// The user quits while a start waits on a helper that is held up: the start's
+// DISABLE and the quit's ENABLE both time out and wait in the helper. Once it
+// goes on, it carries them out in the order they came, so sleep is back,
+// every time; the record the quit left is there for the next launch all the
+// same.
+TEST_F(SessionHelperIntegration, AQuitWhileTheHelperIsHeldUpLeavesSleepEnabledOnceItGoesOn) {
+    constexpr int kRounds = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ManualExecutor executor;
+        const auto helper = std::make_shared<AdjustableHelper>(executor, socketPath());
+        auto store = makeStore(executor, helper);
+        helper->setTimeout(0.5);
+        ::kill(helperPid(), SIGSTOP);
+        const auto starting = spawn(executor, store->start(600));
+        const bool started = runToEnd(executor, starting);
+        const bool quit = started && runToEnd(executor, spawn(executor, store->shutdown()));
+        ::kill(helperPid(), SIGCONT);
+        ASSERT_TRUE(quit);
+        EXPECT_ANY_THROW(starting.result());
+        EXPECT_EQ(savedConfig()["isAwake"], true);
+        EXPECT_EQ(savedConfig()["remaining"], 0);
+
+        // STATUS comes last, so it is answered once both have run.
+        EXPECT_EQ(ask("STATUS"), "0");
+        EXPECT_EQ(sleepDisabled(), "0");
+        store.reset();
+        ASSERT_EQ(ask("DISABLE"), "OK");
+        ManualExecutor relaunched;
+        store = makeStore(relaunched, std::make_shared<HelperClient>(relaunched, socketPath().string()));
+        ASSERT_TRUE(runToEnd(relaunched, spawn(relaunched, store->resumeIfNeeded())));
+        EXPECT_EQ(sleepDisabled(), "0");
+        EXPECT_EQ(savedConfig()["isAwake"], false);
+    }
 }
 
 // The helper stalls while it takes a DISABLE: the start times out and the
@@ -199,7 +254,7 @@ TEST_F(SessionHelperIntegration, ADisableThatGotNoReplyIsUndoneOnceTheHelperAnsw
     const std::vector<std::pair<const char*, Task<void> (*)(SessionStore&)>> settlers = {
         {"health tick",
          [](SessionStore& store) -> Task<void> {
-             Task<std::optional<std::string>> settling = store.settleUnansweredDisable();
+             Task<std::optional<std::string>> settling = store.giveBackOwedSleep();
              const std::optional<std::string> stalled = co_await std::move(settling);
              EXPECT_EQ(stalled, std::nullopt) << "the helper answers again";
          }},
@@ -225,7 +280,7 @@ TEST_F(SessionHelperIntegration, ADisableThatGotNoReplyIsUndoneOnceTheHelperAnsw
         EXPECT_EQ(sleepDisabled(), "0");
         // Settled once: a later tick asks nothing more.
         ASSERT_EQ(ask("DISABLE"), "OK");
-        ASSERT_TRUE(runToEnd(executor, spawn(executor, store->settleUnansweredDisable())));
+        ASSERT_TRUE(runToEnd(executor, spawn(executor, store->giveBackOwedSleep())));
         EXPECT_EQ(sleepDisabled(), "1");
         ASSERT_EQ(ask("ENABLE"), "OK");
     }

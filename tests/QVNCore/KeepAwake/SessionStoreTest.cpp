@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace qvn {
 namespace {
@@ -301,7 +302,7 @@ TEST_F(SessionStoreTest, AFailedStartFromIdleLeavesTheStoreIdleWithTheError) {
     EXPECT_FALSE(store().lastError());
 }
 
-TEST_F(SessionStoreTest, StopGivesSleepBackEvenWhenTheHelperFailsAndLogsItsReason) {
+TEST_F(SessionStoreTest, StopEndsTheSessionEvenWhenTheHelperFailsAndLogsItsReason) {
     run(store().start(600));
     helper->fail("ENABLE", kRefusal);
     const RecordingLogSink logged;
@@ -310,9 +311,89 @@ TEST_F(SessionStoreTest, StopGivesSleepBackEvenWhenTheHelperFailsAndLogsItsReaso
     EXPECT_EQ(store().snapshot(), SessionSnapshot{});
     EXPECT_EQ(store().lastError(), kRefusal);
     EXPECT_FALSE(display->isDisplayAwake());
-    expectOnDisk(false, 0, 0);
+    // Ended, with sleep still to give back on record.
+    expectOnDisk(true, 0, 0);
     advanceSeconds(10);
     EXPECT_EQ(helper->commands(), (Strings{"DISABLE", "ENABLE"}));
+}
+
+// However sleep was to come back, an ENABLE the helper did not confirm
+// leaves the session ended and its keys saying that sleep is still owed:
+// the running app gives it back at its next health tick, and the next launch
+// when the app is gone by then, with or without QVN_CONFIG_DIR.
+TEST_F(SessionStoreTest, SleepTheHelperDidNotGiveBackStaysOnRecordUntilItDoes) {
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"restore sleep", [&] {
+             run(store().startForever());
+             helper->fail("ENABLE", kRefusal);
+             run(store().stop(""));
+         }},
+        {"quit", [&] {
+             run(store().startForever());
+             helper->fail("ENABLE", kRefusal);
+             run(store().shutdown());
+         }},
+        {"expiry", [&] {
+             run(store().start(1));
+             helper->fail("ENABLE", kRefusal);
+             advanceSeconds(1);
+         }},
+        {"lease release", [&] {
+             run(store().setAgentLeaseActive(true));
+             helper->fail("ENABLE", kRefusal);
+             run(store().setAgentLeaseActive(false));
+         }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        helper->succeed("ENABLE");
+        writeConfig(nlohmann::json::object());
+        makeStore();
+        end();
+        EXPECT_EQ(store().snapshot(), SessionSnapshot{});
+        expectOnDisk(true, 0, 0);
+
+        // Still failing at the next launch: kept, and no flag read waits on
+        // the helper.
+        helper->clearCommands();
+        relaunch();
+        run(store().resumeIfNeeded());
+        EXPECT_EQ(helper->commands(), Strings{"ENABLE"});
+        EXPECT_EQ(store().lastError(), kRefusal);
+        expectOnDisk(true, 0, 0);
+
+        helper->succeed("ENABLE");
+        helper->clearCommands();
+        relaunch();
+        run(store().resumeIfNeeded());
+        EXPECT_EQ(helper->commands(), Strings{"ENABLE"});
+        EXPECT_EQ(store().snapshot(), SessionSnapshot{});
+        expectOnDisk(false, 0, 0);
+    }
+}
+
+TEST_F(SessionStoreTest, TheHealthTickGivesBackWhatAStopCouldNot) {
+    run(store().startForever());
+    helper->fail("ENABLE", kRefusal);
+    run(store().stop(""));
+    EXPECT_EQ(run(store().giveBackOwedSleep()).result(), std::nullopt) << "a refusal is no stall";
+    expectOnDisk(true, 0, 0);
+
+    helper->succeed("ENABLE");
+    helper->clearCommands();
+    published.clear();
+    const RecordingLogSink logged;
+    run(store().giveBackOwedSleep());
+    EXPECT_EQ(logged.text(), "[QVN] gave back sleep that the helper had not confirmed\n");
+    EXPECT_EQ(helper->commands(), Strings{"ENABLE"});
+    expectOnDisk(false, 0, 0);
+    EXPECT_EQ(published, std::vector<SessionSnapshot>{SessionSnapshot{}});
+
+    // Given back: neither the next tick nor the quit asks again.
+    helper->clearCommands();
+    run(store().giveBackOwedSleep());
+    run(store().shutdown());
+    EXPECT_TRUE(helper->commands().empty());
 }
 
 TEST_F(SessionStoreTest, ShutdownStopsOnlyWhatKeepsTheMacAwake) {

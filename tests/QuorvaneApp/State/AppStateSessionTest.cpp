@@ -116,7 +116,9 @@ TEST_F(AppStateSession, RestoreSleepWithTheHelperStoppedEndsTheSessionAndReports
     EXPECT_EQ(outcome, (RestoreSleepOutcome{Kind::failed, kNotRestored}));
     EXPECT_EQ(bannerText(), kNotRestored);
     EXPECT_EQ(session().snapshot().value(), SessionSnapshot{});
-    EXPECT_EQ(savedConfig()["isAwake"], false);
+    // Ended, with the sleep still owed on record for the next launch.
+    EXPECT_EQ(savedConfig()["isAwake"], true);
+    EXPECT_EQ(savedConfig()["remaining"], 0);
     EXPECT_TRUE(context().busy().keys().value().empty());
 }
 

@@ -7,6 +7,7 @@
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/Async/Subscription.hpp"
+#include "QVNCore/KeepAwake/HelperClient.hpp"
 #include "platform/Descriptors.hpp"
 #include "platform/PlatformRoot.hpp"
 #include "platform/StandInState.hpp"
@@ -73,8 +74,15 @@ protected:
     void SetUp() override {
         PlatformFixture::SetUp();
         helper_ = std::make_unique<testing::PrivateHelper>(*this, root().parent_path() / "helper.sock");
+        makeState();
+    }
 
+    // The app as a launch makes it, its helper time-out shortened where the
+    // test holds the helper up.
+    void makeState(double helperTimeoutSeconds = 5.0) {
+        state.reset();
         AppEnvironment environment = testing::stateTestEnvironment(executor, *this, helper_->socket());
+        environment.helperTimeoutSeconds = helperTimeoutSeconds;
         environment.sessionTicks = false;
         environment.challengeFactory = [this] {
             return std::make_unique<ChallengePresenting>(
@@ -124,6 +132,8 @@ protected:
         ASSERT_TRUE(executor.runUntil([&] { return started.isDone(); }, seconds(15)));
         ASSERT_EQ(testing::pmsetSleepDisabled(), "1");
     }
+
+    pid_t helperPid() const { return helper_->pid(); }
 
     ManualExecutor executor;
     std::shared_ptr<AppState> state;
@@ -209,6 +219,35 @@ TEST_F(QuitSequenceTest, ASessionStartAcceptedBeforeTheQuitLeavesSleepRestored) 
     EXPECT_FALSE(state->session().snapshot().value().isActive());
     // Nothing of the session is left to resume at the next launch.
     EXPECT_EQ(state->session().config().value().isAwake, false);
+}
+
+// The helper is held up (stopped) while a session's DISABLE waits in it, and
+// the user quits: the quit's ENABLE times out too and waits behind it. Once
+// the helper goes on, sleep is back every time, and the quit has left the
+// record that the next launch gives sleep back by, had the helper never gone
+// on.
+TEST_F(QuitSequenceTest, AQuitWhileTheHelperIsHeldUpLeavesSleepEnabledOnceItGoesOn) {
+    constexpr int kRounds = 5;
+    constexpr double kHelperTimeoutSeconds = 0.5;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        finished = false;
+        makeState(kHelperTimeoutSeconds);
+        ASSERT_EQ(::kill(helperPid(), SIGSTOP), 0);
+        auto starting = spawn(executor, state->session().start(1800));
+        executor.runUntilIdle();
+        QuitSequence quit(state, tracingHooks());
+        quit.request();
+        const bool ended = executor.runUntil([&] { return finished && starting.isDone(); }, seconds(30));
+        ASSERT_EQ(::kill(helperPid(), SIGCONT), 0);
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(state->session().config().value().isAwake) << "no record of the sleep still owed";
+
+        // A reading comes after both switches, so it is answered once they ran.
+        const HelperClient reader(executor, (root().parent_path() / "helper.sock").string());
+        EXPECT_EQ(reader.exchange("STATUS"), "0");
+        EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
+    }
 }
 
 TEST_F(QuitSequenceTest, ControlSocketIsGoneEvenWhenTheServerNeverListened) {

@@ -30,6 +30,7 @@ constexpr std::size_t kReadSize = 4096;
 // keep the others waiting.
 constexpr int kReadsPerTurn = 16;
 constexpr std::size_t kEventsPerWait = 64;
+constexpr int kAcceptsPerTurn = 64;
 constexpr std::uint64_t kListeningId = 0;
 constexpr std::uint64_t kWakeId = 1;
 constexpr std::uint64_t kFirstConnectionId = 2;
@@ -227,9 +228,12 @@ int UnixSocketServer::nextWaitMilliseconds() const {
     return static_cast<int>(std::clamp<std::int64_t>(wait, 0, 60'000));
 }
 
+// A bounded turn, as reading has: clients that connect again as fast as
+// they are accepted would otherwise keep the backlog from ever running dry,
+// and no reply would be sent meanwhile.
 void UnixSocketServer::acceptAll() {
     const auto& accept = options_.accept ? options_.accept : systemAccept;
-    for (;;) {
+    for (int turn = 0; turn < kAcceptsPerTurn; ++turn) {
         if (!makeRoom()) return waitForRoom();
         const int fd = accept(listening_.get());
         if (fd >= 0) {

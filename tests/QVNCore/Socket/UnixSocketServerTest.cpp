@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -522,6 +523,31 @@ TEST_F(UnixSocketServerTest, AtTheBoundAClientWithOneConnectionKeepsItBesideACro
     std::string reply;
     platform::readToEnd(client.get(), reply);
     EXPECT_EQ(reply, "got:late");
+}
+
+// Every accept brings another connection into the backlog, as clients do
+// that connect again as fast as they are accepted: the backlog never runs
+// dry, and a request beside them is answered all the same.
+TEST_F(UnixSocketServerTest, ClientsConnectingAsFastAsTheyAreAcceptedHoldUpNoReply) {
+    // Touched by the serving thread only, and gone after the server.
+    std::deque<FileDescriptor> crowd;
+    std::atomic<bool> crowding = true;
+    UnixSocketServerOptions options;
+    options.accept = [&](int listenFd) {
+        const int fd = UnixSocketServer::systemAccept(listenFd);
+        if (fd >= 0 && crowding) {
+            crowd.push_back(connectTo(path()));
+            if (crowd.size() > 100) crowd.pop_front();
+        }
+        return fd;
+    };
+    auto server = makeServer(echo, options);
+    ASSERT_FALSE(server->start());
+    auto reply = std::async(std::launch::async, [&] { return ask(path(), "hi\n"); });
+    const bool answeredBeside = reply.wait_for(20s) == std::future_status::ready;
+    crowding = false;
+    EXPECT_TRUE(answeredBeside) << "the reply waited for the crowd to stop";
+    EXPECT_EQ(reply.get(), "got:hi");
 }
 
 // A handler that keeps its LaterReply frees its worker at once; the reply

@@ -103,17 +103,23 @@ TEST_F(StatusItemSessionBusX11, TheHostShowsTheAppsMenuAsItIsNowAndItsEntriesAct
     EXPECT_EQ(idsOf(menu), before) << "a menu the host has open keeps its entries as the countdown ticks";
     EXPECT_TRUE(menu.entry("Restore Sleep").enabled());
 
+    const auto checkMark = [](const MenuNode& shown) {
+        return shown.entry("Keep Display Awake").properties.value("toggle-state").toInt() == 1;
+    };
+    const bool displayKeptAwake = checkMark(menu);
     ASSERT_TRUE(host_->click(menu.entry("Keep Display Awake").id));
     EXPECT_TRUE(turnUntil([&] {
         const std::optional<MenuNode> now = host_->layout();
-        return now && now->entry("Keep Display Awake").properties.value("toggle-state").toInt() == 1;
+        return now && checkMark(*now) != displayKeptAwake;
     })) << "the check mark follows the setting";
+    EXPECT_NE(delegate->state().session().config().value().keepDisplayAwake, displayKeptAwake);
 
     ASSERT_TRUE(host_->click(shownMenu().entry("Forever").id));
     EXPECT_TRUE(statusLineReads("Awake forever"));
 
     ASSERT_TRUE(host_->click(shownMenu().entry("Quit Quorvane").id));
-    quitAndWait();
+    // The host's choice reaches the action through Qt's queue.
+    EXPECT_TRUE(turnUntil([&] { return finished; })) << "the app quits";
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0") << "Quit gives sleep back";
 }
 
@@ -130,7 +136,8 @@ TEST_F(StatusItemSessionBusX11, TheExportedMenuSpeaksTheAppsLanguage) {
                                                        "Keep Display Awake", "Files", "---", "Open Dashboard…",
                                                        "检查更新…", "---", "退出 Quorvane"}));
     ASSERT_TRUE(host_->click(menu.entry("退出 Quorvane").id));
-    quitAndWait();
+    // The host's choice reaches the action through Qt's queue.
+    EXPECT_TRUE(turnUntil([&] { return finished; })) << "the app quits";
 }
 
 // A host that reads no menus asks the app for one, and a left click still

@@ -131,7 +131,8 @@ TEST_F(StatusItemXfcePanelSessionBusX11, TheRightClickedIconShowsTheAppsMenuWhos
     ASSERT_TRUE(rightClickTheIcon()) << "again";
     testing::pressKey(connection(), testing::kKeyEnd);
     testing::pressKey(connection(), testing::kKeyReturn);
-    quitAndWait();
+    // The host's choice reaches the action through Qt's queue.
+    EXPECT_TRUE(turnUntil([&] { return finished; })) << "the app quits";
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0") << "Quit, chosen in the panel's menu, gives sleep back";
 }
 

@@ -30,9 +30,10 @@ TEST(StatusMenuFollow, ChangesInPlaceWhatEntriesShowAndFillsAnewWhenEntriesComeO
     std::optional<StatusMenuEntry> performed;
     const auto perform = [&](const StatusMenuEntry& entry) { performed = entry; };
     const SessionSnapshot timed{SessionKind::timed, 1799, 1800};
-    AppConfig displayAwake;
-    displayAwake.keepDisplayAwake = true;
-    const auto idle = statusMenuEntries({}, AppConfig{}, "Sleep normal", {});
+    AppConfig displayMaySleep;
+    displayMaySleep.keepDisplayAwake = false;
+    const AppConfig displayAwake;
+    const auto idle = statusMenuEntries({}, displayMaySleep, "Sleep normal", {});
     const auto ticking = statusMenuEntries(timed, displayAwake, "Awake 29:59", {});
     const auto frozen = statusMenuEntries(timed, displayAwake, "Awake 29:58", {"Mail"});
 
@@ -41,6 +42,7 @@ TEST(StatusMenuFollow, ChangesInPlaceWhatEntriesShowAndFillsAnewWhenEntriesComeO
     const QList<QAction*> idleActions = menu.actions();
     ASSERT_EQ(idleActions.size(), 12);
     EXPECT_FALSE(idleActions.at(4)->isEnabled());
+    EXPECT_FALSE(idleActions.at(5)->isChecked());
 
     followStatusMenu(menu, idle, ticking, perform);
     EXPECT_EQ(menu.actions(), idleActions) << "the same actions";

@@ -83,7 +83,7 @@ std::vector<int> idsOf(const MenuNode& menu) {
 
 TEST_F(StatusItemSessionBusX11, TheHostShowsTheAppsMenuAsItIsNowAndItsEntriesAct) {
     launchWithIcon();
-    EXPECT_NE(qvariant_cast<QDBusObjectPath>(host_->property("Menu")).path(), "/NO_DBUSMENU")
+    EXPECT_NE(qvariant_cast<QDBusObjectPath>(host_->property("Menu")).path().toStdString(), "/NO_DBUSMENU")
         << "the icon exports its menu";
     EXPECT_FALSE(host_->property("ItemIsMenu").toBool()) << "a left click stays the app's, for the popover";
     MenuNode menu = shownMenu();

@@ -5,12 +5,14 @@
 #include "QuorvaneApp/Views/Kit/Fonts.hpp"
 #include "QuorvaneApp/Views/Kit/PlainText.hpp"
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
+#include "QuorvaneApp/Shell/StatusMenu.hpp"
 #include "QuorvaneApp/Shell/StatusPictures.hpp"
 
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -21,22 +23,37 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace qvn {
 namespace {
 
 class TrayStatusItem final : public StatusItem {
 public:
-    explicit TrayStatusItem(Actions actions) {
+    TrayStatusItem(const Actions& actions, const std::vector<StatusMenuEntry>& entries) : choose_(actions.choose) {
+        menu_.setObjectName("statusMenu");
+        setMenu(entries);
+        // Given before the icon shows: a host reads whether the icon has a
+        // menu once, as the icon registers with it.
+        icon_.setContextMenu(&menu_);
         QObject::connect(&icon_, &QSystemTrayIcon::activated,
-                         [actions = std::move(actions)](QSystemTrayIcon::ActivationReason reason) {
+                         [this, actions](QSystemTrayIcon::ActivationReason reason) {
                              if (reason == QSystemTrayIcon::Context) {
-                                 if (actions.rightClick) actions.rightClick(QCursor::pos());
+                                 // An icon docked in a tray's window has just
+                                 // popped the kept menu up itself; a host that
+                                 // asks the app for a menu gets the one a right
+                                 // click builds.
+                                 if (!menu_.isVisible() && actions.rightClick) actions.rightClick(QCursor::pos());
                              } else if (reason == QSystemTrayIcon::Trigger) {
                                  if (actions.leftClick) actions.leftClick();
                              }
                          });
         icon_.show();
+    }
+
+    void setMenu(const std::vector<StatusMenuEntry>& entries) override {
+        followStatusMenu(menu_, menuEntries_, entries, choose_);
+        menuEntries_ = entries;
     }
 
     void setLook(const StatusItemLook& look, const QPixmap& picture) override {
@@ -67,6 +84,10 @@ public:
     }
 
 private:
+    std::function<void(const StatusMenuEntry&)> choose_;
+    // Outlives the icon, which holds it.
+    QMenu menu_;
+    std::vector<StatusMenuEntry> menuEntries_;
     QSystemTrayIcon icon_;
 };
 
@@ -207,6 +228,9 @@ public:
         strip_.setLook(QString::fromStdString(look.title), picture, QString::fromStdString(look.tooltip));
     }
 
+    // A right click on the strip builds the menu as it is then.
+    void setMenu(const std::vector<StatusMenuEntry>&) override {}
+
     QRect anchor() const override { return strip_.lookOnScreen(); }
 
     bool covers(QPoint at) const override { return strip_.onScreen().contains(at); }
@@ -246,6 +270,11 @@ public:
         strip_.setLook(look, picture);
     }
 
+    void setMenu(const std::vector<StatusMenuEntry>& entries) override {
+        menuEntries_ = entries;
+        if (tray_) tray_->setMenu(entries);
+    }
+
     QRect anchor() const override { return trayRuns() && tray_ ? tray_->anchor() : strip_.anchor(); }
 
     bool covers(QPoint at) const override { return trayRuns() && tray_ ? tray_->covers(at) : strip_.covers(at); }
@@ -267,7 +296,7 @@ private:
     void follow() {
         const bool tray = trayRuns();
         if (tray && !tray_) {
-            tray_ = std::make_unique<TrayStatusItem>(actions_);
+            tray_ = std::make_unique<TrayStatusItem>(actions_, menuEntries_);
             if (look_) tray_->setLook(look_->first, look_->second);
         } else if (tray) {
             tray_->dockInNewTray();
@@ -279,6 +308,7 @@ private:
     bool preferTray_;
     StripStatusItem strip_;
     std::optional<std::pair<StatusItemLook, QPixmap>> look_;
+    std::vector<StatusMenuEntry> menuEntries_;
     std::unique_ptr<TrayStatusItem> tray_;
     std::unique_ptr<X11TrayWatch> trayWatch_;
 };

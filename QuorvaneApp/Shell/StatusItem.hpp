@@ -7,9 +7,12 @@
 // panel on every desktop that stays where it is put and reserves its band
 // of the screen, whatever the window manager makes of its hints. Both show
 // the same look and react alike: a left click and a right click, each on
-// release.
+// release. A tray that shows the icon's menu by itself (a host of
+// StatusNotifierItems on the session bus, which reads the menu the icon
+// exports and tells the app of nothing) gets the menu kept beside the icon.
 
 #include "QuorvaneApp/State/StatusItemLook.hpp"
+#include "QuorvaneApp/State/StatusMenuModel.hpp"
 
 #include <QPixmap>
 #include <QPoint>
@@ -18,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace qvn {
 
@@ -27,11 +31,16 @@ public:
         std::function<void()> leftClick;
         // At the pointer's place on the screen.
         std::function<void(QPoint)> rightClick;
+        // An entry chosen in the menu a tray shows by itself.
+        std::function<void(const StatusMenuEntry&)> choose;
     };
 
     virtual ~StatusItem() = default;
 
     virtual void setLook(const StatusItemLook& look, const QPixmap& picture) = 0;
+    // The status menu as it is now, for a tray that shows it by itself; a
+    // right click on the strip builds its own.
+    virtual void setMenu(const std::vector<StatusMenuEntry>& entries) = 0;
     // Where the item's picture is on the screen, for placing the popover
     // beside it.
     virtual QRect anchor() const = 0;

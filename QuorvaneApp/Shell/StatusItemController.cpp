@@ -21,11 +21,13 @@ StatusItemController::StatusItemController(AppState& state, std::optional<std::f
     StatusItem::Actions actions;
     actions.leftClick = [this] { togglePopover(); };
     actions.rightClick = [this](QPoint at) { showMenu(at); };
+    actions.choose = performer();
     item_ = StatusItem::make(std::move(actions), preferTray);
     update();
 }
 
 void StatusItemController::update() {
+    item_->setMenu(menuEntries());
     const SessionControl& session = state_.session();
     const StatusItemLook look = statusItemLook(session.snapshot().value(), session.statusTitle(),
                                                state_.workload().frozenNames().value(), state_.context().appDisplayName());
@@ -44,13 +46,22 @@ void StatusItemController::showMenu(QPoint at) {
     auto* menu = new QMenu;
     menu->setObjectName("statusMenu");
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    fillStatusMenu(*menu,
-                   statusMenuEntries(state_.session().snapshot().value(), state_.session().config().value(),
-                                     state_.session().statusTitle(), state_.workload().frozenNames().value()),
-                   [self = lifetime_.ref(*this)](const StatusMenuEntry& entry) {
-                       if (const auto controller = self.lock()) controller->commands_.perform(entry);
-                   });
+    fillStatusMenu(*menu, menuEntries(), performer());
     menu->popup(at);
+}
+
+std::vector<StatusMenuEntry> StatusItemController::menuEntries() const {
+    const SessionControl& session = state_.session();
+    return statusMenuEntries(session.snapshot().value(), session.config().value(), session.statusTitle(),
+                             state_.workload().frozenNames().value());
+}
+
+// A menu built on a right click is deleted only once it has closed, which
+// may be after the controller.
+std::function<void(const StatusMenuEntry&)> StatusItemController::performer() {
+    return [self = lifetime_.ref(*this)](const StatusMenuEntry& entry) {
+        if (const auto controller = self.lock()) controller->commands_.perform(entry);
+    };
 }
 
 void StatusItemController::togglePopover() {

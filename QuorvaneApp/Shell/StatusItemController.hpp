@@ -1,7 +1,8 @@
 #pragma once
-// The status item and what hangs from it: its look, kept up with the session
-// and the frozen apps; the menu of a right click; the popover of a left
-// click, placed beside the item; the user notifications it shows.
+// The status item and what hangs from it: its look and the menu a tray
+// shows by itself, kept up with the session, the configuration and the
+// frozen apps; the menu of a right click; the popover of a left click,
+// placed beside the item; the user notifications it shows.
 // Main thread only.
 
 #include "QuorvaneApp/Shell/MenuCommands.hpp"
@@ -10,6 +11,7 @@
 #include "QuorvaneApp/Shell/StatusItem.hpp"
 #include "QuorvaneApp/State/AppState.hpp"
 #include "QuorvaneApp/State/StatusItemLook.hpp"
+#include "QuorvaneApp/State/StatusMenuModel.hpp"
 #include "QVNCore/Async/Lifetime.hpp"
 
 #include <QPixmap>
@@ -17,9 +19,11 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qvn {
 
@@ -41,6 +45,8 @@ public:
     Popover* popover() { return popover_.get(); }
 
 private:
+    std::vector<StatusMenuEntry> menuEntries() const;
+    std::function<void(const StatusMenuEntry&)> performer();
     void placePopover();
     // Loaded once each: the look is updated every second of a countdown.
     const QPixmap& picture(StatusPicture picture);

@@ -15,4 +15,12 @@ namespace qvn {
 void fillStatusMenu(QMenu& menu, const std::vector<StatusMenuEntry>& entries,
                     const std::function<void(const StatusMenuEntry&)>& perform);
 
+// Brings `menu`, filled from `shown`, to `entries`. Where only what the
+// entries show changed (a countdown's second, a check mark), its actions
+// are changed in place, so that a menu open on the screen or in a tray keeps
+// its items and its open submenu; otherwise it is filled anew.
+void followStatusMenu(QMenu& menu, const std::vector<StatusMenuEntry>& shown,
+                      const std::vector<StatusMenuEntry>& entries,
+                      const std::function<void(const StatusMenuEntry&)>& perform);
+
 } // namespace qvn

@@ -1,5 +1,6 @@
 #include "QuorvaneApp/State/StatusMenuModel.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -103,6 +104,13 @@ std::vector<StatusMenuEntry> statusMenuEntries(const SessionSnapshot& snapshot, 
     quit.shortcut = "Q";
     entries.push_back(std::move(quit));
     return entries;
+}
+
+bool sameShape(const std::vector<StatusMenuEntry>& one, const std::vector<StatusMenuEntry>& other) {
+    return std::ranges::equal(one, other, [](const StatusMenuEntry& a, const StatusMenuEntry& b) {
+        return a.kind == b.kind && a.action == b.action && a.seconds == b.seconds && a.checkable == b.checkable &&
+               a.shortcut == b.shortcut && a.representedName == b.representedName && sameShape(a.submenu, b.submenu);
+    });
 }
 
 } // namespace qvn

@@ -1,7 +1,8 @@
 #pragma once
-// The status menu as the shell builds it anew on every right click: its
-// entries in order, their enabling and check mark, and the session presets
-// the menu and the popover offer. The Dock menu lists the same unfreeze
+// The status menu as the shell builds it anew on every right click, and
+// keeps up to date for a tray that shows it by itself: its entries in
+// order, their enabling and check mark, and the session presets the menu
+// and the popover offer. The Dock menu lists the same unfreeze
 // entries. Only "Check for Updates…" and "Quit Quorvane" are looked up in
 // the interface language; every other title, the Files submenu included,
 // is fixed English.
@@ -76,5 +77,10 @@ std::vector<StatusMenuEntry> statusMenuEntries(const SessionSnapshot& snapshot, 
 // "Unfreeze <name>" per name in order, a separator and "Unfreeze All"; the
 // names are shown as written.
 std::vector<StatusMenuEntry> unfreezeEntries(const std::vector<std::string>& frozenNames);
+
+// Whether two menus differ at most in what their entries show (titles,
+// enabling, check marks), so that a menu built from one can be brought to
+// the other in place: each entry still does what it did.
+bool sameShape(const std::vector<StatusMenuEntry>& one, const std::vector<StatusMenuEntry>& other);
 
 } // namespace qvn

@@ -15,6 +15,8 @@ namespace qvn::testing {
 inline constexpr std::uint32_t kKeyTab = 0xff09;
 inline constexpr std::uint32_t kKeyReturn = 0xff0d;
 inline constexpr std::uint32_t kKeyEscape = 0xff1b;
+inline constexpr std::uint32_t kKeyDown = 0xff54;
+inline constexpr std::uint32_t kKeyEnd = 0xff57;
 
 // Presses and releases the key of `keysym` (printable ASCII is its own
 // keysym); an upper-case letter with Shift held.

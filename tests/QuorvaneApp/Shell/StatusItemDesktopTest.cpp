@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPoint>
 #include <QRect>
 #include <QScreen>
@@ -299,6 +300,12 @@ protected:
         return nullptr;
     }
 
+    static long shownMenus() {
+        return std::ranges::count_if(QApplication::topLevelWidgets(), [](const QWidget* widget) {
+            return qobject_cast<const QMenu*>(widget) != nullptr && widget->isVisible();
+        });
+    }
+
     bool onlyTheIconShows() const {
         return dockedTrayIcon() != nullptr && visibleTopLevel("statusStrip") == nullptr;
     }
@@ -329,6 +336,12 @@ protected:
         EXPECT_TRUE(screen.contains(popover)) << "the popover is whole on the screen, not at y " << popover.y();
         EXPECT_LE(popover.bottom(), icon.top()) << "above the icon";
         delegate->statusItem()->dismissPopover();
+
+        click(icon.center(), kRight);
+        ASSERT_TRUE(turnUntil([] { return visibleTopLevel("statusMenu") != nullptr; }))
+            << "a right click on the icon opens the menu";
+        EXPECT_EQ(shownMenus(), 1) << "one menu, though the icon holds one for trays that show it by themselves";
+        visibleTopLevel("statusMenu")->close();
 
         windowManager.stop();
         EXPECT_TRUE(turnUntil([&] { return onlyTheStripShows(); })) << "the strip stands in while the tray is gone";

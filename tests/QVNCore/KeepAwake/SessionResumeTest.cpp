@@ -138,6 +138,8 @@ TEST_F(SessionStaleFlagTest, ClearsASleepDisabledFlagThatNoSessionOwns) {
     ASSERT_TRUE(configPath().string().starts_with(home().string()));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statusReply.value_or("<failure>") + (c.enableFails ? " failing ENABLE" : ""));
+        // A repair that failed leaves its record for the next launch.
+        writeConfig(nlohmann::json::object());
         helper->clearCommands();
         published.clear();
         if (c.statusReply) {

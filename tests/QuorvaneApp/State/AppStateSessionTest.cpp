@@ -86,7 +86,9 @@ TEST_F(AppStateSession, ARunOutSessionShowsTheBannerOnlyWhenTheHelperCouldNotGiv
     EXPECT_EQ(context().banner().value()->text, kNotRestored);
     EXPECT_EQ(context().banner().value()->tone, Tone::error);
     EXPECT_EQ(session().snapshot().value(), SessionSnapshot{});
-    EXPECT_FALSE(session().config().value().isAwake);
+    // Ended, with the sleep still owed on record.
+    EXPECT_TRUE(session().config().value().isAwake);
+    EXPECT_EQ(session().config().value().remaining, 0);
 }
 
 TEST_F(AppStateSession, AFailedStartKeepsThePreviousSessionAndShowsWhy) {

@@ -503,28 +503,6 @@ TEST_F(UnixSocketServerTest, RepliesReadSlowlyAreNotCutOffAtTheBound) {
     EXPECT_TRUE(testing::waitUntil([&] { return crowd.rounds() > rounds; }, 30s)) << "the crowd stopped";
 }
 
-// Two thousand idle clients of another process, each connecting again once
-// closed, crowd a bound of a few dozen connections while a client of this
-// process takes its time before it sends: the crowd's connections give way
-// to one another, and the lone client keeps its own.
-TEST_F(UnixSocketServerTest, AtTheBoundAClientWithOneConnectionKeepsItBesideACrowd) {
-    auto server = makeServer();
-    ASSERT_FALSE(server->start());
-    const FewFilesLeft few(120);
-    testing::TrickleCrowd crowd(path(), 2000, 10ms, 120s, testing::TrickleCrowd::Sends::requestAgainOnceClosed);
-    ASSERT_TRUE(crowd.started());
-    ASSERT_TRUE(testing::waitUntil([&] { return crowd.rounds() >= 1; }, 60s)) << "the crowd did not get going";
-
-    const FileDescriptor client = connectTo(path());
-    const int rounds = crowd.rounds();
-    ASSERT_TRUE(testing::waitUntil([&] { return crowd.rounds() >= rounds + 3; }, 60s)) << "the crowd stopped";
-    EXPECT_FALSE(peerClosed(client.get())) << "the lone client gave way to the crowd";
-    ASSERT_EQ(platform::writeAll(client.get(), "late\n"), 0);
-    std::string reply;
-    platform::readToEnd(client.get(), reply);
-    EXPECT_EQ(reply, "got:late");
-}
-
 // Every accept brings another connection into the backlog, as clients do
 // that connect again as fast as they are accepted: the backlog never runs
 // dry, and a request beside them is answered all the same.

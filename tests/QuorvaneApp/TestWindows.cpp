@@ -171,6 +171,8 @@ std::vector<std::string> windowManagerCommand(WindowManagerKind kind, const std:
     case WindowManagerKind::Xfwm4: return {"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=off"};
     case WindowManagerKind::I3:
     case WindowManagerKind::I3NoTray: return {"/usr/bin/i3", "-c", (home / "i3.config").string()};
+    // Keeps a minimised window mapped.
+    case WindowManagerKind::Mutter: return {"/usr/bin/dbus-run-session", "--", "/usr/bin/mutter", "--x11"};
     }
     return {};
 }

@@ -173,6 +173,8 @@ std::vector<std::string> windowManagerCommand(WindowManagerKind kind, const std:
     case WindowManagerKind::I3NoTray: return {"/usr/bin/i3", "-c", (home / "i3.config").string()};
     // Keeps a minimised window mapped.
     case WindowManagerKind::Mutter: return {"/usr/bin/dbus-run-session", "--", "/usr/bin/mutter", "--x11"};
+    // Tiles, keeps a task list and lists no allowed actions.
+    case WindowManagerKind::Awesome: return {"/usr/bin/awesome"};
     }
     return {};
 }

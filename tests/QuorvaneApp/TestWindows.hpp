@@ -71,7 +71,7 @@ bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root);
 // the bottom of the screen; xfwm4 runs without its compositor. I3 tiles
 // and has no minimised state; its bar (i3bar, at the bottom) holds the
 // tray on the primary output, and I3NoTray runs with no bar at all.
-enum class WindowManagerKind { Openbox, Icewm, IcewmNoTray, Fluxbox, FluxboxNoTray, Xfwm4, I3, I3NoTray, Mutter };
+enum class WindowManagerKind { Openbox, Icewm, IcewmNoTray, Fluxbox, FluxboxNoTray, Xfwm4, I3, I3NoTray, Mutter, Awesome };
 
 // A window manager on the suite's X server with a home folder of its own,
 // for a suite to start once and end (with every process it started, by its

@@ -9,8 +9,9 @@
 // refuses every activation, or the app maps it again itself) goes again.
 // Once the shield lets an app go (Hide or Block turned off, a challenge
 // passed), the app comes back however it was sent away: withdrawn (i3),
-// minimised (xfwm4, a manager with a task list that lists no allowed
-// actions), or minimised while kept mapped (mutter), and nothing of it is
+// minimised (xfwm4, awesome and a manager of the test's own, both with a
+// task list and no allowed actions listed), or minimised while kept mapped
+// (mutter), and nothing of it is
 // sent away again. The whole app runs on its delegate; each window
 // manager's suite has an X server of its own.
 
@@ -52,7 +53,6 @@ using testing::WindowManagerKind;
 
 constexpr std::uint32_t kSourcePager = 2;
 constexpr std::uint32_t kEveryDesktop = 0xFFFFFFFF;
-constexpr std::uint32_t kIconicState = 3;
 
 class ShieldOnDesktop : public testing::AppOnX11Fixture {
 protected:
@@ -207,12 +207,12 @@ protected:
         ASSERT_TRUE(running && workspace.activate(*running));
     }
     bool iconic(xcb_window_t window) const {
-        return !viewable(window) && testing::cardinalProperty(connection(), window, "WM_STATE") == kIconicState;
+        return !viewable(window) && testing::cardinalProperty(connection(), window, "WM_STATE") == xcb::kIconicState;
     }
     // On screen: mapped and not minimised, as mutter keeps a minimised
     // window mapped.
     bool shows(xcb_window_t window) const {
-        return viewable(window) && testing::cardinalProperty(connection(), window, "WM_STATE") != kIconicState;
+        return viewable(window) && testing::cardinalProperty(connection(), window, "WM_STATE") != xcb::kIconicState;
     }
     void setMode(const TestWindowApp& app, FocusAppMode mode) {
         const auto changed = spawn(executor, focus().setMode(app.bundleIdentifier(), app.name(), "", mode));
@@ -472,6 +472,7 @@ class ShieldFluxboxX11 : public Under<WindowManagerKind::Fluxbox> {};
 class ShieldI3X11 : public Under<WindowManagerKind::I3> {};
 class ShieldI3NoTrayX11 : public Under<WindowManagerKind::I3NoTray> {};
 class ShieldMutterX11 : public Under<WindowManagerKind::Mutter> {};
+class ShieldAwesomeX11 : public Under<WindowManagerKind::Awesome> {};
 
 TEST_F(ShieldOpenboxX11, ABlockedAppIsSentAwayAndChallengedHoweverItComesToTheFront) {
     blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
@@ -567,6 +568,10 @@ TEST_F(ShieldMinimisingX11, ABlockedAppBroughtBackWithoutAnActivationGoesAgainAn
     EXPECT_TRUE(turnUntil([&] { return windowManager_->restores(window) == 3 && iconic(window) && challenged(); }))
         << "after giving up: restores " << windowManager_->restores(window) << ", on screen " << viewable(window)
         << ", challenged " << challenged();
+}
+
+TEST_F(ShieldAwesomeX11, TurnedOffTheAppComesBackFromTheTaskListAndStays) {
+    turnedOffTheAppComesBackAndStays(Away::minimised);
 }
 
 // A manager of the test's own that minimises on the ICCCM request while

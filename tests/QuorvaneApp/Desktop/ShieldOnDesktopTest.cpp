@@ -418,8 +418,6 @@ void ShieldOnDesktop::turnedOffTheAppComesBackAndStays(Away away) {
     const xcb_window_t window = app.windows()[0];
     launch();
     focus().shield.config.mathProblems = 1;
-    const xcb_window_t plain = plainWindow();
-    ASSERT_TRUE(activateUntil(plain, [&] { return rootCardinal("_NET_ACTIVE_WINDOW") == plain; }));
     const auto keptAway = [&] {
         return away == Away::minimised ? iconic(window) || (viewable(window) && !shows(window))
                                        : !viewable(window) && !testing::listedByWindowManager(

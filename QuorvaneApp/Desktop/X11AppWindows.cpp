@@ -57,7 +57,8 @@ void logFailure(const char* what, const RunningApplication& app) {
 } // namespace
 
 struct X11AppWindows::Atoms {
-    xcb_atom_t supportingWmCheck, activeWindow, changeState, wmState, allowedActions, actionMinimize;
+    xcb_atom_t supportingWmCheck, activeWindow, changeState, wmState, allowedActions, actionMinimize, supported,
+        skipTaskbar;
 };
 
 X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, platform::Workspace workspace,
@@ -65,7 +66,8 @@ X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, platform::Work
     : desktop_(std::move(desktop)), workspace_(std::move(workspace)), iconifyWait_(iconifyWait) {
     xcb_connection_t* connection = desktop_->connection();
     constexpr std::array kNames{"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "WM_CHANGE_STATE",
-                                "WM_STATE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MINIMIZE"};
+                                "WM_STATE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MINIMIZE",
+                                "_NET_SUPPORTED", "_NET_WM_STATE_SKIP_TASKBAR"};
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const char* name : kNames) {
         cookies.push_back(xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
@@ -75,7 +77,8 @@ X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, platform::Work
         const auto answer = xcb::reply<xcb_intern_atom_reply_t>(connection, cookie, xcb_intern_atom_reply);
         atoms.push_back(answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE});
     }
-    atoms_ = std::make_shared<const Atoms>(Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]});
+    atoms_ = std::make_shared<const Atoms>(
+        Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]});
 
     const auto follow = [&](WorkspaceEvent event, void (X11AppWindows::*act)(const RunningApplication&)) {
         observations_.push_back(
@@ -90,6 +93,7 @@ void X11AppWindows::hidden(const RunningApplication& app) { sendAway(app); }
 
 void X11AppWindows::sendAway(const RunningApplication& app) {
     if (!workspace_.isOurs(app) || !workspace_.isHidden(app)) return;
+    givenBack_.erase(app.processIdentifier);
     std::erase_if(sentAway_, [this](const auto& entry) { return !workspace_.runningApplication(entry.first); });
     xcb_connection_t* connection = desktop_->connection();
     Away& away = sentAway_[app.processIdentifier];
@@ -163,7 +167,8 @@ void X11AppWindows::withdrawShown(const RunningApplication& app) {
     std::vector<xcb_void_cookie_t> requests;
     std::vector<xcb_window_t>& unmapped = away->second.unmapped;
     for (const X11Desktop::ClientWindow& window : windowsOf(app)) {
-        if (isIconic(window.window) || !isMapped(window.window) || canMinimise(window.window)) continue;
+        if (isIconic(window.window) || !isMapped(window.window)) continue;
+        if (minimiseOffer(window.window) == MinimiseOffer::offered) continue;
         requests.push_back(xcb_unmap_window_checked(connection, window.window));
         addOnce(unmapped, window.window);
     }
@@ -172,9 +177,33 @@ void X11AppWindows::withdrawShown(const RunningApplication& app) {
     if (!wentThrough(connection, requests)) logFailure("hide", app);
 }
 
+// What the shield gave back has come back as far as it should: the
+// minimised windows stay for the user to bring back.
 void X11AppWindows::unhidden(const RunningApplication& app) {
     if (!workspace_.isOurs(app) || workspace_.isHidden(app)) return;
+    if (givenBack_.erase(app.processIdentifier) > 0) return;
     if (!bringBack(app, windowManagerRuns())) logFailure("show", app);
+}
+
+// Nothing of the app is sent away from now on, and nothing it had
+// withdrawn stays without a way back: no task list offers a withdrawn
+// window. The workspace lists it shown again, so hiding it later is news.
+void X11AppWindows::giveBack(const RunningApplication& app) {
+    if (!workspace_.isOurs(app)) return;
+    std::vector<xcb_window_t> unmapped;
+    if (const auto away = sentAway_.find(app.processIdentifier); away != sentAway_.end()) {
+        unmapped = away->second.unmapped;
+    }
+    sentAway_.erase(app.processIdentifier);
+    if (workspace_.isHidden(app)) {
+        givenBack_.insert(app.processIdentifier);
+        workspace_.unhide(app);
+    }
+    xcb_connection_t* connection = desktop_->connection();
+    std::vector<xcb_void_cookie_t> requests;
+    for (const xcb_window_t window : unmapped) requests.push_back(xcb_map_window_checked(connection, window));
+    xcb_flush(connection);
+    if (!wentThrough(connection, requests)) logFailure("show", app);
 }
 
 bool X11AppWindows::bringBack(const RunningApplication& app, bool managed) {
@@ -195,10 +224,26 @@ bool X11AppWindows::bringBack(const RunningApplication& app, bool managed) {
     for (const xcb_window_t window : windows) requests.push_back(xcb_map_window_checked(connection, window));
     xcb_flush(connection);
     const bool through = wentThrough(connection, requests);
-    // A withdrawn window comes back as a new one, which the window manager
-    // may leave behind others: the app in front gets the keyboard back.
-    if (managed && !unmapped.empty() && shownInFront(app)) desktop_->activateForUser(unmapped.front());
+    if (managed && !windows.empty()) {
+        // A withdrawn window comes back as a new one, which the window
+        // manager may leave behind others, and some keep a minimised window
+        // mapped, so that mapping it changes nothing (mutter): the app in
+        // front gets its window back through the window manager, with the
+        // keyboard.
+        if (shownInFront(app)) desktop_->activateForUser(windows.front());
+        QTimer::singleShot(iconifyWait_, &timers_, [this, app, windows] { confirmShown(app, windows); });
+    }
     return through;
+}
+
+// Whatever the window manager made of the map, a window still minimised
+// is asked for once more the way a taskbar asks, unless the app has been
+// sent away again meanwhile.
+void X11AppWindows::confirmShown(const RunningApplication& app, const std::vector<xcb_window_t>& windows) {
+    if (workspace_.isHidden(app) || workspace_.isTerminated(app)) return;
+    for (const xcb_window_t window : windows) {
+        if (isIconic(window)) desktop_->activateForUser(window);
+    }
 }
 
 void X11AppWindows::activated(const RunningApplication& app) {
@@ -305,11 +350,32 @@ bool X11AppWindows::isIconic(xcb_window_t window) const {
     return !state.empty() && state[0] == xcb::kIconicState;
 }
 
-bool X11AppWindows::canMinimise(xcb_window_t window) const {
+X11AppWindows::MinimiseOffer X11AppWindows::minimiseOffer(xcb_window_t window) const {
     xcb_connection_t* connection = desktop_->connection();
     const std::vector<std::uint32_t> actions =
         xcb::cardinals(xcb::property(connection, xcb::askProperty(connection, window, atoms_->allowedActions, 64)).get());
-    return atoms_->actionMinimize != XCB_ATOM_NONE && std::ranges::find(actions, atoms_->actionMinimize) != actions.end();
+    if (actions.empty()) return MinimiseOffer::unsaid;
+    const bool offered =
+        atoms_->actionMinimize != XCB_ATOM_NONE && std::ranges::find(actions, atoms_->actionMinimize) != actions.end();
+    return offered ? MinimiseOffer::offered : MinimiseOffer::refused;
+}
+
+// A window manager that honours _NET_WM_STATE_SKIP_TASKBAR keeps a task
+// list, where a minimised window waits for the user.
+bool X11AppWindows::keepsTaskList() const {
+    xcb_connection_t* connection = desktop_->connection();
+    const std::vector<std::uint32_t> supported = xcb::cardinals(
+        xcb::property(connection, xcb::askProperty(connection, desktop_->root(), atoms_->supported, 1024)).get());
+    return atoms_->skipTaskbar != XCB_ATOM_NONE && std::ranges::find(supported, atoms_->skipTaskbar) != supported.end();
+}
+
+// Listed among the allowed actions, or no actions listed at all by a
+// window manager with a task list (a tiling one may minimise on the ICCCM
+// request all the same): the window is asked to iconify first.
+bool X11AppWindows::minimises(xcb_window_t window) const {
+    if (ignoresMinimise_) return false;
+    const MinimiseOffer offer = minimiseOffer(window);
+    return offer == MinimiseOffer::offered || (offer == MinimiseOffer::unsaid && keepsTaskList());
 }
 
 } // namespace qvn

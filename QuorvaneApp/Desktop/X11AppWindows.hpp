@@ -8,14 +8,15 @@
 // root or the home folder are followed (Workspace::isOurs); any other
 // app's windows are never touched.
 //  - hidden: with a window manager each window it offers to minimise
-//    (_NET_WM_ACTION_MINIMIZE among the window's _NET_WM_ALLOWED_ACTIONS)
+//    (_NET_WM_ACTION_MINIMIZE among the window's _NET_WM_ALLOWED_ACTIONS),
+//    or for which it lists no actions at all while it keeps a task list,
 //    is iconified the ICCCM way. Any other shown window is unmapped and
 //    remembered at once, which withdraws it: window managers without a
 //    minimised state (tiling ones such as i3) would leave it on screen.
 //    So is every window once the window manager has left one shown that
 //    it was asked to iconify, and a window still shown half a second
-//    after the request that is no longer offered to minimise. Without a
-//    window manager each viewable window is unmapped and remembered.
+//    after the request that is not offered to minimise. Without a window
+//    manager each viewable window is unmapped and remembered.
 //  - while hidden: each window of the app is watched (only those, only
 //    then); one that shows again without an activation (un-minimised by
 //    the window manager, mapped again by the app or another client) is
@@ -25,7 +26,12 @@
 //    with a window manager the app's iconified windows too (the window
 //    manager de-iconifies them, or manages a withdrawn one anew; the
 //    front-most of those is activated once managed when the app is in
-//    front).
+//    front, which also de-iconifies a window kept mapped while minimised).
+//    Half a second later each of them still minimised is activated.
+//  - given back (the shield no longer keeps the app away): the watch
+//    ends, the windows this follower unmapped are mapped again and the
+//    workspace no longer lists the app hidden; minimised windows stay
+//    where the user finds them.
 //  - activated: nothing when the app is no longer the frontmost one, or
 //    the active window already is the app's (which is how the active-window
 //    path into the workspace ends); otherwise its
@@ -52,6 +58,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -72,6 +79,7 @@ public:
     X11AppWindows& operator=(const X11AppWindows&) = delete;
 
     void sendAway(const platform::RunningApplication& app) override;
+    void giveBack(const platform::RunningApplication& app) override;
     void followReturns(Returned returned) override { returned_ = std::move(returned); }
 
 private:
@@ -99,13 +107,18 @@ private:
     // Maps again what was sent away: the windows this follower unmapped,
     // and with a window manager the app's iconified windows.
     bool bringBack(const platform::RunningApplication& app, bool managed);
+    void confirmShown(const platform::RunningApplication& app, const std::vector<xcb_window_t>& windows);
 
     void watch(Away& away, xcb_window_t window);
     // A watched window changed: back on screen after it was away, it goes
     // again.
     void windowChanged(pid_t app, xcb_window_t window, X11Desktop::Showing what);
     // Whether the window manager has a minimised state to put `window` in.
-    bool minimises(xcb_window_t window) const { return !ignoresMinimise_ && canMinimise(window); }
+    bool minimises(xcb_window_t window) const;
+    // What the window's _NET_WM_ALLOWED_ACTIONS say of minimising.
+    enum class MinimiseOffer { offered, refused, unsaid };
+    MinimiseOffer minimiseOffer(xcb_window_t window) const;
+    bool keepsTaskList() const;
 
     bool shownInFront(const platform::RunningApplication& app) const;
     // A client window of the app's main process or of one it started.
@@ -120,7 +133,6 @@ private:
     Focus focusNow() const;
     bool windowManagerRuns() const;
     bool isIconic(xcb_window_t window) const;
-    bool canMinimise(xcb_window_t window) const;
     // Mapped by its client, shown or not.
     bool isMapped(xcb_window_t window) const;
 
@@ -132,6 +144,9 @@ private:
     std::map<pid_t, Away> sentAway_;
     // The window manager left a window shown that it was asked to iconify.
     bool ignoresMinimise_ = false;
+    // By main process, the apps given back whose unhiding is still to be
+    // heard of.
+    std::set<pid_t> givenBack_;
     Returned returned_;
     // Ends the pending withdrawals with this follower.
     QObject timers_;

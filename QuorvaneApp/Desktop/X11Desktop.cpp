@@ -25,6 +25,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <utility>
 
 namespace qvn {
 
@@ -628,7 +629,9 @@ void X11Desktop::activateNow(xcb_window_t window) {
 void X11Desktop::stopHearing(xcb_window_t window) {
     const bool observed = std::ranges::any_of(propertyHandlers_->handlers,
                                               [&](const auto& entry) { return entry.second.window == window; });
-    if (everyDesktop_.contains(window) || toActivate_.contains(window) || observed) return;
+    if (everyDesktop_.contains(window) || toActivate_.contains(window) || activeBeforeMap_ == window || observed) {
+        return;
+    }
     const std::uint32_t none = XCB_EVENT_MASK_NO_EVENT;
     xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &none);
 }
@@ -795,6 +798,7 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
         const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
         everyDesktop_.erase(window);
         toActivate_.erase(window);
+        if (activeBeforeMap_ == window) activeBeforeMap_.reset();
         return;
     }
     if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY) {
@@ -805,6 +809,7 @@ void X11Desktop::handle(const xcb_generic_event_t& event) {
             return handler.window == window &&
                    (handler.event == type || (mapped && handler.atom == atoms_->frameExtents));
         });
+        if (mapped && activeBeforeMap_ == window && followsActiveWindow_) activeWindowChanged();
         return;
     }
     if (type == XCB_CLIENT_MESSAGE) {
@@ -855,13 +860,21 @@ void X11Desktop::activeWindowChanged() {
         listing_->order ? std::nullopt : std::optional(askStacking());
     const std::optional<xcb_window_t> active = xcb::namedWindow(xcb::property(connection_, activeWindow).get());
     if (stacking) readOrder(*stacking);
+    if (const std::optional<xcb_window_t> waited = std::exchange(activeBeforeMap_, std::nullopt)) {
+        stopHearing(*waited);
+    }
     if (!active) return;
-    // Its client has withdrawn it since (an app sent away while the window
-    // manager was still activating it): the news is older than the
-    // withdrawal, and the window manager moves on once it reads of that.
+    // Not mapped: either its client has withdrawn it since (an app sent
+    // away while the window manager was still activating it), and the
+    // window manager moves on once it reads of that, or the window manager
+    // names a window active before it maps it (as i3 does). The news
+    // counts once the window maps, and never if it does not.
     const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
         connection_, xcb_get_window_attributes(connection_, *active), xcb_get_window_attributes_reply);
-    if (attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED) return;
+    if (attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED) {
+        awaitMap(*active);
+        return;
+    }
     // Its owner as the window list knows it: windows activated in turn are
     // not asked about again.
     const std::vector<WindowFacts> facts = listedFacts({*active});
@@ -875,6 +888,19 @@ void X11Desktop::activeWindowChanged() {
     } else {
         state.clearFrontmost();
     }
+}
+
+// The window's own map is told only to whoever asks for its structure
+// events: a window manager maps it inside its frame.
+void X11Desktop::awaitMap(xcb_window_t window) {
+    activeBeforeMap_ = window;
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection_);
+    // Mapped meanwhile: the map event may have gone before the mask took.
+    const auto attributes = xcb::reply<xcb_get_window_attributes_reply_t>(
+        connection_, xcb_get_window_attributes(connection_, window), xcb_get_window_attributes_reply);
+    if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) activeWindowChanged();
 }
 
 void X11Desktop::watchOnEventLoop() {

@@ -215,6 +215,8 @@ private:
     // The root's child that holds `window`, or `window` itself.
     xcb_window_t topAncestor(xcb_window_t window) const;
     void activeWindowChanged();
+    // Hears of the map of a window named active before it was mapped.
+    void awaitMap(xcb_window_t window);
     FrostObserver observeProperty(xcb_window_t window, xcb_atom_t atom, std::function<void()> changed);
     void keepOnEveryDesktop(xcb_window_t window);
     bool managed(xcb_window_t window) const;
@@ -235,6 +237,8 @@ private:
     std::string host_;
     bool followsActiveWindow_ = false;
     std::optional<pid_t> activeApp_;
+    // The window named active while unmapped, until it maps or another is.
+    std::optional<xcb_window_t> activeBeforeMap_;
     std::function<void(xcb_window_t)> minimiseAsked_;
     std::shared_ptr<Handlers> propertyHandlers_;
     std::shared_ptr<Handlers> stackHandlers_;

@@ -150,9 +150,12 @@ void FocusController::presentGrant(const platform::RunningApplication& app, cons
         workspace.activate(app);
     };
     // The app is mostly listed hidden already, which the workspace's hide
-    // leaves as it is; what of it still shows goes all the same.
-    request.onGiveUp = [workspace = workspace_, windows = hiddenWindows_, app] {
+    // leaves as it is; what of it still shows goes all the same. An app
+    // whose block ended while the challenge was open is left as it is.
+    request.onGiveUp = [self = lifetime_.ref(*this), workspace = workspace_, windows = hiddenWindows_, app, bundleId] {
+        const auto live = self.lock();
         if (workspace.isTerminated(app)) return;
+        if (live && live->shield.decision(bundleId, live->now()) == FocusDecision::allowed) return;
         workspace.hide(app);
         if (windows) windows->sendAway(app);
     };
@@ -187,6 +190,11 @@ void FocusController::hideRunning(const std::string& bundleId) {
 
 void FocusController::enforceRunning(const std::string& bundleId) {
     for (const platform::RunningApplication& app : runningInstances(bundleId)) enforce(app);
+}
+
+void FocusController::giveBackRunning(const std::string& bundleId) {
+    if (!hiddenWindows_) return;
+    for (const platform::RunningApplication& app : runningInstances(bundleId)) hiddenWindows_->giveBack(app);
 }
 
 // The Focus session and settings

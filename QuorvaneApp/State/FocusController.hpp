@@ -103,6 +103,10 @@ public:
     void hideRunning(const std::string& bundleId);
     // Enforces on every running instance, in the workspace's order.
     void enforceRunning(const std::string& bundleId);
+    // The app's running instances are no longer kept away on the desktop:
+    // what was withdrawn from it shows again, minimised windows stay
+    // minimised. The open grant challenge stays.
+    void giveBackRunning(const std::string& bundleId);
 
     // Off, Hide, Block or Vault for one app; `path` is its bundle, used by
     // Vault only. Dropped while busy; refused for this app itself and for an

@@ -91,6 +91,7 @@ Task<void> FocusController::setModeFor(Self self, std::string bundleId, std::str
             focus.saveAndPublish();
             if (mode == FocusAppMode::hide && !wasHidden) focus.hideRunning(bundleId);
             if (mode == FocusAppMode::block && !wasBlocked) focus.enforceRunning(bundleId);
+            if (mode == FocusAppMode::off && (wasHidden || wasBlocked)) focus.giveBackRunning(bundleId);
             co_return;
         }
     }

@@ -14,6 +14,7 @@ std::vector<std::string> command(StandInWindowManager::Kind kind, const std::fil
     std::vector<std::string> words{QVN_TEST_WINDOW_MANAGER, "--report", report.string()};
     if (kind == StandInWindowManager::Kind::minimising) words.emplace_back("--minimise");
     if (kind == StandInWindowManager::Kind::withoutMinimise) words.emplace_back("--no-minimise");
+    if (kind == StandInWindowManager::Kind::minimisingUnlisted) words.emplace_back("--minimise-unlisted");
     return words;
 }
 

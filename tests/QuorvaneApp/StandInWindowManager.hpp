@@ -3,7 +3,9 @@
 // system tray and ends as some do, giving the tray up first and then, for a
 // while, dropping the map requests it still redirects. Of the kinds that
 // mind minimising, one minimises and un-minimises a window on a map
-// request, the other has no minimised state; both refuse every activation.
+// request, another has no minimised state; both refuse every activation.
+// A third minimises while it lists no allowed actions, keeps a task list
+// and carries out activations, un-minimising the window.
 // Started by the test, signalled and ended by its pid.
 
 #include "support/ChildGroup.hpp"
@@ -19,7 +21,7 @@ namespace qvn::testing {
 
 class StandInWindowManager {
 public:
-    enum class Kind { endingTray, minimising, withoutMinimise };
+    enum class Kind { endingTray, minimising, withoutMinimise, minimisingUnlisted };
 
     // Waits until it manages the screen and owns the tray.
     explicit StandInWindowManager(Kind kind = Kind::endingTray);
@@ -34,6 +36,7 @@ public:
     int manages(xcb_window_t window) const { return times("managed " + std::to_string(window)); }
     int restores(xcb_window_t window) const { return times("restored " + std::to_string(window)); }
     bool ignoredMinimiseOf(xcb_window_t window) const { return said("ignored " + std::to_string(window)); }
+    int iconifies(xcb_window_t window) const { return times("iconified " + std::to_string(window)); }
     // Once it has ended: the next window manager may start.
     void waitForExit() { process_->waitForExit(); }
 

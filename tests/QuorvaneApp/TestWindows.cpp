@@ -173,7 +173,10 @@ std::vector<std::string> windowManagerCommand(WindowManagerKind kind, const std:
     case WindowManagerKind::I3NoTray: return {"/usr/bin/i3", "-c", (home / "i3.config").string()};
     case WindowManagerKind::Kwin:
         return {"/usr/bin/dbus-run-session", "--", "/usr/bin/env", "KWIN_COMPOSE=N", "/usr/bin/kwin_x11"};
+    // Keeps a minimised window mapped.
     case WindowManagerKind::Mutter: return {"/usr/bin/dbus-run-session", "--", "/usr/bin/mutter", "--x11"};
+    // Tiles, keeps a task list and lists no allowed actions.
+    case WindowManagerKind::Awesome: return {"/usr/bin/awesome"};
     }
     return {};
 }

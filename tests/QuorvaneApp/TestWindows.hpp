@@ -72,8 +72,10 @@ bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root);
 // and has no minimised state; its bar (i3bar, at the bottom) holds the
 // tray on the primary output, and I3NoTray runs with no bar at all. Kwin
 // and mutter run as X11 window managers without compositing; kwin neither
-// answers _NET_REQUEST_FRAME_EXTENTS nor publishes a work area.
-enum class WindowManagerKind { Openbox, Icewm, IcewmNoTray, Fluxbox, FluxboxNoTray, Xfwm4, I3, I3NoTray, Kwin, Mutter };
+// answers _NET_REQUEST_FRAME_EXTENTS nor publishes a work area. Mutter keeps
+// a minimised window mapped; awesome tiles, keeps a task list and lists no
+// allowed actions.
+enum class WindowManagerKind { Openbox, Icewm, IcewmNoTray, Fluxbox, FluxboxNoTray, Xfwm4, I3, I3NoTray, Kwin, Mutter, Awesome };
 
 // A window manager on the suite's X server with a home folder of its own,
 // for a suite to start once and end (with every process it started, by its

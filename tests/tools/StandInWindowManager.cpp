@@ -2,7 +2,7 @@
 // some do, for tests of what the app shows once it is gone, and that
 // minimises as some do, or not at all, for tests of hidden apps.
 //
-//   qvn-test-wm --report FILE [--minimise | --no-minimise]
+//   qvn-test-wm --report FILE [--minimise | --no-minimise | --minimise-unlisted]
 //
 // Takes the screen's window-manager selection (WM_S<n>), redirects the
 // root's map and configure requests, names itself on the root with
@@ -18,11 +18,18 @@
 // and marks it iconic, and a map request of an iconic window (a client's
 // MapRaised, as wmctrl -a sends beside the refused activation) maps it
 // again as normal. --no-minimise allows no minimising and ignores the
-// request. Each reports:
+// request. --minimise-unlisted minimises as --minimise does but lists no
+// allowed actions at all, names _NET_WM_STATE_SKIP_TASKBAR among what it
+// supports (it keeps a task list, as tiling ones with a task list do) and
+// carries out _NET_ACTIVE_WINDOW: an iconic window is mapped again, and
+// the window is named active and given the keyboard, as its task list or
+// restore key does. Each reports:
 //   managed WINDOW     for each map request it carried out
 //   iconified WINDOW   for each window it minimised
 //   ignored WINDOW     for each minimise request it ignored
-//   restored WINDOW    for each iconic window a map request brought back
+//   restored WINDOW    for each iconic window a map request or an
+//                      activation brought back
+//   activated WINDOW   for each activation carried out
 //
 // On SIGUSR1 it gives the tray up (its window ends), goes on redirecting the
 // root's map requests but drops them, and exits once it has dropped one and
@@ -126,14 +133,16 @@ void configureAsAsked(xcb_connection_t* connection, const xcb_configure_request_
     xcb_configure_window(connection, request.window, request.value_mask, values.data());
 }
 
-enum class Minimising { untouched, allowed, refused };
+enum class Minimising { untouched, allowed, refused, unlisted };
 
 struct Atoms {
-    xcb_atom_t wmState, changeState, allowedActions, actionMinimize, actionClose;
+    xcb_atom_t wmState, changeState, allowedActions, actionMinimize, actionClose, activeWindow, supported,
+        skipTaskbar;
 };
 
 struct Manager {
     xcb_connection_t* connection;
+    xcb_window_t root;
     FILE* report;
     xcb_window_t tray;
     Minimising minimising;
@@ -141,6 +150,8 @@ struct Manager {
     std::optional<Clock::time_point> endingSince;
     bool dropped = false;
     std::set<xcb_window_t> iconic;
+    // Mapped as asked and not withdrawn since.
+    std::set<xcb_window_t> managed;
     // Unmaps of its own not yet seen come back, by window.
     std::map<xcb_window_t, int> ownUnmaps;
 
@@ -173,16 +184,18 @@ struct Manager {
         xcb_map_window(connection, window);
         if (minimising == Minimising::untouched) return;
         say("managed " + std::to_string(window));
+        managed.insert(window);
         if (iconic.erase(window) > 0) say("restored " + std::to_string(window));
         setState(window, kNormalState);
         std::vector<xcb_atom_t> allowed{atoms.actionClose};
         if (minimising == Minimising::allowed) allowed.push_back(atoms.actionMinimize);
+        if (minimising == Minimising::unlisted) allowed.clear();
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atoms.allowedActions, XCB_ATOM_ATOM, 32,
                             static_cast<std::uint32_t>(allowed.size()), allowed.data());
     }
 
     void minimise(xcb_window_t window) {
-        if (minimising != Minimising::allowed) {
+        if (minimising != Minimising::allowed && minimising != Minimising::unlisted) {
             say("ignored " + std::to_string(window));
             return;
         }
@@ -201,12 +214,28 @@ struct Manager {
             return;
         }
         iconic.erase(window);
+        managed.erase(window);
         xcb_delete_property(connection, window, atoms.wmState);
+    }
+
+    // Only a window it manages; an iconic one is shown again first.
+    void activate(xcb_window_t window) {
+        if (minimising != Minimising::unlisted) return;
+        if (iconic.contains(window)) {
+            manage(window);
+        } else if (!managed.contains(window)) {
+            return;
+        }
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atoms.activeWindow, XCB_ATOM_WINDOW, 32, 1,
+                            &window);
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        say("activated " + std::to_string(window));
     }
 
     void handleMessage(const xcb_client_message_event_t& message) {
         if (minimising == Minimising::untouched || message.format != 32) return;
         if (message.type == atoms.changeState && message.data.data32[0] == kIconicState) minimise(message.window);
+        if (message.type == atoms.activeWindow) activate(message.window);
     }
 
     void handle(const xcb_generic_event_t& event) {
@@ -230,6 +259,7 @@ struct Manager {
         case XCB_DESTROY_NOTIFY: {
             const xcb_window_t window = reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window;
             iconic.erase(window);
+            managed.erase(window);
             ownUnmaps.erase(window);
             break;
         }
@@ -256,9 +286,10 @@ int main(int argc, char** argv) {
     Minimising minimising = Minimising::untouched;
     if (argc == 4 && std::strcmp(argv[3], "--minimise") == 0) minimising = Minimising::allowed;
     if (argc == 4 && std::strcmp(argv[3], "--no-minimise") == 0) minimising = Minimising::refused;
+    if (argc == 4 && std::strcmp(argv[3], "--minimise-unlisted") == 0) minimising = Minimising::unlisted;
     if (argc < 3 || argc > 4 || std::strcmp(argv[1], "--report") != 0 ||
         (argc == 4 && minimising == Minimising::untouched)) {
-        std::fprintf(stderr, "usage: qvn-test-wm --report FILE [--minimise | --no-minimise]\n");
+        std::fprintf(stderr, "usage: qvn-test-wm --report FILE [--minimise | --no-minimise | --minimise-unlisted]\n");
         return 2;
     }
     FILE* report = std::fopen(argv[2], "a");
@@ -296,8 +327,17 @@ int main(int argc, char** argv) {
                       atom(connection, "WM_CHANGE_STATE"),
                       atom(connection, "_NET_WM_ALLOWED_ACTIONS"),
                       atom(connection, "_NET_WM_ACTION_MINIMIZE"),
-                      atom(connection, "_NET_WM_ACTION_CLOSE")};
-    Manager manager{connection, report, tray, minimising, atoms, std::nullopt, false, {}, {}};
+                      atom(connection, "_NET_WM_ACTION_CLOSE"),
+                      atom(connection, "_NET_ACTIVE_WINDOW"),
+                      atom(connection, "_NET_SUPPORTED"),
+                      atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")};
+    if (minimising == Minimising::unlisted) {
+        const std::array<xcb_atom_t, 3> supported{atoms.activeWindow, atoms.skipTaskbar,
+                                                  atom(connection, "_NET_SUPPORTING_WM_CHECK")};
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, screen.root, atoms.supported, XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(supported.size()), supported.data());
+    }
+    Manager manager{connection, screen.root, report, tray, minimising, atoms, std::nullopt, false, {}, {}, {}};
     manager.say("ready");
     while (!manager.done()) {
         std::array<pollfd, 2> waits{{{xcb_get_file_descriptor(connection), POLLIN, 0}, {signals, POLLIN, 0}}};

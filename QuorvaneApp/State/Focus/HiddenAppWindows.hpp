@@ -21,6 +21,9 @@ public:
 
     // Nothing for an app the workspace does not list hidden.
     virtual void sendAway(const platform::RunningApplication& app) = 0;
+    // The shield keeps the app away no longer: nothing of it is sent away
+    // again, and what it withdrew from the desktop shows again.
+    virtual void giveBack(const platform::RunningApplication& app) = 0;
     // From now on `returned` runs with a hidden app each time a window of it
     // came back, once that window has been sent away again; it replaces the
     // one given before.

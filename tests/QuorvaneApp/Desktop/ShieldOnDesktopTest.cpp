@@ -7,16 +7,23 @@
 // launch does). A window that comes back without an activation (a window
 // manager of the test's own un-minimises it on a client's map request and
 // refuses every activation, or the app maps it again itself) goes again.
-// The whole app runs on its delegate; each window manager's suite has an X
-// server of its own.
+// Once the shield lets an app go (Hide or Block turned off, a challenge
+// passed), the app comes back however it was sent away: withdrawn (i3),
+// minimised (xfwm4, awesome and a manager of the test's own, both with a
+// task list and no allowed actions listed), or minimised while kept mapped
+// (mutter), and nothing of it is
+// sent away again. The whole app runs on its delegate; each window
+// manager's suite has an X server of its own.
 
 #include "Shell/AppOnX11Fixture.hpp"
 #include "QuorvaneApp/Desktop/X11Desktop.hpp"
 #include "QuorvaneApp/Desktop/XcbReplies.hpp"
+#include "QuorvaneApp/State/FocusAppMode.hpp"
 #include "QuorvaneApp/State/FocusController.hpp"
 #include "QuorvaneApp/Views/Challenge/ChallengeView.hpp"
 #include "QuorvaneApp/Views/Challenge/QtChallengePresenter.hpp"
 #include "QuorvaneApp/Views/Kit/KitButton.hpp"
+#include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Async/PostingTo.hpp"
 #include "StandInWindowManager.hpp"
 #include "TestWindows.hpp"
@@ -55,6 +62,10 @@ protected:
     void blockedAppIsWithdrawnAndGivingUpLeavesItAway();
     void hiddenAppIsWithdrawnAndStaysAway();
     void givingUpAtOnceLeavesTheBlockedAppAway();
+    // How the window manager keeps a hidden app's window.
+    enum class Away { minimised, withdrawn };
+    void turnedOffTheAppComesBackAndStays(Away away);
+    void passingTheChallengeBringsTheAppBackActive();
 
     xcb_connection_t* connection() const { return desktop_->connection(); }
     FocusController& focus() { return delegate->state().focusControl().focus(); }
@@ -196,8 +207,28 @@ protected:
         ASSERT_TRUE(running && workspace.activate(*running));
     }
     bool iconic(xcb_window_t window) const {
-        constexpr std::uint32_t kIconicState = 3;
-        return !viewable(window) && testing::cardinalProperty(connection(), window, "WM_STATE") == kIconicState;
+        return !viewable(window) && testing::cardinalProperty(connection(), window, "WM_STATE") == xcb::kIconicState;
+    }
+    // On screen: mapped and not minimised, as mutter keeps a minimised
+    // window mapped.
+    bool shows(xcb_window_t window) const {
+        return viewable(window) && testing::cardinalProperty(connection(), window, "WM_STATE") != xcb::kIconicState;
+    }
+    void setMode(const TestWindowApp& app, FocusAppMode mode) {
+        const auto changed = spawn(executor, focus().setMode(app.bundleIdentifier(), app.name(), "", mode));
+        ASSERT_TRUE(turnUntil([&] { return changed.isDone(); }));
+    }
+    // Shown, active and left alone: for a second and a half it stays on
+    // screen and nothing of it is hidden again.
+    void expectBackAndStays(const TestWindowApp& app, const char* when) {
+        const xcb_window_t window = app.windows()[0];
+        EXPECT_TRUE(turnUntil([&] { return shows(window) && rootCardinal("_NET_ACTIVE_WINDOW") == window; }))
+            << when << ": on screen " << viewable(window) << ", WM_STATE "
+            << testing::cardinalProperty(connection(), window, "WM_STATE") << ", active "
+            << rootCardinal("_NET_ACTIVE_WINDOW");
+        const int hides = hideRequests();
+        EXPECT_FALSE(turnFor(std::chrono::milliseconds(1500), [&] { return !shows(window) || hideRequests() > hides; }))
+            << when << ": sent away again; on screen " << viewable(window) << ", hides " << hideRequests() - hides;
     }
     // The blocked app in front again, as a launch does, from a plain
     // window: its challenge shows.
@@ -377,6 +408,58 @@ void ShieldOnDesktop::givingUpAtOnceLeavesTheBlockedAppAway() {
         << ", challenged " << (panel() != nullptr);
 }
 
+// Hide, then Block given up, each turned off in turn: a window the
+// window manager minimised stays in its task list and comes back when the
+// user brings it back from there; one that had to be withdrawn shows again
+// by itself. Either way it then stays, also while the window manager maps
+// it a moment before it names it active (xfwm4).
+void ShieldOnDesktop::turnedOffTheAppComesBackAndStays(Away away) {
+    const TestWindowApp app(home(), {"100,100,400,300,33cc33"});
+    const xcb_window_t window = app.windows()[0];
+    launch();
+    focus().shield.config.mathProblems = 1;
+    const auto keptAway = [&] {
+        return away == Away::minimised ? iconic(window) || (viewable(window) && !shows(window))
+                                       : !viewable(window) && !testing::listedByWindowManager(
+                                                                  connection(), desktop_->root(), window);
+    };
+    for (const FocusAppMode mode : {FocusAppMode::hide, FocusAppMode::block, FocusAppMode::hide}) {
+        const std::string name(toString(mode));
+        setMode(app, mode);
+        ASSERT_TRUE(turnUntil([&] { return keptAway() && (mode == FocusAppMode::hide || panel() != nullptr); }))
+            << name << ": on screen " << viewable(window) << ", WM_STATE "
+            << testing::cardinalProperty(connection(), window, "WM_STATE") << ", challenged " << (panel() != nullptr);
+        if (mode == FocusAppMode::block) {
+            QTest::mouseClick(&panel()->view().giveUpButton(), Qt::LeftButton);
+            ASSERT_TRUE(turnUntil([&] { return panel() == nullptr; }));
+        }
+        EXPECT_FALSE(turnFor(std::chrono::milliseconds(700), [&] { return !keptAway(); }))
+            << name << ": the window manager kept it no longer";
+        setMode(app, FocusAppMode::off);
+        if (away == Away::minimised) {
+            EXPECT_FALSE(turnFor(std::chrono::milliseconds(500), [&] { return shows(window); }))
+                << name << " turned off: a minimised window came back by itself";
+        }
+        // The user brings it back from the task list, or goes to it.
+        ASSERT_TRUE(activateUntil(window, [&] { return shows(window) && rootCardinal("_NET_ACTIVE_WINDOW") == window; }))
+            << name << " turned off: it never came back; on screen " << viewable(window);
+        expectBackAndStays(app, (name + " turned off").c_str());
+    }
+}
+
+// Un-minimised through the window manager, whether or not a map would do.
+void ShieldOnDesktop::passingTheChallengeBringsTheAppBackActive() {
+    const TestWindowApp app(home(), {"100,100,400,300,cc3333"});
+    const xcb_window_t window = app.windows()[0];
+    launch();
+    focus().shield.config.mathProblems = 1;
+    ASSERT_TRUE(blockAndGoToIt(app, plainWindow()));
+    ASSERT_TRUE(turnUntil([&] { return !shows(window); })) << "never sent away";
+    passTheChallenge();
+    ASSERT_TRUE(turnUntil([&] { return panel() == nullptr; }));
+    expectBackAndStays(app, "passed");
+}
+
 template <WindowManagerKind Kind>
 using Under = testing::WithWindowManager<ShieldOnDesktop, Kind>;
 
@@ -386,6 +469,8 @@ class ShieldIcewmX11 : public Under<WindowManagerKind::Icewm> {};
 class ShieldFluxboxX11 : public Under<WindowManagerKind::Fluxbox> {};
 class ShieldI3X11 : public Under<WindowManagerKind::I3> {};
 class ShieldI3NoTrayX11 : public Under<WindowManagerKind::I3NoTray> {};
+class ShieldMutterX11 : public Under<WindowManagerKind::Mutter> {};
+class ShieldAwesomeX11 : public Under<WindowManagerKind::Awesome> {};
 
 TEST_F(ShieldOpenboxX11, ABlockedAppIsSentAwayAndChallengedHoweverItComesToTheFront) {
     blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
@@ -398,6 +483,9 @@ TEST_F(ShieldXfwm4X11, ABlockedAppIsSentAwayAndChallengedHoweverItComesToTheFron
 }
 TEST_F(ShieldXfwm4X11, AHiddenAppIsSentAwayHoweverItComesToTheFront) { hiddenAppIsSentAwayHoweverItComesToTheFront(); }
 TEST_F(ShieldXfwm4X11, TheChallengeShowsInFrontOnTheCurrentDesktop) { challengeShowsInFrontOnTheCurrentDesktop(); }
+TEST_F(ShieldXfwm4X11, TurnedOffTheAppComesBackFromTheTaskListAndStays) {
+    turnedOffTheAppComesBackAndStays(Away::minimised);
+}
 
 TEST_F(ShieldIcewmX11, ABlockedAppIsSentAwayAndChallengedHoweverItComesToTheFront) {
     blockedAppIsSentAwayAndChallengedHoweverItComesToTheFront();
@@ -411,11 +499,19 @@ TEST_F(ShieldFluxboxX11, TheChallengeShowsInFrontOnTheCurrentDesktop) { challeng
 
 TEST_F(ShieldI3X11, ABlockedAppIsWithdrawnAndGivingUpLeavesItAway) { blockedAppIsWithdrawnAndGivingUpLeavesItAway(); }
 TEST_F(ShieldI3X11, AHiddenAppIsWithdrawnAndStaysAway) { hiddenAppIsWithdrawnAndStaysAway(); }
+TEST_F(ShieldI3X11, TurnedOffAWithdrawnAppShowsAgainAndStays) { turnedOffTheAppComesBackAndStays(Away::withdrawn); }
 
 TEST_F(ShieldI3NoTrayX11, ABlockedAppIsWithdrawnAndGivingUpLeavesItAway) {
     blockedAppIsWithdrawnAndGivingUpLeavesItAway();
 }
 TEST_F(ShieldI3NoTrayX11, GivingUpAtOnceLeavesTheBlockedAppAway) { givingUpAtOnceLeavesTheBlockedAppAway(); }
+
+TEST_F(ShieldMutterX11, PassingTheChallengeBringsTheMinimisedAppBackActive) {
+    passingTheChallengeBringsTheAppBackActive();
+}
+TEST_F(ShieldMutterX11, TurnedOffTheAppComesBackFromTheTaskListAndStays) {
+    turnedOffTheAppComesBackAndStays(Away::minimised);
+}
 
 // A window manager of the test's own that minimises, un-minimises a window
 // on a client's map request and refuses every activation.
@@ -470,6 +566,28 @@ TEST_F(ShieldMinimisingX11, ABlockedAppBroughtBackWithoutAnActivationGoesAgainAn
     EXPECT_TRUE(turnUntil([&] { return windowManager_->restores(window) == 3 && iconic(window) && challenged(); }))
         << "after giving up: restores " << windowManager_->restores(window) << ", on screen " << viewable(window)
         << ", challenged " << challenged();
+}
+
+TEST_F(ShieldAwesomeX11, TurnedOffTheAppComesBackFromTheTaskListAndStays) {
+    turnedOffTheAppComesBackAndStays(Away::minimised);
+}
+
+// A manager of the test's own that minimises on the ICCCM request while
+// it lists no allowed actions, keeps a task list and carries out
+// activations (its restore key).
+class ShieldMinimisingUnlistedX11 : public ShieldOnDesktop {
+protected:
+    static void SetUpTestSuite() {
+        windowManager_ = std::make_unique<testing::StandInWindowManager>(
+            testing::StandInWindowManager::Kind::minimisingUnlisted);
+    }
+    static void TearDownTestSuite() { windowManager_.reset(); }
+
+    static inline std::unique_ptr<testing::StandInWindowManager> windowManager_;
+};
+
+TEST_F(ShieldMinimisingUnlistedX11, TurnedOffTheAppComesBackFromTheTaskListAndStays) {
+    turnedOffTheAppComesBackAndStays(Away::minimised);
 }
 
 } // namespace

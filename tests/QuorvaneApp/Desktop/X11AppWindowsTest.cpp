@@ -356,6 +356,41 @@ TEST_F(X11AppWindowsMinimisingX11, AHiddenAppsWindowBroughtBackWithoutAnActivati
         << "a shown app's window was taken for a return";
 }
 
+// Given back (Hide or Block turned off), a minimised window stays where
+// the user finds it, and shown again (as a window manager that maps it
+// before it names it active does) it is left alone: the app is no longer
+// listed hidden and no return is told.
+TEST_F(X11AppWindowsMinimisingX11, AGivenBackAppStaysMinimisedAndIsThenLeftAlone) {
+    const TestWindowApp app(home(), {"100,100,400,300,cc3333"});
+    const xcb_window_t window = app.windows()[0];
+    ASSERT_TRUE(follows([&] { return wmState(window) == kNormalState; }));
+    ASSERT_TRUE(workspace_.hide(appOf(app)));
+    ASSERT_TRUE(follows([&] { return wmState(window) == kIconicState && !viewable(window); }));
+
+    follower_->giveBack(appOf(app));
+    EXPECT_FALSE(workspace_.isHidden(appOf(app)));
+    EXPECT_FALSE(follows([&] { return viewable(window); }, std::chrono::milliseconds(300)))
+        << "a minimised window came back by itself";
+    app.showAgain();
+    EXPECT_TRUE(follows([&] { return viewable(window) && wmState(window) == kNormalState; }));
+    EXPECT_FALSE(follows([&] { return !viewable(window) || !returns_.empty(); }, std::chrono::milliseconds(700)))
+        << "sent away again: on screen " << viewable(window) << ", returns " << returns_.size();
+}
+
+// No task list offers a withdrawn window: given back, it shows again.
+TEST_F(X11AppWindowsWithoutMinimiseX11, AGivenBackAppsWithdrawnWindowShowsAgain) {
+    const TestWindowApp app(home(), {"100,100,400,300,cc3333"});
+    const xcb_window_t window = app.windows()[0];
+    ASSERT_TRUE(follows([&] { return wmState(window) == kNormalState; }));
+    ASSERT_TRUE(workspace_.hide(appOf(app)));
+    ASSERT_TRUE(follows([&] { return !viewable(window) && wmState(window) == 0; }));
+
+    follower_->giveBack(appOf(app));
+    EXPECT_TRUE(follows([&] { return viewable(window) && wmState(window) == kNormalState; }))
+        << "on screen " << viewable(window) << ", WM_STATE " << wmState(window);
+    EXPECT_FALSE(workspace_.isHidden(appOf(app)));
+}
+
 // With no minimise among the allowed actions, no iconify request is sent:
 // the window is withdrawn at once. The workspace may list an app hidden
 // whose window still shows (a hide nothing here heard of, as Give up's

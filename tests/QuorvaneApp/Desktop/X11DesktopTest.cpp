@@ -362,6 +362,32 @@ TEST_F(X11DesktopX11, AnActiveWindowItsClientHasWithdrawnLeavesItsAppAway) {
     EXPECT_TRUE(state.isHidden(a.pid()));
 }
 
+// A window manager may name a window active before it maps it (i3 does):
+// the activation counts once the window maps, so a hidden app brought
+// back that way is in front and shown, and the shield hears of it.
+TEST_F(X11DesktopX11, AWindowNamedActiveBeforeItMapsBringsItsAppToTheFrontOnceItMaps) {
+    const TestWindowApp a(home(), {"100,100,400,300,cc3333"});
+    xcb_connection_t* connection = desktop_->connection();
+    const platform::WorkspaceState state = platform::WorkspaceState::current();
+    state.setHidden(a.pid(), true);
+    xcb_unmap_window(connection, a.windows()[0]);
+    desktop_->followActiveWindow();
+    const xcb_window_t window = a.windows()[0];
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, desktop_->root(),
+                        testing::internAtom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &window);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    desktop_->dispatchEvents();
+    ASSERT_TRUE(state.isHidden(a.pid())) << "an unmapped window counted as shown";
+
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    EXPECT_TRUE(waitUntil([&] {
+        desktop_->dispatchEvents();
+        return state.frontmost() == a.pid() && !state.isHidden(a.pid());
+    })) << "frontmost " << state.frontmost().value_or(0) << ", hidden " << state.isHidden(a.pid());
+    EXPECT_EQ(desktop_->activeApp(), a.pid());
+}
+
 class X11DesktopOpenboxX11 : public testing::WithOpenbox<X11DesktopX11> {
 protected:
     void activate(xcb_window_t window) const {

@@ -256,6 +256,20 @@ TEST_F(FocusControllerFlows, PassingGrantsGraceAndGivingUpHidesAgain) {
     EXPECT_EQ(requests(gameApp), (std::vector<std::string>{"hide", "unhide", "activate", "hide", "hide"}));
 }
 
+// Turning Block off leaves the open challenge; giving it up then must not
+// send away an app the user no longer blocks.
+TEST_F(FocusControllerFlows, GivingUpAfterTheBlockEndedLeavesTheAppAsItIs) {
+    const TestApp game = app("Game");
+    make();
+    const auto gameApp = launch(game);
+    finish(focus->setMode(game.id, game.name, "", FocusAppMode::block));
+    ASSERT_EQ(focus->challenge->openKey(), "grant:" + game.id);
+    finish(focus->setMode(game.id, game.name, "", FocusAppMode::off));
+    ASSERT_EQ(focus->challenge->openKey(), "grant:" + game.id) << "Off leaves the open challenge";
+    focus->challenge->giveUp();
+    EXPECT_EQ(requests(gameApp), std::vector<std::string>{"hide"});
+}
+
 TEST_F(FocusControllerFlows, AHiddenAppLosesItsGrantChallengeAndThisAppIsNeverHidden) {
     const TestApp game = app("Game");
     const TestApp other = app("Other");

@@ -16,6 +16,7 @@
 #include "QuorvaneApp/Views/Kit/Translation.hpp"
 #include "QVNCore/Async/WorkerPool.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
+#include "QVNCore/Support/HeldFolder.hpp"
 #include "platform/OpenFileLimit.hpp"
 
 #include <QApplication>
@@ -23,11 +24,10 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <QTranslator>
+#include <QWidget>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -44,7 +44,7 @@ constexpr std::chrono::seconds kBackgroundPatience{2};
 // sequence leaves the event loop; all of it is gone on return, while the
 // executor it posted to stays open.
 int runDelegate(QApplication& application, qvn::QtExecutor& executor,
-                std::optional<std::filesystem::path> heldFolder) {
+                std::shared_ptr<const qvn::HeldFolder> heldFolder) {
     // The stand-ins' state files are watched on this loop: the desktop's own
     // writes are taken in before it sleeps again.
     qvn::AppEnvironment environment = qvn::AppEnvironment::system(
@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     qvn::installLaunchTranslation(translator);
     qvn::applyAppLook(application);
     qvn::QtExecutor executor;
+    // Gone with the app, if the user has not closed it by then.
+    const std::unique_ptr<QWidget> notice = instance.notice ? qvn::openStartNotice(*instance.notice) : nullptr;
     const int status = runDelegate(application, executor, instance.lock->heldFolder());
     // Before the statics go, no worker job may run any more. A job that
     // ends now posts its result to the executor, still open, which drops it

@@ -1,26 +1,19 @@
 #include "QVNCore/Services/FeedbackOutbox.hpp"
 
 #include "QVNCore/Services/FeedbackRules.hpp"
-#include "QVNCore/Support/AtomicFile.hpp"
-#include "QVNCore/Support/Folders.hpp"
 #include "QVNCore/Support/Json.hpp"
-#include "QVNCore/Support/TimeCodec.hpp"
 #include "QVNCore/Support/SetAside.hpp"
+#include "QVNCore/Support/StateFile.hpp"
+#include "QVNCore/Support/TimeCodec.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <system_error>
 
 namespace qvn {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr mode_t kFolderMode = 0700;
-constexpr fs::perms kFileMode = fs::perms::owner_read | fs::perms::owner_write;
-
-std::vector<FeedbackEntry> readQueue(const fs::path& url) {
+std::vector<FeedbackEntry> readQueue(const StateLocation& url) {
     const std::optional<std::string> bytes = readStoreFile(url, "feedback outbox");
     if (!bytes) return {};
     try {
@@ -62,11 +55,7 @@ std::vector<FeedbackEntry> FeedbackOutbox::append(const FeedbackEntry& entry, do
 }
 
 void FeedbackOutbox::save(const std::vector<FeedbackEntry>& entries) const {
-    const fs::path folder = url_.parent_path();
-    if (const std::error_code error = createFolders(folder, kFolderMode)) {
-        throw std::system_error(error, "Could not create " + folder.string());
-    }
-    writeFileAtomically(url_, toCompactJson(nlohmann::json(entries)), kFileMode);
+    saveStateFile(url_, toCompactJson(nlohmann::json(entries)));
 }
 
 void FeedbackOutbox::remove(const std::string& id) const {
@@ -76,8 +65,7 @@ void FeedbackOutbox::remove(const std::string& id) const {
         save(entries);
         return;
     }
-    std::error_code ignored;
-    fs::remove(url_, ignored);
+    removeStateFile(url_);
 }
 
 } // namespace qvn

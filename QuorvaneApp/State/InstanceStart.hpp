@@ -38,7 +38,8 @@ struct InstanceStart {
     std::optional<InstanceLock> lock;
     // The status to end with at once instead of running.
     std::optional<int> exitStatus;
-    // Shown before ending, when the user has to act.
+    // Shown before ending, when the user has to act; or beside the app
+    // that runs, when its one-app guarantee is weaker than it should be.
     std::optional<StartNotice> notice;
 };
 
@@ -60,8 +61,11 @@ struct InstancePatience {
 // app runs on the folder; every other mode shows that app's dashboard and
 // ends with 0, or with 1 and a notice when it does not answer or when
 // nothing can show whether one runs.
+// `runtimeFolder` is where the locks by name go first (InstanceLock::take).
 InstanceStart startInstance(const std::filesystem::path& configURL, const LaunchMode& mode,
-                            const InstancePatience& patience = {});
+                            const InstancePatience& patience = {},
+                            const std::optional<std::filesystem::path>& runtimeFolder =
+                                InstanceLock::runtimeFolderNamed());
 
 // Why an app that runs on the folder cannot be asked to come forward.
 enum class Unreachable {
@@ -78,5 +82,7 @@ StartNotice stoppedNotice(pid_t runningApp);
 StartNotice busyNotice(std::optional<pid_t> runningApp);
 StartNotice unreachableNotice(std::optional<pid_t> runningApp, Unreachable why);
 StartNotice unlockableNotice(const std::string& failure);
+// The app runs, but no lock by the folder's name could be taken.
+StartNotice unsafeLockFolderNotice(const std::string& failure);
 
 } // namespace qvn

@@ -263,7 +263,9 @@ TEST(InstanceStart, TheLockByNameHoldsWhenAnotherAccountMadeItsFolderFirst) {
         EXPECT_EQ(second.exitStatus, 1) << "a second app ran on the path";
         EXPECT_EQ(second.notice, unreachableNotice(::getpid(), Unreachable::folderMoved));
         EXPECT_EQ(foreignOwner(), ownerBefore);
-        if (ownerBefore) EXPECT_TRUE(fs::is_empty(foreign)) << "a lock went into another account's folder";
+        if (ownerBefore) {
+            EXPECT_TRUE(fs::is_empty(foreign)) << "a lock went into another account's folder";
+        }
     }
 }
 

@@ -24,11 +24,10 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <QTranslator>
+#include <QWidget>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -89,6 +88,8 @@ int main(int argc, char** argv) {
     qvn::installLaunchTranslation(translator);
     qvn::applyAppLook(application);
     qvn::QtExecutor executor;
+    // Gone with the app, if the user has not closed it by then.
+    const std::unique_ptr<QWidget> notice = instance.notice ? qvn::openStartNotice(*instance.notice) : nullptr;
     const int status = runDelegate(application, executor, *instance.lock);
     // Before the statics go, no worker job may run any more. A job that
     // ends now posts its result to the executor, still open, which drops it

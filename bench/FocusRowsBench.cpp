@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <iostream>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ const QSize kVisibleList(720, 600);
 const char* const kWords[] = {"Terminal", "Sketch", "Mail", "Notes", "Atlas", "Beacon", "Canvas", "Drift"};
 
 struct World {
-    explicit World(bool filled) : vault(folder.filePath("vault-manifest.json").toStdString(),
+    explicit World(bool filled) : vault(std::filesystem::path(folder.filePath("vault-manifest.json").toStdString()),
                                         folder.filePath("vault").toStdString(),
                                         {folder.filePath("Applications").toStdString()}) {
         if (!filled) return;

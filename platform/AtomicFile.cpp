@@ -6,6 +6,7 @@
 #include <chrono>
 #include <charconv>
 #include <csignal>
+#include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -35,17 +36,23 @@ std::string temporaryPrefix(const std::filesystem::path& target) {
     return "." + target.filename().string() + ".tmp-";
 }
 
+// The folder that holds `name`, as the *at() calls take it.
+std::filesystem::path folderOf(const std::filesystem::path& name) {
+    return name.has_parent_path() ? name.parent_path() : std::filesystem::path(".");
+}
+
 // Created with 0666 so that the umask gives the same bits a plain new file
 // would get; mkstemp's 0600 would silently tighten every file we replace.
-FileDescriptor createTemporary(const std::filesystem::path& target, const std::filesystem::path& folder,
-                               std::filesystem::path& temporary) {
+FileDescriptor createTemporary(const FileAt& target, FileAt& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder / (temporaryPrefix(target) + std::to_string(::getpid()) + "-" + uniqueSuffix(attempt));
-        FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        temporary = target.sibling(temporaryPrefix(target.name) + std::to_string(::getpid()) + "-" +
+                                   uniqueSuffix(attempt));
+        FileDescriptor file(
+            ::openat(target.folder, temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (file.isOpen()) return file;
-        if (errno != EEXIST) throwErrno(errno, "Could not create a temporary file for", target);
+        if (errno != EEXIST) throwErrno(errno, "Could not create a temporary file for", target.shownName());
     }
-    throwErrno(EEXIST, "Could not create a temporary file for", target);
+    throwErrno(EEXIST, "Could not create a temporary file for", target.shownName());
 }
 
 bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
@@ -63,22 +70,26 @@ std::optional<pid_t> writerOf(std::string_view name, std::string_view prefix) {
 // A save killed between writing and renaming leaves its temporary file
 // behind; the next save of the same file removes those whose writer has
 // gone. Best effort: a folder that cannot be listed is left as it is.
-void removeAbandonedTemporaries(const std::filesystem::path& target, const std::filesystem::path& folder) {
-    const std::string prefix = temporaryPrefix(target);
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        const auto writer = writerOf(entry->path().filename().string(), prefix);
-        if (writer && !processRuns(*writer)) std::filesystem::remove(entry->path(), error);
-        error.clear();
+void removeAbandonedTemporaries(const FileAt& target) {
+    const std::string prefix = temporaryPrefix(target.name);
+    FileDescriptor folder(::openat(target.folder, folderOf(target.name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen()) return;
+    // The listing gets a descriptor of its own; `folder` stays for the removals.
+    FileDescriptor copy(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+    DIR* listing = copy.isOpen() ? ::fdopendir(copy.get()) : nullptr;
+    if (listing == nullptr) return;
+    copy.release();
+    while (const dirent* entry = ::readdir(listing)) {
+        const auto writer = writerOf(entry->d_name, prefix);
+        if (writer && !processRuns(*writer)) ::unlinkat(folder.get(), entry->d_name, 0);
     }
+    ::closedir(listing);
 }
 
-// A new file of a name no other writer picks, beside `path`.
-FileDescriptor newFile(const std::filesystem::path& path, std::filesystem::path& temporary) {
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    removeAbandonedTemporaries(path, folder);
-    return createTemporary(path, folder, temporary);
+// A new file of a name no other writer picks, beside `target`.
+FileDescriptor newFile(const FileAt& target, FileAt& temporary) {
+    removeAbandonedTemporaries(target);
+    return createTemporary(target, temporary);
 }
 
 int fillAndClose(FileDescriptor file, std::string_view bytes, std::optional<std::filesystem::perms> mode,
@@ -92,8 +103,8 @@ int fillAndClose(FileDescriptor file, std::string_view bytes, std::optional<std:
 
 // Makes the rename itself durable. Some file systems refuse to sync a folder;
 // the file is whole either way, so that refusal is not a failure.
-void syncFolder(const std::filesystem::path& folder) {
-    const FileDescriptor opened(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void syncFolder(int folder, const std::filesystem::path& name) {
+    const FileDescriptor opened(::openat(folder, folderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (opened.isOpen()) ::fsync(opened.get());
 }
 
@@ -102,15 +113,17 @@ void syncFolder(const std::filesystem::path& folder) {
 // its guard for programs that replace files without syncing. A write that
 // need not outlast a power loss swaps the two instead and drops the old
 // one: readers still see one whole file or the other.
-int replace(const std::filesystem::path& temporary, const std::filesystem::path& path, FileSync sync) {
-    if (sync == FileSync::none &&
-        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
-        if (::unlink(temporary.c_str()) == 0) return 0;
+int replace(const FileAt& temporary, const FileAt& file, FileSync sync) {
+    const int folder = file.folder;
+    const char* from = temporary.name.c_str();
+    const char* to = file.name.c_str();
+    if (sync == FileSync::none && ::renameat2(folder, from, folder, to, RENAME_EXCHANGE) == 0) {
+        if (::unlinkat(folder, from, 0) == 0) return 0;
         // What stood there was no file (a folder, say): it goes back, and
         // the plain rename below fails as it would have.
-        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+        ::renameat2(folder, from, folder, to, RENAME_EXCHANGE);
     }
-    return ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+    return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
 }
 
 // The spare as the last write left it, or a new one with `mode`, locked
@@ -160,14 +173,19 @@ int swap(const std::filesystem::path& spare, const std::filesystem::path& path) 
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::optional<std::filesystem::perms> mode, FileSync sync) {
-    std::filesystem::path temporary;
-    int error = fillAndClose(newFile(path, temporary), bytes, mode, sync);
-    if (error == 0) error = replace(temporary, path, sync);
+    writeFileAtomically(FileAt::path(path), bytes, mode, sync);
+}
+
+void writeFileAtomically(const FileAt& file, std::string_view bytes, std::optional<std::filesystem::perms> mode,
+                         FileSync sync) {
+    FileAt temporary;
+    int error = fillAndClose(newFile(file, temporary), bytes, mode, sync);
+    if (error == 0) error = replace(temporary, file, sync);
     if (error != 0) {
-        ::unlink(temporary.c_str());
-        throwErrno(error, "Could not write", path);
+        ::unlinkat(file.folder, temporary.name.c_str(), 0);
+        throwErrno(error, "Could not write", file.shownName());
     }
-    if (sync == FileSync::disk) syncFolder(path.parent_path());
+    if (sync == FileSync::disk) syncFolder(file.folder, file.name);
 }
 
 void rewriteThroughSpare(const std::filesystem::path& path, std::string_view bytes, std::filesystem::perms mode,
@@ -181,7 +199,7 @@ void rewriteThroughSpare(const std::filesystem::path& path, std::string_view byt
     if (error == 0) error = closing;
     if (error == 0) error = swap(spare, path);
     if (error != 0) throwErrno(error, "Could not write", path);
-    if (sync == FileSync::disk) syncFolder(path.parent_path());
+    if (sync == FileSync::disk) syncFolder(AT_FDCWD, path);
 }
 
 } // namespace qvn::platform

@@ -2,6 +2,8 @@
 // Replaces a file whole: readers (a later load, another process) see either
 // the previous content or the new one, never a part.
 
+#include "platform/FileAt.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -31,6 +33,13 @@ enum class FileSync { disk, content, none };
 // left by a writer that is no longer running (a save killed before its
 // rename) are removed first.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                         std::optional<std::filesystem::perms> mode = std::nullopt, FileSync sync = FileSync::disk);
+
+// The same for a file named from an open folder: the new file is made, and
+// renamed over `file`, in that folder, wherever it is now; once the folder
+// was removed the write fails (ENOENT) and nothing is made anywhere.
+// Messages name `file.shownName()`.
+void writeFileAtomically(const FileAt& file, std::string_view bytes,
                          std::optional<std::filesystem::perms> mode = std::nullopt, FileSync sync = FileSync::disk);
 
 // The same for a file rewritten often, by a caller that holds a lock of

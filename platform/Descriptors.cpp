@@ -28,12 +28,6 @@ int FileDescriptor::close() noexcept {
     return result == 0 ? 0 : errno;
 }
 
-// Through the process's own folder in /proc rather than /proc/self: a child
-// that is handed the path reaches the same file.
-std::filesystem::path descriptorPath(int fd) {
-    return std::filesystem::path("/proc") / std::to_string(::getpid()) / "fd" / std::to_string(fd);
-}
-
 namespace {
 
 // Reads until a read returns nothing, or with `shortReadEnds` less than it

@@ -31,12 +31,6 @@ private:
     int fd_ = -1;
 };
 
-// A path through which this process reaches what `fd` names, wherever that
-// was moved since it was opened: a folder's entries made under it land in
-// that folder, and fail once it was removed. The path lives as long as the
-// descriptor is open, and names it for any process of this account.
-std::filesystem::path descriptorPath(int fd);
-
 // Reads until end of file, appending to `bytes`; 0, or the errno of the read
 // that failed (what came before it stays in `bytes`). Interrupted reads are
 // retried.

@@ -46,7 +46,12 @@ int readBounded(int fd, std::string& bytes, std::size_t expected, std::size_t li
 } // namespace
 
 int readStateFile(const std::filesystem::path& path, std::string& bytes, std::size_t limit) {
-    const FileDescriptor file(retryAfterSignal([&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
+    return readStateFile(FileAt::path(path), bytes, limit);
+}
+
+int readStateFile(const FileAt& at, std::string& bytes, std::size_t limit) {
+    const FileDescriptor file(retryAfterSignal(
+        [&] { return ::openat(at.folder, at.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }));
     if (!file.isOpen()) return errno;
     struct stat status {};
     if (const int refused = regularFileRule(file.get(), status); refused != 0) return refused;
@@ -55,8 +60,13 @@ int readStateFile(const std::filesystem::path& path, std::string& bytes, std::si
 }
 
 FileDescriptor openForAppend(const std::filesystem::path& path, const AppendRules& rules, int& error) {
+    return openForAppend(FileAt::path(path), rules, error);
+}
+
+FileDescriptor openForAppend(const FileAt& at, const AppendRules& rules, int& error) {
     constexpr int kFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    FileDescriptor file(retryAfterSignal([&] { return ::open(path.c_str(), kFlags, rules.mode.value_or(0644)); }));
+    FileDescriptor file(
+        retryAfterSignal([&] { return ::openat(at.folder, at.name.c_str(), kFlags, rules.mode.value_or(0644)); }));
     error = file.isOpen() ? 0 : errno;
     struct stat status {};
     if (error == 0) error = regularFileRule(file.get(), status);

@@ -7,6 +7,7 @@
 // descriptor, never through the path.
 
 #include "platform/Descriptors.hpp"
+#include "platform/FileAt.hpp"
 
 #include <sys/types.h>
 
@@ -25,6 +26,8 @@ inline constexpr std::size_t kStateFileLimit = 8 * 1024 * 1024;
 // EINVAL for anything else that is not a regular file (a FIFO, a device),
 // EFBIG when it holds more than `limit` bytes (then `bytes` is unchanged).
 int readStateFile(const std::filesystem::path& path, std::string& bytes, std::size_t limit = kStateFileLimit);
+// The same for a file named from an open folder.
+int readStateFile(const FileAt& file, std::string& bytes, std::size_t limit = kStateFileLimit);
 
 struct AppendRules {
     // Given to a file this open creates, and set on the descriptor of one
@@ -38,5 +41,7 @@ struct AppendRules {
 // link at `path` (ELOOP) and never blocks; anything but a regular file is
 // refused (EINVAL). `error` is 0 or the errno; the descriptor is closed then.
 FileDescriptor openForAppend(const std::filesystem::path& path, const AppendRules& rules, int& error);
+// The same for a file named from an open folder.
+FileDescriptor openForAppend(const FileAt& file, const AppendRules& rules, int& error);
 
 } // namespace qvn::platform

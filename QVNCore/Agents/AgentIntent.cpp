@@ -319,7 +319,7 @@ void from_json(const nlohmann::json& json, AgentIntent& intent) {
 
 namespace AgentIntentDocument {
 
-std::vector<AgentIntent> load(const std::filesystem::path& file, std::chrono::system_clock::time_point now) {
+std::vector<AgentIntent> load(const StateLocation& file, std::chrono::system_clock::time_point now) {
     const std::optional<std::string> data = readStoreFile(file, "agent intents");
     if (!data) return {};
     return parseIntents(*data, wholeSecondsSince1970(secondsSince1970(now)));

@@ -6,6 +6,7 @@
 // leniently, because the writers are not ours.
 
 #include "QVNCore/Support/EnumTexts.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 #include "QVNCore/Workload/RuleMode.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -83,7 +84,7 @@ inline constexpr std::int64_t maxTTL = 604800;
 // number of intents.
 inline constexpr std::int64_t maxIntents = 64;
 
-std::vector<AgentIntent> load(const std::filesystem::path& file, std::chrono::system_clock::time_point now);
+std::vector<AgentIntent> load(const StateLocation& file, std::chrono::system_clock::time_point now);
 std::vector<AgentIntent> decode(std::string_view data, std::int64_t now);
 std::vector<AgentIntent> parseIntents(std::string_view data, std::int64_t now);
 

@@ -50,11 +50,11 @@ bool AgentRuleDocument::isPersisted(std::string_view target) {
     return std::find(persistedTargets.begin(), persistedTargets.end(), target) != persistedTargets.end();
 }
 
-AgentRuleDocument AgentRuleDocument::load(const std::filesystem::path& location) {
+AgentRuleDocument AgentRuleDocument::load(const StateLocation& location) {
     return loadReporting(location).document;
 }
 
-AgentRuleDocument::Loaded AgentRuleDocument::loadReporting(const std::filesystem::path& location) {
+AgentRuleDocument::Loaded AgentRuleDocument::loadReporting(const StateLocation& location) {
     const std::optional<std::string> bytes = readStoreFile(location, "agent rules");
     if (!bytes) return {};
     nlohmann::json json;
@@ -85,7 +85,7 @@ AgentRuleDocument::Loaded AgentRuleDocument::loadReporting(const std::filesystem
     return loaded;
 }
 
-void AgentRuleDocument::save(const std::filesystem::path& location) const {
+void AgentRuleDocument::save(const StateLocation& location) const {
     nlohmann::json persisted = nlohmann::json::array();
     for (const AgentRule& rule : rules) {
         if (isPersisted(rule.target)) persisted.push_back(rule);

@@ -3,6 +3,7 @@
 // rules are never written: a session ends with its process tree.
 
 #include "QVNCore/Agents/AgentRule.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 
 #include <array>
 #include <cstddef>
@@ -34,12 +35,12 @@ struct AgentRuleDocument {
     // Never fails: whatever cannot be read gives no rules. Elements are read
     // leniently one by one; a later element for the same target and value
     // takes the earlier one's place.
-    static AgentRuleDocument load(const std::filesystem::path& location);
-    static Loaded loadReporting(const std::filesystem::path& location);
+    static AgentRuleDocument load(const StateLocation& location);
+    static Loaded loadReporting(const StateLocation& location);
 
     // Only the persisted targets, pretty-printed with sorted keys, version 1,
     // replacing the file atomically; creates the folder. Throws the error met.
-    void save(const std::filesystem::path& location) const;
+    void save(const StateLocation& location) const;
 
     bool operator==(const AgentRuleDocument&) const = default;
 };

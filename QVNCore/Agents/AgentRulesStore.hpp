@@ -25,6 +25,7 @@
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/Async/WaitList.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"
 #include "QVNCore/Workload/TaskpolicyRunner.hpp"
 
@@ -61,8 +62,8 @@ public:
     // The app passes the two default locations, a LibprocAgentSessionReader,
     // a LibprocProcessTree and a TaskpolicyRunner.
     struct Dependencies {
-        std::filesystem::path rulesURL;
-        std::filesystem::path intentsURL;
+        StateLocation rulesURL;
+        StateLocation intentsURL;
         std::shared_ptr<const AgentSessionReading> reader;
         std::shared_ptr<const ProcessTreeReading> tree;
         std::shared_ptr<TaskpolicyRunning> runner;
@@ -100,8 +101,8 @@ public:
 
     void setFrontmostBundle(FrontmostBundle frontmostBundle) { frontmostBundle_ = std::move(frontmostBundle); }
 
-    const std::filesystem::path& rulesURL() const { return rulesURL_; }
-    const std::filesystem::path& intentsURL() const { return intentsURL_; }
+    const StateLocation& rulesURL() const { return rulesURL_; }
+    const StateLocation& intentsURL() const { return intentsURL_; }
     const AgentRuleDocument& document() const { return document_; }
     const AgentRuleMatching::SessionRules& sessionRules() const { return sessionRules_; }
     const std::vector<AgentIntent>& intents() const { return intents_; }
@@ -151,8 +152,8 @@ private:
     void endTick();
 
     MainExecutor& executor_;
-    std::filesystem::path rulesURL_;
-    std::filesystem::path intentsURL_;
+    StateLocation rulesURL_;
+    StateLocation intentsURL_;
     AgentRuleDocument document_;
     bool rulesFileUnusable_ = false;
     AgentRuleMatching::SessionRules sessionRules_;

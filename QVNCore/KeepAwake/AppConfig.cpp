@@ -62,7 +62,7 @@ std::filesystem::path AppConfig::defaultStoreURL() {
     return configFolder() / "config.json";
 }
 
-AppConfig AppConfig::load(const std::filesystem::path& location) {
+AppConfig AppConfig::load(const StateLocation& location) {
     const std::optional<std::string> bytes = readStoreFile(location, "configuration");
     if (!bytes) return AppConfig();
     try {
@@ -72,7 +72,7 @@ AppConfig AppConfig::load(const std::filesystem::path& location) {
     }
 }
 
-AppConfig AppConfig::loadOrDefaults(const std::filesystem::path& location) {
+AppConfig AppConfig::loadOrDefaults(const StateLocation& location) {
     try {
         return load(location);
     } catch (const std::exception& error) {
@@ -81,7 +81,7 @@ AppConfig AppConfig::loadOrDefaults(const std::filesystem::path& location) {
     }
 }
 
-void AppConfig::save(const std::filesystem::path& location, FileSync sync) const {
+void AppConfig::save(const StateLocation& location, FileSync sync) const {
     saveStateFile(location, toPrettyJson(*this), sync);
 }
 

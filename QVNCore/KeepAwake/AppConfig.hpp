@@ -9,6 +9,7 @@
 #include "QVNCore/KeepAwake/JSONValue.hpp"
 #include "QVNCore/KeepAwake/WindowBounds.hpp"
 #include "QVNCore/Support/AtomicFile.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -59,19 +60,19 @@ struct AppConfig {
     // The record stored at `location`, or the defaults when no file is
     // there. Throws std::system_error when the file cannot be read and
     // JsonError when it is not a valid configuration; the file is untouched.
-    static AppConfig load(const std::filesystem::path& location);
+    static AppConfig load(const StateLocation& location);
 
     // load(), but never fails: a file that cannot be read gives the defaults
     // and is first renamed beside itself ("config.json.unreadable-<time>"),
     // with one line on standard error, so that the next save cannot destroy
     // what the user wrote.
-    static AppConfig loadOrDefaults(const std::filesystem::path& location);
+    static AppConfig loadOrDefaults(const StateLocation& location);
 
     // Creates the missing folders and replaces the file atomically with the
     // pretty, key-sorted encoding. Throws std::system_error (folder or write)
     // or JsonError (encoding); the previous file then stays as it was.
     // `sync` says how far the write has gone when it returns.
-    void save(const std::filesystem::path& location, FileSync sync = FileSync::disk) const;
+    void save(const StateLocation& location, FileSync sync = FileSync::disk) const;
 
     bool operator==(const AppConfig&) const = default;
 

@@ -48,18 +48,31 @@ std::vector<DecisionEntry> readEntries(std::string_view contents) {
     return entries;
 }
 
-std::optional<std::string> readContents(const std::filesystem::path& url) { return readStoreFile(url, "decision log"); }
+std::optional<std::string> readContents(const StateLocation& url) { return readStoreFile(url, "decision log"); }
 
 // Appending refuses anything but a plain file; such an entry is set aside
 // once and the log goes on in a fresh file.
-platform::FileDescriptor openLog(const std::filesystem::path& url) {
+platform::FileDescriptor openLog(const StateLocation& url) {
     int error = 0;
-    platform::FileDescriptor file = platform::openForAppend(url, {kFileMode, true}, error);
-    std::error_code ignored;
-    const auto status = std::filesystem::symlink_status(url, ignored);
-    if (file.isOpen() || !std::filesystem::exists(status) || std::filesystem::is_regular_file(status)) return file;
+    const platform::FileAt at = url.at();
+    platform::FileDescriptor file = platform::openForAppend(at, {kFileMode, true}, error);
+    struct stat status {};
+    if (file.isOpen() || ::fstatat(at.folder, at.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISREG(status.st_mode)) {
+        return file;
+    }
     setAsideUnreadable(url, "decision log", std::generic_category().message(error));
-    return platform::openForAppend(url, {kFileMode, true}, error);
+    return platform::openForAppend(at, {kFileMode, true}, error);
+}
+
+// The folder of a log by path is made (0700) when missing; a held folder is
+// there or gone, and is never made again.
+bool folderReady(const StateLocation& url) {
+    if (url.heldFolder() != nullptr) return true;
+    const std::filesystem::path folder = url.path().parent_path();
+    if (createFolders(folder, kFolderMode)) return false;
+    ::chmod(folder.c_str(), kFolderMode);
+    return true;
 }
 
 // The newest lines that fit both caps, oldest first. Stops at the first line
@@ -110,15 +123,13 @@ std::filesystem::path DecisionLog::defaultURL() {
     return configFolder() / "decisions.jsonl";
 }
 
-DecisionLog::DecisionLog(std::filesystem::path url, std::int64_t maxEntries, std::int64_t maxBytes)
+DecisionLog::DecisionLog(StateLocation url, std::int64_t maxEntries, std::int64_t maxBytes)
     : url_(std::move(url)), maxEntries_(std::max<std::int64_t>(1, maxEntries)),
       maxBytes_(std::max<std::int64_t>(1, maxBytes)) {}
 
 void DecisionLog::append(const DecisionEntry& entry) {
     const std::lock_guard guard(lock_);
-    const std::filesystem::path folder = url_.parent_path();
-    if (createFolders(folder, kFolderMode)) return;
-    ::chmod(folder.c_str(), kFolderMode);
+    if (!folderReady(url_)) return;
 
     std::string line;
     try {
@@ -137,7 +148,7 @@ void DecisionLog::trim(const std::string& contents) const {
     const auto lines = std::count(contents.begin(), contents.end(), '\n');
     if (static_cast<std::int64_t>(contents.size()) <= maxBytes_ && lines <= maxEntries_) return;
     try {
-        writeFileAtomically(url_, keptLines(readEntries(contents), maxEntries_, maxBytes_),
+        writeFileAtomically(url_.at(), keptLines(readEntries(contents), maxEntries_, maxBytes_),
                             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     } catch (const std::exception&) {
         return;

@@ -4,6 +4,8 @@
 // "decisions.jsonl" in the configuration folder. The file is capped in
 // entries and in bytes; the oldest entries give way first.
 
+#include "QVNCore/Support/StateLocation.hpp"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -43,13 +45,13 @@ public:
     static std::filesystem::path defaultURL();
 
     // Caps below 1 are raised to 1. Nothing is read or created on disk.
-    explicit DecisionLog(std::filesystem::path url = defaultURL(), std::int64_t maxEntries = defaultMaxEntries,
+    explicit DecisionLog(StateLocation url = defaultURL(), std::int64_t maxEntries = defaultMaxEntries,
                          std::int64_t maxBytes = defaultMaxBytes);
 
     DecisionLog(const DecisionLog&) = delete;
     DecisionLog& operator=(const DecisionLog&) = delete;
 
-    const std::filesystem::path& url() const { return url_; }
+    const StateLocation& url() const { return url_; }
     std::int64_t maxEntries() const { return maxEntries_; }
     std::int64_t maxBytes() const { return maxBytes_; }
 
@@ -63,7 +65,7 @@ public:
 private:
     void trim(const std::string& contents) const;
 
-    std::filesystem::path url_;
+    StateLocation url_;
     std::int64_t maxEntries_;
     std::int64_t maxBytes_;
     mutable std::mutex lock_;

@@ -81,8 +81,12 @@ void SessionStore::saveConfig(FileSync sync) {
     try {
         config_.save(configURL_, sync);
         saveFailure_.reset();
+    } catch (const FolderRemoved& error) {
+        // The folder said so itself, once.
+        saveFailure_ = error.what();
     } catch (const std::exception& error) {
-        logMessage(std::string("config save failed: ") + error.what());
+        // A session saves every second: a failure that stays is told once.
+        if (saveFailure_ != error.what()) logMessage(std::string("config save failed: ") + error.what());
         saveFailure_ = error.what();
     }
 }

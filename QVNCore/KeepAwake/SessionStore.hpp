@@ -24,6 +24,7 @@
 #include "QVNCore/KeepAwake/PowerReading.hpp"
 #include "QVNCore/KeepAwake/SessionEngine.hpp"
 #include "QVNCore/KeepAwake/SessionNotifying.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,7 +47,7 @@ public:
     // and its own notifier; tests drive the clock and turn ticking off.
     struct Dependencies {
         std::shared_ptr<HelperSending> helper;
-        std::filesystem::path configURL;
+        StateLocation configURL;
         std::shared_ptr<PowerReading> power;
         std::shared_ptr<DisplayAsserting> display;
         std::shared_ptr<SessionNotifying> notifier;
@@ -64,7 +65,7 @@ public:
 
     static WallTime systemClock() { return std::chrono::system_clock::now(); }
 
-    const std::filesystem::path& configURL() const { return configURL_; }
+    const StateLocation& configURL() const { return configURL_; }
     const SessionEngine& engine() const { return engine_; }
     SessionSnapshot snapshot() const { return engine_.snapshot(); }
     std::int64_t remaining() const { return engine_.remaining; }
@@ -188,7 +189,7 @@ private:
     void settingChanged();
 
     MainExecutor& executor_;
-    const std::filesystem::path configURL_;
+    const StateLocation configURL_;
     SessionEngine engine_;
     std::optional<std::string> lastError_;
     std::optional<std::string> saveFailure_;

@@ -15,6 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -123,7 +126,7 @@ bool AppVault::isUsableBundleId(std::string_view bundleId) {
     return allowed && isAlphanumeric(bundleId.back());
 }
 
-AppVault::AppVault(fs::path manifestURL, fs::path vaultDir, const std::vector<fs::path>& applicationRoots, Clock now)
+AppVault::AppVault(StateLocation manifestURL, fs::path vaultDir, const std::vector<fs::path>& applicationRoots, Clock now)
     : manifestURL_(std::move(manifestURL)), vaultDir_(std::move(vaultDir)),
       now_(now ? std::move(now) : Clock(currentSecondsSince1970)) {
     for (const fs::path& root : applicationRoots) applicationRoots_.push_back(realPath(root.string()));
@@ -214,7 +217,7 @@ bool AppVault::listUnlistedBundles() {
 }
 
 void AppVault::save() {
-    if (!manifestSynchronized_ && itemExists(manifestURL_)) {
+    if (!manifestSynchronized_ && manifestExists()) {
         throw VaultError(VaultError::Kind::manifestNotLoaded, manifestURL_.string());
     }
     saveStateFile(manifestURL_, toPrettyJson(encodeVaultManifest(entries_)));
@@ -239,7 +242,7 @@ VaultEligibility AppVault::eligibility(const std::string& bundleId, const std::s
 
 void AppVault::preflightVault(const std::string& bundleId, const std::string& bundlePath) const {
     if (!isUsableBundleId(bundleId)) throw VaultError(VaultError::Kind::invalidBundleId, bundleId);
-    if (!manifestSynchronized_ && itemExists(manifestURL_)) {
+    if (!manifestSynchronized_ && manifestExists()) {
         throw VaultError(VaultError::Kind::manifestNotLoaded, manifestURL_.string());
     }
     const bool vaulted = std::any_of(entries_.begin(), entries_.end(),
@@ -257,6 +260,7 @@ void AppVault::preflightVault(const std::string& bundleId, const std::string& bu
 // The move is recorded before it starts and confirmed after it ends, so a
 // crash at any point leaves a manifest that load() can bring in line.
 VaultEntry AppVault::vault(const std::string& bundleId, const std::string& name, const std::string& bundlePath) {
+    requireFolderInPlace();
     const std::string source = bundlePath.empty() ? bundlePath : standardizedPath(bundlePath);
     preflightVault(bundleId, source);
     const std::string destination = destinationFor(bundleId);
@@ -285,6 +289,7 @@ VaultEntry AppVault::vault(const std::string& bundleId, const std::string& name,
 }
 
 fs::path AppVault::restore(const std::string& bundleId) {
+    requireFolderInPlace();
     if (!isUsableBundleId(bundleId)) throw VaultError(VaultError::Kind::invalidBundleId, bundleId);
     const auto found = std::find_if(entries_.begin(), entries_.end(),
                                     [&](const VaultEntry& entry) { return entry.bundleId == bundleId; });
@@ -327,6 +332,20 @@ fs::path AppVault::restore(const std::string& bundleId) {
         throw;
     }
     return original;
+}
+
+// Moved, its vault is no longer where the manifest says; replaced, the vault
+// at the path is another folder's; removed, a vault there would make the
+// folder again.
+void AppVault::requireFolderInPlace() const {
+    const HeldFolder* held = manifestURL_.heldFolder();
+    if (held != nullptr && !held->atItsPath()) throw VaultError(VaultError::Kind::folderMoved, held->path().string());
+}
+
+bool AppVault::manifestExists() const {
+    const platform::FileAt manifest = manifestURL_.at();
+    struct stat status {};
+    return ::fstatat(manifest.folder, manifest.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void AppVault::saveQuietly() {

@@ -13,6 +13,7 @@
 
 #include "QVNCore/Services/VaultEntry.hpp"
 #include "QVNCore/Services/VaultError.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -41,11 +42,13 @@ public:
     static bool isUsableBundleId(std::string_view bundleId);
 
     // Takes the roots' real paths now; reads nothing else. `now` defaults to
-    // the system clock.
-    AppVault(std::filesystem::path manifestURL, std::filesystem::path vaultDir,
+    // the system clock. A manifest in a held folder keeps the vault to that
+    // folder: the manifest records the vault by its path, so the vault is
+    // used only while that path leads to the held folder.
+    AppVault(StateLocation manifestURL, std::filesystem::path vaultDir,
              const std::vector<std::filesystem::path>& applicationRoots, Clock now = {});
 
-    const std::filesystem::path& manifestURL() const { return manifestURL_; }
+    const StateLocation& manifestURL() const { return manifestURL_; }
     const std::filesystem::path& vaultDir() const { return vaultDir_; }
     const std::vector<VaultEntry>& entries() const { return entries_; }
 
@@ -74,11 +77,15 @@ public:
     VaultEntry vault(const std::string& bundleId, const std::string& name, const std::string& bundlePath);
 
     // Moves the bundle back to where it came from and returns that path.
+    // Vault and restore throw VaultError (folderMoved) and change nothing
+    // while the held folder is not at its path.
     // When the manifest cannot be written the bundle goes back into the vault
     // and its entry is appended again before the error is thrown.
     std::filesystem::path restore(const std::string& bundleId);
 
 private:
+    void requireFolderInPlace() const;
+    bool manifestExists() const;
     void saveQuietly();
     bool reconcile();
     bool listUnlistedBundles();
@@ -87,7 +94,7 @@ private:
     // The first root, other than the path itself, the path lies under.
     const std::string* containingRoot(const std::string& realPath) const;
 
-    std::filesystem::path manifestURL_;
+    StateLocation manifestURL_;
     std::filesystem::path vaultDir_;
     std::vector<VaultEntry> entries_;
     std::vector<std::string> applicationRoots_;

@@ -2,21 +2,18 @@
 
 #include "QVNCore/Services/FeedbackRules.hpp"
 #include "QVNCore/Support/Json.hpp"
-#include "QVNCore/Support/TimeCodec.hpp"
 #include "QVNCore/Support/SetAside.hpp"
 #include "QVNCore/Support/StateFile.hpp"
+#include "QVNCore/Support/TimeCodec.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <system_error>
 
 namespace qvn {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::vector<FeedbackEntry> readQueue(const fs::path& url) {
+std::vector<FeedbackEntry> readQueue(const StateLocation& url) {
     const std::optional<std::string> bytes = readStoreFile(url, "feedback outbox");
     if (!bytes) return {};
     try {
@@ -70,8 +67,7 @@ void FeedbackOutbox::remove(const std::string& id) const {
         save(entries);
         return;
     }
-    std::error_code ignored;
-    fs::remove(url_, ignored);
+    removeStateFile(url_);
 }
 
 } // namespace qvn

@@ -6,6 +6,7 @@
 // read-modify-write of the file; FeedbackStore serialises them.
 
 #include "QVNCore/Services/FeedbackEntry.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 
 #include <filesystem>
 #include <string>
@@ -15,9 +16,9 @@ namespace qvn {
 
 class FeedbackOutbox {
 public:
-    explicit FeedbackOutbox(std::filesystem::path url) : url_(std::move(url)) {}
+    explicit FeedbackOutbox(StateLocation url) : url_(std::move(url)) {}
 
-    const std::filesystem::path& url() const { return url_; }
+    const StateLocation& url() const { return url_; }
 
     // The live entries at `now` (seconds since 1970). A missing, unreadable
     // or undecodable file (one bad entry is enough) reads as empty.
@@ -35,7 +36,7 @@ public:
     void remove(const std::string& id) const;
 
 private:
-    std::filesystem::path url_;
+    StateLocation url_;
 };
 
 } // namespace qvn

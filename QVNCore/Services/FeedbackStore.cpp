@@ -122,7 +122,7 @@ std::filesystem::path FeedbackStore::defaultOutboxURL() {
 }
 
 FeedbackStore::FeedbackStore(Executor& executor, std::optional<std::string> endpoint,
-                             std::optional<std::filesystem::path> outboxURL, NowFunction now,
+                             std::optional<StateLocation> outboxURL, NowFunction now,
                              FeedbackTransport transport)
     : state_(std::make_shared<State>(executor, endpoint ? std::move(*endpoint) : resolvedEndpoint(),
                                      FeedbackOutbox(outboxURL ? std::move(*outboxURL) : defaultOutboxURL()),

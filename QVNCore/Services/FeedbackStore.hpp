@@ -14,6 +14,7 @@
 #include "QVNCore/Services/FeedbackOutbox.hpp"
 #include "QVNCore/Services/FeedbackSubmitResult.hpp"
 #include "QVNCore/Services/FeedbackTransport.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -44,7 +45,7 @@ public:
     static std::filesystem::path defaultOutboxURL();
 
     // Without an endpoint or outbox, the resolved and default ones.
-    FeedbackStore(Executor& executor, std::optional<std::string> endpoint, std::optional<std::filesystem::path> outboxURL,
+    FeedbackStore(Executor& executor, std::optional<std::string> endpoint, std::optional<StateLocation> outboxURL,
                   NowFunction now, FeedbackTransport transport);
 
     const std::string& endpoint() const;

@@ -24,7 +24,7 @@ const nlohmann::json& requiredMember(const nlohmann::json& object, const char* k
 
 } // namespace
 
-FocusShield::FocusShield(std::filesystem::path configURL, Clock now)
+FocusShield::FocusShield(StateLocation configURL, Clock now)
     : configURL_(std::move(configURL)), now_(now ? std::move(now) : Clock(currentSecondsSince1970)) {}
 
 void FocusShield::load() {

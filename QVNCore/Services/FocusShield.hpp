@@ -9,6 +9,7 @@
 // main thread.
 
 #include "QVNCore/Services/FocusConfig.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -30,9 +31,9 @@ public:
 
     // Default rules, no session and no grace; reads nothing. `now` defaults
     // to the system clock.
-    explicit FocusShield(std::filesystem::path configURL, Clock now = {});
+    explicit FocusShield(StateLocation configURL, Clock now = {});
 
-    const std::filesystem::path& configURL() const { return configURL_; }
+    const StateLocation& configURL() const { return configURL_; }
 
     // The owner edits the rules here.
     FocusConfig config;
@@ -64,7 +65,7 @@ public:
     void grantGrace(const std::string& bundleId, double at);
 
 private:
-    std::filesystem::path configURL_;
+    StateLocation configURL_;
     Clock now_;
     bool isSessionRunning_ = false;
     std::map<std::string, double> graceExpiry_;

@@ -38,6 +38,10 @@ std::string description(VaultError::Kind kind, const std::string& payload) {
         return "The manifest points outside the vault: " + payload + ".";
     case Kind::manifestNotLoaded:
         return "The vault manifest at " + payload + " was not loaded; refusing to overwrite it.";
+    case Kind::folderMoved:
+        return "The configuration folder " + payload +
+               " was moved, replaced or removed while Quorvane runs, so the vault cannot be used until Quorvane is "
+               "started again.";
     }
     return {};
 }

@@ -22,6 +22,7 @@ public:
         originalPathOccupied, // payload: the entry's original path as stored
         invalidVaultPath,     // payload: the entry's vault path as stored
         manifestNotLoaded,    // payload: the manifest's path
+        folderMoved,          // payload: the configuration folder's path
     };
 
     VaultError(Kind kind, std::string payload);

@@ -1,13 +1,14 @@
 #include "QVNCore/Support/SetAside.hpp"
 
-#include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
+#include "platform/StateFiles.hpp"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <system_error>
@@ -27,37 +28,37 @@ std::string compactStamp(double secondsSince1970) {
     return stamp;
 }
 
-std::filesystem::path candidate(const std::filesystem::path& file, const std::string& base, int attempt) {
+StateLocation candidate(const StateLocation& file, const std::string& base, int attempt) {
     std::string name = base;
     if (attempt > 1) {
         char digits[12];
         name += '-';
         name.append(digits, std::to_chars(digits, digits + sizeof digits, attempt).ptr);
     }
-    std::filesystem::path target = file;
-    target.replace_filename(name);
-    return target;
+    return file.sibling(name);
 }
 
 // Moves `file` to `target` unless something is there already; 0 or an
 // error number. Where the file system cannot rename without replacing, a
 // hard link followed by removing the old name gives the same guarantee.
-int moveWithoutReplacing(const std::filesystem::path& file, const std::filesystem::path& target) {
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int moveWithoutReplacing(const platform::FileAt& file, const platform::FileAt& target) {
+    const char* from = file.name.c_str();
+    const char* to = target.name.c_str();
+    if (::renameat2(file.folder, from, target.folder, to, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    if (::link(file.c_str(), target.c_str()) != 0) return errno;
-    return ::unlink(file.c_str()) == 0 ? 0 : errno;
+    if (::linkat(file.folder, from, target.folder, to, 0) != 0) return errno;
+    return ::unlinkat(file.folder, from, 0) == 0 ? 0 : errno;
 }
 
 } // namespace
 
-std::filesystem::path setAside(const std::filesystem::path& file, std::string_view label, double secondsSince1970) {
+std::filesystem::path setAside(const StateLocation& file, std::string_view label, double secondsSince1970) {
     const std::string base =
         file.filename().string() + "." + std::string(label) + "-" + compactStamp(secondsSince1970);
     for (int attempt = 1; attempt <= kMaximumAttempts; ++attempt) {
-        const std::filesystem::path target = candidate(file, base, attempt);
-        const int error = moveWithoutReplacing(file, target);
-        if (error == 0) return target;
+        const StateLocation target = candidate(file, base, attempt);
+        const int error = moveWithoutReplacing(file.at(), target.at());
+        if (error == 0) return target.path();
         if (error != EEXIST) {
             throw std::system_error(error, std::generic_category(), "Could not set aside " + file.string());
         }
@@ -65,7 +66,7 @@ std::filesystem::path setAside(const std::filesystem::path& file, std::string_vi
     throw std::system_error(EEXIST, std::generic_category(), "Could not set aside " + file.string());
 }
 
-void setAsideUnreadable(const std::filesystem::path& file, std::string_view what, std::string_view reason) {
+void setAsideUnreadable(const StateLocation& file, std::string_view what, std::string_view reason) {
     std::string line = "[QVN] ";
     try {
         const auto kept = setAside(file, "unreadable", currentSecondsSince1970());
@@ -79,15 +80,16 @@ void setAsideUnreadable(const std::filesystem::path& file, std::string_view what
     logLine(line);
 }
 
-std::optional<std::string> readStoreFile(const std::filesystem::path& location, std::string_view what) {
-    std::error_code missing;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(location, missing))) return std::nullopt;
-    try {
-        return readWholeFile(location);
-    } catch (const std::system_error& error) {
-        setAsideUnreadable(location, what, error.code().message());
+std::optional<std::string> readStoreFile(const StateLocation& location, std::string_view what) {
+    const platform::FileAt file = location.at();
+    struct stat status {};
+    if (::fstatat(file.folder, file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    std::string bytes;
+    if (const int error = platform::readStateFile(file, bytes); error != 0) {
+        setAsideUnreadable(location, what, std::generic_category().message(error));
         return std::nullopt;
     }
+    return bytes;
 }
 
 } // namespace qvn

@@ -75,7 +75,7 @@ nlohmann::json startTimesJson(const std::map<pid_t, Integer>& started) {
     return object;
 }
 
-nlohmann::json readObject(const std::filesystem::path& location) {
+nlohmann::json readObject(const StateLocation& location) {
     const std::optional<std::string> bytes = readStoreFile(location, "list of frozen apps");
     if (!bytes) return nullptr;
     try {
@@ -119,7 +119,7 @@ void FrozenEntry::forget(const std::set<pid_t>& ended) {
     }
 }
 
-FrozenApps loadFrozen(const std::filesystem::path& location) {
+FrozenApps loadFrozen(const StateLocation& location) {
     const nlohmann::json document = readObject(location);
     FrozenApps apps;
     if (!document.is_object()) return apps;
@@ -138,7 +138,7 @@ FrozenApps loadFrozen(const std::filesystem::path& location) {
     return apps;
 }
 
-void saveFrozen(const FrozenApps& apps, const std::filesystem::path& location) {
+void saveFrozen(const FrozenApps& apps, const StateLocation& location) {
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [name, entry] : apps) {
         nlohmann::json member = {{"at", entry.at}, {"memMB", entry.memMB}, {"pids", entry.pids}};

@@ -7,6 +7,7 @@
 //               "started": {"100": 1764999000123456, "101": 1764999001000000},
 //               "boot": "0b5e…", "startedSinceBoot": {"100": 51234, "101": 51301}}}
 
+#include "QVNCore/Support/StateLocation.hpp"
 #include "QVNCore/Workload/ProcessListing.hpp"
 
 #include <sys/types.h>
@@ -63,10 +64,10 @@ using FrozenApps = std::map<std::string, FrozenEntry>;
 // is skipped; an "at" or "memMB" that is absent or not an integer reads 0;
 // a start time that is not an integer, or is not of a listed pid, is left
 // out, and so are the starts since boot when "boot" is not a text.
-FrozenApps loadFrozen(const std::filesystem::path& location);
+FrozenApps loadFrozen(const StateLocation& location);
 
 // Pretty, sorted, atomic; creates the folder. Errors are ignored: the file
 // only helps a later start, and an operation must not fail for its sake.
-void saveFrozen(const FrozenApps& apps, const std::filesystem::path& location);
+void saveFrozen(const FrozenApps& apps, const StateLocation& location);
 
 } // namespace qvn

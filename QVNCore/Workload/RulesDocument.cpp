@@ -40,7 +40,7 @@ std::optional<AppRule> ruleFrom(const std::string& bundleId, const nlohmann::jso
 
 } // namespace
 
-RulesDocument RulesDocument::load(const std::filesystem::path& location) {
+RulesDocument RulesDocument::load(const StateLocation& location) {
     try {
         return read(location);
     } catch (const JsonError&) {
@@ -48,7 +48,7 @@ RulesDocument RulesDocument::load(const std::filesystem::path& location) {
     }
 }
 
-RulesDocument RulesDocument::read(const std::filesystem::path& location) {
+RulesDocument RulesDocument::read(const StateLocation& location) {
     RulesDocument document;
     const std::optional<std::string> bytes = readStoreFile(location, "rules");
     if (!bytes) return document;
@@ -59,7 +59,7 @@ RulesDocument RulesDocument::read(const std::filesystem::path& location) {
     return document;
 }
 
-void RulesDocument::save(const std::filesystem::path& location) const {
+void RulesDocument::save(const StateLocation& location) const {
     nlohmann::json rulesJson = nlohmann::json::object();
     for (const auto& [bundleId, rule] : rules) {
         rulesJson[bundleId] = {{"mode", toString(rule.mode)}, {"name", rule.name}, {"addedAt", rule.addedAt}};

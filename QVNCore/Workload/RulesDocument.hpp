@@ -1,6 +1,7 @@
 #pragma once
 // The user's per-app scheduling rules as "core-rules.json" holds them.
 
+#include "QVNCore/Support/StateLocation.hpp"
 #include "QVNCore/Workload/RuleMode.hpp"
 
 #include <cstddef>
@@ -33,15 +34,15 @@ struct RulesDocument {
 
     // Never fails: a file that cannot be read or is not a rules object gives
     // no rules, and a member that is not a usable rule is dropped.
-    static RulesDocument load(const std::filesystem::path& location);
+    static RulesDocument load(const StateLocation& location);
     // The same, except that a file that is there but cannot be read or is
     // not a rules object throws JsonError saying why, so the caller can keep
     // it aside before a save replaces it.
-    static RulesDocument read(const std::filesystem::path& location);
+    static RulesDocument read(const StateLocation& location);
 
     // Pretty-printed with sorted keys, replacing the file atomically; the
     // file always says version 1. Throws the file or encoding error.
-    void save(const std::filesystem::path& location) const;
+    void save(const StateLocation& location) const;
 
     bool operator==(const RulesDocument&) const = default;
 };

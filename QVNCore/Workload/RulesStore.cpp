@@ -20,7 +20,7 @@ int RulesState::activeCount() const {
     }));
 }
 
-RulesStore::RulesStore(MainExecutor& executor, std::filesystem::path rulesURL, std::filesystem::path appliedURL,
+RulesStore::RulesStore(MainExecutor& executor, StateLocation rulesURL, StateLocation appliedURL,
                        std::shared_ptr<TaskpolicyRunning> runner, std::shared_ptr<const ProcessTreeReading> tree,
                        std::shared_ptr<const RunningAppListing> apps)
     : rulesURL_(std::move(rulesURL)),

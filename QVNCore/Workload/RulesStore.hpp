@@ -22,6 +22,7 @@
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/Async/WaitList.hpp"
 #include "QVNCore/Process/ProcessTree.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 #include "QVNCore/Workload/PinSet.hpp"
 #include "QVNCore/Workload/RuleMode.hpp"
 #include "QVNCore/Workload/RulesDocument.hpp"
@@ -83,7 +84,7 @@ public:
     // Reads the rules file; changes no process. The app passes a
     // TaskpolicyRunner, a LibprocProcessTree and a WorkspaceAppListing.
     // `executor` runs the crash restoration and must outlive the store.
-    RulesStore(MainExecutor& executor, std::filesystem::path rulesURL, std::filesystem::path appliedURL,
+    RulesStore(MainExecutor& executor, StateLocation rulesURL, StateLocation appliedURL,
                std::shared_ptr<TaskpolicyRunning> runner, std::shared_ptr<const ProcessTreeReading> tree,
                std::shared_ptr<const RunningAppListing> apps);
     RulesStore(const RulesStore&) = delete;
@@ -134,8 +135,8 @@ public:
     // Returns once no crash restoration runs.
     Task<void> awaitStaleRestore();
 
-    const std::filesystem::path& rulesURL() const { return rulesURL_; }
-    const std::filesystem::path& appliedURL() const { return appliedURL_; }
+    const StateLocation& rulesURL() const { return rulesURL_; }
+    const StateLocation& appliedURL() const { return appliedURL_; }
     const RulesDocument& document() const { return document_; }
     const std::map<std::string, Controlled>& controlled() const { return controlled_; }
     const std::map<pid_t, RuleMode>& lastApplied() const { return lastApplied_; }
@@ -164,8 +165,8 @@ private:
     Task<void> runStaleRestore(LifetimeRef<RulesStore> alive);
     Task<void> restoreStale();
 
-    std::filesystem::path rulesURL_;
-    std::filesystem::path appliedURL_;
+    StateLocation rulesURL_;
+    StateLocation appliedURL_;
     RulesDocument document_;
     std::map<std::string, Controlled> controlled_;
     std::map<pid_t, RuleMode> lastApplied_;

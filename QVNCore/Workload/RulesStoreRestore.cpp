@@ -6,6 +6,7 @@
 #include "QVNCore/Async/Detached.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/SetAside.hpp"
+#include "QVNCore/Support/StateFile.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +39,7 @@ std::optional<pid_t> parsePid(std::string_view text) {
 
 // The pids the file lists at eco, or nothing when it cannot be read or is
 // not an object of strings (such a file is kept).
-std::optional<std::vector<pid_t>> stalePids(const std::filesystem::path& location) {
+std::optional<std::vector<pid_t>> stalePids(const StateLocation& location) {
     const std::optional<std::string> bytes = readStoreFile(location, "list of applied modes");
     if (!bytes) return std::nullopt;
     nlohmann::json json;
@@ -134,8 +135,7 @@ Task<void> RulesStore::restoreStale() {
         co_await run(RuleMode::full, pid);
         if (alive.expired()) co_return;
     }
-    std::error_code ignored;
-    std::filesystem::remove(appliedURL_, ignored);
+    removeStateFile(appliedURL_);
 }
 
 } // namespace qvn

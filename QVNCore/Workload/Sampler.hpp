@@ -14,6 +14,7 @@
 #include "QVNCore/Async/Executor.hpp"
 #include "QVNCore/Async/SerialContext.hpp"
 #include "QVNCore/Async/Task.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 #include "QVNCore/Workload/AppFreezing.hpp"
 #include "QVNCore/Workload/BootSession.hpp"
 #include "QVNCore/Workload/BundleIdentity.hpp"
@@ -184,7 +185,7 @@ private:
     Executor& caller_;
     std::shared_ptr<SerialContext> context_;
     SamplerReaders readers_;
-    std::filesystem::path frozenURL_;
+    StateLocation frozenURL_;
     Signaller signaller_;
     Sleeper sleeper_;
     // Touched only inside context_.
@@ -208,7 +209,7 @@ private:
 // Where a Sampler keeps what it froze and how it acts on processes; the
 // system's own by default. The application sets thawOnInit.
 struct SamplerActions {
-    std::filesystem::path frozenURL = Sampler::defaultFrozenURL();
+    StateLocation frozenURL = Sampler::defaultFrozenURL();
     Sampler::Signaller signaller = Sampler::signal;
     Sampler::Sleeper sleeper = Sampler::sleepInContext;
     bool thawOnInit = false;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,15 +35,32 @@ QString startNoticeText(const StartNotice& notice) {
     return paragraphs.join(QStringLiteral("\n\n"));
 }
 
+namespace {
+
+std::unique_ptr<QMessageBox> noticeBox(const StartNotice& notice) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, uiString(notice.title), startNoticeText(notice),
+                                             QMessageBox::NoButton);
+    box->addButton(uiString(uiKey("OK")), QMessageBox::AcceptRole);
+    return box;
+}
+
+} // namespace
+
 void showStartNotice(int& argc, char** argv, const StartNotice& notice, std::chrono::milliseconds lifetime) {
     if (!displayNamed(processEnvironment())) return;
     QApplication application(argc, argv);
     QTranslator translator;
     installLaunchTranslation(translator);
-    QMessageBox box(QMessageBox::Warning, uiString(notice.title), startNoticeText(notice), QMessageBox::NoButton);
-    box.addButton(uiString(uiKey("OK")), QMessageBox::AcceptRole);
-    QTimer::singleShot(lifetime, &box, &QMessageBox::reject);
-    box.exec();
+    const std::unique_ptr<QMessageBox> box = noticeBox(notice);
+    QTimer::singleShot(lifetime, box.get(), &QMessageBox::reject);
+    box->exec();
+}
+
+std::unique_ptr<QWidget> openStartNotice(const StartNotice& notice) {
+    std::unique_ptr<QMessageBox> box = noticeBox(notice);
+    box->setModal(false);
+    box->show();
+    return box;
 }
 
 } // namespace qvn

@@ -21,7 +21,7 @@ std::map<std::string, FixtureKind> decisionLogSnapKeys() { return {{"decisions",
 // the app's own log.
 QWidget* makeDecisionLogSnap(AppState& state, const nlohmann::json& viewState) {
     const DecisionLog& log = state.leases().decisionLog();
-    std::ofstream file(log.url());
+    std::ofstream file(log.url().path());
     for (const nlohmann::json& line : viewState.value("decisions", nlohmann::json::array())) {
         expectKind(line, FixtureKind::object, "view.decisions[]");
         file << line.dump() << "\n";

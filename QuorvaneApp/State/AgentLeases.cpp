@@ -31,7 +31,7 @@ DecisionEntry ruleDecision(std::string action, const AgentRuleTarget& target, st
 } // namespace
 
 AgentLeases::AgentLeases(AppContext& context, SessionControl& session, AgentRulesStore::Dependencies rules,
-                         std::filesystem::path decisionsURL)
+                         StateLocation decisionsURL)
     : context_(context),
       session_(session),
       clock_(rules.clock),

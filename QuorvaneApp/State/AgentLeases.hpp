@@ -18,6 +18,7 @@
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/KeepAwake/DecisionLog.hpp"
 #include "QVNCore/KeepAwake/WakeLeaseSummary.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 
 #include <cstddef>
 #include <filesystem>
@@ -47,7 +48,7 @@ public:
     // `rules` builds the agent rules store, whose clock the summaries also
     // follow; `decisionsURL` is the decision log's file.
     AgentLeases(AppContext& context, SessionControl& session, AgentRulesStore::Dependencies rules,
-                std::filesystem::path decisionsURL);
+                StateLocation decisionsURL);
     AgentLeases(const AgentLeases&) = delete;
     AgentLeases& operator=(const AgentLeases&) = delete;
 

@@ -98,7 +98,7 @@ AgentRulesStore::Dependencies AppEnvironment::agentRules() const {
 FocusController::Setup AppEnvironment::focusSetup() const {
     FocusController::Setup setup;
     setup.directory = configURL.parent_path();
-    setup.shieldDirectory = stateURL().parent_path();
+    setup.heldFolder = heldFolder;
     setup.now = [clock = clock] { return std::chrono::duration<double>(clock().time_since_epoch()).count(); };
     setup.makeChallenge = challengeFactory;
     if (mainBundle) setup.ownBundleId = mainBundle->identifier();

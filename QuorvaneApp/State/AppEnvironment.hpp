@@ -32,6 +32,8 @@
 #include "QVNCore/Services/DiskUsageMeter.hpp"
 #include "QVNCore/Services/FeedbackTransport.hpp"
 #include "QVNCore/Services/FrontAppWorkspace.hpp"
+#include "QVNCore/Support/HeldFolder.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 #include "QVNCore/Workload/MachSystemLoad.hpp"
 #include "QVNCore/Workload/ProcessInfoThermalState.hpp"
 #include "QVNCore/Workload/RunningAppListing.hpp"
@@ -59,19 +61,20 @@ struct AppEnvironment {
     double helperTimeoutSeconds = 5.0;
 
     std::filesystem::path configURL;  // decisions.jsonl lives beside it
-    // The configuration folder as the one-app lock holds it (InstanceLock::
-    // heldFolder), when it does: the stores write there, so that a folder
-    // replaced or removed under the running app gets none of its writes.
-    // The paths that are shown, stored or met by other programs (the
-    // control socket, the Focus vault and its manifest, which records the
-    // vault's path) stay those of `configURL`.
-    std::optional<std::filesystem::path> heldFolder;
+    // The configuration folder as the one-app lock holds it, when it does:
+    // the stores reach their files through it, so that a folder moved,
+    // replaced or removed under the running app gets none of its writes and
+    // a folder renamed keeps getting them. The paths that are shown or met
+    // by other programs (the control socket, the Focus vault, which its
+    // manifest records by path) stay those of `configURL`.
+    std::shared_ptr<const HeldFolder> heldFolder;
     // config.json where the stores read and write it.
-    std::filesystem::path stateURL() const { return heldFolder ? *heldFolder / configURL.filename() : configURL; }
+    StateLocation stateURL() const { return besideConfig(configURL); }
     // A store's file under its default name, in the configuration file's
     // folder.
-    std::filesystem::path besideConfig(const std::filesystem::path& defaultURL) const {
-        return stateURL().parent_path() / defaultURL.filename();
+    StateLocation besideConfig(const std::filesystem::path& defaultURL) const {
+        if (heldFolder) return {heldFolder, defaultURL.filename()};
+        return configURL.parent_path() / defaultURL.filename();
     }
     SessionStore::WallClock clock = SessionStore::systemClock;
     // Off in tests that drive the session store's ticks themselves.
@@ -151,7 +154,7 @@ struct AppEnvironment {
     SessionControl::Uses sessionUses() const;
     WorkloadControl::Uses workloadUses() const;
     AgentRulesStore::Dependencies agentRules() const;
-    std::filesystem::path decisionsURL() const { return besideConfig(DecisionLog::defaultURL()); }
+    StateLocation decisionsURL() const { return besideConfig(DecisionLog::defaultURL()); }
     FocusController::Setup focusSetup() const;
     BackpackControl::Uses backpackUses() const;
 

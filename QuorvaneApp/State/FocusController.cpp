@@ -4,7 +4,8 @@
 #include "QuorvaneApp/State/Focus/AppIconLocator.hpp"
 #include "QVNCore/Async/PostingTo.hpp"
 #include "QVNCore/KeepAwake/AppConfig.hpp"
-#include "QVNCore/Support/MoveItem.hpp"
+
+#include <stdio.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,16 +22,19 @@ fs::path focusFolder(const std::optional<fs::path>& directory) {
     return directory ? *directory : AppConfig::defaultStoreURL().parent_path();
 }
 
-// Moves the unreadable rules file aside; the warning says where, or why the
-// file could not be read when it could not be moved.
-std::string setAsideUnreadableRules(const fs::path& rules, const std::string& loadError) {
-    fs::path recovery = rules;
-    recovery += ".corrupt";
-    std::error_code ignored;
-    fs::remove_all(recovery, ignored);
-    try {
-        moveItem(rules, recovery);
-    } catch (const fs::filesystem_error&) {
+// A file of the Focus folder, through the held folder when there is one.
+StateLocation focusFile(const FocusController::Setup& setup, const char* name) {
+    if (setup.heldFolder) return {setup.heldFolder, name};
+    return focusFolder(setup.directory) / name;
+}
+
+// Moves the unreadable rules file aside, over an older copy; the warning
+// says where, or why the file could not be read when it could not be moved.
+std::string setAsideUnreadableRules(const StateLocation& rules, const std::string& loadError) {
+    const StateLocation recovery = rules.sibling(rules.filename().string() + ".corrupt");
+    const platform::FileAt from = rules.at();
+    const platform::FileAt to = recovery.at();
+    if (::renameat(from.folder, from.name.c_str(), to.folder, to.name.c_str()) != 0) {
         return "Focus settings could not be read: " + loadError;
     }
     return "Focus settings were unreadable and were reset. The old file is kept as " + recovery.filename().string() +
@@ -42,10 +46,8 @@ std::string grantKey(const std::string& bundleId) { return "grant:" + bundleId; 
 } // namespace
 
 FocusController::FocusController(MainExecutor& executor, Setup setup)
-    : shield(focusFolder(setup.shieldDirectory ? setup.shieldDirectory : setup.directory) / FocusShield::kFileName,
-             setup.now),
-      vault(focusFolder(setup.directory) / AppVault::kManifestFileName,
-            focusFolder(setup.directory) / AppVault::kVaultFolderName, AppVault::defaultApplicationRoots(),
+    : shield(focusFile(setup, FocusShield::kFileName), setup.now),
+      vault(focusFile(setup, AppVault::kManifestFileName), focusFolder(setup.directory) / AppVault::kVaultFolderName, AppVault::defaultApplicationRoots(),
             setup.now),
       challenge(setup.makeChallenge()),
       executor_(executor),

@@ -20,6 +20,7 @@
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/Services/AppVault.hpp"
 #include "QVNCore/Services/FocusShield.hpp"
+#include "QVNCore/Support/HeldFolder.hpp"
 #include "platform/Workspace.hpp"
 
 #include <chrono>
@@ -41,9 +42,10 @@ public:
     struct Setup {
         // The Focus folder; the configuration folder when empty.
         std::optional<std::filesystem::path> directory;
-        // Where focus-shield.json is written, when not in `directory`: the
-        // vault stays at the path its manifest records.
-        std::optional<std::filesystem::path> shieldDirectory;
+        // The configuration folder as the app holds it, when it does:
+        // focus-shield.json and the vault manifest are reached through it,
+        // and the vault is used only while `directory` leads to it.
+        std::shared_ptr<const HeldFolder> heldFolder;
         Clock now;
         // The recording panel unless the shell passes its own.
         ChallengePresenting::Factory makeChallenge = RecordingChallengePanel::factory();

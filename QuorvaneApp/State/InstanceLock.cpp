@@ -1,6 +1,7 @@
 #include "QuorvaneApp/State/InstanceLock.hpp"
 
 #include "QVNCore/Support/Folders.hpp"
+#include "platform/Environment.hpp"
 #include "platform/Posix.hpp"
 
 #include <fcntl.h>
@@ -28,6 +29,7 @@ constexpr const char* kLockName = "app.lock";
 constexpr int kNameTries = 3;
 
 void addFailure(std::string& failures, const std::string& failure) {
+    if (failure.empty()) return;
     if (!failures.empty()) failures += "; ";
     failures += failure;
 }
@@ -136,16 +138,43 @@ bool stillNames(const fs::path& path, int fd) {
            named.st_ino == open.st_ino;
 }
 
-// The folder of locks by name, made when missing: a folder of this account
-// that nobody else may write in, or why not.
-std::optional<std::string> namesFolderFailure(const fs::path& names) {
-    if (::mkdir(names.c_str(), 0700) != 0 && errno != EEXIST) return names.string() + ": " + platform::errorText(errno);
-    struct stat status{};
-    if (::lstat(names.c_str(), &status) != 0) return names.string() + ": " + platform::errorText(errno);
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() || (status.st_mode & 077) != 0) {
-        return names.string() + ": not a private folder of this account";
+// Why `folder` is not a folder of this account that nobody else may write
+// in; none when it is. `status` is its own (lstat) or where it leads (stat).
+std::optional<std::string> unsafeFolder(const fs::path& folder, const struct stat& status, mode_t forbidden) {
+    if (!S_ISDIR(status.st_mode)) return folder.string() + ": not a folder";
+    if (status.st_uid != ::geteuid()) {
+        return folder.string() + ": belongs to another account (uid " + std::to_string(status.st_uid) + ")";
     }
+    if ((status.st_mode & forbidden) != 0) return folder.string() + ": other accounts may change it";
     return std::nullopt;
+}
+
+// A private folder of this account: made 0700 when missing, and not a link.
+std::optional<std::string> privateFolderFailure(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return folder.string() + ": " + platform::errorText(errno);
+    struct stat status{};
+    if (::lstat(folder.c_str(), &status) != 0) return folder.string() + ": " + platform::errorText(errno);
+    if (S_ISLNK(status.st_mode)) return folder.string() + ": a link, which is not followed";
+    return unsafeFolder(folder, status, 077);
+}
+
+// The runtime folder is the session's own: a link or a folder others may
+// enter is not that.
+std::optional<std::string> runtimeFolderFailure(const fs::path& runtime) {
+    struct stat status{};
+    if (::lstat(runtime.c_str(), &status) != 0) return runtime.string() + ": " + platform::errorText(errno);
+    if (S_ISLNK(status.st_mode)) return runtime.string() + ": a link, which is not followed";
+    return unsafeFolder(runtime, status, 077);
+}
+
+// The folder above the configuration folder, made as the configuration
+// folder's would be; others may read it, but not add or rename what is in
+// it.
+std::optional<std::string> parentFolderFailure(const fs::path& parent) {
+    createFolders(parent, 0700);
+    struct stat status{};
+    if (::stat(parent.c_str(), &status) != 0) return parent.string() + ": " + platform::errorText(errno);
+    return unsafeFolder(parent, status, 022);
 }
 
 // The folder's path as a start spells it, made absolute, and the path with
@@ -202,17 +231,41 @@ std::optional<FolderIdentity> FolderIdentity::at(const fs::path& path) {
     return identityOf(status);
 }
 
-fs::path InstanceLock::namesFolder() { return fs::path("/tmp") / ("qvn-locks-" + std::to_string(::geteuid())); }
+std::optional<fs::path> InstanceLock::runtimeFolderNamed() {
+    const std::optional<std::string> runtime = platform::nonEmptyEnvironmentValue("XDG_RUNTIME_DIR");
+    if (!runtime) return std::nullopt;
+    return fs::path(*runtime);
+}
 
-InstanceLock InstanceLock::take(const fs::path& configFolder, bool headless, const fs::path& names) {
+InstanceLock::NamesFolder InstanceLock::namesFolder(const fs::path& configFolder,
+                                                    const std::optional<fs::path>& runtimeFolder) {
     std::string failure;
-    std::vector<NameLock> byName;
-    if (const auto unusable = namesFolderFailure(names)) {
+    if (runtimeFolder) {
+        std::optional<std::string> unusable = runtimeFolderFailure(*runtimeFolder);
+        if (!unusable) unusable = privateFolderFailure(*runtimeFolder / "qvn-locks");
+        if (!unusable) return {*runtimeFolder / "qvn-locks", {}};
         addFailure(failure, *unusable);
+    }
+    const fs::path parent = fs::path(namesOf(configFolder).front()).parent_path();
+    std::optional<std::string> unusable = parentFolderFailure(parent);
+    if (!unusable) unusable = privateFolderFailure(parent / ".qvn-locks");
+    if (!unusable) return {parent / ".qvn-locks", {}};
+    addFailure(failure, *unusable);
+    return {std::nullopt, failure};
+}
+
+InstanceLock InstanceLock::take(const fs::path& configFolder, bool headless,
+                                const std::optional<fs::path>& runtimeFolder) {
+    std::string failure;
+    std::string namesFailure;
+    std::vector<NameLock> byName;
+    const NamesFolder names = namesFolder(configFolder, runtimeFolder);
+    if (!names.path) {
+        namesFailure = names.failure;
     } else {
         for (const std::string& name : namesOf(configFolder)) {
-            NameLock lock{names / lockFileName(name), {}};
-            const int error = lockByName(lock.path, lock.file, failure);
+            NameLock lock{*names.path / lockFileName(name), {}};
+            const int error = lockByName(lock.path, lock.file, namesFailure);
             if (error == EWOULDBLOCK) {
                 InstanceLock elsewhere(Claim::heldElsewhere);
                 elsewhere.holder_ = holderIn(lock.file.get());
@@ -248,7 +301,9 @@ InstanceLock InstanceLock::take(const fs::path& configFolder, bool headless, con
     }
     if (folderError != 0 && !file.isOpen()) {
         InstanceLock none(Claim::unavailable);
-        none.failure_ = failure + "; " + configFolder.string() + ": " + platform::errorText(folderError);
+        addFailure(failure, configFolder.string() + ": " + platform::errorText(folderError));
+        none.failure_ = std::move(failure);
+        none.namesFailure_ = std::move(namesFailure);
         return none;
     }
     InstanceLock held(Claim::held);
@@ -260,8 +315,11 @@ InstanceLock InstanceLock::take(const fs::path& configFolder, bool headless, con
     held.own_.headless = headless;
     held.names_ = std::move(byName);
     held.file_ = std::move(file);
-    if (folderError == 0) held.folder_ = std::move(folder);
+    if (folderError == 0) {
+        held.folder_ = std::make_shared<const HeldFolder>(std::move(folder), namesOf(configFolder).front());
+    }
     held.failure_ = std::move(failure);
+    held.namesFailure_ = std::move(namesFailure);
     held.writeRecords();
     return held;
 }
@@ -282,11 +340,6 @@ InstanceLock::~InstanceLock() {
     for (const NameLock& lock : names_) {
         if (lock.file.isOpen() && stillNames(lock.path, lock.file.get())) ::unlink(lock.path.c_str());
     }
-}
-
-std::optional<fs::path> InstanceLock::heldFolder() const {
-    if (!folder_.isOpen()) return std::nullopt;
-    return platform::descriptorPath(folder_.get());
 }
 
 } // namespace qvn

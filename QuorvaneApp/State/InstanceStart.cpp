@@ -108,6 +108,36 @@ InstanceStart unlockable(const std::filesystem::path& folder, const std::string&
     return {std::nullopt, 1, unlockableNotice(failure)};
 }
 
+// What a start said of its locks so far: a start that waits says each
+// once.
+struct LockFailures {
+    std::string file;
+    std::string names;
+};
+
+void tellFailures(const InstanceLock& lock, LockFailures& told) {
+    if (lock.namesFailure() != told.names && !lock.namesFailure().empty()) {
+        logLine("[QVN] no private folder for the one-app lock by the folder's name: " + lock.namesFailure() +
+                "; a second app could start on this configuration if its folder is moved or replaced while this "
+                "one runs");
+    }
+    told.names = lock.namesFailure();
+    if (lock.failure() == told.file) return;
+    told.file = lock.failure();
+    if (told.file.empty()) return;
+    logLine(lock.claim() != InstanceLock::Claim::unavailable
+                ? "[QVN] " + told.file + "; the folder's own lock stands in for it"
+                : "[QVN] cannot take the one-app lock: " + told.file);
+}
+
+// The app runs; without a lock by name the user is told why the guarantee
+// is weaker, as the install pass's log already says.
+InstanceStart startRunning(InstanceLock lock, const LaunchMode& mode) {
+    std::optional<StartNotice> notice;
+    if (!lock.namesFailure().empty() && !mode.installHelper) notice = unsafeLockFolderNotice(lock.namesFailure());
+    return {std::move(lock), std::nullopt, std::move(notice)};
+}
+
 } // namespace
 
 InstancePatience InstancePatience::from(const EnvironmentLookup& variables) {
@@ -123,21 +153,17 @@ InstancePatience InstancePatience::from(const EnvironmentLookup& variables) {
 }
 
 InstanceStart startInstance(const std::filesystem::path& configURL, const LaunchMode& mode,
-                            const InstancePatience& patience) {
+                            const InstancePatience& patience, const std::optional<std::filesystem::path>& runtimeFolder) {
     const std::filesystem::path folder = configURL.parent_path();
     const std::string socket = controlSocketPath(configURL).string();
     const auto deadline = Clock::now() + patience.total;
     std::optional<Clock::time_point> silentSince;
-    std::string toldFailure;
+    LockFailures told;
     for (;;) {
-        InstanceLock lock = InstanceLock::take(folder, mode.installHelper);
+        InstanceLock lock = InstanceLock::take(folder, mode.installHelper, runtimeFolder);
         const bool locked = lock.claim() != InstanceLock::Claim::unavailable;
-        if (lock.failure() != toldFailure) {
-            toldFailure = lock.failure();
-            logLine(locked ? "[QVN] " + toldFailure + "; the folder's own lock stands in for it"
-                           : "[QVN] cannot take the one-app lock: " + toldFailure);
-        }
-        if (lock.claim() == InstanceLock::Claim::held) return {std::move(lock), std::nullopt, std::nullopt};
+        tellFailures(lock, told);
+        if (lock.claim() == InstanceLock::Claim::held) return startRunning(std::move(lock), mode);
         const std::optional<Unreachable> cut = locked ? unreachable(lock.holder(), folder, socket) : std::nullopt;
         const std::optional<pid_t> server = cut ? std::nullopt : controlSocketServer(socket, patience.answer);
         const std::optional<pid_t> running = server ? server : lock.holder().pid;
@@ -245,6 +271,14 @@ StartNotice unlockableNotice(const std::string& failure) {
             {uiKey("Quorvane cannot tell whether it already runs, so it does not start a second time:"),
              verbatim(failure),
              uiKey("app.lock must be a plain file of your account in a folder you can open. Remove or repair it, then start Quorvane again.")}};
+}
+
+// The failure names each folder tried and why it cannot hold the lock.
+StartNotice unsafeLockFolderNotice(const std::string& failure) {
+    return {uiKey("Quorvane runs without its full one-app lock"),
+            {uiKey("No private folder of your account could hold Quorvane's lock by the configuration folder's name:"),
+             verbatim(failure),
+             uiKey("Quorvane runs, but if its configuration folder is moved, replaced or restored from a copy while it runs, a second Quorvane could start on it. Make $XDG_RUNTIME_DIR, or the folder above the configuration folder, a folder only your account can change, then start Quorvane again.")}};
 }
 
 } // namespace qvn

@@ -39,7 +39,8 @@ struct InstanceStart {
     std::optional<InstanceLock> lock;
     // The status to end with at once instead of running.
     std::optional<int> exitStatus;
-    // Shown before ending, when the user has to act.
+    // Shown before ending, when the user has to act; or beside the app
+    // that runs, when its one-app guarantee is weaker than it should be.
     std::optional<StartNotice> notice;
 };
 
@@ -62,8 +63,11 @@ struct InstancePatience {
 // ends with 0 once that app says it is in front of the user, or with 1 and a
 // notice when it is not, when the app does not answer or when nothing can
 // show whether one runs.
+// `runtimeFolder` is where the locks by name go first (InstanceLock::take).
 InstanceStart startInstance(const std::filesystem::path& configURL, const LaunchMode& mode,
-                            const InstancePatience& patience = {});
+                            const InstancePatience& patience = {},
+                            const std::optional<std::filesystem::path>& runtimeFolder =
+                                InstanceLock::runtimeFolderNamed());
 
 // Why an app that runs on the folder cannot be asked to come forward.
 enum class Unreachable {
@@ -87,5 +91,7 @@ StartNotice unreachableNotice(std::optional<pid_t> runningApp, Unreachable why);
 // It answered, but the window manager did not show its dashboard in front.
 StartNotice notBroughtForwardNotice(std::optional<pid_t> runningApp);
 StartNotice unlockableNotice(const std::string& failure);
+// The app runs, but no lock by the folder's name could be taken.
+StartNotice unsafeLockFolderNotice(const std::string& failure);
 
 } // namespace qvn

@@ -17,6 +17,7 @@
 #include "QVNCore/KeepAwake/PowerReading.hpp"
 #include "QVNCore/KeepAwake/SessionSnapshot.hpp"
 #include "QVNCore/KeepAwake/SessionStore.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -36,7 +37,7 @@ public:
     struct Uses {
         std::string helperSocketPath;
         double helperTimeoutSeconds = 5.0;
-        std::filesystem::path configURL;
+        StateLocation configURL;
         std::shared_ptr<PowerReading> power;
         SessionStore::WallClock clock = SessionStore::systemClock;
         // Off where the session store's ticks are driven by hand.

@@ -21,6 +21,7 @@
 #include "QVNCore/Async/RepeatingTimer.hpp"
 #include "QVNCore/Async/Task.hpp"
 #include "QVNCore/KeepAwake/SessionEngine.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 #include "QVNCore/Workload/RulesStore.hpp"
 #include "QVNCore/Workload/RunningAppListing.hpp"
 #include "QVNCore/Workload/Sampler.hpp"
@@ -72,9 +73,9 @@ public:
     // What the part works through besides the parts below it.
     struct Uses {
         // The rules store's two files and the sampler's list of frozen apps.
-        std::filesystem::path rulesURL;
-        std::filesystem::path appliedURL;
-        std::filesystem::path frozenURL;
+        StateLocation rulesURL;
+        StateLocation appliedURL;
+        StateLocation frozenURL;
         std::shared_ptr<RunningAppListing> appListing;
         SamplerReaders samplerReaders;
         // The sampler's serial context runs on it: worker threads in the app.

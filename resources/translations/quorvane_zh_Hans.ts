@@ -2031,5 +2031,17 @@
         <source>app.lock must be a plain file of your account in a folder you can open. Remove or repair it, then start Quorvane again.</source>
         <translation>app.lock 必须是你账户下的普通文件，且位于你能打开的文件夹中。请删除或修复它，然后重新启动 Quorvane。</translation>
     </message>
+    <message>
+        <source>Quorvane runs without its full one-app lock</source>
+        <translation>Quorvane 在缺少完整单实例锁的情况下运行</translation>
+    </message>
+    <message>
+        <source>No private folder of your account could hold Quorvane's lock by the configuration folder's name:</source>
+        <translation>你的账户中没有可用的私有文件夹来存放以配置文件夹名称命名的 Quorvane 锁：</translation>
+    </message>
+    <message>
+        <source>Quorvane runs, but if its configuration folder is moved, replaced or restored from a copy while it runs, a second Quorvane could start on it. Make $XDG_RUNTIME_DIR, or the folder above the configuration folder, a folder only your account can change, then start Quorvane again.</source>
+        <translation>Quorvane 会继续运行，但如果在它运行期间其配置文件夹被移动、替换或从副本恢复，就可能有第二个 Quorvane 在这份配置上启动。请让 $XDG_RUNTIME_DIR 或配置文件夹的上一级文件夹成为只有你的账户能更改的文件夹，然后重新启动 Quorvane。</translation>
+    </message>
 </context>
 </TS>

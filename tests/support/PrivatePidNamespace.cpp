@@ -30,11 +30,14 @@ constexpr int kUnavailable = 2;
     ::_exit(kUnavailable);
 }
 
-// The namespace's first process: its own view of /proc, then the body.
-[[noreturn]] void runFirst(int report, const std::function<void()>& body) {
+// The namespace's first process: its own view of /proc, unless asked to
+// keep the machine's, then the body.
+[[noreturn]] void runFirst(int report, const std::function<void()>& body, ProcView proc) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) refuse(report, "mount --make-rprivate /");
-    if (::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) refuse(report, "mount /proc");
+    if (proc == ProcView::own && ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+        refuse(report, "mount /proc");
+    }
     ::close(report);
     body();
     std::fflush(nullptr);
@@ -43,12 +46,12 @@ constexpr int kUnavailable = 2;
 
 // Between the test and the namespace: makes it, starts its first process
 // and answers with that process's status.
-[[noreturn]] void runOuter(int report, const std::function<void()>& body) {
+[[noreturn]] void runOuter(int report, const std::function<void()>& body, ProcView proc) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) refuse(report, "unshare");
     const pid_t first = ::fork();
     if (first < 0) refuse(report, "fork");
-    if (first == 0) runFirst(report, body);
+    if (first == 0) runFirst(report, body, proc);
     ::close(report);
     const std::optional<platform::ExitStatus> status = platform::waitForExit(first);
     ::_exit(status && status->exited ? status->code : 1);
@@ -67,7 +70,7 @@ std::string readAll(int descriptor) {
 
 } // namespace
 
-PidNamespaceRun runInPrivatePidNamespace(const std::function<void()>& body) {
+PidNamespaceRun runInPrivatePidNamespace(const std::function<void()>& body, ProcView proc) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return {"pipe: " + std::string(std::strerror(errno)), false};
     platform::FileDescriptor reading(ends[0]);
@@ -75,7 +78,7 @@ PidNamespaceRun runInPrivatePidNamespace(const std::function<void()>& body) {
     std::fflush(nullptr); // nothing buffered is written twice
     const pid_t outer = ::fork();
     if (outer < 0) return {"fork: " + std::string(std::strerror(errno)), false};
-    if (outer == 0) runOuter(writing.release(), body);
+    if (outer == 0) runOuter(writing.release(), body, proc);
     writing.close();
     const std::string reason = readAll(reading.get());
     std::optional<platform::ExitStatus> status;

@@ -3,8 +3,10 @@
 // next process gets, as a pid reused by the system would come. The body
 // runs as the namespace's first process, in a mount namespace of its own
 // with /proc mounted for the new pids, so it sees only the processes it
-// starts. Once the body ends, the kernel ends every process left in the
-// namespace, and the mounts go with it.
+// starts; or, as a container that shares the machine's /proc runs, with
+// that /proc, where its own pids name other processes. Once the body ends,
+// the kernel ends every process left in the namespace, and the mounts go
+// with it.
 
 #include <sys/types.h>
 
@@ -23,7 +25,8 @@ struct PidNamespaceRun {
 
 // Runs `body` there and waits for it; a body that outlives kHangLimit is
 // ended and fails.
-PidNamespaceRun runInPrivatePidNamespace(const std::function<void()>& body);
+enum class ProcView { own, machines };
+PidNamespaceRun runInPrivatePidNamespace(const std::function<void()>& body, ProcView proc = ProcView::own);
 
 // Inside the namespace: the next process started gets `pid`, as long as no
 // other starts first. False when the kernel refuses.

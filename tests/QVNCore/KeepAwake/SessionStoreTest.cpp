@@ -451,17 +451,19 @@ TEST_F(SessionStoreTest, SettersSaveAndPublishAsTheirKeyRequires) {
     EXPECT_FALSE(savedConfig()["isAwake"]);
 }
 
-TEST_F(SessionStoreTest, AFailedSaveIsLoggedAndTheChangeStaysInMemory) {
+// A session saves every second: a failure that stays is logged once.
+TEST_F(SessionStoreTest, AFailedSaveIsLoggedOnceAndTheChangeStaysInMemory) {
     // A file where the configuration folder should be makes every save fail.
     std::filesystem::remove_all(configPath().parent_path());
     std::ofstream(configPath().parent_path()) << "in the way";
     const RecordingLogSink logged;
+    store().setThermalGuard(true);
     store().setThermalGuard(false);
     const std::string log = logged.text();
     EXPECT_TRUE(log.starts_with("[QVN] config save failed: ")) << log;
     EXPECT_EQ(std::ranges::count(log, '\n'), 1);
     EXPECT_FALSE(store().currentConfig().thermalGuard);
-    EXPECT_EQ(published.size(), 1u);
+    EXPECT_EQ(published.size(), 2u);
 }
 
 } // namespace

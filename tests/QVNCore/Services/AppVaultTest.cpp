@@ -1,6 +1,7 @@
 #include "QVNCore/Services/AppVault.hpp"
 
 #include "QVNCore/Support/FileReading.hpp"
+#include "QVNCore/Support/HeldFolder.hpp"
 #include "QVNCore/Support/Json.hpp"
 #include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/TimeCodec.hpp"
@@ -11,8 +12,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -162,6 +167,52 @@ TEST_F(AppVaultTest, VaultAndRestoreRoundTrip) {
     EXPECT_FALSE(fs::exists(destination("com.example.tool")));
     EXPECT_EQ(reloaded.entries(), std::vector<VaultEntry>{});
     EXPECT_EQ(readWholeFile(manifest_), "[]\n");
+}
+
+// The manifest records the vault by its path, so a vault whose manifest is
+// kept in the held configuration folder is used only while that path leads
+// there: moved, replaced or removed, the folder gets no app, the path gets
+// no folder made again, and the app stays where it was.
+TEST_F(AppVaultTest, AVaultInTheHeldFolderIsUsedOnlyWhileItsPathLeadsThere) {
+    const fs::path away = configDir().parent_path() / "config-away";
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"moved", [&] { fs::rename(configDir(), away); }},
+        {"replaced",
+         [&] {
+             fs::rename(configDir(), away);
+             fs::create_directory(configDir());
+         }},
+        {"removed", [&] { fs::remove_all(configDir()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(configDir());
+        const fs::path bundle = makeBundle(applications_ / "Tool.app", "com.example.tool");
+        auto held = std::make_shared<const HeldFolder>(
+            platform::FileDescriptor(::open(configDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), configDir());
+        AppVault vault({held, AppVault::kManifestFileName}, configDir() / AppVault::kVaultFolderName,
+                       AppVault::defaultApplicationRoots(), [] { return kVaultedAt; });
+        vault.load();
+        vault.vault("com.example.tool", "Tool", bundle.string());
+        vault.restore("com.example.tool");
+        c.change();
+        const bool folderThere = fs::exists(configDir());
+
+        const auto error = vaultErrorOf([&] { vault.vault("com.example.tool", "Tool", bundle.string()); });
+
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), VaultError::Kind::folderMoved);
+        EXPECT_TRUE(fs::exists(bundle / "Contents" / "Info.plist"));
+        EXPECT_EQ(fs::exists(configDir()), folderThere) << "the vault made the folder again at its path";
+        EXPECT_FALSE(fs::exists(configDir() / AppVault::kVaultFolderName / "com.example.tool.app"));
+        EXPECT_FALSE(fs::exists(away / AppVault::kVaultFolderName / "com.example.tool.app"));
+        fs::remove_all(configDir());
+        fs::remove_all(away);
+        fs::remove_all(bundle);
+    }
 }
 
 TEST_F(AppVaultTest, RefusalsComeBeforeAnythingMoves) {

@@ -43,9 +43,9 @@ protected:
 
 TEST_F(FeedbackOutboxTest, SavesACompactArrayInAPrivateFileAndFolder) {
     outbox_.append(outboxEntry("a"), kOutboxNow);
-    EXPECT_EQ(contents(outbox_.url()), R"([{"category":"bug","createdAt":"2026-06-01T12:00:00Z","diagnostics":{},)"
+    EXPECT_EQ(contents(outbox_.url().path()), R"([{"category":"bug","createdAt":"2026-06-01T12:00:00Z","diagnostics":{},)"
                                        R"("id":"a","message":"message a"}])");
-    EXPECT_EQ(fs::status(outbox_.url()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(outbox_.url().path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(folder_).permissions(), fs::perms::owner_all);
     EXPECT_EQ(fs::status(temp_ / "config").permissions(), fs::perms::owner_all);
 }
@@ -70,7 +70,7 @@ TEST_F(FeedbackOutboxTest, DropsEntriesOlderThanThirtyDays) {
 TEST_F(FeedbackOutboxTest, UnreadableFileReadsAsEmptyAndIsReplaced) {
     fs::create_directories(folder_);
     for (const char* text : {"not json", "{}", R"([{"id":"x"}])", "[1]"}) {
-        std::ofstream(outbox_.url()) << text;
+        std::ofstream(outbox_.url().path()) << text;
         EXPECT_TRUE(outbox_.load(kOutboxNow).empty()) << text;
     }
     EXPECT_THAT(outboxIds(outbox_.append(outboxEntry("a"), kOutboxNow)), ElementsAre("a"));
@@ -82,12 +82,12 @@ TEST_F(FeedbackOutboxTest, RemovingTheLastEntryDeletesTheFileAndTheNextSaveRecre
     outbox_.remove("a");
     EXPECT_THAT(outboxIds(outbox_.load(now)), ElementsAre("b"));
     outbox_.remove("b");
-    EXPECT_FALSE(fs::exists(outbox_.url()));
+    EXPECT_FALSE(fs::exists(outbox_.url().path()));
 
     fs::remove_all(temp_ / "config");
     outbox_.append(outboxEntry("c", now), now);
     EXPECT_EQ(fs::status(folder_).permissions(), fs::perms::owner_all);
-    EXPECT_EQ(fs::status(outbox_.url()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(outbox_.url().path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(FeedbackOutboxTest, ExistingFolderKeepsItsMode) {

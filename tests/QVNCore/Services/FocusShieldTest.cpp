@@ -109,7 +109,7 @@ TEST_F(FocusShieldTest, SavesPrettySortedAndLoadsBack) {
     shield.config.challenge = FocusChallenge::type;
     shield.startSession(30);
     shield.save();
-    EXPECT_EQ(readWholeFile(shield.configURL()),
+    EXPECT_EQ(readWholeFile(shield.configURL().path()),
               "{\n"
               "  \"config\": {\n"
               "    \"blockedBundleIds\": [\n"

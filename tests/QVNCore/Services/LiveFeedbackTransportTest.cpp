@@ -59,7 +59,7 @@ TEST_F(LiveFeedbackTransportTest, PostsTheEntryToTheConfiguredEndpoint) {
     EXPECT_THAT(request.headers, Contains(Header{"Accept", "application/json"}));
     EXPECT_THAT(request.headers, Contains(Header{"Content-Length", std::to_string(request.body.size())}));
     for (const auto& [name, value] : request.headers) EXPECT_NE(name, "Expect") << value;
-    EXPECT_FALSE(fs::exists(store.outbox().url()));
+    EXPECT_FALSE(fs::exists(store.outbox().url().path()));
 }
 
 TEST_F(LiveFeedbackTransportTest, UnreachableEndpointLeavesTheEntryQueued) {

@@ -556,11 +556,13 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideABusyAppSaysSoOnTheDisplay) {
                                 "second-start-notice-zh.png", notAnswered(*this, ::getpid()) + ": it is busy");
 }
 
-// The configuration folder renamed, swapped for a link to a new folder, and
-// removed and made again under an app that keeps an app frozen: each start
-// on the path is refused and says why; the first app keeps its frozen app
-// stopped and listed, writes none of its files into what took its folder's
-// place, and resumes the app itself when it quits.
+// The configuration folder renamed, swapped for a link to a new folder,
+// restored from a copy, and removed and made again under an app that keeps
+// an app frozen, where another account made the folder of the locks by name
+// in the runtime folder first: each start on the path is refused and says
+// why; the first app keeps its frozen app stopped and listed, writes none
+// of its files into what took its folder's place, says once that its
+// folder was removed, and resumes the app itself when it quits.
 TEST_F(ShellLaunchDefaultSocket, AFolderReplacedUnderTheRunningAppLetsNoSecondAppResumeWhatItFroze) {
     const std::string frozenName = "Frozen-" + testing::uniqueSuffix();
     const testing::FakeAppBundle bundle(root(), frozenName,
@@ -578,7 +580,17 @@ TEST_F(ShellLaunchDefaultSocket, AFolderReplacedUnderTheRunningAppLetsNoSecondAp
         return reply ? nlohmann::json::parse(*reply) : nlohmann::json();
     };
 
-    launch();
+    const fs::path runtime = home() / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    if (::geteuid() == 0) {
+        fs::create_directory(runtime / "qvn-locks");
+        ASSERT_EQ(::chown((runtime / "qvn-locks").c_str(), 65534, 65534), 0);
+    }
+    const std::map<std::string, std::string> inRuntime{{"XDG_RUNTIME_DIR", runtime.string()}};
+    const fs::path firstLog = home() / "first.log";
+
+    launch({{"QVN_SMOKE_DASHBOARD", "1"}, {"QVN_SKIP_SETUP", "1"}, {"XDG_RUNTIME_DIR", runtime.string()}}, firstLog);
     const pid_t first = app_->pid();
     ASSERT_TRUE(testing::waitUntil([&] { return succeeded(ask({{"id", "s"}, {"command", "status"}})); }, 30s))
         << "the first app never answered";
@@ -594,7 +606,7 @@ TEST_F(ShellLaunchDefaultSocket, AFolderReplacedUnderTheRunningAppLetsNoSecondAp
                                 std::to_string(first) + "), but its configuration folder was moved or removed since";
     int grabs = 0;
     const auto aSecondStartIsRefused = [&] {
-        expectANoticeOfASecondStart(*this, 30s, {}, "Quorvane cannot be brought forward",
+        expectANoticeOfASecondStart(*this, 30s, inRuntime, "Quorvane cannot be brought forward",
                                     "folder-moved-notice-" + std::to_string(++grabs) + ".png", refused);
         EXPECT_FALSE(testing::isGone(first));
         EXPECT_EQ(frozenAppState(), 'T') << "the frozen app was thawed";
@@ -615,10 +627,24 @@ TEST_F(ShellLaunchDefaultSocket, AFolderReplacedUnderTheRunningAppLetsNoSecondAp
     EXPECT_EQ(askAway({{"id", "4"}, {"command", "status"}})["result"]["frozen"], nlohmann::json::array({frozenName}));
     EXPECT_EQ(entriesOf(fresh), std::vector<std::string>()) << "the first app wrote into the folder its path now names";
 
+    // A copy lists what the first app froze, and holds its app.lock, free.
     fs::remove(folder);
+    fs::create_directory(folder);
+    for (const fs::directory_entry& entry : fs::directory_iterator(away)) {
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), folder / entry.path().filename());
+    }
+    aSecondStartIsRefused();
+    fs::remove_all(folder);
+
+    // Its own folder gone, the first app saves its session every second in
+    // vain.
     fs::remove_all(away);
     fs::create_directory(folder);
     aSecondStartIsRefused();
+    const std::string removed = "[QVN] The configuration folder " + folder.string() +
+                                " was removed while Quorvane runs, so nothing more is saved";
+    EXPECT_TRUE(testing::waitUntil([&] { return fileText(firstLog).find(removed) != std::string::npos; }, 30s))
+        << fileText(firstLog);
 
     // Its socket is gone with its folder: it is asked to quit as a logout does.
     ::kill(first, SIGTERM);
@@ -629,6 +655,9 @@ TEST_F(ShellLaunchDefaultSocket, AFolderReplacedUnderTheRunningAppLetsNoSecondAp
     EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
     EXPECT_EQ(entriesOf(folder), std::vector<std::string>())
         << "the first app wrote into the folder made in its folder's place";
+    const std::string log = fileText(firstLog);
+    EXPECT_EQ(log.find(removed), log.rfind(removed)) << "said more than once:\n" << log;
+    EXPECT_EQ(log.find("config save failed"), std::string::npos) << log;
 }
 
 // The bundle's headless install: the installer's own stand-ins approve it,

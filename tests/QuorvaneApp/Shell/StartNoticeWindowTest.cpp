@@ -35,6 +35,7 @@ ShownNotice shownIn(AppLanguage language, const StartNotice& notice) {
 
 TEST(StartNoticeText, EachNoticeReadsWholeInEitherLanguage) {
     const std::string failure = "/home/ana/config/app.lock: not a plain file";
+    const std::string foreign = "/run/user/1000: belongs to another account (uid 1001)";
     const struct {
         const char* name;
         AppLanguage language;
@@ -96,6 +97,20 @@ TEST(StartNoticeText, EachNoticeReadsWholeInEitherLanguage) {
         {"no lock, Chinese", AppLanguage::chinese, unlockableNotice(failure), "Quorvane 无法启动",
          "Quorvane 无法判断自己是否已在运行，因此不会再次启动：\n\n/home/ana/config/app.lock: not a plain file\n\n"
          "app.lock 必须是你账户下的普通文件，且位于你能打开的文件夹中。请删除或修复它，然后重新启动 Quorvane。"},
+        {"no private lock folder, English", AppLanguage::english, unsafeLockFolderNotice(foreign),
+         "Quorvane runs without its full one-app lock",
+         "No private folder of your account could hold Quorvane's lock by the configuration folder's name:\n\n"
+         "/run/user/1000: belongs to another account (uid 1001)\n\nQuorvane runs, but if its configuration folder "
+         "is moved, replaced or restored from a copy while it runs, a second Quorvane could start on it. Make "
+         "$XDG_RUNTIME_DIR, or the folder above the configuration folder, a folder only your account can change, "
+         "then start Quorvane again."},
+        {"no private lock folder, Chinese", AppLanguage::chinese, unsafeLockFolderNotice(foreign),
+         "Quorvane 在缺少完整单实例锁的情况下运行",
+         "你的账户中没有可用的私有文件夹来存放以配置文件夹名称命名的 Quorvane 锁：\n\n"
+         "/run/user/1000: belongs to another account (uid 1001)\n\n"
+         "Quorvane 会继续运行，但如果在它运行期间其配置文件夹被移动、替换或从副本恢复，就可能有第二个 Quorvane "
+         "在这份配置上启动。请让 $XDG_RUNTIME_DIR 或配置文件夹的上一级文件夹成为只有你的账户能更改的文件夹，然后重新启动 "
+         "Quorvane。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

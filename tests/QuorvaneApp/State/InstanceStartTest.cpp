@@ -4,8 +4,10 @@
 #include "QVNCore/Support/FileReading.hpp"
 #include "QVNCore/Support/Log.hpp"
 #include "QVNCore/Support/StateFile.hpp"
+#include "QVNCore/Support/StateLocation.hpp"
 #include "QVNCore/Socket/UnixSocketAddress.hpp"
 #include "platform/Descriptors.hpp"
+#include "support/PrivatePidNamespace.hpp"
 #include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -36,6 +39,15 @@ using namespace std::chrono_literals;
 
 // Nobody serves the socket in these tests: short waits keep them quick.
 constexpr InstancePatience kBriefPatience{100ms, 300ms, 20ms};
+
+// An account that is not this one: nobody's.
+constexpr uid_t kOtherAccount = 65534;
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
 
 // A folder in app.lock's place: the first start runs on the folder's own
 // lock and says why; a second start, which finds no app answering, does
@@ -255,8 +267,8 @@ TEST(InstanceStart, ASecondStartSaysWhatTheRunningAppsWindowManagerDid) {
 // same path is refused, without making or touching anything there, and
 // says why it cannot reach the running app; the running app's state still
 // goes to its own folder wherever that went, never into what took its
-// place, and nowhere once its folder is gone. Once it lets go, a start on
-// the path runs.
+// place, and nowhere once its folder is gone, which it says once however
+// often it saves. Once it lets go, a start on the path runs.
 TEST(InstanceStart, AFolderReplacedOrRemovedUnderARunningAppLetsNoSecondAppRunOnItsPath) {
     namespace fs = std::filesystem;
     const testing::TempDir home;
@@ -277,10 +289,11 @@ TEST(InstanceStart, AFolderReplacedOrRemovedUnderARunningAppLetsNoSecondAppRunOn
              fs::create_directory_symlink(other, folder);
          },
          away},
-        {"removed and made again",
+        {"restored from a copy",
          [&] {
+             fs::copy(folder, other, fs::copy_options::recursive);
              fs::remove_all(folder);
-             fs::create_directory(folder);
+             fs::rename(other, folder);
          },
          std::nullopt},
         {"removed", [&] { fs::remove_all(folder); }, std::nullopt},
@@ -289,11 +302,12 @@ TEST(InstanceStart, AFolderReplacedOrRemovedUnderARunningAppLetsNoSecondAppRunOn
         SCOPED_TRACE(c.name);
         std::optional<InstanceStart> first = startInstance(folder / "config.json", {}, kBriefPatience);
         ASSERT_FALSE(first->exitStatus);
-        const std::optional<fs::path> held = first->lock->heldFolder();
-        ASSERT_TRUE(held);
-        saveStateFile(*held / "frozen.json", "{\"Kept\": {}}");
+        const StateLocation frozen(first->lock->heldFolder(), "frozen.json");
+        ASSERT_TRUE(frozen.heldFolder());
+        saveStateFile(frozen, "{\"Kept\": {}}");
         c.change();
         const bool existed = fs::exists(folder);
+        const bool lockFileExisted = fs::exists(folder / "app.lock");
         const RecordingLogSink log;
 
         const InstanceStart second = startInstance(folder / "config.json", {}, kBriefPatience);
@@ -304,22 +318,29 @@ TEST(InstanceStart, AFolderReplacedOrRemovedUnderARunningAppLetsNoSecondAppRunOn
         EXPECT_NE(log.text().find("but its configuration folder was moved or removed since"), std::string::npos)
             << log.text();
         EXPECT_EQ(fs::exists(folder), existed) << "the refused start made the folder";
-        EXPECT_FALSE(fs::exists(folder / "app.lock")) << "the refused start locked the folder now at the path";
+        EXPECT_EQ(fs::exists(folder / "app.lock"), lockFileExisted) << "the refused start locked the folder now at the path";
 
         // The running app writes on: into its own folder, or nowhere.
-        const bool saved = [&] {
+        const auto saves = [&] {
             try {
-                saveStateFile(*held / "frozen.json", "{\"Later\": {}}");
+                saveStateFile(frozen, "{\"Later\": {}}");
                 return true;
-            } catch (const std::system_error&) {
+            } catch (const FolderRemoved&) {
                 return false;
             }
-        }();
-        EXPECT_EQ(saved, c.ownFolder.has_value());
+        };
+        EXPECT_EQ(saves(), c.ownFolder.has_value());
+        EXPECT_EQ(saves(), c.ownFolder.has_value());
+        const std::string removed = "[QVN] The configuration folder " + folder.string() +
+                                    " was removed while Quorvane runs, so nothing more is saved";
+        EXPECT_EQ(occurrences(log.text(), removed), c.ownFolder ? 0 : 1) << log.text();
         if (c.ownFolder) {
             EXPECT_EQ(readWholeFile(*c.ownFolder / "frozen.json"), "{\"Later\": {}}");
         }
-        EXPECT_FALSE(fs::exists(folder / "frozen.json")) << "the running app wrote into what took its folder's place";
+        if (fs::exists(folder / "frozen.json")) {
+            EXPECT_EQ(readWholeFile(folder / "frozen.json"), "{\"Kept\": {}}")
+                << "the running app wrote into what took its folder's place";
+        }
 
         first.reset();
         const InstanceStart after = startInstance(folder / "config.json", {}, kBriefPatience);
@@ -328,6 +349,120 @@ TEST(InstanceStart, AFolderReplacedOrRemovedUnderARunningAppLetsNoSecondAppRunOn
         fs::remove_all(away);
         fs::remove_all(other);
     }
+}
+
+// Another account may make a folder in a place every account can write
+// before this one does. The locks by name then go where only this account
+// can make them, so a folder restored from a copy under the running app
+// still lets no second app run on its path; the other account's folder is
+// left as it was.
+TEST(InstanceStart, TheLockByNameHoldsWhenAnotherAccountMadeItsFolderFirst) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another account needs root";
+    const struct {
+        const char* name;
+        std::function<fs::path(const fs::path& runtime)> prepare;  // the runtime folder to name
+    } cases[] = {
+        {"its locks folder in the runtime folder made by another account",
+         [](const fs::path& runtime) {
+             fs::create_directory(runtime / "qvn-locks");
+             EXPECT_EQ(::chown((runtime / "qvn-locks").c_str(), kOtherAccount, kOtherAccount), 0);
+             return runtime;
+         }},
+        {"a runtime folder of another account",
+         [](const fs::path& runtime) {
+             EXPECT_EQ(::chown(runtime.c_str(), kOtherAccount, kOtherAccount), 0);
+             return runtime;
+         }},
+        {"a runtime folder others may enter",
+         [](const fs::path& runtime) {
+             fs::permissions(runtime, fs::perms::all);
+             return runtime;
+         }},
+        {"a runtime folder that is a link",
+         [](const fs::path& runtime) {
+             fs::create_directory_symlink(runtime, runtime.parent_path() / "linked");
+             return runtime.parent_path() / "linked";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing::TempDir home;
+        const fs::path folder = home / "Application Support" / "quorvane-app";
+        fs::create_directory(home / "runtime", home.path());
+        fs::permissions(home / "runtime", fs::perms::owner_all);
+        const fs::path runtime = c.prepare(home / "runtime");
+        const fs::path foreign = home / "runtime" / "qvn-locks";
+        const auto foreignOwner = [&] {
+            struct stat status {};
+            return ::lstat(foreign.c_str(), &status) == 0 ? std::optional<uid_t>(status.st_uid) : std::nullopt;
+        };
+        const std::optional<uid_t> ownerBefore = foreignOwner();
+
+        std::optional<InstanceStart> first = startInstance(folder / "config.json", {}, kBriefPatience, runtime);
+        ASSERT_FALSE(first->exitStatus);
+        EXPECT_EQ(first->lock->namesFailure(), "");
+        EXPECT_FALSE(first->notice);
+        fs::rename(folder, home / "away");
+        fs::create_directory(folder);
+
+        const InstanceStart second = startInstance(folder / "config.json", {}, kBriefPatience, runtime);
+
+        EXPECT_EQ(second.exitStatus, 1) << "a second app ran on the path";
+        EXPECT_EQ(second.notice, unreachableNotice(::getpid(), Unreachable::folderMoved));
+        EXPECT_EQ(foreignOwner(), ownerBefore);
+        if (ownerBefore) {
+            EXPECT_TRUE(fs::is_empty(foreign)) << "a lock went into another account's folder";
+        }
+    }
+}
+
+// Where no folder only this account can make is to be had, the app still
+// runs on its folder's own lock, and says, in the log and in the start
+// notice, once and naming each folder, what it cannot guard against.
+TEST(InstanceStart, WithoutAPrivateFolderForTheLockByNameTheAppRunsAndSaysWhy) {
+    namespace fs = std::filesystem;
+    if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another account needs root";
+    const testing::TempDir home;
+    const fs::path shared = home / "shared";
+    const fs::path folder = shared / "quorvane-app";
+    fs::create_directories(folder);
+    ASSERT_EQ(::chown(shared.c_str(), kOtherAccount, kOtherAccount), 0);
+    fs::create_directory(home / "runtime");
+    ASSERT_EQ(::chown((home / "runtime").c_str(), kOtherAccount, kOtherAccount), 0);
+    const RecordingLogSink log;
+
+    const InstanceStart start = startInstance(folder / "config.json", {}, kBriefPatience, home / "runtime");
+
+    ASSERT_FALSE(start.exitStatus) << log.text();
+    ASSERT_TRUE(start.lock);
+    const std::string failure = (home / "runtime").string() + ": belongs to another account (uid 65534); " +
+                                shared.string() + ": belongs to another account (uid 65534)";
+    EXPECT_EQ(start.lock->namesFailure(), failure);
+    EXPECT_EQ(start.notice, unsafeLockFolderNotice(failure));
+    EXPECT_EQ(log.text(), "[QVN] no private folder for the one-app lock by the folder's name: " + failure +
+                              "; a second app could start on this configuration if its folder is moved or replaced "
+                              "while this one runs\n");
+}
+
+// Inside a pid namespace that shares the machine's /proc, the app's own
+// pid names another process there: the held folder is reached through its
+// descriptor alone, so its files still go with it.
+TEST(InstanceStart, TheHeldFolderIsReachedInAPidNamespaceWithoutItsOwnProc) {
+    namespace fs = std::filesystem;
+    const testing::TempDir home;
+    const testing::PidNamespaceRun run = testing::runInPrivatePidNamespace(
+        [&] {
+            const InstanceLock lock = InstanceLock::take(home / "config", false, std::nullopt);
+            ASSERT_EQ(lock.claim(), InstanceLock::Claim::held);
+            const StateLocation config(lock.heldFolder(), "config.json");
+            fs::rename(home / "config", home / "moved");
+            saveStateFile(config, "{}");
+            EXPECT_EQ(readWholeFile(home / "moved" / "config.json"), "{}");
+        },
+        testing::ProcView::machines);
+    if (!run.unavailable.empty()) GTEST_SKIP() << run.unavailable;
+    EXPECT_TRUE(run.passed);
 }
 
 } // namespace

@@ -65,7 +65,7 @@ TEST(DecisionRows, TheSheetGetsTheNewestFiftyNewestFirst) {
     EXPECT_EQ(shown.front().ts, 60);
     EXPECT_EQ(shown.back().ts, 11);
 
-    std::ofstream(log.url()) << "not json\n";
+    std::ofstream(log.url().path()) << "not json\n";
     EXPECT_TRUE(newestDecisions(log).empty()) << "unreadable";
 }
 

@@ -88,7 +88,7 @@ protected:
         return found.value_or(Row{});
     }
     std::string rulesText() {
-        return readWholeFile(environment().besideConfig(RulesStore::defaultRulesURL()));
+        return readWholeFile(environment().besideConfig(RulesStore::defaultRulesURL()).path());
     }
 
     qvn::testing::ChildGroup& launch(const std::string& name, std::optional<std::string> info,
@@ -279,7 +279,7 @@ TEST_F(WorkloadTabPerform, AProjectScopeThenEcoStoresAProjectRule) {
     EXPECT_EQ(stored.target, "project");
     EXPECT_EQ(stored.value, project.string());
     EXPECT_EQ(stored.mode, RuleMode::eco);
-    EXPECT_NE(readWholeFile(environment().besideConfig(AgentRulesStore::defaultRulesURL())).find(project.string()),
+    EXPECT_NE(readWholeFile(environment().besideConfig(AgentRulesStore::defaultRulesURL()).path()).find(project.string()),
               std::string::npos);
 
     ASSERT_TRUE(runUntil([&] { return !context().busy().contains("agentRules"); }));

@@ -3,6 +3,7 @@
 // no store can use. The app runs on the offscreen platform
 // with the test's own home, configuration folder and platform root.
 
+#include "QVNCore/Async/ManualExecutor.hpp"
 #include "QVNCore/KeepAwake/HelperInstaller.hpp"
 #include "QVNCore/Support/SocketSend.hpp"
 #include "platform/Descriptors.hpp"
@@ -221,16 +222,12 @@ protected:
 // starts it, beside a crowd of clients.
 class AppBesideACrowd : public SmallFileLimitDefaultSocket {
 protected:
-    // The reply to `line`, or null when none came within 30 s; then the app
-    // is ended, which ends the exchange still waiting.
+    // The reply to `line`, asked from a process of its own as any client
+    // beside the crowd is, or null when none came within 30 s.
     nlohmann::json askWithin30s(const std::string& line) {
-        auto reply = std::async(std::launch::async, [this, line] {
-            const auto bytes = testing::controlExchange(socket().string(), line, false);
-            return bytes && !bytes->empty() ? nlohmann::json::parse(*bytes) : nlohmann::json();
-        });
-        if (reply.wait_for(30s) == std::future_status::ready) return reply.get();
-        app_.reset();
-        return nullptr;
+        ManualExecutor idle;
+        const auto bytes = testing::controlExchangeFromProcess(socket().string(), line, idle);
+        return bytes && !bytes->empty() ? nlohmann::json::parse(*bytes) : nlohmann::json();
     }
 
     fs::path socket() const { return configDir() / "control.sock"; }

@@ -57,8 +57,7 @@ void logFailure(const char* what, const RunningApplication& app) {
 } // namespace
 
 struct X11AppWindows::Atoms {
-    xcb_atom_t supportingWmCheck, activeWindow, changeState, wmState, allowedActions, actionMinimize, supported,
-        skipTaskbar;
+    xcb_atom_t supportingWmCheck, activeWindow, changeState, wmState, allowedActions, actionMinimize, skipTaskbar;
 };
 
 X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, platform::Workspace workspace,
@@ -67,7 +66,7 @@ X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, platform::Work
     xcb_connection_t* connection = desktop_->connection();
     constexpr std::array kNames{"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "WM_CHANGE_STATE",
                                 "WM_STATE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MINIMIZE",
-                                "_NET_SUPPORTED", "_NET_WM_STATE_SKIP_TASKBAR"};
+                                "_NET_WM_STATE_SKIP_TASKBAR"};
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (const char* name : kNames) {
         cookies.push_back(xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name));
@@ -78,7 +77,7 @@ X11AppWindows::X11AppWindows(std::shared_ptr<X11Desktop> desktop, platform::Work
         atoms.push_back(answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE});
     }
     atoms_ = std::make_shared<const Atoms>(
-        Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]});
+        Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6]});
 
     const auto follow = [&](WorkspaceEvent event, void (X11AppWindows::*act)(const RunningApplication&)) {
         observations_.push_back(
@@ -363,10 +362,7 @@ X11AppWindows::MinimiseOffer X11AppWindows::minimiseOffer(xcb_window_t window) c
 // A window manager that honours _NET_WM_STATE_SKIP_TASKBAR keeps a task
 // list, where a minimised window waits for the user.
 bool X11AppWindows::keepsTaskList() const {
-    xcb_connection_t* connection = desktop_->connection();
-    const std::vector<std::uint32_t> supported = xcb::cardinals(
-        xcb::property(connection, xcb::askProperty(connection, desktop_->root(), atoms_->supported, 1024)).get());
-    return atoms_->skipTaskbar != XCB_ATOM_NONE && std::ranges::find(supported, atoms_->skipTaskbar) != supported.end();
+    return atoms_->skipTaskbar != XCB_ATOM_NONE && desktop_->windowManagerOffers(atoms_->skipTaskbar);
 }
 
 // Listed among the allowed actions, or no actions listed at all by a

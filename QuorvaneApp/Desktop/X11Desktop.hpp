@@ -96,6 +96,8 @@ public:
     // other window); for a window that answers what the user just did, or
     // another client's that the app brings back.
     void activateForUser(xcb_window_t window);
+    // Whether a running window manager names `feature` in _NET_SUPPORTED.
+    bool windowManagerOffers(xcb_atom_t feature) const;
     // Brings the app's own shown `window` to the user: a window the window
     // manager keeps on another desktop is asked over to the current one
     // first (the window comes to the user, not the user to the window),
@@ -211,7 +213,6 @@ private:
     void reportRestack();
     bool isOwn(xcb_window_t window) const;
     std::optional<std::uint32_t> currentDesktop() const;
-    bool windowManagerOffers(xcb_atom_t feature) const;
     // The root's child that holds `window`, or `window` itself.
     xcb_window_t topAncestor(xcb_window_t window) const;
     void activeWindowChanged();

@@ -390,9 +390,10 @@ void UnixSocketServer::admit(int fd) {
         return;
     }
     connection.deadline = connection.accepted + options_.requestTimeLimit;
+    // Read once the watch reports it, never at once: a request already here
+    // then comes after those that arrived on earlier connections meanwhile,
+    // which the watch reported first.
     setWatch(id, connection, EPOLLIN);
-    // A client that sends at once has its request here already.
-    if (connections_.contains(id)) readFrom(id, connection);
 }
 
 void UnixSocketServer::enter(Connection& connection, Stage next) {

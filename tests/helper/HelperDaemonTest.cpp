@@ -135,7 +135,7 @@ TEST_F(HelperDaemon, CarriesOutWhatPiledUpInTheOrderItCame) {
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::PrintToString(c.requests) + " round " + std::to_string(round));
             ASSERT_EQ(ask("ENABLE"), "OK");
-            ASSERT_EQ(::kill(daemon->pid(), SIGSTOP), 0);
+            ASSERT_TRUE(testing::stopProcess(daemon->pid(), testing::kHangLimit));
             std::vector<testing::SentRequest> sent;
             for (const auto& request : c.requests) sent.emplace_back(socketPath(), request);
             ASSERT_EQ(::kill(daemon->pid(), SIGCONT), 0);

@@ -1,9 +1,12 @@
 #include "support/ProcessWait.hpp"
 
+#include <signal.h>
+
 #include <charconv>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace qvn::testing {
@@ -17,10 +20,9 @@ std::optional<std::string> readWhole(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-} // namespace
-
-std::optional<char> processState(pid_t pid) {
-    const auto stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+// The state letter of a stat file of /proc.
+std::optional<char> stateIn(const std::filesystem::path& statFile) {
+    const auto stat = readWhole(statFile);
     // The command name in parentheses may itself hold ")" and blanks.
     if (!stat) return std::nullopt;
     const auto close = stat->rfind(')');
@@ -28,9 +30,27 @@ std::optional<char> processState(pid_t pid) {
     return (*stat)[close + 2];
 }
 
+bool everyThreadStopped(pid_t pid) {
+    std::error_code error;
+    std::filesystem::directory_iterator threads("/proc/" + std::to_string(pid) + "/task", error);
+    if (error) return false;
+    for (const auto& thread : threads) {
+        if (stateIn(thread.path() / "stat") != 'T') return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<char> processState(pid_t pid) { return stateIn("/proc/" + std::to_string(pid) + "/stat"); }
+
 bool isGone(pid_t pid) {
     const auto state = processState(pid);
     return !state || *state == 'Z' || *state == 'X';
+}
+
+bool stopProcess(pid_t pid, std::chrono::milliseconds limit) {
+    return ::kill(pid, SIGSTOP) == 0 && waitUntil([pid] { return everyThreadStopped(pid); }, limit);
 }
 
 bool waitUntilGone(pid_t pid, std::chrono::milliseconds limit) {

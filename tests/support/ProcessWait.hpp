@@ -16,6 +16,11 @@ namespace qvn::testing {
 std::optional<char> processState(pid_t pid);
 
 bool isGone(pid_t pid);
+
+// Sends SIGSTOP and waits until every thread of the process has stopped, as
+// the signal takes hold only once each thread runs again; whether they all
+// did within `limit`.
+bool stopProcess(pid_t pid, std::chrono::milliseconds limit);
 bool waitUntilGone(pid_t pid, std::chrono::milliseconds limit);
 
 // Polls `condition` until it holds or `limit` passes; its last answer.

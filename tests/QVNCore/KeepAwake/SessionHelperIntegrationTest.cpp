@@ -223,7 +223,7 @@ TEST_F(SessionHelperIntegration, AQuitWhileTheHelperIsHeldUpLeavesSleepEnabledOn
         const auto helper = std::make_shared<AdjustableHelper>(executor, socketPath());
         auto store = makeStore(executor, helper);
         helper->setTimeout(0.5);
-        ::kill(helperPid(), SIGSTOP);
+        ASSERT_TRUE(testing::stopProcess(helperPid(), testing::kHangLimit));
         const auto starting = spawn(executor, store->start(600));
         const bool started = runToEnd(executor, starting);
         const bool quit = started && runToEnd(executor, spawn(executor, store->shutdown()));
@@ -266,7 +266,7 @@ TEST_F(SessionHelperIntegration, ADisableThatGotNoReplyIsUndoneOnceTheHelperAnsw
         const auto helper = std::make_shared<AdjustableHelper>(executor, socketPath());
         auto store = makeStore(executor, helper);
         helper->setTimeout(1.0);
-        ::kill(helperPid(), SIGSTOP);
+        ASSERT_TRUE(testing::stopProcess(helperPid(), testing::kHangLimit));
         const auto starting = spawn(executor, store->start(600));
         const bool finished = runToEnd(executor, starting);
         ::kill(helperPid(), SIGCONT);

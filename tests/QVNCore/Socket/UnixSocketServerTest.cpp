@@ -272,6 +272,48 @@ TEST_F(UnixSocketServerTest, ABurstOfClientsThatSendAtOnceIsServedInFull) {
     EXPECT_GE(served.load(), 50);
 }
 
+// A request that arrived on a connection taken earlier goes to work before
+// one on a connection taken after it arrived: the server is held up between
+// two accepts (as a stopped or busy process is), and meanwhile the first
+// client sends, then the second connects and sends.
+TEST_F(UnixSocketServerTest, RequestsGoToWorkInTheOrderTheyArrived) {
+    std::promise<void> betweenAccepts;
+    std::promise<void> goOn;
+    UnixSocketServerOptions options;
+    options.workers = 1;
+    options.accept = [&, calls = 0, resumed = goOn.get_future().share()](int listenFd) mutable {
+        if (++calls == 2) {
+            betweenAccepts.set_value();
+            resumed.wait();
+        }
+        return UnixSocketServer::systemAccept(listenFd);
+    };
+    std::mutex mutex;
+    std::vector<std::string> worked;
+    auto server = makeServer(
+        [&](std::string request) {
+            const std::lock_guard lock(mutex);
+            worked.push_back(request);
+            return request;
+        },
+        options);
+    ASSERT_FALSE(server->start());
+
+    const FileDescriptor first = connectTo(path());
+    ASSERT_EQ(betweenAccepts.get_future().wait_for(testing::kHangLimit), std::future_status::ready);
+    ASSERT_EQ(platform::writeAll(first.get(), "first\n"), 0);
+    const FileDescriptor second = connectTo(path());
+    ASSERT_EQ(platform::writeAll(second.get(), "second\n"), 0);
+    goOn.set_value();
+
+    for (const int fd : {first.get(), second.get()}) {
+        std::string reply;
+        EXPECT_EQ(platform::readToEnd(fd, reply), 0);
+    }
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(worked, (std::vector<std::string>{"first", "second"}));
+}
+
 // This process at a soft limit of open files a little above what it holds,
 // for the length of a test: the server's bound is a few dozen connections.
 class FewFilesLeft {

@@ -14,6 +14,7 @@
 #include "support/FakeAppBundle.hpp"
 #include "support/PlatformFixture.hpp"
 #include "support/PrivateHelper.hpp"
+#include "support/ProcessWait.hpp"
 #include "support/SessionStoreFixture.hpp"
 #include "StateTestEnvironment.hpp"
 
@@ -233,7 +234,7 @@ TEST_F(QuitSequenceTest, AQuitWhileTheHelperIsHeldUpLeavesSleepEnabledOnceItGoes
         SCOPED_TRACE("round " + std::to_string(round));
         finished = false;
         makeState(kHelperTimeoutSeconds);
-        ASSERT_EQ(::kill(helperPid(), SIGSTOP), 0);
+        ASSERT_TRUE(testing::stopProcess(helperPid(), testing::kHangLimit));
         auto starting = spawn(executor, state->session().start(1800));
         executor.runUntilIdle();
         QuitSequence quit(state, tracingHooks());

@@ -333,12 +333,14 @@ std::optional<std::uint64_t> UnixSocketServer::firstToGiveWay(std::chrono::milli
 }
 
 // A request may have come since the connection was last read; it is then
-// worked on, or waits for its turn, and the connection stays.
+// worked on, or waits for its turn, and the connection stays. A stalled
+// reply goes.
 void UnixSocketServer::giveWay(std::uint64_t id) {
     auto found = connections_.find(id);
     if (found->second.stage == Stage::reading && !found->second.paused) readFrom(id, found->second, Read::whenReady);
     found = connections_.find(id);
-    if (found == connections_.end() || found->second.stage != Stage::reading || found->second.paused) return;
+    if (found == connections_.end() || found->second.paused) return;
+    if (found->second.stage == Stage::ready || found->second.stage == Stage::working) return;
     close(id);
 }
 

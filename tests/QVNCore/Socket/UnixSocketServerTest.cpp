@@ -545,6 +545,30 @@ TEST_F(UnixSocketServerTest, RepliesReadSlowlyAreNotCutOffAtTheBound) {
     EXPECT_TRUE(testing::waitUntil([&] { return crowd.rounds() > rounds; }, 30s)) << "the crowd stopped";
 }
 
+// Two hundred clients of another process each ask for a mebibyte and never
+// take it, at a bound of a few dozen connections and within a budget that
+// would hold every reply: once every place holds a reply left untaken past
+// the grace, those replies give way to the connections behind them, and a
+// request behind the crowd is answered.
+TEST_F(UnixSocketServerTest, UntakenRepliesGiveWayAtTheBound) {
+    const std::string large(1024 * 1024, 'x');
+    UnixSocketServerOptions options;
+    options.heldBytes = 1024 * large.size();
+    options.admissionGrace = 50ms;
+    options.sendTimeout = std::chrono::hours(1);
+    auto server = makeServer([&](std::string request) { return request == "large" ? large : echo(request); }, options);
+    ASSERT_FALSE(server->start());
+    const FewFilesLeft few(120);
+    testing::TrickleCrowd crowd(path(), 200, 10ms, 120s, testing::TrickleCrowd::Sends::requestAgainOnceClosed,
+                                "large\n");
+    ASSERT_TRUE(crowd.started());
+    ASSERT_TRUE(testing::waitUntil([&] { return crowd.rounds() >= 1; }, 60s)) << "the crowd did not get going";
+
+    auto reply = std::async(std::launch::async, [&] { return ask(path(), "small\n"); });
+    ASSERT_EQ(reply.wait_for(30s), std::future_status::ready) << "the untaken replies keep the request out";
+    EXPECT_EQ(reply.get(), "got:small");
+}
+
 // Every accept brings another connection into the backlog, as clients do
 // that connect again as fast as they are accepted: the backlog never runs
 // dry, and a request beside them is answered all the same.

@@ -504,7 +504,17 @@ void UnixSocketServer::readFrom(std::uint64_t id, Connection& connection, Read r
             if (framing_.overLimitReply) return reply(id, connection, *framing_.overLimitReply);
             return close(id);
         }
+        if (fresh == 0) lookForRoomNow();
     }
+}
+
+// Accepting that waits for room tries again at once when a connection has
+// sent part of its request, which makes it one that may give way. Waiting out
+// the new connection's spell instead, a client that sends long requests fast
+// would have each whole by then, and one that opens many connections would
+// hold every place with work while the clients behind them wait unaccepted.
+void UnixSocketServer::lookForRoomNow() {
+    if (acceptPausedUntil_ && !acceptFailing_) acceptPausedUntil_ = Clock::now();
 }
 
 // The end of the stream, a failed read or the request's time limit.

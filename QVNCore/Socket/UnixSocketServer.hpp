@@ -229,6 +229,7 @@ private:
     std::optional<std::uint64_t> longestStalledReply();
     void noteTaking(Connection& connection);
     void waitForRoom();
+    void lookForRoomNow();
     void admit(int fd);
     // Moves the connection on, keeping the counts of each stage.
     void enter(Connection& connection, Stage next);

@@ -315,6 +315,48 @@ TEST_F(UnixSocketServerTest, RequestsGoToWorkInTheOrderTheyArrived) {
     EXPECT_EQ(worked, (std::vector<std::string>{"first", "second"}));
 }
 
+// While the one place at work is taken, a long request and then a short one
+// of the same process are held back: they go to work in the order they came,
+// as the helper needs for a DISABLE followed by an ENABLE, not shortest first.
+TEST_F(UnixSocketServerTest, RequestsHeldBackGoToWorkInTheOrderTheyCame) {
+    std::promise<void> atWork;
+    std::promise<void> goOn;
+    UnixSocketServerOptions options;
+    options.workers = 1;
+    options.openRequests = 1;
+    std::mutex mutex;
+    std::vector<std::string> worked;
+    auto server = makeServer(
+        [&, resumed = goOn.get_future().share()](std::string request) {
+            if (request == "first") {
+                atWork.set_value();
+                resumed.wait();
+            }
+            const std::lock_guard lock(mutex);
+            worked.push_back(request);
+            return request;
+        },
+        options);
+    ASSERT_FALSE(server->start());
+
+    auto first = std::async(std::launch::async, [&] { return ask(path(), "first\n"); });
+    ASSERT_EQ(atWork.get_future().wait_for(testing::kHangLimit), std::future_status::ready);
+    const std::string longer = "a longer request " + std::string(1000, 'x');
+    const FileDescriptor earlier = connectTo(path());
+    ASSERT_EQ(platform::writeAll(earlier.get(), longer + "\n"), 0);
+    const FileDescriptor later = connectTo(path());
+    ASSERT_EQ(platform::writeAll(later.get(), "short\n"), 0);
+    goOn.set_value();
+
+    EXPECT_EQ(first.get(), "first");
+    for (const int fd : {earlier.get(), later.get()}) {
+        std::string reply;
+        EXPECT_EQ(platform::readToEnd(fd, reply), 0);
+    }
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(worked, (std::vector<std::string>{"first", longer, "short"}));
+}
+
 // This process at a soft limit of open files a little above what it holds,
 // for the length of a test: the server's bound is a few dozen connections.
 class FewFilesLeft {

@@ -18,10 +18,12 @@ namespace {
 // Requests are handed over one at a time, in the order they were taken,
 // and the command order runs them from there.
 constexpr std::size_t kHandingOver = 1;
-// Requests held back for this cap are let in again shortest first, not in
-// the order they came; a cap well above what the app and its bridges have
-// open at once keeps theirs from being held back at all. Each request is
-// 64 KiB at most, so the byte budget still bounds what they hold.
+// Requests held back for this cap are let in again one process at a time in
+// turn, each process's in the order they came, so the command order still
+// sees a process's switches as it sent them. A cap well above what the app
+// and its bridges have open at once keeps theirs from being held back at
+// all. Each request is 64 KiB at most, so the byte budget still bounds what
+// they hold.
 constexpr std::size_t kOpenRequests = 64;
 constexpr std::chrono::seconds kSocketTimeout{30};
 

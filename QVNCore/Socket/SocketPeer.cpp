@@ -16,4 +16,11 @@ PeerCheck checkPeer(int connectedFd, TrustedPeers trusted) {
     return isTrustedAccount(peer.uid, ::geteuid(), trusted) ? PeerCheck::trusted : PeerCheck::otherAccount;
 }
 
+std::optional<pid_t> peerProcess(int connectedFd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(connectedFd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.pid <= 0) return std::nullopt;
+    return peer.pid;
+}
+
 } // namespace qvn

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <optional>
+
 namespace qvn {
 
 // A server (qvn-helper, the control API) serves its own account only; a
@@ -22,5 +24,9 @@ enum class PeerCheck { trusted, otherAccount, unknown };
 // The rule applied to the peer of a connected socket, against this process's
 // effective account (the owner of the socket files it makes).
 PeerCheck checkPeer(int connectedFd, TrustedPeers trusted);
+
+// The process that connected, as this process's namespace numbers it;
+// nothing when that cannot be told (a peer in another namespace, say).
+std::optional<pid_t> peerProcess(int connectedFd);
 
 } // namespace qvn

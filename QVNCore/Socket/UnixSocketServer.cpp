@@ -5,6 +5,7 @@
 #include "platform/OpenFileLimit.hpp"
 #include "platform/Posix.hpp"
 
+#include <linux/sockios.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -29,6 +30,7 @@ constexpr std::size_t kReadSize = 4096;
 // keep the others waiting.
 constexpr int kReadsPerTurn = 16;
 constexpr std::size_t kEventsPerWait = 64;
+constexpr int kAcceptsPerTurn = 64;
 constexpr std::uint64_t kListeningId = 0;
 constexpr std::uint64_t kWakeId = 1;
 constexpr std::uint64_t kFirstConnectionId = 2;
@@ -60,10 +62,19 @@ bool bytesWaiting(int fd) {
     return count > 0;
 }
 
-// Bytes waiting to be read; 0 when that cannot be told.
-std::size_t bytesQueued(int fd) {
+// Bytes sent and not yet taken by the peer, with what the kernel keeps
+// them in; nothing when that cannot be told.
+std::optional<std::size_t> bytesUntaken(int fd) {
     int count = 0;
-    return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (::ioctl(fd, SIOCOUTQ, &count) != 0 || count < 0) return std::nullopt;
+    return static_cast<std::size_t>(count);
+}
+
+// A connection whose process is not known is a client of its own.
+std::uint64_t clientOf(int fd, std::uint64_t id) {
+    constexpr std::uint64_t kUnknownProcess = std::uint64_t{1} << 32;
+    const std::optional<pid_t> process = peerProcess(fd);
+    return process ? static_cast<std::uint64_t>(*process) : kUnknownProcess + id;
 }
 
 } // namespace
@@ -180,12 +191,13 @@ void UnixSocketServer::serve() {
             } else if (id == kListeningId) {
                 acceptAll();
             } else if (const auto found = connections_.find(id); found != connections_.end()) {
-                if (found->second.stage == Stage::reading) readFrom(id, found->second);
+                if (found->second.stage == Stage::reading) readFrom(id, found->second, Read::whenReady);
                 else if (found->second.stage == Stage::writing) writeTo(id, found->second);
             }
         }
-        if (paused_ > 0) freeBudget();
-        if (paused_ > 0 && takesRequests()) resumeReading();
+        if (!readTurns_.empty() || !workTurns_.empty()) freeBudget();
+        resumeReading();
+        startWaitingWork();
         if (acceptPausedUntil_ && Clock::now() >= *acceptPausedUntil_) resumeAccepting();
         trimWaiting();
         expireTimeouts();
@@ -201,14 +213,14 @@ int UnixSocketServer::nextWaitMilliseconds() const {
     };
     bool oldestSeen = false;
     for (const auto& [id, connection] : connections_) {
-        if (connection.stage == Stage::working || connection.paused) continue;
+        if (!connection.timed()) continue;
         sooner(connection.deadline);
         if (connection.stage == Stage::reading && !oldestSeen && waiting_ > waitingRoom_) {
             oldestSeen = true;
             sooner(connection.accepted + options_.admissionGrace);
         }
-        if (connection.stage == Stage::writing && paused_ > 0 && budgetSpent()) {
-            sooner(lastProgress(connection) + options_.admissionGrace);
+        if (connection.stage == Stage::writing && (!readTurns_.empty() || !workTurns_.empty()) && budgetSpent()) {
+            sooner(connection.takenAt + options_.admissionGrace);
         }
     }
     if (!next) return -1;
@@ -216,9 +228,12 @@ int UnixSocketServer::nextWaitMilliseconds() const {
     return static_cast<int>(std::clamp<std::int64_t>(wait, 0, 60'000));
 }
 
+// A bounded turn, as reading has: clients that connect again as fast as
+// they are accepted would otherwise keep the backlog from ever running dry,
+// and no reply would be sent meanwhile.
 void UnixSocketServer::acceptAll() {
     const auto& accept = options_.accept ? options_.accept : systemAccept;
-    for (;;) {
+    for (int turn = 0; turn < kAcceptsPerTurn; ++turn) {
         if (!makeRoom()) return waitForRoom();
         const int fd = accept(listening_.get());
         if (fd >= 0) {
@@ -272,17 +287,18 @@ ConnectionBounds UnixSocketServer::bounds() {
 }
 
 // Room for one more connection. Waiting connections beyond their share give
-// way first once past the grace; with the bound full, the oldest that sent
-// part of a request or had its grace gives way, else the oldest waiting
-// connection once past a short spell, or else a reply its client has stopped
-// taking. False when none can.
+// way first once past the grace; with the bound full, one that sent part of
+// a request or had its grace gives way, else a waiting connection once past
+// a short spell. Only with none of those left, fresh ones included, does a
+// reply its client has stopped taking give way. False when none can.
 bool UnixSocketServer::makeRoom() {
     trimWaiting();
     for (;;) {
         if (connections_.size() < bounds().connections) return true;
-        auto spare = oldestStalling();
-        if (!spare) spare = oldestWaiting(kFresh);
-        if (!spare) spare = longestStalledReply();
+        // A whole request sent at once never looks as if it stalled.
+        auto spare = firstToGiveWay(options_.admissionGrace, true);
+        if (!spare) spare = firstToGiveWay(kFresh, false);
+        if (!spare && !firstToGiveWay(std::chrono::milliseconds(0), false)) spare = longestStalledReply();
         if (!spare) return false;
         giveWay(*spare);
     }
@@ -290,59 +306,72 @@ bool UnixSocketServer::makeRoom() {
 
 void UnixSocketServer::trimWaiting() {
     while (waiting_ > waitingRoom_) {
-        const auto oldest = oldestWaiting(options_.admissionGrace);
-        if (!oldest) return;
-        giveWay(*oldest);
+        const auto spare = firstToGiveWay(options_.admissionGrace, false);
+        if (!spare) return;
+        giveWay(*spare);
     }
 }
 
-// The oldest connection still sending its request that is read, once it is
-// older than `spared`. One held back for the budget has its request waiting
-// in the socket, and stays.
-std::optional<std::uint64_t> UnixSocketServer::oldestWaiting(std::optional<std::chrono::milliseconds> spared) const {
-    for (const auto& [id, connection] : connections_) {
-        if (connection.stage != Stage::reading || connection.paused) continue;
-        if (spared && Clock::now() - connection.accepted < *spared) return std::nullopt;
-        return id;
-    }
-    return std::nullopt;
-}
-
-// A whole request sent at once never looks as if it stalled.
-std::optional<std::uint64_t> UnixSocketServer::oldestStalling() const {
+// Of the connections still sending their request that are read and older
+// than `spared`, or that sent part of one when `partSent` says so, the one
+// that gives way first: the oldest of the client that holds the most
+// connections, so that a client with a few keeps them beside a crowd. One
+// held back for the budget has its request waiting in the socket, and stays.
+std::optional<std::uint64_t> UnixSocketServer::firstToGiveWay(std::chrono::milliseconds spared, bool partSent) const {
     const auto now = Clock::now();
+    std::optional<std::uint64_t> first;
+    std::size_t most = 0;
     for (const auto& [id, connection] : connections_) {
         if (connection.stage != Stage::reading || connection.paused) continue;
-        if (!connection.arrived.empty() || now - connection.accepted >= options_.admissionGrace) return id;
+        if (now - connection.accepted < spared && !(partSent && !connection.arrived.empty())) continue;
+        const std::size_t held = clientConnections_.at(connection.client);
+        if (held <= most) continue;
+        most = held;
+        first = id;
     }
-    return std::nullopt;
+    return first;
 }
 
 // A request may have come since the connection was last read; it is then
-// worked on, and the connection stays.
+// worked on, or waits for its turn, and the connection stays. A stalled
+// reply goes.
 void UnixSocketServer::giveWay(std::uint64_t id) {
     auto found = connections_.find(id);
-    if (found->second.stage == Stage::reading && !found->second.paused) readFrom(id, found->second);
+    if (found->second.stage == Stage::reading && !found->second.paused) readFrom(id, found->second, Read::whenReady);
     found = connections_.find(id);
-    if (found == connections_.end() || found->second.stage == Stage::working || found->second.paused) return;
+    if (found == connections_.end() || found->second.paused) return;
+    if (found->second.stage == Stage::ready || found->second.stage == Stage::working) return;
     close(id);
 }
 
 // A client that takes its reply as it comes never leaves it untouched for
-// the grace; one that does must not keep the others out.
-std::optional<std::uint64_t> UnixSocketServer::longestStalledReply() const {
+// the grace; one that does must not keep the others out. One that never took
+// a byte of it goes before one that reads slowly.
+std::optional<std::uint64_t> UnixSocketServer::longestStalledReply() {
+    const Clock::time_point graceEnded = Clock::now() - options_.admissionGrace;
     std::optional<std::uint64_t> stalled;
-    Clock::time_point since = Clock::now() - options_.admissionGrace;
-    for (const auto& [id, connection] : connections_) {
-        if (connection.stage != Stage::writing || lastProgress(connection) > since) continue;
-        since = lastProgress(connection);
+    std::pair<bool, Clock::time_point> stalledMost;
+    for (auto& [id, connection] : connections_) {
+        if (connection.stage != Stage::writing) continue;
+        noteTaking(connection);
+        if (connection.takenAt > graceEnded) continue;
+        const std::pair since{connection.taken, connection.takenAt};
+        if (stalled && since >= stalledMost) continue;
+        stalledMost = since;
         stalled = id;
     }
     return stalled;
 }
 
-Clock::time_point UnixSocketServer::lastProgress(const Connection& connection) const {
-    return connection.deadline - options_.sendTimeout;
+// Whether the client took reply bytes since this was last looked at: the
+// send time-out then counts from now.
+void UnixSocketServer::noteTaking(Connection& connection) {
+    const std::optional<std::size_t> untaken = bytesUntaken(connection.fd.get());
+    if (!untaken || *untaken >= connection.untaken) return;
+    connection.untaken = *untaken;
+    connection.taken = true;
+    connection.takenAt = Clock::now();
+    connection.deadline = connection.takenAt + options_.sendTimeout;
 }
 
 // New connections wait in the listen backlog: until a connection closes, one
@@ -351,15 +380,15 @@ void UnixSocketServer::waitForRoom() {
     Clock::time_point until = Clock::now() + kRoomRecheck;
     for (const auto& [id, connection] : connections_) {
         if (connection.stage == Stage::reading && !connection.paused) until = std::min(until, connection.accepted + kFresh);
-        if (connection.stage == Stage::writing) until = std::min(until, lastProgress(connection) + options_.admissionGrace);
+        if (connection.stage == Stage::writing) until = std::min(until, connection.takenAt + options_.admissionGrace);
     }
     acceptPausedUntil_ = until;
     watch(EPOLL_CTL_MOD, kListeningId, listening_.get(), 0);
 }
 
-// With the budget spent and requests waiting to be read, the replies their
-// clients have left untaken the longest give way, past the grace, and then
-// the oldest long requests still arriving.
+// With the budget spent and requests waiting to be read or worked on, the
+// replies their clients have left untaken the longest give way, past the
+// grace, and then the oldest long requests still arriving.
 void UnixSocketServer::freeBudget() {
     while (budgetSpent()) {
         auto spare = longestStalledReply();
@@ -382,6 +411,8 @@ void UnixSocketServer::admit(int fd) {
     const std::uint64_t id = kFirstConnectionId + nextId_++;
     Connection& connection = connections_[id];
     connection.fd = platform::FileDescriptor(fd);
+    connection.client = clientOf(fd, id);
+    ++clientConnections_[connection.client];
     connection.accepted = Clock::now();
     ++waiting_;
     if (checkPeer(fd, TrustedPeers::ownAccount) != PeerCheck::trusted) {
@@ -399,12 +430,14 @@ void UnixSocketServer::admit(int fd) {
 void UnixSocketServer::enter(Connection& connection, Stage next) {
     leave(connection);
     if (next == Stage::working) ++working_;
+    if (next == Stage::ready) readyBytes_ += connection.held;
     connection.stage = next;
 }
 
 void UnixSocketServer::leave(const Connection& connection) {
     if (connection.stage == Stage::reading) --waiting_;
     if (connection.stage == Stage::working) --working_;
+    if (connection.stage == Stage::ready) readyBytes_ -= connection.held;
 }
 
 void UnixSocketServer::hold(Connection& connection, std::size_t bytes) {
@@ -413,29 +446,31 @@ void UnixSocketServer::hold(Connection& connection, std::size_t bytes) {
 }
 
 // Out of the watch list altogether: a peer that hangs up is reported even
-// for no events, and would be reported again and again.
-void UnixSocketServer::pauseReading(Connection& connection) {
-    if (connection.paused) return;
+// for no events, and would be reported again and again. Its time limit
+// stops meanwhile: the wait is the server's, not its client's.
+void UnixSocketServer::pauseReading(std::uint64_t id, Connection& connection) {
     if (connection.watched) ::epoll_ctl(events_.get(), EPOLL_CTL_DEL, connection.fd.get(), nullptr);
     connection.watched = false;
     connection.paused = true;
-    ++paused_;
+    connection.pausedAt = Clock::now();
+    readTurns_.push(connection.client, id);
 }
 
-// The connections with the fewest bytes waiting are watched again first, so
-// they come first from the next wait: a command a person sends is not held
-// behind large requests that will spend the budget again.
+// While the budget allows, each client in turn has one connection read.
 void UnixSocketServer::resumeReading() {
-    std::vector<std::pair<std::size_t, std::uint64_t>> resumed;
-    for (auto& [id, connection] : connections_) {
-        if (!connection.paused) continue;
+    while (!budgetSpent()) {
+        const std::optional<std::uint64_t> next = readTurns_.pop();
+        if (!next) return;
+        auto found = connections_.find(*next);
+        Connection& connection = found->second;
         connection.paused = false;
-        resumed.emplace_back(bytesQueued(connection.fd.get()), id);
-    }
-    paused_ = 0;
-    std::ranges::stable_sort(resumed, {}, &std::pair<std::size_t, std::uint64_t>::first);
-    for (const auto& [queued, id] : resumed) {
-        if (const auto found = connections_.find(id); found != connections_.end()) setWatch(id, found->second, EPOLLIN);
+        connection.deadline += Clock::now() - connection.pausedAt;
+        readFrom(*next, connection, Read::asItsTurn);
+        found = connections_.find(*next);
+        if (found == connections_.end()) continue;
+        if (found->second.stage == Stage::reading && !found->second.paused && !found->second.watched) {
+            setWatch(*next, found->second, EPOLLIN);
+        }
     }
 }
 
@@ -448,12 +483,15 @@ void UnixSocketServer::setWatch(std::uint64_t id, Connection& connection, std::u
     }
 }
 
-void UnixSocketServer::readFrom(std::uint64_t id, Connection& connection) {
+// Once connections wait for their turns, one that becomes readable joins
+// them rather than going first.
+void UnixSocketServer::readFrom(std::uint64_t id, Connection& connection, Read read) {
     char buffer[kReadSize];
+    const bool othersFirst = read == Read::whenReady && !readTurns_.empty();
     for (int turn = 0; turn < kReadsPerTurn; ++turn) {
         // Held back only with bytes waiting: an idle client stays watched,
         // and may give way.
-        if (!takesRequests() && bytesWaiting(connection.fd.get())) return pauseReading(connection);
+        if ((othersFirst || budgetSpent()) && bytesWaiting(connection.fd.get())) return pauseReading(id, connection);
         const ssize_t count =
             platform::retryAfterSignal([&] { return ::recv(connection.fd.get(), buffer, sizeof buffer, 0); });
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -466,7 +504,17 @@ void UnixSocketServer::readFrom(std::uint64_t id, Connection& connection) {
             if (framing_.overLimitReply) return reply(id, connection, *framing_.overLimitReply);
             return close(id);
         }
+        if (fresh == 0) lookForRoomNow();
     }
+}
+
+// Accepting that waits for room tries again at once when a connection has
+// sent part of its request, which makes it one that may give way. Waiting out
+// the new connection's spell instead, a client that sends long requests fast
+// would have each whole by then, and one that opens many connections would
+// hold every place with work while the clients behind them wait unaccepted.
+void UnixSocketServer::lookForRoomNow() {
+    if (acceptPausedUntil_ && !acceptFailing_) acceptPausedUntil_ = Clock::now();
 }
 
 // The end of the stream, a failed read or the request's time limit.
@@ -475,14 +523,32 @@ void UnixSocketServer::endOfRequest(std::uint64_t id, Connection& connection) {
     close(id);
 }
 
+// Nothing is read or written until the reply is there. While requests are
+// not taken on (every place at work is taken, or the replies held spend the
+// budget), or others wait already, the request waits for its client's turn.
 void UnixSocketServer::dispatch(std::uint64_t id, Connection& connection, std::string request) {
-    enter(connection, Stage::working);
     connection.arrived.clear();
     connection.arrived.shrink_to_fit();
     hold(connection, request.size());
-    // Nothing is read or written until the reply is there.
     if (connection.watched) ::epoll_ctl(events_.get(), EPOLL_CTL_DEL, connection.fd.get(), nullptr);
     connection.watched = false;
+    if (takesWork() && workTurns_.empty()) return work(id, connection, std::move(request));
+    enter(connection, Stage::ready);
+    connection.request = std::move(request);
+    workTurns_.push(connection.client, id);
+}
+
+void UnixSocketServer::startWaitingWork() {
+    while (takesWork()) {
+        const std::optional<std::uint64_t> next = workTurns_.pop();
+        if (!next) return;
+        Connection& connection = connections_.find(*next)->second;
+        work(*next, connection, std::exchange(connection.request, {}));
+    }
+}
+
+void UnixSocketServer::work(std::uint64_t id, Connection& connection, std::string request) {
+    enter(connection, Stage::working);
     try {
         workers_.submit([this, id, request = std::move(request)]() mutable {
             if (stopping()) return;
@@ -521,21 +587,27 @@ void UnixSocketServer::reply(std::uint64_t id, Connection& connection, std::stri
     connection.outgoing = std::move(bytes);
     hold(connection, connection.outgoing.size());
     connection.sent = 0;
-    connection.deadline = Clock::now() + options_.sendTimeout;
+    connection.untaken = 0;
+    connection.taken = false;
+    connection.takenAt = Clock::now();
+    connection.deadline = connection.takenAt + options_.sendTimeout;
     writeTo(id, connection);
 }
 
 // Closes once the reply is out; a vanished peer fails the send (no SIGPIPE)
 // and is closed too.
 void UnixSocketServer::writeTo(std::uint64_t id, Connection& connection) {
+    noteTaking(connection);
     while (connection.sent < connection.outgoing.size()) {
         const std::string_view rest = std::string_view(connection.outgoing).substr(connection.sent);
         const ssize_t count = platform::retryAfterSignal(
             [&] { return ::send(connection.fd.get(), rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT); });
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return setWatch(id, connection, EPOLLOUT);
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            connection.untaken = bytesUntaken(connection.fd.get()).value_or(0);
+            return setWatch(id, connection, EPOLLOUT);
+        }
         if (count <= 0) return close(id);
         connection.sent += static_cast<std::size_t>(count);
-        connection.deadline = Clock::now() + options_.sendTimeout;
     }
     close(id);
 }
@@ -544,8 +616,10 @@ void UnixSocketServer::close(std::uint64_t id) {
     const auto found = connections_.find(id);
     if (found == connections_.end()) return;
     leave(found->second);
-    if (found->second.paused) --paused_;
+    if (found->second.paused) readTurns_.remove(id);
+    if (found->second.stage == Stage::ready) workTurns_.remove(id);
     hold(found->second, 0);
+    if (--clientConnections_[found->second.client] == 0) clientConnections_.erase(found->second.client);
     connections_.erase(found);
     // Room for a connection waiting in the backlog.
     if (acceptPausedUntil_) resumeAccepting();
@@ -554,17 +628,18 @@ void UnixSocketServer::close(std::uint64_t id) {
 void UnixSocketServer::expireTimeouts() {
     const auto now = Clock::now();
     std::vector<std::uint64_t> expired;
-    // A request held back for the budget is not its client's delay.
     for (const auto& [id, connection] : connections_) {
-        if (connection.stage != Stage::working && !connection.paused && connection.deadline <= now) {
-            expired.push_back(id);
-        }
+        if (connection.timed() && connection.deadline <= now) expired.push_back(id);
     }
     for (const std::uint64_t id : expired) {
         const auto found = connections_.find(id);
         if (found == connections_.end()) continue;
-        if (found->second.stage == Stage::reading) endOfRequest(id, found->second);
-        else close(id);
+        if (found->second.stage == Stage::reading) {
+            endOfRequest(id, found->second);
+            continue;
+        }
+        noteTaking(found->second);
+        if (found->second.deadline <= now) close(id);
     }
 }
 

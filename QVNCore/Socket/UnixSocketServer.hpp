@@ -11,29 +11,39 @@
 // - only a complete request goes to the bounded pool of workers that run
 //   the handler; a handler may also keep a LaterReply and answer from
 //   elsewhere, freeing its worker at once;
+// - clients are served in rounds, not by what they send: a client is its
+//   process where the peer's credentials name it, else its connection. When
+//   more whole requests wait than may be worked on at once, each client in
+//   turn has its oldest one worked on next, and when reading waits for the
+//   budget (below), each client in turn has one of its connections read
+//   next. So a request that has arrived waits for at most a round of the
+//   other clients and its own client's earlier requests, whatever they send
+//   and however many connections they open;
 // - a request must arrive whole within its time limit, however its bytes
-//   trickle in;
+//   trickle in; the time it waits for its turn to be read does not count;
 // - every open connection counts against a bound until it is closed, and
 //   the bound leaves room in the descriptor table for the process's own files
 //   (ConnectionBounds, from the limit it has today and the descriptors it
 //   holds otherwise). An idle connection costs only its descriptor and a
 //   readiness watch, so every connection is accepted as it comes: past the
-//   share of waiting connections, the oldest still sending its request gives
-//   way once it has had the admission grace, and when the bound itself is
-//   full it gives way after a few milliseconds, so that no number of idle
-//   clients delays a request behind them. Failing that, the reply its
-//   client has left untaken the longest, past the grace, gives way. A connection whose request has
-//   arrived is never dropped before its reply is written: new ones wait in
-//   the listen backlog until one closes;
-// - the bytes held for requests and for replies not yet taken have a budget,
-//   and the requests read but not yet answered a cap: while either is spent,
-//   no further request is read or worked on, and once the budget is spent
-//   with requests waiting to be read, the reply left untaken the longest past
-//   the grace, or else the oldest request of more than 64 KiB still
-//   arriving, gives way. A request held back meanwhile keeps its place and
-//   its time limit does not run out. So clients that do not take their
-//   replies hold at most the budget and what the requests at work make, and
-//   cannot keep out the requests behind them;
+//   share of waiting connections, one still sending its request gives way
+//   once it has had the admission grace, and when the bound itself is full
+//   after a few milliseconds, so that no number of idle clients delays a
+//   request behind them. The one that gives way is the oldest of the client
+//   holding the most connections. A reply gives way only once no connection
+//   still sending its request is left, and only one its client has stopped
+//   taking for the grace, one never touched before one read slowly: a reply
+//   its client keeps taking is never cut off to make room. A connection
+//   whose request has arrived is never dropped before its reply is written:
+//   new ones wait in the listen backlog until one closes;
+// - the bytes held for requests and for replies not yet taken have a budget:
+//   while it is spent, no further request is read, nor worked on unless the
+//   requests waiting for a worker spend it, and once it is spent with
+//   requests waiting, the reply left untaken the longest past the grace, or
+//   else the oldest request of more than 64 KiB still arriving, gives way.
+//   So clients that do not take their replies hold at most the budget and
+//   what the requests at work make, and cannot keep out the requests behind
+//   them;
 // - a connection that does not take its reply is closed after the send
 //   time-out;
 // - accepting never ends on an error: it pauses and tries again, with one
@@ -44,6 +54,7 @@
 
 #include "QVNCore/Async/WorkerPool.hpp"
 #include "QVNCore/Socket/ConnectionBounds.hpp"
+#include "QVNCore/Socket/FairQueue.hpp"
 #include "QVNCore/Socket/SocketFile.hpp"
 #include "platform/Descriptors.hpp"
 
@@ -82,7 +93,7 @@ struct SocketFraming {
 
 struct UnixSocketServerOptions {
     // The whole request, counted from accept; bytes that trickle in do not
-    // extend it.
+    // extend it, the time it waits for its turn to be read does.
     std::chrono::milliseconds requestTimeLimit{std::chrono::seconds(30)};
     // Connections still sending their request beyond which the oldest gives
     // way once past the admission grace; the descriptor limit may allow
@@ -94,12 +105,13 @@ struct UnixSocketServerOptions {
     // that long.
     std::chrono::milliseconds admissionGrace{200};
     // Bytes held for requests and replies not yet taken, beyond which no
-    // request is read.
+    // request is read or worked on.
     std::size_t heldBytes = 16 * 1024 * 1024;
-    // Requests read and not yet answered, beyond which no request is read:
-    // what the handlers make before their replies count against the budget.
+    // Requests worked on and not yet answered at once, which bounds what the
+    // handlers make before their replies count against the budget. Further
+    // whole requests wait for their clients' turns.
     std::size_t openRequests = 8;
-    // A reply the client does not take; counted from the last bytes taken.
+    // A reply the client does not take; counted from the last bytes it took.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(30)};
     // Handlers running at once; further complete requests wait their turn.
     std::size_t workers = 16;
@@ -153,21 +165,40 @@ public:
     static int systemAccept(int listenFd);
 
 private:
-    enum class Stage { reading, working, writing };
+    // `ready`: the request is whole and waits for its turn at a worker.
+    enum class Stage { reading, ready, working, writing };
+    // Whether a read comes from the connection's readiness, or is its turn
+    // among the connections waiting to be read.
+    enum class Read { whenReady, asItsTurn };
     struct Connection {
         platform::FileDescriptor fd;
+        // Its client, in the rounds that share reading and the workers.
+        std::uint64_t client = 0;
         Stage stage = Stage::reading;
         bool watched = false;
         std::chrono::steady_clock::time_point accepted;
-        // Not read for now: the budget or the cap of open requests is spent.
+        // Not read for now: it waits for its turn while the budget is spent.
         bool paused = false;
+        std::chrono::steady_clock::time_point pausedAt;
         std::string arrived;
-        // Of the budget: what arrived, the request at work or the reply.
+        // The whole request, while it waits for a worker.
+        std::string request;
+        // Of the budget: what arrived, the request waiting or at work, or
+        // the reply.
         std::size_t held = 0;
         std::string outgoing;
         std::size_t sent = 0;
+        // Reply bytes in the socket, not yet taken by the client, as last
+        // seen; when it last took some, and whether it ever did.
+        std::size_t untaken = 0;
+        std::chrono::steady_clock::time_point takenAt;
+        bool taken = false;
         // Of the request's time limit or the send time-out, by stage.
         std::chrono::steady_clock::time_point deadline;
+
+        // Whether the deadline runs: not while the request waits for its
+        // turn or is worked on.
+        bool timed() const { return (stage == Stage::reading && !paused) || stage == Stage::writing; }
     };
     struct Completed {
         std::uint64_t id;
@@ -193,26 +224,32 @@ private:
     ConnectionBounds bounds();
     bool makeRoom();
     void trimWaiting();
-    std::optional<std::uint64_t> oldestWaiting(std::optional<std::chrono::milliseconds> spared) const;
-    std::optional<std::uint64_t> oldestStalling() const;
+    std::optional<std::uint64_t> firstToGiveWay(std::chrono::milliseconds spared, bool partSent) const;
     void giveWay(std::uint64_t id);
-    std::optional<std::uint64_t> longestStalledReply() const;
-    std::chrono::steady_clock::time_point lastProgress(const Connection& connection) const;
+    std::optional<std::uint64_t> longestStalledReply();
+    void noteTaking(Connection& connection);
     void waitForRoom();
+    void lookForRoomNow();
     void admit(int fd);
     // Moves the connection on, keeping the counts of each stage.
     void enter(Connection& connection, Stage next);
     void leave(const Connection& connection);
     void hold(Connection& connection, std::size_t bytes);
     bool budgetSpent() const { return heldBytes_ >= options_.heldBytes; }
-    bool takesRequests() const { return !budgetSpent() && working_ < options_.openRequests; }
-    void pauseReading(Connection& connection);
+    // Requests waiting for a worker hold their bytes, but never keep one from
+    // starting: they could not give way to one another.
+    bool takesWork() const {
+        return working_ < options_.openRequests && heldBytes_ - readyBytes_ < options_.heldBytes;
+    }
+    void pauseReading(std::uint64_t id, Connection& connection);
     void resumeReading();
     void freeBudget();
     std::optional<std::uint64_t> oldestLongRequest() const;
-    void readFrom(std::uint64_t id, Connection& connection);
+    void readFrom(std::uint64_t id, Connection& connection, Read read);
     void endOfRequest(std::uint64_t id, Connection& connection);
     void dispatch(std::uint64_t id, Connection& connection, std::string request);
+    void work(std::uint64_t id, Connection& connection, std::string request);
+    void startWaitingWork();
     void reply(std::uint64_t id, Connection& connection, std::string bytes);
     void writeTo(std::uint64_t id, Connection& connection);
     void setWatch(std::uint64_t id, Connection& connection, std::uint32_t events);
@@ -237,7 +274,14 @@ private:
     std::size_t waitingRoom_ = SIZE_MAX;
     std::size_t working_ = 0;
     std::size_t heldBytes_ = 0;
-    std::size_t paused_ = 0;
+    // Of those, what the requests waiting for a worker hold.
+    std::size_t readyBytes_ = 0;
+    // Open connections by client.
+    std::map<std::uint64_t, std::size_t> clientConnections_;
+    // Connections waiting to be read while the budget is spent, and whole
+    // requests waiting for a worker.
+    FairQueue readTurns_;
+    FairQueue workTurns_;
     // Descriptors the process holds besides the connections, as last
     // counted, and when to count them again.
     std::size_t ownDescriptors_ = 0;

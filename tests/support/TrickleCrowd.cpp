@@ -26,10 +26,12 @@ long long monotonicMilliseconds() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
+using Sends = TrickleCrowd::Sends;
+
 // One byte without waiting, or none; false once the server has closed its
 // end.
-bool stillOpen(int fd, bool trickling) {
-    if (!trickling) {
+bool stillOpen(int fd, Sends sends) {
+    if (sends != Sends::aByteEachRound) {
         pollfd watched{fd, POLLRDHUP, 0};
         return ::poll(&watched, 1, 0) == 0;
     }
@@ -37,25 +39,30 @@ bool stillOpen(int fd, bool trickling) {
     return sent == 1 || (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
+bool sendRequest(int fd, Sends sends, const std::string& request) {
+    if (sends != Sends::requestAgainOnceClosed) return true;
+    return ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+}
+
 // Waits up to a second while the server's backlog is full, as a client
 // that keeps trying does.
-int connectNow(const UnixSocketAddress& address, bool trickling) {
+int connectNow(const UnixSocketAddress& address, Sends sends, const std::string& request) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) return -1;
     const timeval patience{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address.address), address.length) != 0 ||
-        !stillOpen(fd, trickling)) {
+        !sendRequest(fd, sends, request) || !stillOpen(fd, sends)) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-// Only calls that are safe after fork in a threaded process; `fds` was
-// sized before the fork.
-[[noreturn]] void trickle(const UnixSocketAddress& address, std::vector<int>& fds, bool trickling, long long roundMs,
-                          long long limitMs, int report) {
+// Only calls that are safe after fork in a threaded process; `fds` and
+// `request` were made before the fork.
+[[noreturn]] void trickle(const UnixSocketAddress& address, std::vector<int>& fds, Sends sends,
+                          const std::string& request, long long roundMs, long long limitMs, int report) {
     const long long end = monotonicMilliseconds() + limitMs;
     if (::dup2(report, kReportFd) != kReportFd) ::_exit(1);
     ::close_range(kReportFd + 1, ~0U, 0);
@@ -64,18 +71,17 @@ int connectNow(const UnixSocketAddress& address, bool trickling) {
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
     for (int& fd : fds) {
-        if (monotonicMilliseconds() < end) fd = connectNow(address, trickling);
+        if (monotonicMilliseconds() < end) fd = connectNow(address, sends, request);
     }
     while (monotonicMilliseconds() < end) {
         int open = 0;
         for (int& fd : fds) {
-            if (fd < 0) continue;
-            if (stillOpen(fd, trickling)) {
+            if (fd >= 0 && stillOpen(fd, sends)) {
                 ++open;
-            } else {
-                ::close(fd);
-                fd = -1;
+                continue;
             }
+            if (fd >= 0) ::close(fd);
+            fd = sends == Sends::requestAgainOnceClosed ? connectNow(address, sends, request) : -1;
         }
         if (::write(kReportFd, &open, sizeof open) != sizeof open) ::_exit(1);
         const timespec pause{static_cast<time_t>(roundMs / 1000), static_cast<long>(roundMs % 1000) * 1'000'000};
@@ -87,15 +93,14 @@ int connectNow(const UnixSocketAddress& address, bool trickling) {
 } // namespace
 
 TrickleCrowd::TrickleCrowd(const std::string& path, int connections, std::chrono::milliseconds round,
-                           std::chrono::seconds limit, Sends sends) {
+                           std::chrono::seconds limit, Sends sends, const std::string& request) {
     const auto address = unixSocketAddress(path);
     int channel[2];
     if (!address || ::pipe2(channel, O_CLOEXEC) != 0) return;
     std::vector<int> fds(static_cast<std::size_t>(connections), -1);
     child_ = ::fork();
     if (child_ == 0) {
-        trickle(*address, fds, sends == Sends::aByteEachRound, round.count(), std::chrono::milliseconds(limit).count(),
-                channel[1]);
+        trickle(*address, fds, sends, request, round.count(), std::chrono::milliseconds(limit).count(), channel[1]);
     }
     ::close(channel[1]);
     reports_ = platform::FileDescriptor(channel[0]);

@@ -25,7 +25,7 @@ std::filesystem::path controlSocketPath(const std::filesystem::path& configURL);
 
 struct AppControlServerLimits {
     // The whole request line, from connect to its newline; bytes that
-    // trickle in do not extend it.
+    // trickle in do not extend it, a wait for its turn to be read does.
     std::chrono::milliseconds requestTimeLimit{std::chrono::seconds(60)};
     // Connections still sending their request line beyond which the oldest
     // gives way once past its grace. The app's descriptor limit bounds them,

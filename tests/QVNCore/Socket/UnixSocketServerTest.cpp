@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -314,6 +315,48 @@ TEST_F(UnixSocketServerTest, RequestsGoToWorkInTheOrderTheyArrived) {
     EXPECT_EQ(worked, (std::vector<std::string>{"first", "second"}));
 }
 
+// While the one place at work is taken, a long request and then a short one
+// of the same process are held back: they go to work in the order they came,
+// as the helper needs for a DISABLE followed by an ENABLE, not shortest first.
+TEST_F(UnixSocketServerTest, RequestsHeldBackGoToWorkInTheOrderTheyCame) {
+    std::promise<void> atWork;
+    std::promise<void> goOn;
+    UnixSocketServerOptions options;
+    options.workers = 1;
+    options.openRequests = 1;
+    std::mutex mutex;
+    std::vector<std::string> worked;
+    auto server = makeServer(
+        [&, resumed = goOn.get_future().share()](std::string request) {
+            if (request == "first") {
+                atWork.set_value();
+                resumed.wait();
+            }
+            const std::lock_guard lock(mutex);
+            worked.push_back(request);
+            return request;
+        },
+        options);
+    ASSERT_FALSE(server->start());
+
+    auto first = std::async(std::launch::async, [&] { return ask(path(), "first\n"); });
+    ASSERT_EQ(atWork.get_future().wait_for(testing::kHangLimit), std::future_status::ready);
+    const std::string longer = "a longer request " + std::string(1000, 'x');
+    const FileDescriptor earlier = connectTo(path());
+    ASSERT_EQ(platform::writeAll(earlier.get(), longer + "\n"), 0);
+    const FileDescriptor later = connectTo(path());
+    ASSERT_EQ(platform::writeAll(later.get(), "short\n"), 0);
+    goOn.set_value();
+
+    EXPECT_EQ(first.get(), "first");
+    for (const int fd : {earlier.get(), later.get()}) {
+        std::string reply;
+        EXPECT_EQ(platform::readToEnd(fd, reply), 0);
+    }
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(worked, (std::vector<std::string>{"first", longer, "short"}));
+}
+
 // This process at a soft limit of open files a little above what it holds,
 // for the length of a test: the server's bound is a few dozen connections.
 class FewFilesLeft {
@@ -455,6 +498,142 @@ TEST_F(UnixSocketServerTest, ShortRequestsWhoseRepliesNobodyTakesStopAtTheBudget
         }
         server.reset();
     }
+}
+
+// A process that floods fifty connections with short requests, never reads
+// a reply and sends again as soon as a connection is closed, while one
+// request is worked on at a time: a longer request of another client is
+// answered in its turn, after a round of the flood, not once the flood ends.
+TEST_F(UnixSocketServerTest, ARequestIsAnsweredInItsTurnBesideAFloodOfShorterOnes) {
+    UnixSocketServerOptions options;
+    options.openRequests = 1;
+    options.workers = 1;
+    std::atomic<int> handled = 0;
+    auto server = makeServer(
+        [&](std::string request) {
+            ++handled;
+            std::this_thread::sleep_for(5ms);
+            return echo(request);
+        },
+        options);
+    ASSERT_FALSE(server->start());
+    testing::TrickleCrowd flood(path(), 50, 1ms, 30s, testing::TrickleCrowd::Sends::requestAgainOnceClosed, "s\n");
+    ASSERT_TRUE(flood.started());
+    ASSERT_TRUE(testing::waitUntil([&] { return handled.load() >= 100; }, 30s)) << "the flood did not get going";
+    for (int at = 0; at < 3; ++at) {
+        auto reply = std::async(std::launch::async, [&] { return ask(path(), "a longer request\n"); });
+        ASSERT_EQ(reply.wait_for(10s), std::future_status::ready) << "the request waits behind the flood";
+        EXPECT_EQ(reply.get(), "got:a longer request");
+    }
+    const int before = handled.load();
+    EXPECT_TRUE(testing::waitUntil([&] { return handled.load() > before + 50; }, 30s)) << "the flood stopped";
+}
+
+// Two hundred whole requests of this process wait for the one worker; one
+// sent after them waits its turn past its time limit and is answered all the
+// same: the limit bounds the client's sending, not the server's queue.
+TEST_F(UnixSocketServerTest, ARequestWaitingItsTurnOutlastsItsTimeLimit) {
+    UnixSocketServerOptions options;
+    options.openRequests = 1;
+    options.workers = 1;
+    options.requestTimeLimit = 300ms;
+    auto server = makeServer(
+        [&](std::string request) {
+            std::this_thread::sleep_for(5ms);
+            return echo(request);
+        },
+        options);
+    ASSERT_FALSE(server->start());
+    const testing::UnreadCrowd crowd(path(), 200, "s\n");
+    ASSERT_TRUE(testing::waitUntil([&] { return crowd.opened() == 200; }, 30s));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(ask(path(), "late\n"), "got:late");
+    EXPECT_GT(std::chrono::steady_clock::now() - asked, options.requestTimeLimit) << "it did not wait past its limit";
+}
+
+// Four clients read replies of two mebibytes at 640 KiB/s while two thousand
+// idle clients of another process, each connecting again once closed, crowd
+// a bound of a few dozen connections: the idle ones give way to each other,
+// and every reply is read to its end.
+TEST_F(UnixSocketServerTest, RepliesReadSlowlyAreNotCutOffAtTheBound) {
+    const std::string large(2 * 1024 * 1024, 'x');
+    auto server = makeServer([&](std::string request) { return request == "large" ? large : echo(request); });
+    ASSERT_FALSE(server->start());
+    const FewFilesLeft few(120);
+    testing::TrickleCrowd crowd(path(), 2000, 10ms, 120s, testing::TrickleCrowd::Sends::requestAgainOnceClosed);
+    ASSERT_TRUE(crowd.started());
+    ASSERT_TRUE(testing::waitUntil([&] { return crowd.rounds() >= 1; }, 60s)) << "the crowd did not get going";
+
+    const auto readSlowly = [&] {
+        const FileDescriptor fd = connectTo(path());
+        if (!fd.isOpen() || platform::writeAll(fd.get(), "large\n") != 0) return std::size_t{0};
+        constexpr std::size_t kChunk = 64 * 1024;
+        constexpr double kBytesPerSecond = 640 * 1024;
+        const auto started = std::chrono::steady_clock::now();
+        std::size_t taken = 0;
+        std::vector<char> buffer(kChunk);
+        for (;;) {
+            const ssize_t count = ::recv(fd.get(), buffer.data(), buffer.size(), 0);
+            if (count <= 0) return taken;
+            taken += static_cast<std::size_t>(count);
+            std::this_thread::sleep_until(started + std::chrono::microseconds(
+                                                        static_cast<long long>(taken / kBytesPerSecond * 1e6)));
+        }
+    };
+    std::vector<std::future<std::size_t>> readers;
+    for (int at = 0; at < 4; ++at) readers.push_back(std::async(std::launch::async, readSlowly));
+    for (auto& reader : readers) EXPECT_EQ(reader.get(), large.size());
+    const int rounds = crowd.rounds();
+    EXPECT_TRUE(testing::waitUntil([&] { return crowd.rounds() > rounds; }, 30s)) << "the crowd stopped";
+}
+
+// Two hundred clients of another process each ask for a mebibyte and never
+// take it, at a bound of a few dozen connections and within a budget that
+// would hold every reply: once every place holds a reply left untaken past
+// the grace, those replies give way to the connections behind them, and a
+// request behind the crowd is answered.
+TEST_F(UnixSocketServerTest, UntakenRepliesGiveWayAtTheBound) {
+    const std::string large(1024 * 1024, 'x');
+    UnixSocketServerOptions options;
+    options.heldBytes = 1024 * large.size();
+    options.admissionGrace = 50ms;
+    options.sendTimeout = std::chrono::hours(1);
+    auto server = makeServer([&](std::string request) { return request == "large" ? large : echo(request); }, options);
+    ASSERT_FALSE(server->start());
+    const FewFilesLeft few(120);
+    testing::TrickleCrowd crowd(path(), 200, 10ms, 120s, testing::TrickleCrowd::Sends::requestAgainOnceClosed,
+                                "large\n");
+    ASSERT_TRUE(crowd.started());
+    ASSERT_TRUE(testing::waitUntil([&] { return crowd.rounds() >= 1; }, 60s)) << "the crowd did not get going";
+
+    auto reply = std::async(std::launch::async, [&] { return ask(path(), "small\n"); });
+    ASSERT_EQ(reply.wait_for(30s), std::future_status::ready) << "the untaken replies keep the request out";
+    EXPECT_EQ(reply.get(), "got:small");
+}
+
+// Every accept brings another connection into the backlog, as clients do
+// that connect again as fast as they are accepted: the backlog never runs
+// dry, and a request beside them is answered all the same.
+TEST_F(UnixSocketServerTest, ClientsConnectingAsFastAsTheyAreAcceptedHoldUpNoReply) {
+    // Touched by the serving thread only, and gone after the server.
+    std::deque<FileDescriptor> crowd;
+    std::atomic<bool> crowding = true;
+    UnixSocketServerOptions options;
+    options.accept = [&](int listenFd) {
+        const int fd = UnixSocketServer::systemAccept(listenFd);
+        if (fd >= 0 && crowding) {
+            crowd.push_back(connectTo(path()));
+            if (crowd.size() > 100) crowd.pop_front();
+        }
+        return fd;
+    };
+    auto server = makeServer(echo, options);
+    ASSERT_FALSE(server->start());
+    auto reply = std::async(std::launch::async, [&] { return ask(path(), "hi\n"); });
+    const bool answeredBeside = reply.wait_for(20s) == std::future_status::ready;
+    crowding = false;
+    EXPECT_TRUE(answeredBeside) << "the reply waited for the crowd to stop";
+    EXPECT_EQ(reply.get(), "got:hi");
 }
 
 // A handler that keeps its LaterReply frees its worker at once; the reply

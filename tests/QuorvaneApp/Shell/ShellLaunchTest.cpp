@@ -522,8 +522,7 @@ TEST_F(ShellLaunchDefaultSocket, ASecondStartBesideAStoppedAppSaysSoOnTheDisplay
     const pid_t first = app_->pid();
     ASSERT_TRUE(testing::waitUntil([&] { return ask({{"id", "s"}, {"command", "status"}}).is_object(); }, 30s))
         << "the first app never answered";
-    ::kill(first, SIGSTOP);
-    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(first) == 'T'; }));
+    ASSERT_TRUE(testing::stopProcess(first, testing::kHangLimit));
 
     expectANoticeOfASecondStart(*this, 10s, {{"QVN_ANSWER_WAIT_MS", "60000"}}, "Quorvane does not answer",
                                 "second-start-notice.png", notAnswered(*this, first) + ": it is stopped");

@@ -10,7 +10,6 @@
 #include "support/FakeAppBundle.hpp"
 #include "support/ProcessWait.hpp"
 
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -112,8 +111,7 @@ TEST_F(AppStateTest, ConstructionResumesWhatAPreviousRunLeftFrozen) {
     const std::string name = "Glacier-" + testing::uniqueSuffix();
     const testing::FakeAppBundle app(home(), name, testing::plistText("CFBundleIdentifier", "com.example." + name));
     const auto process = app.launch();
-    ASSERT_EQ(::kill(process->pid(), SIGSTOP), 0);
-    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(process->pid()) == 'T'; }));
+    ASSERT_TRUE(testing::stopProcess(process->pid(), testing::kHangLimit));
     // As a freeze records it: with the process's start time, by which the
     // next run knows the pid still names the frozen process.
     const std::optional<ProcessRecord> record = LibprocProcessListing().record(process->pid());

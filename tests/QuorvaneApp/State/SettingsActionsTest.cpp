@@ -96,8 +96,7 @@ TEST_F(SettingsActions, FrostOffClosesAllIceAndFrostOnCoversTheSample) {
     const SampledApp frozen = launch();
     const SampledApp partial = launch();
     finish(workload().freeze(frozen));
-    ::kill(partial.pids[0], SIGSTOP);
-    ASSERT_TRUE(testing::waitUntil([&] { return testing::processState(partial.pids[0]) == 'T'; }));
+    ASSERT_TRUE(testing::stopProcess(partial.pids[0], testing::kHangLimit));
     finish(workload().refreshMemory(true));
     ASSERT_EQ(ice(), std::vector<std::string>{frozen.name});
 

@@ -195,7 +195,7 @@ void UnixSocketServer::serve() {
                 else if (found->second.stage == Stage::writing) writeTo(id, found->second);
             }
         }
-        if (!readTurns_.empty() || !workTurns_.empty()) freeBudget();
+        if (requestsWait()) freeBudget();
         resumeReading();
         startWaitingWork();
         if (acceptPausedUntil_ && Clock::now() >= *acceptPausedUntil_) resumeAccepting();
@@ -219,7 +219,7 @@ int UnixSocketServer::nextWaitMilliseconds() const {
             oldestSeen = true;
             sooner(connection.accepted + options_.admissionGrace);
         }
-        if (connection.stage == Stage::writing && (!readTurns_.empty() || !workTurns_.empty()) && budgetSpent()) {
+        if (connection.stage == Stage::writing && requestsWait() && budgetSpent()) {
             sooner(connection.takenAt + options_.admissionGrace);
         }
     }

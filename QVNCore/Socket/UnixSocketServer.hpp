@@ -236,6 +236,8 @@ private:
     void leave(const Connection& connection);
     void hold(Connection& connection, std::size_t bytes);
     bool budgetSpent() const { return heldBytes_ >= options_.heldBytes; }
+    // Requests held back, to be read or worked on in their clients' turns.
+    bool requestsWait() const { return !readTurns_.empty() || !workTurns_.empty(); }
     // Requests waiting for a worker hold their bytes, but never keep one from
     // starting: they could not give way to one another.
     bool takesWork() const {

@@ -136,12 +136,14 @@ Task<SessionStore::Exchange> SessionStore::exchange(std::string word) {
 Task<std::optional<std::string>> SessionStore::giveBackOwedSleep() {
     if (!sleepOwed_ || isStarting_ || engine_.isActive() || liveLease()) co_return std::nullopt;
     const auto keepAlive = shared_from_this();
+    const std::int64_t generation = generation_;
     const Exchange enabled = co_await exchange("ENABLE");
     if (!enabled.succeeded) co_return enabled.timedOut ? std::optional(enabled.text) : std::nullopt;
     logMessage("gave back sleep that the helper had not confirmed");
-    // A start or a lease that came during the exchange wants sleep disabled.
+    // A start or a lease that came during the exchange wants sleep disabled,
+    // unless a stop came after it.
     if (engine_.isActive() || liveLease()) {
-        co_await exchange("DISABLE");
+        if (generation == generation_) co_await exchange("DISABLE");
         co_return std::nullopt;
     }
     if (keepOwedSleepOnRecord()) publish();
@@ -172,8 +174,12 @@ Task<void> SessionStore::resumeIfNeeded() {
     if (config_.isAwake && !engine_.isActive()) {
         // The session ran out on disk while the app was not running, or
         // ended without the helper confirming that sleep came back.
+        const std::int64_t generation = generation_;
         const Exchange enabled = co_await exchange("ENABLE");
         recordOutcome(enabled);
+        // A stop that came since has asked for sleep back after this ENABLE
+        // and decides; a DISABLE now would reach the helper after it.
+        if (generation != generation_) co_return;
         if (engine_.isActive()) {
             // A start ran during the exchange and owns the session now.
             co_await exchange("DISABLE");
@@ -296,7 +302,7 @@ Task<void> SessionStore::beginSession(std::optional<std::int64_t> seconds) {
 
 Task<void> SessionStore::stop(std::string reason) {
     const auto keepAlive = shared_from_this();
-    ++generation_;
+    const std::int64_t generation = ++generation_;
     cancelTimer();
     tickCount_ = 0;
     cancelGrace();
@@ -310,8 +316,9 @@ Task<void> SessionStore::stop(std::string reason) {
         // The user started again while sleep was being given back: the new
         // session owns the state. A start that already finished may have had
         // its DISABLE reach the helper before this ENABLE, so say it again;
-        // one still waiting decides for itself.
-        if (!isStarting_) co_await exchange("DISABLE");
+        // one still waiting decides for itself, and a stop that came since
+        // decides for both.
+        if (!isStarting_ && generation == generation_) co_await exchange("DISABLE");
         co_return;
     }
     goIdle();

@@ -246,6 +246,42 @@ TEST_F(SessionHelperIntegration, AQuitWhileTheHelperIsHeldUpLeavesSleepEnabledOn
     }
 }
 
+// A launch gives back the sleep the last run still owed while the helper is
+// held up, and the user starts a session and quits before any of it is
+// answered. The launch's ENABLE times out while the session still runs: it
+// must not say DISABLE again once the quit has asked for sleep back, or the
+// helper would carry that out last.
+TEST_F(SessionHelperIntegration, ALaunchGivingBackOwedSleepBesideAStartAndAQuitLeavesSleepEnabled) {
+    ManualExecutor executor;
+    const auto helper = std::make_shared<AdjustableHelper>(executor, socketPath());
+    helper->setTimeout(0.5);
+    auto store = makeStore(executor, helper);
+    // Sleep owed: a session's quit that the stopped helper never answered.
+    ASSERT_TRUE(runToEnd(executor, spawn(executor, store->start(600))));
+    ASSERT_TRUE(testing::stopProcess(helperPid(), testing::kHangLimit));
+    const bool owed = runToEnd(executor, spawn(executor, store->shutdown()));
+    ::kill(helperPid(), SIGCONT);
+    ASSERT_TRUE(owed);
+    ASSERT_EQ(savedConfig()["isAwake"], true);
+    ASSERT_EQ(ask("STATUS"), "0");
+
+    store = makeStore(executor, helper);
+    ASSERT_TRUE(testing::stopProcess(helperPid(), testing::kHangLimit));
+    const auto resuming = spawn(executor, store->resumeIfNeeded());
+    const auto starting = spawn(executor, store->start(600));
+    executor.runUntilIdle();
+    const auto quitting = spawn(executor, store->shutdown());
+    const bool ended = executor.runUntil(
+        [&] { return resuming.isDone() && starting.isDone() && quitting.isDone(); }, seconds(30));
+    ::kill(helperPid(), SIGCONT);
+    ASSERT_TRUE(ended);
+
+    // STATUS comes last, so it is answered once everything before it ran.
+    EXPECT_EQ(ask("STATUS"), "0");
+    EXPECT_EQ(sleepDisabled(), "0");
+    EXPECT_EQ(savedConfig()["isAwake"], true);
+}
+
 // The helper stalls while it takes a DISABLE: the start times out and the
 // session stays idle, but the helper carries the switch out once it goes on.
 // Sleep comes back as soon as the helper answers again, whether the next

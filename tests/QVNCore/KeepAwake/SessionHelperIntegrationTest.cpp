@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <optional>
@@ -29,6 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::seconds;
+
+constexpr double kAskSeconds = std::chrono::duration<double>(testing::kHangLimit).count();
 
 class ACPower final : public PowerReading {
 public:
@@ -106,8 +109,12 @@ protected:
     fs::path socketPath() const { return root().parent_path() / "helper.sock"; }
     pid_t helperPid() const { return helperProcess_->pid(); }
 
-    // The helper's reply, asked from this thread.
-    std::string ask(std::string_view word) { return HelperClient(blockingOnly_, socketPath().string()).exchange(word); }
+    // The helper's reply, asked from this thread. It may come only after
+    // whatever waited in the helper has run, on a machine whose every core
+    // is busy: the exchange waits as long as a hang takes to show.
+    std::string ask(std::string_view word) {
+        return HelperClient(blockingOnly_, socketPath().string(), kAskSeconds).exchange(word);
+    }
 
     // What the helper answers to STATUS, or nothing while it does not serve.
     std::optional<std::string> sleepDisabledByHelper() {

@@ -24,6 +24,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <chrono>
 #include <csignal>
 
 #include <fstream>
@@ -244,8 +245,10 @@ TEST_F(QuitSequenceTest, AQuitWhileTheHelperIsHeldUpLeavesSleepEnabledOnceItGoes
         ASSERT_TRUE(ended);
         EXPECT_TRUE(state->session().config().value().isAwake) << "no record of the sleep still owed";
 
-        // A reading comes after both switches, so it is answered once they ran.
-        const HelperClient reader(executor, (root().parent_path() / "helper.sock").string());
+        // A reading comes after both switches, so it is answered once they
+        // ran, however long a busy machine takes for that.
+        const HelperClient reader(executor, (root().parent_path() / "helper.sock").string(),
+                                  std::chrono::duration<double>(testing::kHangLimit).count());
         EXPECT_EQ(reader.exchange("STATUS"), "0");
         EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
     }

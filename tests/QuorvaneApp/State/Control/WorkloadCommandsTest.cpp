@@ -101,7 +101,9 @@ TEST_F(WorkloadCommandsTest, TheAppLookupMatchesExactlyOnTheLatestSample) {
     const json frozen = result("workload.freeze", {{"bundle_id", "com.example.other"}, {"name", name}});
     EXPECT_EQ(frozen["app"]["name"], name);
     EXPECT_EQ(treeStates(), "TT");
-    result("workload.unfreeze_all");
+    // By its name: Unfreeze All would resume every app the sample of the
+    // machine shows stopped, those other tests hold stopped included.
+    result("workload.unfreeze", {{"name", name}});
     EXPECT_TRUE(testing::waitUntil([&] { return treeStates() == "SS"; }, 10s));
 }
 

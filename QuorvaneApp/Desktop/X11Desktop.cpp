@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -504,54 +503,6 @@ std::optional<FrameMargins> X11Desktop::drawnFrame(xcb_window_t window) const {
     const double top = origin->dst_y - outer->y;
     return FrameMargins{left / scale_, top / scale_, (outer->width + border - left - content->width) / scale_,
                         (outer->height + border - top - content->height) / scale_};
-}
-
-std::optional<WindowBounds> X11Desktop::contentPlace(xcb_window_t window) const {
-    const auto attributesAsked = xcb_get_window_attributes(connection_, window);
-    const auto geometryAsked = xcb_get_geometry(connection_, window);
-    const auto originAsked = xcb_translate_coordinates(connection_, window, root_, 0, 0);
-    const auto attributes =
-        xcb::reply<xcb_get_window_attributes_reply_t>(connection_, attributesAsked, xcb_get_window_attributes_reply);
-    const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(connection_, geometryAsked, xcb_get_geometry_reply);
-    const auto origin =
-        xcb::reply<xcb_translate_coordinates_reply_t>(connection_, originAsked, xcb_translate_coordinates_reply);
-    if (!attributes || attributes->map_state == XCB_MAP_STATE_UNMAPPED || !geometry || !origin) return std::nullopt;
-    return WindowBounds{origin->dst_x / scale_, origin->dst_y / scale_, geometry->width / scale_,
-                        geometry->height / scale_};
-}
-
-// Where the manager names no extents, the frame is not known for sure: the
-// window's own place is asked for, as the toolkit asks.
-void X11Desktop::placeFrame(xcb_window_t window, const WindowBounds& frame, const FrameMargins& margins) {
-    const bool byCorner = windowManagerOffers(atoms_->frameExtents);
-    if (byCorner) askNorthWestGravity(window);
-    const auto device = [this](double value) { return static_cast<std::int32_t>(std::lround(value * scale_)); };
-    const double x = byCorner ? frame.x : frame.x + margins.left;
-    const double y = byCorner ? frame.y : frame.y + margins.top;
-    const std::uint32_t values[] = {
-        static_cast<std::uint32_t>(device(x)), static_cast<std::uint32_t>(device(y)),
-        static_cast<std::uint32_t>(std::max(1, device(frame.width - margins.left - margins.right))),
-        static_cast<std::uint32_t>(std::max(1, device(frame.height - margins.top - margins.bottom)))};
-    xcb_configure_window(connection_, window,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                             XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
-    xcb_flush(connection_);
-}
-
-// WM_NORMAL_HINTS: flags first, the window's gravity 18th; the other hints
-// stay as the toolkit set them.
-void X11Desktop::askNorthWestGravity(xcb_window_t window) {
-    constexpr std::uint32_t kUserPosition = 1U << 0;
-    constexpr std::uint32_t kWindowGravity = 1U << 9;
-    constexpr std::size_t kHintCount = 18;
-    std::vector<std::uint32_t> hints = xcb::cardinals(
-        xcb::property(connection_, xcb::askProperty(connection_, window, XCB_ATOM_WM_NORMAL_HINTS, kHintCount)).get());
-    hints.resize(kHintCount, 0);
-    hints[0] |= kUserPosition | kWindowGravity;
-    hints[17] = XCB_GRAVITY_NORTH_WEST;
-    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
-                        32, kHintCount, hints.data());
 }
 
 xcb_window_t X11Desktop::topAncestor(xcb_window_t window) const {

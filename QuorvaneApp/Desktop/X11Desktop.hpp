@@ -129,17 +129,6 @@ public:
     // `window` in (i3 draws its title bar in one and sets no extents). No
     // frame for a window on the root itself; none while it is unmapped.
     std::optional<FrameMargins> drawnFrame(xcb_window_t window) const;
-    // Where `window` itself is on the screen and its size, as the server
-    // has them now; none while it is unmapped. Qt learns of a move by the
-    // window manager only when the manager tells it, which some skip. In
-    // device-independent pixels.
-    std::optional<WindowBounds> contentPlace(xcb_window_t window) const;
-    // Asks the window manager to put the frame's corner of `window` at
-    // `frame`'s and the window itself at `frame`'s size less `margins`. The
-    // request names the frame's corner (north-west gravity), which every
-    // manager takes alike; some are off when asked for the window's own
-    // place. In device-independent pixels.
-    void placeFrame(xcb_window_t window, const WindowBounds& frame, const FrameMargins& margins);
     // `changed` runs each time the window manager sets the frame of
     // `window` and each time the window is mapped, until the observer is
     // destroyed.
@@ -226,7 +215,6 @@ private:
     std::optional<std::uint32_t> currentDesktop() const;
     // The root's child that holds `window`, or `window` itself.
     xcb_window_t topAncestor(xcb_window_t window) const;
-    void askNorthWestGravity(xcb_window_t window);
     void activeWindowChanged();
     // Hears of the map of a window named active before it was mapped.
     void awaitMap(xcb_window_t window);

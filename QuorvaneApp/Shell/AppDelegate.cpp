@@ -163,13 +163,6 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
         framing.watch = [desktop = desktop_](QWidget& window, std::function<void()> framed) {
             return desktop->observeFrameExtents(static_cast<xcb_window_t>(window.winId()), std::move(framed));
         };
-        framing.place = [desktop = desktop_](QWidget& window) {
-            return desktop->contentPlace(static_cast<xcb_window_t>(window.winId()));
-        };
-        framing.placeFrame = [desktop = desktop_](QWidget& window, const WindowBounds& frame,
-                                                  const FrameMargins& margins) {
-            desktop->placeFrame(static_cast<xcb_window_t>(window.winId()), frame, margins);
-        };
         // A sheet's title bar must stay on screen also where the window
         // manager names no extents.
         sheetFraming.extents = [desktop = desktop_](QWidget& window) {

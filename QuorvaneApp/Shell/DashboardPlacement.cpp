@@ -34,8 +34,8 @@ std::optional<WindowBounds> visibleFrameOf(const QWidget& window) {
     return std::nullopt;
 }
 
-// The content's place inside the frame: Qt's move by the frame's corner
-// would count on Qt knowing the frame already.
+// The content's place inside the frame: a move by the frame's corner would
+// count on Qt knowing the frame already.
 void setFrame(QWidget& window, const WindowBounds& frame, const FrameMargins& margins) {
     window.setGeometry(whole(frame.x + margins.left), whole(frame.y + margins.top),
                        whole(frame.width - margins.left - margins.right),
@@ -66,14 +66,11 @@ std::optional<FrameMargins> DashboardPlacement::knownMargins() const {
 }
 
 // Qt's own frame follows the window manager's only at the next move or
-// resize, and its place of the window only where the manager tells it of a
-// move: the server's place serves where it can be asked.
+// resize.
 QRect DashboardPlacement::frame() const {
     const FrameMargins margins = knownMargins().value_or(qtFrameMargins(window_));
-    const std::optional<WindowBounds> served = framing_.place ? framing_.place(window_) : std::nullopt;
-    const QRect content = served ? QRect(whole(served->x), whole(served->y), whole(served->width), whole(served->height))
-                                 : window_.geometry();
-    return content.adjusted(-whole(margins.left), -whole(margins.top), whole(margins.right), whole(margins.bottom));
+    return window_.geometry().adjusted(-whole(margins.left), -whole(margins.top), whole(margins.right),
+                                       whole(margins.bottom));
 }
 
 bool DashboardPlacement::restoreFrame() {
@@ -82,7 +79,7 @@ bool DashboardPlacement::restoreFrame() {
     const FrameMargins frameMargins = known.value_or(qtFrameMargins(window_));
     const std::optional<WindowBounds> frame = restoredDashboardFrame(
         session_.config().value(), visibleScreenFrames(), frameMargins, minimumContent(window_));
-    if (frame) place(*frame, frameMargins);
+    if (frame) setFrame(window_, *frame, frameMargins);
     // No frame yet on a window not shown may only mean that a window manager
     // still starting has not yet said that it tells its frames: the window
     // is put right once it is framed, as when nothing is known.
@@ -95,15 +92,7 @@ void DashboardPlacement::windowFramed() {
     if (!unframedRestore_) return;
     const std::optional<FrameMargins> known = knownMargins();
     if (!known) return;
-    place(*std::exchange(unframedRestore_, std::nullopt), *known);
-}
-
-// A window the manager has framed goes by its frame's corner where the
-// server can be asked: some managers put a window asked for by its own
-// place a border off, or take that place for the frame's when they map it.
-void DashboardPlacement::place(const WindowBounds& frame, const FrameMargins& margins) {
-    if (framing_.placeFrame && window_.isVisible() && knownMargins()) return framing_.placeFrame(window_, frame, margins);
-    setFrame(window_, frame, margins);
+    setFrame(window_, *std::exchange(unframedRestore_, std::nullopt), *known);
 }
 
 void DashboardPlacement::scheduleFrameSave() {
@@ -114,14 +103,12 @@ void DashboardPlacement::scheduleFrameSave() {
     });
 }
 
-// While the server holds no frame for the window (a window restored before
-// the window manager framed it may show before the manager says its frame;
-// some managers drop it a moment before the window goes), a frame guessed
-// from Qt's stale one would become the next show's, a few pixels off each
-// time: the frame saved last stays.
+// A window restored before the window manager framed it may show before
+// the window manager says its frame: a frame guessed from Qt's stale one
+// then would become the next show's, a few pixels off each time.
 void DashboardPlacement::saveFrame() {
     if (!window_.isVisible() || window_.isMinimized() || !session_.config().value().restoreWindow) return;
-    if (framing_.watch && !knownMargins()) return;
+    if (framing_.watch && unframedRestore_ && !knownMargins()) return;
     session_.setWindowBounds(toBounds(frame()));
 }
 
@@ -136,9 +123,10 @@ void DashboardPlacement::applyPin() {
 
 void DashboardPlacement::zoom(double factor) {
     const FrameMargins frameMargins = knownMargins().value_or(qtFrameMargins(window_));
-    place(zoomedDashboardFrame(toBounds(frame()), frameMargins, minimumContent(window_), visibleFrameOf(window_),
-                               factor),
-          frameMargins);
+    setFrame(window_,
+             zoomedDashboardFrame(toBounds(frame()), frameMargins, minimumContent(window_), visibleFrameOf(window_),
+                                  factor),
+             frameMargins);
 }
 
 } // namespace qvn

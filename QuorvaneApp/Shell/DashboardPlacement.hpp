@@ -60,7 +60,6 @@ private:
     // None while the window manager has not framed the window.
     std::optional<FrameMargins> knownMargins() const;
     QRect frame() const;
-    void place(const WindowBounds& frame, const FrameMargins& margins);
 
     DashboardWindow& window_;
     SessionControl& session_;

@@ -75,7 +75,7 @@ bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root);
 // answers _NET_REQUEST_FRAME_EXTENTS nor publishes a work area. Mutter keeps
 // a minimised window mapped; awesome tiles, keeps a task list and lists no
 // allowed actions.
-enum class WindowManagerKind { Openbox, Icewm, IcewmNoTray, Fluxbox, FluxboxNoTray, Xfwm4, I3, I3NoTray, Kwin, Mutter, Awesome, WindowMaker };
+enum class WindowManagerKind { Openbox, Icewm, IcewmNoTray, Fluxbox, FluxboxNoTray, Xfwm4, I3, I3NoTray, Kwin, Mutter, Awesome };
 
 // A window manager on the suite's X server with a home folder of its own,
 // for a suite to start once and end (with every process it started, by its

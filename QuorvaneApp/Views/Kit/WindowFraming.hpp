@@ -20,12 +20,6 @@ struct WindowFraming {
     // `framed` runs each time it frames the window anew and each time the
     // window comes to show.
     std::function<FrostObserver(QWidget& window, std::function<void()> framed)> watch;
-    // Where the window itself is on the screen and its size; none while it
-    // does not show.
-    std::function<std::optional<WindowBounds>(QWidget& window)> place;
-    // Puts a framed window's frame at `frame`, its content inside
-    // `margins`, by the frame's corner; where absent, Qt places the content.
-    std::function<void(QWidget& window, const WindowBounds& frame, const FrameMargins& margins)> placeFrame;
 };
 
 // Qt's reading of the frame around `window`, as of its last move or resize.

@@ -29,6 +29,8 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // A bound on a real wait that only a hung test reaches, however busy the
 // machine.
 inline constexpr std::chrono::seconds kHangLimit{60};
+// The same, for the time-outs given in seconds (the helper client's).
+inline constexpr double kHangLimitSeconds = std::chrono::duration<double>(kHangLimit).count();
 
 // Calls `step` (which waits a little for real and moves a virtual clock
 // on) until `done` holds or `limit` of real time has passed; `done`'s last

@@ -31,8 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::seconds;
 
-constexpr double kAskSeconds = std::chrono::duration<double>(testing::kHangLimit).count();
-
 class ACPower final : public PowerReading {
 public:
     Task<PowerSnapshot> snapshot() override { co_return PowerSnapshot{true, 100}; }
@@ -113,7 +111,7 @@ protected:
     // whatever waited in the helper has run, on a machine whose every core
     // is busy: the exchange waits as long as a hang takes to show.
     std::string ask(std::string_view word) {
-        return HelperClient(blockingOnly_, socketPath().string(), kAskSeconds).exchange(word);
+        return HelperClient(blockingOnly_, socketPath().string(), testing::kHangLimitSeconds).exchange(word);
     }
 
     // What the helper answers to STATUS, or nothing while it does not serve.

@@ -248,7 +248,7 @@ TEST_F(QuitSequenceTest, AQuitWhileTheHelperIsHeldUpLeavesSleepEnabledOnceItGoes
         // A reading comes after both switches, so it is answered once they
         // ran, however long a busy machine takes for that.
         const HelperClient reader(executor, (root().parent_path() / "helper.sock").string(),
-                                  std::chrono::duration<double>(testing::kHangLimit).count());
+                                  testing::kHangLimitSeconds);
         EXPECT_EQ(reader.exchange("STATUS"), "0");
         EXPECT_EQ(testing::pmsetSleepDisabled(), "0");
     }

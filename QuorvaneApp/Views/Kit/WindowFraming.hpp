@@ -22,7 +22,10 @@ struct WindowFraming {
     std::function<FrostObserver(QWidget& window, std::function<void()> framed)> watch;
 };
 
-// Qt's reading of the frame around `window`, as of its last move or resize.
+// Qt's reading of the frame around `window`, as of its last move or resize;
+// none (zero margins) where that reading cannot be a frame. Qt measures the
+// window manager's frame window, which may still be a few pixels wide while
+// the manager frames a window shown again.
 FrameMargins qtFrameMargins(const QWidget& window);
 
 } // namespace qvn

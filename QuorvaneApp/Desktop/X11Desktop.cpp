@@ -505,6 +505,20 @@ std::optional<FrameMargins> X11Desktop::drawnFrame(xcb_window_t window) const {
                         (outer->height + border - top - content->height) / scale_};
 }
 
+std::optional<WindowBounds> X11Desktop::contentPlace(xcb_window_t window) const {
+    const auto attributesAsked = xcb_get_window_attributes(connection_, window);
+    const auto geometryAsked = xcb_get_geometry(connection_, window);
+    const auto originAsked = xcb_translate_coordinates(connection_, window, root_, 0, 0);
+    const auto attributes =
+        xcb::reply<xcb_get_window_attributes_reply_t>(connection_, attributesAsked, xcb_get_window_attributes_reply);
+    const auto geometry = xcb::reply<xcb_get_geometry_reply_t>(connection_, geometryAsked, xcb_get_geometry_reply);
+    const auto origin =
+        xcb::reply<xcb_translate_coordinates_reply_t>(connection_, originAsked, xcb_translate_coordinates_reply);
+    if (!attributes || attributes->map_state == XCB_MAP_STATE_UNMAPPED || !geometry || !origin) return std::nullopt;
+    return WindowBounds{origin->dst_x / scale_, origin->dst_y / scale_, geometry->width / scale_,
+                        geometry->height / scale_};
+}
+
 xcb_window_t X11Desktop::topAncestor(xcb_window_t window) const {
     while (true) {
         const auto tree =

@@ -129,6 +129,11 @@ public:
     // `window` in (i3 draws its title bar in one and sets no extents). No
     // frame for a window on the root itself; none while it is unmapped.
     std::optional<FrameMargins> drawnFrame(xcb_window_t window) const;
+    // Where `window` itself is on the screen and its size, as the server
+    // has them now; none while it is unmapped. Qt learns of a move by the
+    // window manager only when the manager tells it, which some skip. In
+    // device-independent pixels.
+    std::optional<WindowBounds> contentPlace(xcb_window_t window) const;
     // `changed` runs each time the window manager sets the frame of
     // `window` and each time the window is mapped, until the observer is
     // destroyed.

@@ -163,6 +163,9 @@ AppDelegate::AppDelegate(MainExecutor& executor, AppEnvironment environment, Opt
         framing.watch = [desktop = desktop_](QWidget& window, std::function<void()> framed) {
             return desktop->observeFrameExtents(static_cast<xcb_window_t>(window.winId()), std::move(framed));
         };
+        framing.place = [desktop = desktop_](QWidget& window) {
+            return desktop->contentPlace(static_cast<xcb_window_t>(window.winId()));
+        };
         // A sheet's title bar must stay on screen also where the window
         // manager names no extents.
         sheetFraming.extents = [desktop = desktop_](QWidget& window) {

@@ -5,12 +5,14 @@
 #include "QuorvaneApp/Views/Kit/WindowFraming.hpp"
 
 #include <QGuiApplication>
+#include <QPointF>
 #include <QRect>
 #include <QScreen>
 #include <QWindow>
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@ namespace qvn {
 namespace {
 
 constexpr auto kSaveDelay = std::chrono::milliseconds(500);
+constexpr int kMends = 3;
 
 int whole(double value) { return static_cast<int>(std::lround(value)); }
 
@@ -66,11 +69,14 @@ std::optional<FrameMargins> DashboardPlacement::knownMargins() const {
 }
 
 // Qt's own frame follows the window manager's only at the next move or
-// resize.
+// resize, and its place of the window only where the manager tells it of a
+// move: the server's place serves where it can be asked.
 QRect DashboardPlacement::frame() const {
     const FrameMargins margins = knownMargins().value_or(qtFrameMargins(window_));
-    return window_.geometry().adjusted(-whole(margins.left), -whole(margins.top), whole(margins.right),
-                                       whole(margins.bottom));
+    const std::optional<WindowBounds> served = framing_.place ? framing_.place(window_) : std::nullopt;
+    const QRect content = served ? QRect(whole(served->x), whole(served->y), whole(served->width), whole(served->height))
+                                 : window_.geometry();
+    return content.adjusted(-whole(margins.left), -whole(margins.top), whole(margins.right), whole(margins.bottom));
 }
 
 bool DashboardPlacement::restoreFrame() {
@@ -79,7 +85,7 @@ bool DashboardPlacement::restoreFrame() {
     const FrameMargins frameMargins = known.value_or(qtFrameMargins(window_));
     const std::optional<WindowBounds> frame = restoredDashboardFrame(
         session_.config().value(), visibleScreenFrames(), frameMargins, minimumContent(window_));
-    if (frame) setFrame(window_, *frame, frameMargins);
+    if (frame) place(*frame, frameMargins);
     // No frame yet on a window not shown may only mean that a window manager
     // still starting has not yet said that it tells its frames: the window
     // is put right once it is framed, as when nothing is known.
@@ -92,7 +98,42 @@ void DashboardPlacement::windowFramed() {
     if (!unframedRestore_) return;
     const std::optional<FrameMargins> known = knownMargins();
     if (!known) return;
-    setFrame(window_, *std::exchange(unframedRestore_, std::nullopt), *known);
+    place(*std::exchange(unframedRestore_, std::nullopt), *known);
+}
+
+void DashboardPlacement::place(const WindowBounds& frame, const FrameMargins& margins) {
+    setFrame(window_, frame, margins);
+    asked_ = Asked{frame, QPointF(whole(frame.x + margins.left), whole(frame.y + margins.top)), kMends};
+}
+
+// Some window managers put a window off the place it asks for: Window Maker
+// puts a window moved by its own place a border off, and takes that place
+// for its frame's when it maps the window. What the manager added to the
+// place asked last is taken off the next request, a few times at most. A
+// difference larger than the frame is a place the user or the manager
+// chose, and stands; so does any once the window is where it was asked.
+bool DashboardPlacement::mendPlace() {
+    if (!asked_ || !framing_.place) return false;
+    const std::optional<FrameMargins> margins = knownMargins();
+    const std::optional<WindowBounds> content = framing_.place(window_);
+    if (!margins || !content) return false;
+    const QPointF off(content->x - margins->left - asked_->frame.x, content->y - margins->top - asked_->frame.y);
+    const bool small = std::abs(off.x()) <= margins->left + margins->right &&
+                       std::abs(off.y()) <= margins->top + margins->bottom;
+    if (off.isNull() || !small || asked_->mendsLeft == 0) {
+        asked_.reset();
+        return false;
+    }
+    const QPointF added = QPointF(content->x, content->y) - asked_->content;
+    const WindowBounds request{asked_->frame.x - added.x(), asked_->frame.y - added.y(), asked_->frame.width,
+                               asked_->frame.height};
+    setFrame(window_, request, *margins);
+    asked_->content = QPointF(whole(request.x + margins->left), whole(request.y + margins->top));
+    --asked_->mendsLeft;
+    // The manager may take the request without a word: the window is
+    // looked at again all the same.
+    scheduleFrameSave();
+    return true;
 }
 
 void DashboardPlacement::scheduleFrameSave() {
@@ -103,12 +144,15 @@ void DashboardPlacement::scheduleFrameSave() {
     });
 }
 
-// A window restored before the window manager framed it may show before
-// the window manager says its frame: a frame guessed from Qt's stale one
-// then would become the next show's, a few pixels off each time.
+// While the server holds no frame for the window (a window restored before
+// the window manager framed it may show before the manager says its frame;
+// some managers drop it a moment before the window goes), a frame guessed
+// from Qt's stale one would become the next show's, a few pixels off each
+// time: the frame saved last stays.
 void DashboardPlacement::saveFrame() {
     if (!window_.isVisible() || window_.isMinimized() || !session_.config().value().restoreWindow) return;
-    if (framing_.watch && unframedRestore_ && !knownMargins()) return;
+    if (framing_.watch && !knownMargins()) return;
+    if (mendPlace()) return;
     session_.setWindowBounds(toBounds(frame()));
 }
 
@@ -123,10 +167,9 @@ void DashboardPlacement::applyPin() {
 
 void DashboardPlacement::zoom(double factor) {
     const FrameMargins frameMargins = knownMargins().value_or(qtFrameMargins(window_));
-    setFrame(window_,
-             zoomedDashboardFrame(toBounds(frame()), frameMargins, minimumContent(window_), visibleFrameOf(window_),
-                                  factor),
-             frameMargins);
+    place(zoomedDashboardFrame(toBounds(frame()), frameMargins, minimumContent(window_), visibleFrameOf(window_),
+                               factor),
+          frameMargins);
 }
 
 } // namespace qvn

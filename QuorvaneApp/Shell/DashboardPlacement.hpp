@@ -22,6 +22,7 @@
 #include "QuorvaneApp/State/DashboardGeometry.hpp"
 #include "QuorvaneApp/State/Frost/FrostWorkspace.hpp"
 
+#include <QPointF>
 #include <QRect>
 #include <QWidget>
 
@@ -60,6 +61,12 @@ private:
     // None while the window manager has not framed the window.
     std::optional<FrameMargins> knownMargins() const;
     QRect frame() const;
+    // Puts the window's frame at `frame`, its content inside `margins`, and
+    // keeps the request for mendPlace.
+    void place(const WindowBounds& frame, const FrameMargins& margins);
+    // True when the window was asked to its place again instead of its frame
+    // being saved.
+    bool mendPlace();
 
     DashboardWindow& window_;
     SessionControl& session_;
@@ -67,6 +74,14 @@ private:
     Framing framing_;
     // The frame restored while the window's own was not known.
     std::optional<WindowBounds> unframedRestore_;
+    // The frame placed last, the content's place asked for it, and how many
+    // more times the window may be asked to it again.
+    struct Asked {
+        WindowBounds frame;
+        QPointF content;
+        int mendsLeft = 0;
+    };
+    std::optional<Asked> asked_;
     WId watchedWindow_ = 0;
     FrostObserver framedWatch_;
     std::uint64_t saveGeneration_ = 0;

@@ -20,6 +20,9 @@ struct WindowFraming {
     // `framed` runs each time it frames the window anew and each time the
     // window comes to show.
     std::function<FrostObserver(QWidget& window, std::function<void()> framed)> watch;
+    // Where the window itself is on the screen and its size; none while it
+    // does not show.
+    std::function<std::optional<WindowBounds>(QWidget& window)> place;
 };
 
 // Qt's reading of the frame around `window`, as of its last move or resize;

@@ -283,27 +283,37 @@ protected:
         std::ostringstream text;
         text << "frame " << frame.x() << ", " << frame.y() << ", " << frame.width() << " x " << frame.height()
              << ", content " << dashboard().geometry().x() << ", " << dashboard().geometry().y();
+        if (const auto place = desktop_->contentPlace(static_cast<xcb_window_t>(dashboard().winId()))) {
+            text << ", on the server " << place->x << ", " << place->y;
+        }
         if (extents) text << ", extents " << extents->left << " " << extents->top << " " << extents->right << " "
                           << extents->bottom;
         return text.str();
     }
 
     // The frame the window manager drew, by its own word: the content's
-    // place on the screen widened by the extents it set (none at all where
-    // it draws no decoration, as kwin without its theme).
+    // place on the screen as the server has it, widened by the extents it
+    // set (none at all where it draws no decoration, as kwin without its
+    // theme).
     std::optional<QRect> drawnFrame() {
-        const std::optional<FrameMargins> extents =
-            desktop_->frameExtents(static_cast<xcb_window_t>(dashboard().winId()));
-        if (!extents) return std::nullopt;
-        const QRect content(dashboard().mapToGlobal(QPoint(0, 0)), dashboard().size());
+        const auto window = static_cast<xcb_window_t>(dashboard().winId());
+        const std::optional<FrameMargins> extents = desktop_->frameExtents(window);
+        const std::optional<WindowBounds> place = desktop_->contentPlace(window);
+        if (!extents || !place) return std::nullopt;
+        const QRect content(int(place->x), int(place->y), int(place->width), int(place->height));
         return content.adjusted(-int(extents->left), -int(extents->top), int(extents->right), int(extents->bottom));
     }
 
     // As the window manager draws it. Qt's own frame of a window shown again
     // follows only at its next move or resize; the frame saved shows what the
-    // app reads.
+    // app reads. The app's clock runs behind the wait's own, so that what the
+    // app does a while after a move (it looks again where the manager put
+    // the window) happens within the wait.
     bool framedAt(const QRect& saved) {
-        return turnUntil([&] { return dashboard().isVisible() && drawnFrame() == saved; });
+        return turnUntil([&] {
+            executor.advance(milliseconds(10));
+            return dashboard().isVisible() && drawnFrame() == saved;
+        });
     }
 
     // Closed and opened again as ui.open does, ten times: at once, while the
@@ -355,6 +365,7 @@ class DashboardWindowFluxboxX11 : public DashboardWindowUnder<testing::WindowMan
 class DashboardWindowXfwm4X11 : public DashboardWindowUnder<testing::WindowManagerKind::Xfwm4> {};
 class DashboardWindowKwinX11 : public DashboardWindowUnder<testing::WindowManagerKind::Kwin> {};
 class DashboardWindowMutterX11 : public DashboardWindowUnder<testing::WindowManagerKind::Mutter> {};
+class DashboardWindowWmakerX11 : public DashboardWindowUnder<testing::WindowManagerKind::WindowMaker> {};
 
 TEST_F(DashboardWindowOpenboxX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
     expectTheSavedFrameBackLaunchAfterLaunch();
@@ -379,6 +390,12 @@ TEST_F(DashboardWindowKwinX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndRe
 }
 
 TEST_F(DashboardWindowMutterX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
+    expectTheSavedFrameBackLaunchAfterLaunch();
+}
+
+// Window Maker answers no _NET_REQUEST_FRAME_EXTENTS, places a window it maps
+// by its frame whatever gravity it asks for, and moves one a border off.
+TEST_F(DashboardWindowWmakerX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
     expectTheSavedFrameBackLaunchAfterLaunch();
 }
 

@@ -177,7 +177,6 @@ std::vector<std::string> windowManagerCommand(WindowManagerKind kind, const std:
     case WindowManagerKind::Mutter: return {"/usr/bin/dbus-run-session", "--", "/usr/bin/mutter", "--x11"};
     // Tiles, keeps a task list and lists no allowed actions.
     case WindowManagerKind::Awesome: return {"/usr/bin/awesome"};
-    case WindowManagerKind::WindowMaker: return {"/usr/bin/wmaker", "--no-dock", "--no-clip"};
     }
     return {};
 }

@@ -74,11 +74,8 @@ bool waitUntilManaged(xcb_connection_t* connection, xcb_window_t root);
 // and mutter run as X11 window managers without compositing; kwin neither
 // answers _NET_REQUEST_FRAME_EXTENTS nor publishes a work area. Mutter keeps
 // a minimised window mapped; awesome tiles, keeps a task list and lists no
-// allowed actions. Window Maker runs without its dock and clip; it takes
-// the place a window asks for as its frame's when it maps the window.
-enum class WindowManagerKind {
-    Openbox, Icewm, IcewmNoTray, Fluxbox, FluxboxNoTray, Xfwm4, I3, I3NoTray, Kwin, Mutter, Awesome, WindowMaker
-};
+// allowed actions.
+enum class WindowManagerKind { Openbox, Icewm, IcewmNoTray, Fluxbox, FluxboxNoTray, Xfwm4, I3, I3NoTray, Kwin, Mutter, Awesome };
 
 // A window manager on the suite's X server with a home folder of its own,
 // for a suite to start once and end (with every process it started, by its

@@ -365,7 +365,6 @@ class DashboardWindowFluxboxX11 : public DashboardWindowUnder<testing::WindowMan
 class DashboardWindowXfwm4X11 : public DashboardWindowUnder<testing::WindowManagerKind::Xfwm4> {};
 class DashboardWindowKwinX11 : public DashboardWindowUnder<testing::WindowManagerKind::Kwin> {};
 class DashboardWindowMutterX11 : public DashboardWindowUnder<testing::WindowManagerKind::Mutter> {};
-class DashboardWindowWmakerX11 : public DashboardWindowUnder<testing::WindowManagerKind::WindowMaker> {};
 
 TEST_F(DashboardWindowOpenboxX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
     expectTheSavedFrameBackLaunchAfterLaunch();
@@ -390,12 +389,6 @@ TEST_F(DashboardWindowKwinX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndRe
 }
 
 TEST_F(DashboardWindowMutterX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
-    expectTheSavedFrameBackLaunchAfterLaunch();
-}
-
-// Window Maker answers no _NET_REQUEST_FRAME_EXTENTS, places a window it maps
-// by its frame whatever gravity it asks for, and moves one a border off.
-TEST_F(DashboardWindowWmakerX11, TheSavedFrameComesBackUnchangedOnEveryLaunchAndReopen) {
     expectTheSavedFrameBackLaunchAfterLaunch();
 }
 

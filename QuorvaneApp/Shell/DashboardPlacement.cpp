@@ -5,6 +5,7 @@
 #include "QuorvaneApp/Views/Kit/WindowFraming.hpp"
 
 #include <QGuiApplication>
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QScreen>
@@ -38,11 +39,12 @@ std::optional<WindowBounds> visibleFrameOf(const QWidget& window) {
 }
 
 // The content's place inside the frame: a move by the frame's corner would
-// count on Qt knowing the frame already.
-void setFrame(QWidget& window, const WindowBounds& frame, const FrameMargins& margins) {
-    window.setGeometry(whole(frame.x + margins.left), whole(frame.y + margins.top),
-                       whole(frame.width - margins.left - margins.right),
+// count on Qt knowing the frame already. Returns the place asked for.
+QPointF setFrame(QWidget& window, const WindowBounds& frame, const FrameMargins& margins) {
+    const QPoint content(whole(frame.x + margins.left), whole(frame.y + margins.top));
+    window.setGeometry(content.x(), content.y(), whole(frame.width - margins.left - margins.right),
                        whole(frame.height - margins.top - margins.bottom));
+    return content;
 }
 
 ViewportSize minimumContent(const QWidget& window) {
@@ -102,8 +104,7 @@ void DashboardPlacement::windowFramed() {
 }
 
 void DashboardPlacement::place(const WindowBounds& frame, const FrameMargins& margins) {
-    setFrame(window_, frame, margins);
-    asked_ = Asked{frame, QPointF(whole(frame.x + margins.left), whole(frame.y + margins.top)), kMends};
+    asked_ = Asked{frame, setFrame(window_, frame, margins), kMends};
 }
 
 // Some window managers put a window off the place it asks for: Window Maker
@@ -127,8 +128,7 @@ bool DashboardPlacement::mendPlace() {
     const QPointF added = QPointF(content->x, content->y) - asked_->content;
     const WindowBounds request{asked_->frame.x - added.x(), asked_->frame.y - added.y(), asked_->frame.width,
                                asked_->frame.height};
-    setFrame(window_, request, *margins);
-    asked_->content = QPointF(whole(request.x + margins->left), whole(request.y + margins->top));
+    asked_->content = setFrame(window_, request, *margins);
     --asked_->mendsLeft;
     // The manager may take the request without a word: the window is
     // looked at again all the same.
